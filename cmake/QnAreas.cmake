@@ -1,0 +1,65 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# qn_area_library(<target> DEPS <targets...>)
+#   One static library from the .cpp files of the calling folder (not its
+#   sub-folders). The library joins the add-in unless NOT_IN_XLL is given.
+#   A folder without sources yet gives an interface library, so dependents
+#   link all the same.
+set_property(GLOBAL PROPERTY QN_XLL_LIBRARIES "")
+
+function(qn_area_library target)
+  cmake_parse_arguments(ARG "NOT_IN_XLL" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+    target_compile_definitions(${target} PRIVATE
+      QN_DATA_SERVICE_HOST="${QN_DATA_SERVICE_HOST}"
+      QN_DATA_SERVICE_PORT=${QN_DATA_SERVICE_PORT})
+    if(NOT ARG_NOT_IN_XLL)
+      set_property(GLOBAL APPEND PROPERTY QN_XLL_LIBRARIES ${target})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# qn_add_test(<name> SOURCES <files...> DEPS <targets...>)
+#   A GoogleTest program registered with CTest under <name>.
+function(qn_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QN_BUILD_DIR=${PROJECT_BINARY_DIR};QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# The add-in itself: every area library linked whole so that its exports stay.
+function(qn_add_xll)
+  get_property(libs GLOBAL PROPERTY QN_XLL_LIBRARIES)
+  add_library(Quennex SHARED ${PROJECT_SOURCE_DIR}/cmake/xll_anchor.cpp)
+  set_target_properties(Quennex PROPERTIES PREFIX "" SUFFIX ".xll" OUTPUT_NAME Quennex
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  foreach(lib IN LISTS libs)
+    target_link_libraries(Quennex PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  target_link_libraries(Quennex PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_options(Quennex PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# qn_add_bench(<name> SOURCES <files...> DEPS <targets...>)
+#   A Google Benchmark program; built with the project, run by hand.
+function(qn_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
