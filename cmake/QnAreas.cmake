@@ -63,3 +63,16 @@ function(qn_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# qn_add_tests_per_file(<prefix> DEPS <targets...>)
+#   One GoogleTest program for every *_test.cpp in the calling folder, named
+#   <prefix>_<stem>, so that suites build and fail independently.
+function(qn_add_tests_per_file prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(file IN LISTS files)
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    qn_add_test(${prefix}_${stem} SOURCES ${file} DEPS ${ARG_DEPS})
+  endforeach()
+endfunction()
