@@ -1,0 +1,50 @@
+#include "valuation/formula/compiler.h"
+
+namespace zrval::formula {
+
+compiler::compiler(std::string_view source, schema&& definitions, value_type return_type) {
+    if (source.size() > max_source_bytes) throw Failure("Limit", "Source exceeds 64 KiB");
+    tokenize(source, tokens);
+    program.return_type = return_type;
+    program.fields = std::move(definitions.fields);
+    program.tables = std::move(definitions.tables);
+    for (std::size_t i = 0; i < program.fields.size(); ++i)
+        field_index.insert_or_assign(to_lower_ascii(program.fields[i].symbol), static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < program.tables.size(); ++i)
+        table_index.insert_or_assign(to_lower_ascii(program.tables[i].symbol), static_cast<std::int32_t>(i));
+}
+
+bool compiler::next_is(std::string_view text) const {
+    const std::string& current = current_token().text;
+    if (current.size() != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = current[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != text[i]) return false;
+    }
+    return true;
+}
+
+const token& compiler::expect(std::string_view text) {
+    if (!next_is(text))
+        throw Failure("Syntax", "Expected '" + std::string(text) + "'", current_token().position);
+    const token& taken = current_token();
+    take();
+    return taken;
+}
+
+std::string compiler::expect_identifier() {
+    const token& current = current_token();
+    const bool identifier = !current.text.empty() && !current.is_number &&
+                            ((current.text[0] >= 'A' && current.text[0] <= 'Z') ||
+                             (current.text[0] >= 'a' && current.text[0] <= 'z') || current.text[0] == '_');
+    if (!identifier) throw Failure("Syntax", "Identifier required", current.position);
+    take();
+    return to_lower_ascii(current.text);
+}
+
+void compiler::take() {
+    if (cursor + 1 < tokens.size()) ++cursor;
+}
+
+} // namespace zrval::formula
