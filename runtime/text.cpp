@@ -1,0 +1,640 @@
+#include "runtime/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves
+// undefined map to the C1 control of the same value, as the system does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int To1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return 0x80 + i;
+    return -1;
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Reads one code point of UTF-16 at i, advancing i; an unpaired surrogate
+// gives U+FFFD.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
+    char16_t u = text[i++];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+        if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i] - 0xDC00);
+            ++i;
+            return c;
+        }
+        return 0xFFFD;
+    }
+    if (u >= 0xDC00 && u <= 0xDFFF) return 0xFFFD;
+    return u;
+}
+
+[[noreturn]] void ConversionFailed() { throw std::runtime_error("Text conversion failed"); }
+[[noreturn]] void EncodingFailed() { throw std::runtime_error("Text encoding failed"); }
+
+bool IsKnownCodePage(unsigned codePage) {
+    return codePage == qnCodePageAnsi || codePage == qnCodePageUtf8 || codePage == qnCodePage1252;
+}
+
+// ---- case mapping (simple one-to-one mappings only)
+
+char16_t UpperOf(char16_t u) {
+    if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<char16_t>(u - 32) : u;
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char16_t>(u - 32);
+    if (u == 0xFF) return 0x0178;
+    if (u == 0xB5) return 0x039C;
+    if (u >= 0x0100 && u <= 0x0137 && (u & 1)) return static_cast<char16_t>(u - 1);
+    if (u >= 0x0139 && u <= 0x0148 && !(u & 1)) return static_cast<char16_t>(u - 1);
+    if (u >= 0x014A && u <= 0x0177 && (u & 1)) return static_cast<char16_t>(u - 1);
+    if (u == 0x017A || u == 0x017C || u == 0x017E) return static_cast<char16_t>(u - 1);
+    if (u == 0x0192) return 0x0191;
+    if (u >= 0x03B1 && u <= 0x03C9 && u != 0x03C2) return static_cast<char16_t>(u - 32);
+    if (u == 0x03C2) return 0x03A3;
+    if (u == 0x03AC) return 0x0386;
+    if (u >= 0x03AD && u <= 0x03AF) return static_cast<char16_t>(u - 37);
+    if (u == 0x03CC) return 0x038C;
+    if (u == 0x03CD || u == 0x03CE) return static_cast<char16_t>(u - 63);
+    if (u >= 0x0430 && u <= 0x044F) return static_cast<char16_t>(u - 32);
+    if (u >= 0x0450 && u <= 0x045F) return static_cast<char16_t>(u - 80);
+    if (u >= 0x0460 && u <= 0x0481 && (u & 1)) return static_cast<char16_t>(u - 1);
+    if (u >= 0x048A && u <= 0x04BF && (u & 1)) return static_cast<char16_t>(u - 1);
+    if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<char16_t>(u - 32);
+    return u;
+}
+
+char16_t LowerOf(char16_t u) {
+    if (u < 0x80) return (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + 32) : u;
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char16_t>(u + 32);
+    if (u == 0x0178) return 0xFF;
+    if (u >= 0x0100 && u <= 0x0137 && !(u & 1)) return static_cast<char16_t>(u + 1);
+    if (u >= 0x0139 && u <= 0x0148 && (u & 1)) return static_cast<char16_t>(u + 1);
+    if (u >= 0x014A && u <= 0x0177 && !(u & 1)) return static_cast<char16_t>(u + 1);
+    if (u == 0x0179 || u == 0x017B || u == 0x017D) return static_cast<char16_t>(u + 1);
+    if (u == 0x0191) return 0x0192;
+    if (u >= 0x0391 && u <= 0x03A9 && u != 0x03A2) return static_cast<char16_t>(u + 32);
+    if (u == 0x0386) return 0x03AC;
+    if (u >= 0x0388 && u <= 0x038A) return static_cast<char16_t>(u + 37);
+    if (u == 0x038C) return 0x03CC;
+    if (u == 0x038E || u == 0x038F) return static_cast<char16_t>(u + 63);
+    if (u >= 0x0410 && u <= 0x042F) return static_cast<char16_t>(u + 32);
+    if (u >= 0x0400 && u <= 0x040F) return static_cast<char16_t>(u + 80);
+    if (u >= 0x0460 && u <= 0x0481 && !(u & 1)) return static_cast<char16_t>(u + 1);
+    if (u >= 0x048A && u <= 0x04BF && !(u & 1)) return static_cast<char16_t>(u + 1);
+    if (u >= 0xFF21 && u <= 0xFF3A) return static_cast<char16_t>(u + 32);
+    return u;
+}
+
+// ---- placeholders
+
+// The placeholder number at i ("%" then 1..9, and a second digit when one
+// follows), with its length; 0 when there is none.
+int PlaceholderAt(std::u16string_view text, std::size_t i, std::size_t& length) {
+    if (text[i] != u'%' || i + 1 >= text.size()) return 0;
+    char16_t d1 = text[i + 1];
+    if (d1 < u'1' || d1 > u'9') return 0;
+    int n = d1 - u'0';
+    length = 2;
+    if (i + 2 < text.size() && text[i + 2] >= u'0' && text[i + 2] <= u'9') {
+        n = n * 10 + (text[i + 2] - u'0');
+        length = 3;
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- conversion
+
+std::u16string qnUtf8ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size(), i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        // Expected length and the valid range of the second byte; anything
+        // else is replaced by U+FFFD, one per maximal ill-formed subpart.
+        int len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t c = 0;
+        if (b >= 0xC2 && b <= 0xDF) { len = 2; c = b & 0x1F; }
+        else if (b == 0xE0) { len = 3; c = b & 0x0F; lo = 0xA0; }
+        else if (b >= 0xE1 && b <= 0xEC) { len = 3; c = b & 0x0F; }
+        else if (b == 0xED) { len = 3; c = b & 0x0F; hi = 0x9F; }
+        else if (b >= 0xEE && b <= 0xEF) { len = 3; c = b & 0x0F; }
+        else if (b == 0xF0) { len = 4; c = b & 0x07; lo = 0x90; }
+        else if (b >= 0xF1 && b <= 0xF3) { len = 4; c = b & 0x07; }
+        else if (b == 0xF4) { len = 4; c = b & 0x07; hi = 0x8F; }
+        if (len == 0) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool ok = true;
+        for (int k = 1; k < len; ++k, ++j) {
+            unsigned char lower = k == 1 ? lo : 0x80, upper = k == 1 ? hi : 0xBF;
+            if (j >= n || s[j] < lower || s[j] > upper) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (s[j] & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            i = j;  // resume at the byte that broke the sequence
+            continue;
+        }
+        AppendUtf16(out, c);
+        i = j;
+    }
+    return out;
+}
+
+std::string qnUtf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
+    return out;
+}
+
+std::u16string qnToWide(std::string_view bytes, unsigned codePage) {
+    if (bytes.empty()) return {};
+    if (!IsKnownCodePage(codePage)) ConversionFailed();
+    if (codePage == qnCodePageUtf8) return qnUtf8ToUtf16(bytes);
+    std::u16string out(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b;
+    }
+    return out;
+}
+
+std::u16string qnToWide(const char* bytes, unsigned codePage) {
+    if (bytes == nullptr) return {};
+    return qnToWide(std::string_view(bytes), codePage);
+}
+
+std::u16string qnFromUtf8(std::string_view bytes) { return qnToWide(bytes, qnCodePageUtf8); }
+
+std::string qnToNarrow(std::u16string_view text, unsigned codePage) {
+    if (text.empty()) return {};
+    if (!IsKnownCodePage(codePage)) EncodingFailed();
+    if (codePage == qnCodePageUtf8) return qnUtf16ToUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        int b = To1252(NextCodePoint(text, i));
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- messages
+
+std::u16string qnArg(std::u16string_view text, std::u16string_view argument) {
+    return qnArg(text, {argument});
+}
+
+std::u16string qnArg(std::u16string_view text, std::initializer_list<std::u16string_view> arguments) {
+    // Which placeholder numbers occur, so that the k-th lowest gets the k-th
+    // argument.
+    bool present[100] = {};
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        std::size_t len = 0;
+        if (int n = PlaceholderAt(text, i, len)) {
+            present[n] = true;
+            any = true;
+        }
+    }
+    if (!any || arguments.size() == 0) return std::u16string(text);
+    const std::u16string_view* argumentOf[100] = {};
+    std::size_t k = 0;
+    for (int n = 1; n < 100 && k < arguments.size(); ++n)
+        if (present[n]) argumentOf[n] = arguments.begin() + k++;
+
+    std::u16string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        int n = PlaceholderAt(text, i, len);
+        if (n != 0 && argumentOf[n] != nullptr) {
+            out.append(*argumentOf[n]);
+            i += len;
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+std::u16string qnArgU64(std::u16string_view text, std::uint64_t n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return qnArg(text, std::u16string(digits, end));
+}
+
+std::u16string qnArgI64(std::u16string_view text, std::int64_t n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return qnArg(text, std::u16string(digits, end));
+}
+
+std::u16string qnIntToText(std::int32_t n, int base) {
+    char digits[40];
+    char* end = base == 16 ? std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(n), 16).ptr
+                           : std::to_chars(digits, digits + sizeof digits, n, 10).ptr;
+    return std::u16string(digits, end);
+}
+
+std::u16string qnNumberToText(std::uint16_t n, int base) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, n, base == 16 ? 16 : 10).ptr;
+    return std::u16string(digits, end);
+}
+
+std::u16string qnZeroPadded(unsigned n, int width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    std::u16string out;
+    auto len = static_cast<int>(end - digits);
+    if (width > len) out.assign(static_cast<std::size_t>(width - len), u'0');
+    out.append(digits, end);
+    return out;
+}
+
+void qn_ExhibitSizeStr(std::int32_t rows, std::int32_t columns, char16_t* buffer) {
+    if (buffer == nullptr) return;
+    std::u16string text = qnArgI64(qnArgI64(u"qnExhibit Rows=%1 Columns=%2", rows), columns);
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = u'\0';
+}
+
+namespace {
+bool FormatBy(char16_t* buffer, std::size_t capacity, std::u16string_view lead, std::u16string_view name,
+              std::u16string_view dateText) {
+    if (buffer == nullptr || capacity == 0) return false;
+    std::size_t total = lead.size() + name.size() + 4 + dateText.size();
+    if (total + 1 > capacity) {
+        buffer[0] = u'\0';
+        return false;
+    }
+    char16_t* p = buffer;
+    p = std::copy(lead.begin(), lead.end(), p);
+    p = std::copy(name.begin(), name.end(), p);
+    std::u16string_view on = u" on ";
+    p = std::copy(on.begin(), on.end(), p);
+    p = std::copy(dateText.begin(), dateText.end(), p);
+    *p = u'\0';
+    return true;
+}
+}  // namespace
+
+bool qnFormatCreatedBy(char16_t* buffer, std::size_t capacity, std::u16string_view name,
+                       std::u16string_view dateText) {
+    return FormatBy(buffer, capacity, u"Created by ", name, dateText);
+}
+
+bool qnFormatLastSavedBy(char16_t* buffer, std::size_t capacity, std::u16string_view name,
+                         std::u16string_view dateText) {
+    return FormatBy(buffer, capacity, u"Last saved by ", name, dateText);
+}
+
+// ---------------------------------------------------------------- comparison and editing
+
+char16_t qnUpperUnit(char16_t unit) { return UpperOf(unit); }
+char16_t qnLowerUnit(char16_t unit) { return LowerOf(unit); }
+
+std::u16string qnUpperCased(std::u16string_view text) {
+    std::u16string out(text);
+    for (auto& u : out) u = UpperOf(u);
+    return out;
+}
+
+std::u16string qnLowerCased(std::u16string_view text) {
+    std::u16string out(text);
+    for (auto& u : out) u = LowerOf(u);
+    return out;
+}
+
+int qnCompareText(std::u16string_view a, std::u16string_view b, int caseFlag) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (caseFlag != 1) {
+            x = UpperOf(x);
+            y = UpperOf(y);
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool qnContainsText(std::u16string_view text, std::u16string_view part, int caseFlag) {
+    if (part.empty()) return true;
+    if (caseFlag == 1) return text.find(part) != std::u16string_view::npos;
+    return qnUpperCased(text).find(qnUpperCased(part)) != std::u16string::npos;
+}
+
+bool qnIsWhiteSpace(char16_t u) {
+    return (u >= 9 && u <= 13) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
+           u == 0x3000;
+}
+
+std::u16string qnSimplified(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (char16_t u : text) {
+        if (qnIsWhiteSpace(u)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out.push_back(u' ');
+        pendingSpace = false;
+        out.push_back(u);
+    }
+    return out;
+}
+
+std::vector<std::u16string> qnSplit(std::u16string_view text, std::u16string_view separator) {
+    std::vector<std::u16string> pieces;
+    if (separator.empty()) {
+        pieces.emplace_back(text);
+        return pieces;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::u16string_view::npos) break;
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+void qnReplaceAll(std::u16string& text, std::u16string_view before, std::u16string_view after) {
+    if (before.empty()) return;
+    std::size_t at = 0;
+    while ((at = text.find(before, at)) != std::u16string::npos) {
+        text.replace(at, before.size(), after);
+        at += after.size();
+    }
+}
+
+namespace {
+// The ASCII body of a number between outer white space: start and end of
+// the part that is not white space. The caller rejects non-ASCII units.
+bool NumberBody(std::u16string_view text, std::string& body) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && qnIsWhiteSpace(text[b])) ++b;
+    while (e > b && qnIsWhiteSpace(text[e - 1])) --e;
+    if (b == e || e - b > 512) return false;
+    body.clear();
+    for (std::size_t i = b; i < e; ++i) {
+        if (text[i] >= 0x80) return false;
+        body.push_back(static_cast<char>(text[i]));
+    }
+    return true;
+}
+}  // namespace
+
+std::int32_t qnToInt(std::u16string_view text, bool* ok) {
+    if (ok) *ok = false;
+    std::string body;
+    if (!NumberBody(text, body)) return 0;
+    const char* p = body.data();
+    const char* end = p + body.size();
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end || *p < '0' || *p > '9') return 0;
+    // Read as a magnitude so that the lowest 32-bit value is in range.
+    std::uint64_t magnitude = 0;
+    auto [next, ec] = std::from_chars(p, end, magnitude);
+    if (ec != std::errc() || next != end) return 0;
+    std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+    if (magnitude > limit) return 0;
+    if (ok) *ok = true;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                    : static_cast<std::int32_t>(magnitude);
+}
+
+double qnToDouble(std::u16string_view text, bool* ok) {
+    if (ok) *ok = false;
+    std::string body;
+    if (!NumberBody(text, body)) return 0.0;
+    const char* p = body.data();
+    const char* end = p + body.size();
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end || *p == '+' || *p == '-') return 0.0;
+    double value = 0.0;
+    auto [next, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    if (ec != std::errc() || next != end) return 0.0;
+    if (ok) *ok = true;
+    return negative ? -value : value;
+}
+
+// ---------------------------------------------------------------- names
+
+bool qnNormalizeItemName(std::u16string_view source, std::u16string& destination) {
+    destination.clear();
+    bool pendingSpace = false;
+    for (char16_t u : source) {
+        if (u == 0) break;
+        if (qnIsNameSpace(u)) {
+            pendingSpace = !destination.empty();
+            continue;
+        }
+        if (pendingSpace) destination.push_back(u' ');
+        pendingSpace = false;
+        destination.push_back(u);
+        if (destination.size() > qnItemNameLimit) {
+            destination.clear();
+            return false;
+        }
+    }
+    return !destination.empty();
+}
+
+bool qnNormalizeItemName(const char16_t* source, char16_t* destination) {
+    if (destination == nullptr) return false;
+    destination[0] = u'\0';
+    if (source == nullptr) return false;
+    std::u16string name;
+    if (!qnNormalizeItemName(std::u16string_view(source), name)) return false;
+    std::copy(name.begin(), name.end(), destination);
+    destination[name.size()] = u'\0';
+    return true;
+}
+
+std::u16string qnNormalizeName(std::u16string_view name) {
+    std::u16string out;
+    out.reserve(name.size());
+    bool pendingSpace = false;
+    for (char16_t u : name) {
+        if (qnIsNameSpace(u)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out.push_back(u' ');
+        pendingSpace = false;
+        out.push_back((u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u);
+    }
+    return out;
+}
+
+std::size_t qnNormalizedNameLength(std::u16string_view name) {
+    std::size_t length = 0;
+    bool pendingSpace = false;
+    for (char16_t u : name) {
+        if (qnIsNameSpace(u)) {
+            pendingSpace = length != 0;
+            continue;
+        }
+        length += pendingSpace ? 2 : 1;
+        pendingSpace = false;
+    }
+    return length;
+}
+
+bool qnSameName(std::u16string_view a, std::u16string_view b) { return qnNormalizeName(a) == qnNormalizeName(b); }
+
+namespace {
+// The sort key of an item name: whether its first four units read as an
+// integer, that integer, and the upper-cased text that decides ties (the
+// rest after four units for numbered names, the whole name otherwise).
+struct ItemNameKey {
+    bool numbered = false;
+    std::int32_t number = 0;
+    std::u16string text;
+};
+
+ItemNameKey KeyOf(std::u16string_view name) {
+    ItemNameKey key;
+    key.number = qnToInt(name.substr(0, std::min<std::size_t>(4, name.size())), &key.numbered);
+    key.text = qnUpperCased(key.numbered ? name.substr(std::min<std::size_t>(4, name.size())) : name);
+    return key;
+}
+
+// Numbered names form one block ahead of all others, so that the order is
+// transitive even when numbered and other names mix; within each block the
+// order is the directory's documented one.
+bool KeyBefore(const ItemNameKey& a, const ItemNameKey& b) {
+    if (a.numbered != b.numbered) return a.numbered;
+    if (a.numbered && a.number != b.number) return a.number > b.number;
+    return qnCompareText(a.text, b.text, 1) < 0;
+}
+}  // namespace
+
+bool qnItemNameBefore(std::u16string_view a, std::u16string_view b) { return KeyBefore(KeyOf(a), KeyOf(b)); }
+
+std::vector<std::int32_t> qnSortNameIndex(std::int32_t count,
+                                          const std::function<std::u16string_view(std::int32_t)>& nameOf) {
+    std::vector<std::int32_t> order;
+    if (count < 2) return order;
+    std::vector<ItemNameKey> keys(static_cast<std::size_t>(count));
+    order.reserve(static_cast<std::size_t>(count - 1));
+    for (std::int32_t i = 1; i < count; ++i) {
+        keys[static_cast<std::size_t>(i)] = KeyOf(nameOf(i));
+        order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&keys](std::int32_t i, std::int32_t j) {
+        return KeyBefore(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(j)]);
+    });
+    return order;
+}
+
+// ---------------------------------------------------------------- raw buffers
+
+std::size_t qnTextLength(const char16_t* text) {
+    std::size_t n = 0;
+    if (text)
+        while (text[n]) ++n;
+    return n;
+}
+
+int qnMidText(const char16_t* source, int index, int count, char16_t* destination) {
+    if (destination == nullptr) return 0;
+    destination[0] = u'\0';
+    if (source == nullptr || index < 0 || count < 1) return 0;
+    std::size_t length = qnTextLength(source);
+    if (static_cast<std::size_t>(index) >= length) return 0;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), length - static_cast<std::size_t>(index));
+    std::copy(source + index, source + index + n, destination);
+    destination[n] = u'\0';
+    return static_cast<int>(n);
+}
+
+int qnCopyText(const char16_t* source, char16_t* destination) {
+    if (destination == nullptr) return 0;
+    std::size_t n = qnTextLength(source);
+    if (n) std::copy(source, source + n, destination);
+    destination[n] = u'\0';
+    return 0;
+}
+
+void qnCopyBytes(const void* source, void* destination, std::int64_t n) {
+    if (n >= 1) std::memmove(destination, source, static_cast<std::size_t>(n));
+}
+
+void qnFillBytes(void* destination, std::uint8_t value, std::int64_t n) {
+    if (n > 0) std::memset(destination, value, static_cast<std::size_t>(n));
+}
+
+void qnCopyInts(const std::int32_t* source, std::int32_t* destination, std::int64_t n) {
+    if (n >= 1) std::memmove(destination, source, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+}
