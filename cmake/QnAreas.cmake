@@ -48,9 +48,16 @@ function(qn_add_xll)
   add_library(Quennex SHARED ${PROJECT_SOURCE_DIR}/cmake/xll_anchor.cpp)
   set_target_properties(Quennex PROPERTIES PREFIX "" SUFFIX ".xll" OUTPUT_NAME Quennex
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  # Whole archives through the linker flags: an area library is also reached
+  # through the dependencies of other areas, and CMake refuses one library
+  # linked both with and without the WHOLE_ARCHIVE feature. Linked normally
+  # as well, for the build order and the usage requirements.
+  set(whole "")
   foreach(lib IN LISTS libs)
-    target_link_libraries(Quennex PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    list(APPEND whole "$<TARGET_FILE:${lib}>")
   endforeach()
+  target_link_libraries(Quennex PRIVATE ${libs})
+  target_link_options(Quennex PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(Quennex PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
   target_link_options(Quennex PRIVATE -Wl,--no-undefined)
 endfunction()
