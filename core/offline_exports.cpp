@@ -1,0 +1,31 @@
+// The C pair through which other programs reach the valuation engine. No
+// set-up and no lock: the engine keeps no state between calls and runs on
+// the calling thread. Nothing is thrown across the C boundary.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+#include "valuation/operations.h"
+
+// Returns a new NUL-terminated UTF-8 response (release it with
+// qn_offline_free), or null when memory runs out or the response cannot be
+// written. A null request is read as the text "null".
+QN_EXPORT char* qn_offline_evaluate_json(const char* request) {
+    try {
+        const std::string_view text = request != nullptr ? std::string_view(request) : std::string_view("null");
+        const std::string response = zrval::projection::evaluate_json(text);
+        char* copy = static_cast<char*>(std::malloc(response.size() + 1));
+        if (copy == nullptr) return nullptr;
+        std::memcpy(copy, response.data(), response.size());
+        copy[response.size()] = '\0';
+        return copy;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QN_EXPORT void qn_offline_free(char* response) {
+    std::free(response);
+}

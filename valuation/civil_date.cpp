@@ -1,0 +1,154 @@
+#include "valuation/civil_date.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zrval::projection {
+
+namespace {
+
+constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+void require_not_before(const civil_date& start, const civil_date& end) {
+    check_gregorian_date(start);
+    check_gregorian_date(end);
+    if (days_from_civil(end) < days_from_civil(start)) {
+        throw std::invalid_argument("End date precedes start date.");
+    }
+}
+
+// Whole-month index of the month a date lies in.
+std::int32_t month_index(const civil_date& date) {
+    return date.year * 12 + date.month;
+}
+
+} // namespace
+
+bool is_leap_year(std::int32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
+    if (month == 2 && is_leap_year(year)) return 29;
+    return kMonthLengths[(month - 1) % 12];
+}
+
+const civil_date& check_gregorian_date(const civil_date& date) {
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > 31 || date.day > days_in_month(date.year, date.month)) {
+        throw std::invalid_argument("Invalid Gregorian date.");
+    }
+    return date;
+}
+
+std::int32_t days_from_civil(const civil_date& date) {
+    check_gregorian_date(date);
+    // Years counted from 1 March so that the leap day ends the year.
+    const std::int32_t y = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int32_t era = y / 400; // y >= 0 for years 1..9999
+    const std::int32_t year_of_era = y - era * 400;
+    const std::int32_t m = date.month;
+    const std::int32_t day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
+    const std::int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+civil_date civil_from_days(std::int32_t day_number) {
+    // 0001-01-01 is -719162 and 9999-12-31 is 2932896.
+    if (day_number < -719162 || day_number > 2932896) {
+        throw std::invalid_argument("Invalid Gregorian date.");
+    }
+    const std::int32_t z = day_number + 719468;
+    const std::int32_t era = z / 146097;
+    const std::int32_t day_of_era = z - era * 146097;
+    const std::int32_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int32_t mp = (5 * day_of_year + 2) / 153;
+    civil_date date;
+    date.day = day_of_year - (153 * mp + 2) / 5 + 1;
+    date.month = mp < 10 ? mp + 3 : mp - 9;
+    date.year = year_of_era + era * 400 + (date.month <= 2 ? 1 : 0);
+    return date;
+}
+
+civil_date parse_iso_date(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        throw std::invalid_argument("Date must be YYYY-MM-DD.");
+    }
+    std::int32_t digits[8];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        const char c = text[i];
+        if (c < '0' || c > '9') throw std::invalid_argument("Invalid date digits.");
+        digits[k++] = c - '0';
+    }
+    civil_date date;
+    date.year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    date.month = digits[4] * 10 + digits[5];
+    date.day = digits[6] * 10 + digits[7];
+    return check_gregorian_date(date);
+}
+
+std::string format_iso_date(const civil_date& date) {
+    check_gregorian_date(date);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return std::string(buffer, 10);
+}
+
+civil_date add_months(const civil_date& date, std::int32_t months) {
+    check_gregorian_date(date);
+    if (months < -120000 || months > 120000) throw std::invalid_argument("Month offset out of range.");
+    const std::int32_t t = date.year * 12 + (date.month - 1) + months;
+    if (t < 12 || t > 119999) throw std::invalid_argument("Date arithmetic out of range.");
+    civil_date result;
+    result.year = t / 12;
+    result.month = t % 12 + 1;
+    const std::int32_t length = days_in_month(result.year, result.month);
+    result.day = date.day < length ? date.day : length;
+    return result;
+}
+
+civil_date month_start(const civil_date& date, bool nearest) {
+    check_gregorian_date(date);
+    bool next;
+    if (nearest) {
+        next = date.day >= (date.month == 2 ? 15 : 16);
+    } else {
+        next = date.day >= 2;
+    }
+    civil_date first{date.year, date.month, 1};
+    return next ? add_months(first, 1) : first;
+}
+
+std::int32_t months_between(const civil_date& start, const civil_date& end) {
+    require_not_before(start, end);
+    const std::int32_t u = (end.year - start.year) * 12 + (end.month - start.month);
+    const civil_date s = add_months(start, u);
+    return days_from_civil(end) < days_from_civil(s) ? u - 1 : u;
+}
+
+double age_service_between(const civil_date& start, const civil_date& end, std::string_view convention) {
+    require_not_before(start, end);
+    if (convention == "CompletedMonths") {
+        return static_cast<double>(months_between(start, end)) / 12.0;
+    }
+    if (convention == "NextMonth" || convention == "NearestMonth") {
+        const bool nearest = convention == "NearestMonth";
+        const civil_date a = month_start(start, nearest);
+        const civil_date b = month_start(end, nearest);
+        return static_cast<double>(month_index(b) - month_index(a)) / 12.0;
+    }
+    if (convention == "QNCalendarMonths") {
+        const auto f = [](const civil_date& d) {
+            return static_cast<double>(d.year * 12 + (d.month - 1)) +
+                   static_cast<double>(d.day - 1) / static_cast<double>(days_in_month(d.year, d.month));
+        };
+        return (f(end) - f(start)) / 12.0;
+    }
+    throw std::invalid_argument("Unknown age/service convention.");
+}
+
+} // namespace zrval::projection

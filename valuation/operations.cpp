@@ -1,0 +1,143 @@
+#include "valuation/operations.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace zrval::projection {
+
+namespace {
+
+// Operations in the order in which the dispatch compares their names.
+constexpr std::array<operation_entry, 17> kOperations = {{
+    {"lookup", &run_lookup},
+    {"lookup2D", &run_lookup_2d},
+    {"calendar", &run_calendar},
+    {"monthlyGrid", &run_monthly_grid},
+    {"mortality", nullptr},
+    {"decrements", nullptr},
+    {"lifeAnnuity", nullptr},
+    {"lifeInsurance", nullptr},
+    {"puc", nullptr},
+    {"ean", nullptr},
+    {"medicalCost", nullptr},
+    {"workingLife", nullptr},
+    {"earsl", nullptr},
+    {"gainLoss", nullptr},
+    {"sensitivity", nullptr},
+    {"sample", &run_sample},
+    {"project", nullptr},
+}};
+
+// Written compactly; sent back unchanged it is a complete "project" request.
+constexpr std::string_view kSampleRequest =
+    R"({"operation":"project","basis":{"valuationDate":"2026-01-01","horizonMonths":240,"comparisonMonths":24,)"
+    R"("normalCostMonths":12,"discountRate":0.04,"terminalAge":120,"monthConvention":"CompletedMonths",)"
+    R"("paymentTiming":"BeginningOfMonth","competition":"AssociatedSingle","mortalityConversion":"ConstantForce",)"
+    R"("terminalPolicy":"StopAndDisclose","method":"Both"},)"
+    R"("tables":[{"id":"synthetic-mortality","axis":"Age","keys":[0,50,60,70,80,90,100,110,120],)"
+    R"("values":[0.001,0.005,0.01,0.025,0.07,0.15,0.3,0.5,1],"interpolation":"Step","boundary":"Hold"},)"
+    R"({"id":"synthetic-retirement","axis":"Age","keys":[0,55,60,65],"values":[0,0.03,0.12,0.3],)"
+    R"("interpolation":"Step","boundary":"Hold"}],)"
+    R"("participants":[{"id":"SYN-001","status":"Active","birthDate":"1971-01-01","hireDate":"2001-01-01",)"
+    R"("annualSalary":80000,"salaryGrowth":0.03,"allocationBasis":"Salary","forcedRetirementAge":65,)"
+    R"("mortalityTable":"synthetic-mortality","retirementTable":"synthetic-retirement",)"
+    R"("benefits":[{"id":"Medical","recipient":"Member","kind":"Annuity","unit":"Monthly","paymentsPerYear":12,)"
+    R"("deferralMonths":0,"guaranteeMonths":0,"coverage":1,"participation":1,"annualLapse":0,)"
+    R"("triggers":["Retirement"],"formulaTiming":"AtPayment","formula":"return 500.0 * Current.TrendFactor;",)"
+    R"("annualTrend":0.025,"minimumAge":55,"minimumService":10}]},)"
+    R"({"id":"SYN-002","status":"Retiree","birthDate":"1956-01-01","hireDate":"1986-01-01",)"
+    R"("annualSalary":0,"salaryGrowth":0,"allocationBasis":"LevelDollar","forcedRetirementAge":65,)"
+    R"("mortalityTable":"synthetic-mortality",)"
+    R"("benefits":[{"id":"Medical","recipient":"Member","kind":"Annuity","unit":"Monthly","paymentsPerYear":12,)"
+    R"("deferralMonths":0,"guaranteeMonths":0,"coverage":1,"participation":1,"annualLapse":0,)"
+    R"("triggers":["InPayment"],"amount":500,"annualTrend":0.025}]}],"traceParticipant":"SYN-001"})";
+
+std::string write_compact(const json& value) {
+    return value.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
+}
+
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The failure text as the envelope carries it: whole when short, else its
+// beginning and end (cut at character boundaries) around "...".
+std::string bounded_error(std::string_view text) {
+    if (text.size() <= max_error_bytes) return std::string(text);
+    constexpr std::size_t head_bytes = max_error_bytes * 3 / 4;
+    constexpr std::size_t tail_bytes = max_error_bytes / 4 - 3;
+    std::size_t head = head_bytes;
+    while (head > 0 && is_continuation(text[head])) --head;
+    std::size_t tail = text.size() - tail_bytes;
+    while (tail < text.size() && is_continuation(text[tail])) ++tail;
+    std::string bounded(text.substr(0, head));
+    bounded += "...";
+    bounded.append(text.substr(tail));
+    return bounded;
+}
+
+std::string failure_envelope(std::string_view message) {
+    json envelope = json::object();
+    envelope["success"] = false;
+    envelope["status"] = "InvalidInput";
+    envelope["error"] = bounded_error(message);
+    envelope["result"] = nullptr;
+    return write_compact(envelope);
+}
+
+} // namespace
+
+std::span<const operation_entry> operation_table() {
+    return kOperations;
+}
+
+json dispatch_operation(const json& request) {
+    const std::string& op = require_text_member(request, "operation");
+    for (const operation_entry& entry : kOperations) {
+        if (entry.name != op) continue;
+        if (entry.handler == nullptr) {
+            throw std::invalid_argument("Operation not yet available: " + op);
+        }
+        return entry.handler(request);
+    }
+    throw std::invalid_argument("Unknown projection operation: " + echo_text(op));
+}
+
+std::string_view sample_request_text() {
+    return kSampleRequest;
+}
+
+json sample_request() {
+    return json::parse(kSampleRequest);
+}
+
+json run_sample(const json&) {
+    return sample_request();
+}
+
+std::string evaluate_json(std::string_view request_text) {
+    try {
+        if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
+        const json request = parse_request(request_text);
+        if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
+        json result = dispatch_operation(request);
+        finite_guard(result);
+
+        json envelope = json::object();
+        envelope["success"] = true;
+        envelope["status"] = "Success";
+        envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
+        envelope["operation"] = require_text_member(request, "operation");
+        envelope["result"] = std::move(result);
+        std::string text = write_compact(envelope);
+        if (text.size() > max_response_bytes) {
+            throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
+        }
+        return text;
+    } catch (const std::exception& failure) {
+        return failure_envelope(failure.what());
+    }
+}
+
+} // namespace zrval::projection

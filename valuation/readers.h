@@ -1,0 +1,77 @@
+#pragma once
+// Reading valuation requests: the guarded parse (size is tested by the
+// caller, nesting and repeated member names here), the check that a result
+// holds only finite numbers, and the member readers that every request
+// reader uses. Each reader fails with std::invalid_argument whose text starts
+// with the member's name, or with the JSON library's own error.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zrval::projection {
+
+// Requests and results are insertion-ordered, so members are written in the
+// order in which they are inserted.
+using json = nlohmann::ordered_json;
+
+// The most request text a failure message repeats back: longer texts are cut
+// (at a UTF-8 character boundary) and marked with "...".
+inline constexpr std::size_t echo_limit = 256;
+
+// The request text quoted in a failure message, bounded by echo_limit.
+std::string echo_text(std::string_view text);
+
+// Throws std::invalid_argument carrying the message when condition is false.
+inline void require(bool condition, const char* message) {
+    if (!condition) throw std::invalid_argument(message);
+}
+void require(bool condition, const std::string& message);
+
+// Fails unless value is an object all of whose member names are allowed.
+void require_object_keys(const json& value, std::initializer_list<std::string_view> allowed);
+
+const std::string& require_text_member(const json& object, const std::string& name);
+double read_finite_number(const json& object, const std::string& name);
+std::int32_t read_int_in_range(const json& object, const std::string& name, std::int32_t lowest,
+                               std::int32_t highest);
+std::vector<double> read_number_array(const json& object, const std::string& name, std::uint64_t largest_count);
+double read_number_or(const json& value, const std::string& name, double fallback);
+std::string read_enum_text(const json& value, const std::string& name,
+                           std::initializer_list<std::string_view> allowed, std::string_view fallback);
+
+// Fails on the first floating number of a result that is infinite or NaN.
+void finite_guard(const json& value);
+
+// The per-parse checks on nesting depth and repeated member names. It can be
+// handed to the JSON library as a parse callback; parse_request calls check()
+// directly so that no value is built for the callback.
+class parse_guard {
+public:
+    static constexpr int max_depth = 32;
+
+    // Depth is the number of arrays and objects that enclose the element
+    // reported; key is the member name for key events and ignored otherwise.
+    void check(int depth, json::parse_event_t event, std::string_view key);
+
+    bool operator()(int depth, json::parse_event_t event, json& parsed);
+
+private:
+    // One name set per open object; sets are kept for reuse when an object
+    // closes, so a request of many small objects allocates little.
+    std::vector<std::unordered_set<std::string>> names_;
+    std::size_t open_ = 0;
+};
+
+// Parses one JSON text under parse_guard. The whole text must be one value
+// (only whitespace after it; a leading byte-order mark is skipped; comments
+// are refused). Objects are built by appending members, so a text of n
+// members takes time linear in n while keeping their order.
+json parse_request(std::string_view text);
+
+} // namespace zrval::projection
