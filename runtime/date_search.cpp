@@ -1,0 +1,200 @@
+#include "runtime/date_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/age_service.h"
+#include "runtime/serial_date.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr double kReached = 1e-12;        // "reached" tolerance of the forward searches
+constexpr double kExactHit = 1e-15;       // relative tolerance of an exact hit
+constexpr double kSmallestDuration = 1e-10;
+constexpr int kForwardHalvings = 12;
+constexpr int kPointsHalvings = 15;
+constexpr int kDurationHalvings = 30;
+// One point of age plus service accrues in about half a year.
+constexpr double kDaysPerPoint = 183.0;
+// Days per year of residual when stepping out of a bracket: points-style
+// two-per-year growth makes 730 a step that overshoots for every method.
+constexpr double kStepDaysPerYear = 730.0;
+
+// Targets beyond these are no date of any calendar the library handles;
+// they also keep every conversion to an integer inside its range.
+constexpr double kMaxTargetYears = 5000.0;
+constexpr i64 kLowestSearchSerial = -2400000;  // about 4700 BC
+constexpr i64 kHighestSearchSerial = 5000000;
+
+// Smallest step of the implied-date search by method code; the same table
+// serves age and service codes.
+constexpr std::int16_t kMinStep[qnServiceMethodCount] = {2, 4, 2, 2, 366, 366, 366, 366, 366, 31, 366, 31, 31, 0};
+
+inline bool finiteTarget(double x) { return std::isfinite(x) && std::fabs(x) <= kMaxTargetYears; }
+
+inline std::int32_t trunc32(double v) { return static_cast<std::int32_t>(v); }
+
+template <class Eval>
+std::int32_t forwardSearch(std::int32_t start, double x, Eval value) {
+    const std::int32_t whole = trunc32(x);
+    i64 low = qnAddYearsMonthsDays(start, whole - 2, 0, 0);
+    i64 up = qnAddYearsMonthsDays(start, whole + 2, 0, 0);
+    // The upper bound stops at the last valid serial; until the search has
+    // seen the target reached there, that bound is not yet an answer.
+    bool upReached = true;
+    if (up > qnMaxSerial) {
+        up = qnMaxSerial;
+        upReached = false;
+    }
+    for (int i = 0; i < kForwardHalvings; ++i) {
+        const i64 mid = (low + up) / 2;
+        const double v = value(static_cast<std::int32_t>(mid));
+        if (x >= v + kReached) {
+            low = mid;
+        } else {
+            up = mid;
+            upReached = true;
+        }
+        if (up - low < 2) {
+            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
+            return static_cast<std::int32_t>(up);
+        }
+    }
+    return qnDateSearchFailed;
+}
+
+}  // namespace
+
+std::int32_t qnDateOfAge(std::int32_t birth, std::int32_t ageMethod, double targetAge) {
+    // A method of the wrong kind evaluates to -1.0 everywhere, which would
+    // end the search at its upper bound as if it had succeeded.
+    if (!qnIsValidMethod(ageMethod, true) || !finiteTarget(targetAge)) return qnDateSearchFailed;
+    return forwardSearch(birth, targetAge, [&](std::int32_t d) { return qnAgeByMethod(birth, d, ageMethod); });
+}
+
+std::int32_t qnDateOfService(std::int32_t hire, std::int32_t serviceMethod, double targetService) {
+    if (!qnIsValidMethod(serviceMethod, false) || !finiteTarget(targetService)) return qnDateSearchFailed;
+    return forwardSearch(hire, targetService,
+                         [&](std::int32_t d) { return qnServiceByMethod(hire, d, serviceMethod); });
+}
+
+std::int32_t qnDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                std::int32_t serviceMethod, double targetAge, double targetService) {
+    const std::int32_t a = qnDateOfAge(birth, ageMethod, targetAge);
+    if (a == qnDateSearchFailed) return qnDateSearchFailed;
+    const std::int32_t s = qnDateOfService(hire, serviceMethod, targetService);
+    if (s == qnDateSearchFailed) return qnDateSearchFailed;
+    return std::max(a, s);
+}
+
+std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                            std::int32_t serviceMethod, double targetPoints) {
+    if (!qnIsValidMethod(ageMethod, true) || !qnIsValidMethod(serviceMethod, false)) return qnDateSearchFailed;
+    if (std::isnan(targetPoints)) return qnDateSearchFailed;
+    const double ageAtHire = qnAgeByMethod(birth, hire, ageMethod);
+    if (targetPoints <= ageAtHire) return hire;
+    const double diff = targetPoints - ageAtHire;
+    if (!(diff <= 2.0 * kMaxTargetYears)) return qnDateSearchFailed;
+    i64 low = hire + static_cast<i64>((diff - 2.0) * kDaysPerPoint);
+    if (low < hire) low = hire;
+    i64 up = hire + static_cast<i64>((diff + 3.0) * kDaysPerPoint);
+    for (int i = 0; i < kPointsHalvings; ++i) {
+        const i64 mid = (low + up) / 2;
+        const auto d = static_cast<std::int32_t>(mid);
+        const double v = qnAgeByMethod(birth, d, ageMethod) + qnServiceByMethod(hire, d, serviceMethod);
+        if (targetPoints >= v + kReached)
+            low = mid;
+        else
+            up = mid;
+        if (up - low < 2) return static_cast<std::int32_t>(up);
+    }
+    return qnDateSearchFailed;
+}
+
+std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                      std::int32_t serviceMethod, double targetAge, double targetService,
+                                      double targetPoints) {
+    const std::int32_t both = qnDateOfAgeService(birth, hire, ageMethod, serviceMethod, targetAge, targetService);
+    const std::int32_t points = qnDateOfPoints(birth, hire, ageMethod, serviceMethod, targetPoints);
+    if (both == qnDateSearchFailed || points == qnDateSearchFailed) return qnDateSearchFailed;
+    return std::min(both, points);
+}
+
+std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
+    // The step table is indexed by the code, so the code is checked first.
+    if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
+    const double x = duration;
+    if (!(x >= kSmallestDuration)) return asOf;
+    if (x > kMaxTargetYears) return qnDateSearchFailed;
+
+    // Residual: grows as the start date d moves back in time.
+    const auto r = [&](i64 d) { return qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) - x; };
+    const auto clampSerial = [](double v) {
+        return static_cast<i64>(std::clamp(v, static_cast<double>(kLowestSearchSerial),
+                                           static_cast<double>(kHighestSearchSerial)));
+    };
+
+    const std::int32_t whole = trunc32(x);
+    i64 nearB = qnAddYearsMonthsDays(asOf, 2 - whole, 0, 0);
+    if (nearB > asOf) nearB = asOf;
+    if (nearB < 1) nearB = 1;
+    i64 farB = qnAddYearsMonthsDays(asOf, -whole - 2, 0, 0);
+    if (farB < 1) farB = 1;
+    double rn = r(nearB);
+    double rf = r(farB);
+
+    // First trial date. The numerator x - rn (rather than a secant's -rn)
+    // throws long durations well past the far bound; the step below then
+    // rebuilds the bracket around the trial.
+    i64 g;
+    const double slope = rf - rn;
+    const double trial = static_cast<double>(nearB) + (x - rn) / slope * static_cast<double>(farB - nearB);
+    if (slope != 0.0 && std::isfinite(trial)) {
+        g = clampSerial(trial);
+    } else {
+        // Both bounds were raised to serial 1, so the bracket has no width.
+        // Bracket afresh from asOf back to well beyond the duration (serials
+        // below 1 are proleptic Gregorian dates) and take a secant step.
+        nearB = asOf;
+        rn = r(nearB);
+        farB = clampSerial(static_cast<double>(asOf) - (x + 2.0) * 366.0);
+        rf = r(farB);
+        const double secant = static_cast<double>(nearB) - rn / (rf - rn) * static_cast<double>(farB - nearB);
+        g = std::isfinite(secant) ? clampSerial(secant) : farB;
+    }
+    const double rg = r(g);
+    const i64 step = kMinStep[method];
+    if (rg < 0) {
+        const i64 o = g - std::max(step, clampSerial(-rg * kStepDaysPerYear));
+        nearB = g;
+        rn = rg;
+        if (o > farB) {
+            farB = o;
+            rf = r(o);
+        }
+    } else {
+        const i64 o = g + std::max(step, clampSerial(rg * kStepDaysPerYear));
+        farB = g;
+        rf = rg;
+        if (o < nearB) {
+            nearB = o;
+            rn = r(o);
+        }
+    }
+
+    for (int i = 0; i < kDurationHalvings && nearB - farB > 1; ++i) {
+        const i64 mid = (farB + nearB) / 2;
+        const double rm = r(mid);
+        if (rm >= 0) {
+            farB = mid;
+            rf = rm;
+        } else {
+            nearB = mid;
+            rn = rm;
+        }
+    }
+    if (rf / x < kExactHit) return static_cast<std::int32_t>(farB);
+    return static_cast<std::int32_t>(nearB + (rn > kReached ? 1 : 0));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Inverse date searches: the date on which an age, a service, both, or a
+// points total (age plus service) is reached, and the start date implied by
+// a duration on a given date. None of these has a closed form for every
+// method, so each one brackets the answer and halves the bracket,
+// evaluating the age and service dispatcher at each trial date.
+#include <cstdint>
+
+// Result of a forward search that finds no date: the bracket did not close
+// within its halvings, a method code is not one of its kind, or the target
+// is not a finite number of years.
+inline constexpr std::int32_t qnDateSearchFailed = -1;
+
+// First date at which the age (service) by the method reaches the target
+// (to within 1e-12 year), or -1. A target that is only reached after
+// 31 December 9999 gives -1 as well.
+std::int32_t qnDateOfAge(std::int32_t birth, std::int32_t ageMethod, double targetAge);
+std::int32_t qnDateOfService(std::int32_t hire, std::int32_t serviceMethod, double targetService);
+
+// The later of qnDateOfAge and qnDateOfService, or -1 when either fails.
+std::int32_t qnDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                std::int32_t serviceMethod, double targetAge, double targetService);
+
+// First date at which age plus service reaches the points, or -1; the hire
+// date itself when the age at hire already reaches them.
+std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                            std::int32_t serviceMethod, double targetPoints);
+
+// The earlier of qnDateOfAgeService and qnDateOfPoints; -1 when either is -1.
+std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                      std::int32_t serviceMethod, double targetAge, double targetService,
+                                      double targetPoints);
+
+// Start date (of birth with isAge, of hire without) implied by a duration
+// on asOf: the latest start whose duration to asOf equals the duration, or,
+// when no date gives it exactly, the first date after the last one whose
+// duration exceeds it. A duration below 1e-10 (or NaN) gives asOf. A result
+// below 1 means the duration reaches back before 1 January 1900. A method
+// code that is not one of its kind, or a duration beyond any calendar,
+// gives -1.
+std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge);
