@@ -1,0 +1,121 @@
+// Survivorship arrays built from rates and the life-table queries on them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "code_of.h"
+#include "tables/generational_array.h"
+#include "tables/survivorship_builder.h"
+#include "tables/ultimate_array.h"
+
+namespace {
+
+qnUltimateArray Survivors(std::vector<double> l) {
+    return qnUltimateArray(0, static_cast<std::int16_t>(l.size() - 1), l.data());
+}
+
+TEST(UltimateSurvivorship, QueriesOnAShortArray) {
+    const qnUltimateArray v = Survivors({1000000, 900000, 500000, 0, 0});
+    EXPECT_DOUBLE_EQ(v.LifeExpectancy(0, 0.0), 1.9);
+    EXPECT_DOUBLE_EQ(v.InterpolateAt(0, 0.5), 950000.0);
+    EXPECT_DOUBLE_EQ(v.SurvivalProbability(0, 0.5, 2, 0.0), 500000.0 / 950000.0);
+    EXPECT_DOUBLE_EQ(v.TimeToSurvivalFraction(0, 0.0, 0.5), 2.0);
+    // Survive to 1, then die within a year: (900000 - 500000) / 1000000.
+    EXPECT_DOUBLE_EQ(v.DeferredDeathProbability(0, 0.0, 1, 0.0), 0.4);
+    // Half way: 0.5 * 0.4 + 0.5 * 0.5.
+    EXPECT_DOUBLE_EQ(v.DeferredDeathProbability(0, 0.0, 1, 0.5), 0.45);
+    EXPECT_DOUBLE_EQ(v.DeferredDeathProbability(0, 0.0, 3, 0.0), 0.0);  // past the end reads 0
+}
+
+TEST(UltimateSurvivorship, AStartWithoutSurvivorsAnswersZero) {
+    const qnUltimateArray v = Survivors({1000000, 900000, 0, 0, 0});
+    EXPECT_EQ(v.LifeExpectancy(2, 0.0), 0.0);
+    EXPECT_EQ(v.SurvivalProbability(3, 0.0, 4, 0.0), 0.0);
+    EXPECT_EQ(v.DeferredDeathProbability(3, 0.0, 4, 0.0), 0.0);
+    EXPECT_EQ(v.TimeToSurvivalFraction(2, 0.0, 0.5), 0.0);
+}
+
+TEST(UltimateSurvivorship, TimeToFractionStopsAtTheEndOfTheArray) {
+    // No final 0 and fractions that are never reached: the scan must end
+    // inside the array.
+    const qnUltimateArray v = Survivors({1000000, 900000, 800000});
+    EXPECT_TRUE(std::isfinite(v.TimeToSurvivalFraction(0, 0.0, 0.1)));
+    EXPECT_TRUE(std::isfinite(v.TimeToSurvivalFraction(0, 0.0, -1.0)));
+    EXPECT_TRUE(std::isnan(v.TimeToSurvivalFraction(0, 0.0, std::nan(""))));
+}
+
+TEST(SurvivorshipBuilder, UltimateRates) {
+    const double q[] = {0.1, 0.5, 1.0};
+    qnUltimateArray rates(100, 102, q);
+    rates.SetKind(qnKindMortality);
+    auto built = qnBuildSurvivorshipArray(rates);
+    auto* l = dynamic_cast<qnUltimateArray*>(built.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->FirstAge(), 100);
+    EXPECT_EQ(l->LastAge(), 107);
+    const std::vector<double> want = {1000000, 900000, 450000, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<double>(l->Data(), l->Data() + l->Count()), want);
+    EXPECT_EQ(l->Value(110), 0.0);
+    EXPECT_EQ(CodeOf([&] { l->Value(99); }), qnErrIndex);
+    // Trapezoids: 0.95 + 0.675 + 0.225.
+    EXPECT_DOUBLE_EQ(l->LifeExpectancy(0, 0.0), 1.85);
+    EXPECT_DOUBLE_EQ(l->LifeExpectancy(1, 0.0), (1.0 + 0.5) / 2 + 0.25);
+}
+
+TEST(SurvivorshipBuilder, SelectRatesAreRefused) {
+    std::int16_t lengths[1] = {1};
+    std::int32_t offsets[1] = {0};
+    qnSelectandUltimateArray s(20, 30, 20, 20, lengths, offsets);
+    s.SetKind(qnKindMortality);
+    EXPECT_EQ(CodeOf([&] { qnBuildSurvivorshipArray(s); }), qnErrSurvivorshipDimension);
+}
+
+// Triangular rates from an ultimate table: row r follows the cohort of age r.
+struct TriangularFixture : ::testing::Test {
+    std::vector<double> q;
+    std::unique_ptr<qnUltimateArray> ultimate;
+    std::unique_ptr<qnGenerationalArray> rates;
+    std::unique_ptr<qnArrayType> ultimateL, triangularL;
+    void Build(std::vector<double> rateValues) {
+        q = std::move(rateValues);
+        ultimate = std::make_unique<qnUltimateArray>(60, static_cast<std::int16_t>(60 + q.size() - 1), q.data());
+        ultimate->SetKind(qnKindMortality);
+        rates = qnUltimateToGenerational(*ultimate);
+        ultimateL = qnBuildSurvivorshipArray(*ultimate);
+        triangularL = qnBuildSurvivorshipArray(*rates);
+    }
+    const qnUltimateArray& U() const { return dynamic_cast<const qnUltimateArray&>(*ultimateL); }
+    const qnGenerationalArray& G() const { return dynamic_cast<const qnGenerationalArray&>(*triangularL); }
+};
+
+TEST_F(TriangularFixture, FirstRowWithoutBlendingMatchesTheUltimateForm) {
+    Build({0.1, 0.2, 0.3, 0.5, 1.0});
+    EXPECT_EQ(G().FirstRow(), 60);
+    EXPECT_EQ(G().LastRow(), 70);
+    EXPECT_EQ(G().ValueAt(70, 0), 0.0);  // a row past the rates starts at 0
+    EXPECT_DOUBLE_EQ(G().LifeExpectancy(0, 0.0, 0, 0.25), U().LifeExpectancy(0, 0.25));
+    EXPECT_DOUBLE_EQ(G().InterpolateAt(0, 0.0, 2, 0.3), U().InterpolateAt(2, 0.3));
+    EXPECT_DOUBLE_EQ(G().SurvivalProbability(0, 0.0, 1, 0.5, 3, 0.0), U().SurvivalProbability(1, 0.5, 3, 0.0));
+    EXPECT_DOUBLE_EQ(G().DeferredDeathProbability(0, 0.0, 0, 0.0, 2, 0.5),
+                     U().DeferredDeathProbability(0, 0.0, 2, 0.5));
+    EXPECT_DOUBLE_EQ(G().TimeToSurvivalFraction(0, 0.0, 0, 0.0, 0.5), U().TimeToSurvivalFraction(0, 0.0, 0.5));
+    // The triangular form caps probabilities at 1.
+    EXPECT_EQ(G().SurvivalProbability(0, 0.0, 2, 0.0, 0, 0.0), 1.0);
+    EXPECT_GT(U().SurvivalProbability(2, 0.0, 0, 0.0), 1.0);
+    EXPECT_EQ(G().GetRowLastValue(-1), -1.0);
+    EXPECT_EQ(G().GetRowLastValue(11), -1.0);
+}
+
+TEST_F(TriangularFixture, ClosingCellCarriesTheNextRowBackOneYear) {
+    // With a constant rate q the next row, carried back, is 1e6 / (1 - q),
+    // and blending in any select fraction changes nothing.
+    Build(std::vector<double>(40, 0.1));
+    EXPECT_NEAR(G().GetRowLastValue(0), 1000000.0 / 0.9, 1e-6);
+    for (double c : {0.25, 0.5, 0.9}) {
+        EXPECT_NEAR(G().InterpolateAt(3, c, 4, 0.5), G().InterpolateAt(3, 0.0, 4, 0.5), 1e-6) << c;
+        EXPECT_NEAR(G().LifeExpectancy(3, c, 0, 0.0), G().LifeExpectancy(3, 0.0, 0, 0.0), 1e-9) << c;
+    }
+}
+
+}  // namespace
