@@ -29,7 +29,7 @@ const token& compiler::expect(std::string_view text) {
     if (!next_is(text))
         throw Failure("Syntax", "Expected '" + std::string(text) + "'", current_token().position);
     const token& taken = current_token();
-    take();
+    advance();
     return taken;
 }
 
@@ -39,11 +39,11 @@ std::string compiler::expect_identifier() {
                             ((current.text[0] >= 'A' && current.text[0] <= 'Z') ||
                              (current.text[0] >= 'a' && current.text[0] <= 'z') || current.text[0] == '_');
     if (!identifier) throw Failure("Syntax", "Identifier required", current.position);
-    take();
+    advance();
     return to_lower_ascii(current.text);
 }
 
-void compiler::take() {
+void compiler::advance() {
     if (cursor + 1 < tokens.size()) ++cursor;
 }
 

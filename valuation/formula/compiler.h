@@ -47,6 +47,8 @@ public:
     // Takes an identifier and returns it lower-cased; else "Syntax" /
     // "Identifier required" at the current token.
     std::string expect_identifier();
+    // Moves to the next token, staying on the end token.
+    void advance();
 
     std::vector<token> tokens;
     std::size_t cursor = 0; // never past the end token
@@ -59,10 +61,6 @@ public:
     std::set<std::int32_t> read;                                   // slots read somewhere
     std::int32_t block_depth = 0;
     std::int32_t expression_depth = 0;
-
-private:
-    // Moves to the next token, staying on the end token.
-    void take();
 };
 
 } // namespace zrval::formula

@@ -56,9 +56,20 @@ value make_date_value(std::int64_t year, std::int64_t month, std::int64_t day) {
     return value{value_type::date_type, day_number_from_civil(year, month, day), 0.0};
 }
 
+namespace {
+
+// Day numbers outside years 1 to 9999 never come from the factories; a record
+// built by hand with one is refused rather than converted.
+civil_day checked_civil(std::int64_t day_number) {
+    if (day_number < min_day_number || day_number > max_day_number) throw Failure("Date", "Invalid Gregorian date");
+    return civil_from_day_number(day_number);
+}
+
+} // namespace
+
 civil_day require_date(const value& v) {
     if (v.type != value_type::date_type) throw Failure("Type", "Date required");
-    return civil_from_day_number(v.integer);
+    return checked_civil(v.integer);
 }
 
 namespace {
@@ -203,7 +214,7 @@ std::string format_value(const value& v) {
     case value_type::integer_type:
         return std::to_string(v.integer);
     case value_type::date_type: {
-        const civil_day d = civil_from_day_number(v.integer);
+        const civil_day d = checked_civil(v.integer);
         char buffer[48];
         const int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(d.year),
                                     static_cast<long long>(d.month), static_cast<long long>(d.day));

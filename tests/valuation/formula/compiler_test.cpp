@@ -65,6 +65,8 @@ TEST(FormulaCompilerState, TokenOperations) {
     EXPECT_TRUE(fails_with([&] { c.expect_identifier(); }, "Syntax", "Identifier required", 1, 31));
     EXPECT_TRUE(fails_with([&] { c.expect(")"); }, "Syntax", "Expected ')'", 1, 31));
     EXPECT_EQ(c.cursor, c.tokens.size() - 1);
+    c.advance();
+    EXPECT_EQ(c.cursor, c.tokens.size() - 1);
 }
 
 TEST(FormulaCompilerState, ExpectIdentifierLowerCases) {

@@ -80,6 +80,11 @@ TEST(FormulaSchema, ReadsFieldsAndTables) {
     EXPECT_EQ(t.cells[1 * 2 + 1].number, 0.4);
 }
 
+TEST(FormulaSchema, IdentitiesCompareExactlySymbolsWithoutCase) {
+    const schema s = parse_schema(lines({rec({"F", "Salary", "ee.a", "double", "1"}), rec({"F", "salary", "ee.b", "double", "1"})}));
+    EXPECT_EQ(s.fields.size(), 2u);
+}
+
 TEST(FormulaSchema, EmptyTextsAndTrailingLines) {
     EXPECT_TRUE(parse_schema("").fields.empty());
     EXPECT_TRUE(parse_schema("\n\n").tables.empty());

@@ -131,6 +131,12 @@ TEST(FormulaValueDates, InvalidDaysAndTypes) {
         EXPECT_TRUE(fails_with([&] { make_date_value(y, m, d); }, "Date", "Invalid Gregorian date"));
     EXPECT_EQ(make_date_value(2000, 2, 29).integer, 11016);
     EXPECT_TRUE(fails_with([] { require_date(make_integer_value(3)); }, "Type", "Date required"));
+    // A hand-built record with a day outside years 1 to 9999 is refused, not converted.
+    for (std::int64_t bad : {min_day_number - 1, max_day_number + 1, std::numeric_limits<std::int64_t>::max()}) {
+        const value broken{T, bad, 0.0};
+        EXPECT_TRUE(fails_with([&] { require_date(broken); }, "Date", "Invalid Gregorian date"));
+        EXPECT_TRUE(fails_with([&] { format_value(broken); }, "Date", "Invalid Gregorian date"));
+    }
 }
 
 TEST(FormulaValueDouble, OnlyFiniteValuesAndNoNegativeZero) {
