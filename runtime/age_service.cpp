@@ -1,5 +1,7 @@
 #include "runtime/age_service.h"
 
+#include <cmath>
+
 #include "runtime/serial_date_core.h"
 
 namespace {
@@ -32,7 +34,9 @@ constexpr const char* kServiceNames[qnServiceMethodCount] = {
     "Coincident with or next months", "Thousand hour rule",
 };
 
-inline double truncate(double v) { return static_cast<double>(static_cast<i64>(v)); }
+// Toward zero; std::trunc rather than an integer cast so that no input,
+// however far outside the calendar, converts out of range.
+inline double truncate(double v) { return std::trunc(v); }
 
 // Anniversary of a start date in year y: a 29 February start falls on
 // 1 March in years without that day (1900 included, whose phantom leap day
