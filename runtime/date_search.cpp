@@ -18,8 +18,8 @@ constexpr int kPointsHalvings = 15;
 constexpr int kDurationHalvings = 30;
 // One point of age plus service accrues in about half a year.
 constexpr double kDaysPerPoint = 183.0;
-// Days per year of residual when stepping out of a bracket: points-style
-// two-per-year growth makes 730 a step that overshoots for every method.
+// Days stepped per year of residual when the bracket is rebuilt around the
+// first trial: twice the residual, so that the step passes the answer.
 constexpr double kStepDaysPerYear = 730.0;
 
 // Targets beyond these are no date of any calendar the library handles;
