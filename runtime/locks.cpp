@@ -1,0 +1,108 @@
+#include "runtime/locks.h"
+
+#include <chrono>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// now + ms, saturating at the largest representable time point.
+SteadyClock::time_point DeadlineAfter(std::int32_t ms) {
+    const auto now = SteadyClock::now();
+    if (ms <= 0) return now;
+    const auto wait = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::milliseconds(ms));
+    if (now > SteadyClock::time_point::max() - wait) return SteadyClock::time_point::max();
+    return now + wait;
+}
+
+template <class Mutex>
+bool LockTimed(Mutex& mutex, std::int32_t ms) {
+    if (ms < 0) {
+        mutex.lock();
+        return true;
+    }
+    if (ms == 0) return mutex.try_lock();
+    return mutex.try_lock_until(DeadlineAfter(ms));
+}
+
+}  // namespace
+
+bool qnLockTimed(std::recursive_timed_mutex& mutex, std::int32_t ms) { return LockTimed(mutex, ms); }
+bool qnLockTimed(std::timed_mutex& mutex, std::int32_t ms) { return LockTimed(mutex, ms); }
+
+bool qnSemaphoreWaitUntil(qnSemaphore& semaphore, std::unique_lock<std::mutex>& held, std::int32_t n,
+                          std::int32_t ms) {
+    const auto deadline = DeadlineAfter(ms);
+    while (semaphore.count < n) {
+        const auto now = SteadyClock::now();
+        if (now >= deadline) return semaphore.count >= n;
+        // Remaining time rounded up to whole milliseconds, at most a day per wait.
+        auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        if (remaining > std::chrono::milliseconds(86400000)) remaining = std::chrono::milliseconds(86400000);
+        ++semaphore.waiting;
+        semaphore.wake.wait_for(held, remaining);
+        --semaphore.waiting;
+    }
+    return true;
+}
+
+bool qnSemaphoreAcquire(qnSemaphore& semaphore, std::int32_t n, std::int32_t ms) {
+    std::unique_lock<std::mutex> held(semaphore.mutex);
+    if (ms < 0) {
+        while (semaphore.count < n) {
+            ++semaphore.waiting;
+            semaphore.wake.wait(held);
+            --semaphore.waiting;
+        }
+    } else if (!qnSemaphoreWaitUntil(semaphore, held, n, ms)) {
+        return false;
+    }
+    semaphore.count -= n;
+    return true;
+}
+
+void qnSemaphoreRelease(qnSemaphore& semaphore, std::int32_t n) {
+    {
+        std::lock_guard<std::mutex> held(semaphore.mutex);
+        semaphore.count += n;
+    }
+    semaphore.wake.notify_all();
+}
+
+std::int32_t qnSemaphoreCount(qnSemaphore& semaphore) {
+    std::lock_guard<std::mutex> held(semaphore.mutex);
+    return semaphore.count;
+}
+
+std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore) {
+    std::lock_guard<std::mutex> held(semaphore.mutex);
+    return semaphore.waiting;
+}
+
+void qnLockedObject::lock() {
+    mutex.lock();
+    holds_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool qnLockedObject::tryLock(std::int32_t ms) {
+    if (!qnLockTimed(mutex, ms)) return false;
+    holds_.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+void qnLockedObject::unlock() {
+    holds_.fetch_sub(1, std::memory_order_acq_rel);
+    mutex.unlock();
+}
+
+bool qnLockedObject::tryLockSole() {
+    if (!mutex.try_lock()) return false;
+    // Having the mutex, only this thread can change the depth: a non-zero
+    // depth means this thread held the object already.
+    if (holds_.load(std::memory_order_acquire) != 0 || pins_.load(std::memory_order_acquire) != 0) {
+        mutex.unlock();
+        return false;
+    }
+    holds_.store(1, std::memory_order_release);
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The two primitives behind every lock of the core: a recursive timed mutex
+// with a millisecond timeout, wrapped for the objects the pools hand out, and
+// a counting semaphore that bounds the memory pool and the parser pool.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+// Locks `mutex`: ms < 0 waits without limit, 0 is a single try, otherwise
+// tries until ms milliseconds from now on the steady clock. True when held.
+bool qnLockTimed(std::recursive_timed_mutex& mutex, std::int32_t ms);
+bool qnLockTimed(std::timed_mutex& mutex, std::int32_t ms);
+
+// A counting semaphore: a mutex, a condition variable and a count of free
+// units. The count is read and changed only under the mutex.
+struct qnSemaphore {
+    explicit qnSemaphore(std::int32_t startCount = 0) : count(startCount) {}
+    qnSemaphore(const qnSemaphore&) = delete;
+    qnSemaphore& operator=(const qnSemaphore&) = delete;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::int32_t count;
+    // Threads asleep in an acquire right now (diagnostics and tests).
+    std::int32_t waiting = 0;
+};
+
+// Takes n units: ms < 0 waits without limit, otherwise waits at most ms
+// milliseconds for the count to reach n. True when taken; on failure the
+// count is unchanged.
+bool qnSemaphoreAcquire(qnSemaphore& semaphore, std::int32_t n, std::int32_t ms);
+// Adds n units and wakes every waiter (each re-tests its own n).
+void qnSemaphoreRelease(qnSemaphore& semaphore, std::int32_t n);
+// With the semaphore's mutex held through `held`: waits until the count is at
+// least n or the deadline passes (ms <= 0: one test, no wait).
+bool qnSemaphoreWaitUntil(qnSemaphore& semaphore, std::unique_lock<std::mutex>& held, std::int32_t n,
+                          std::int32_t ms);
+// The count and the number of sleeping waiters, read under the mutex.
+std::int32_t qnSemaphoreCount(qnSemaphore& semaphore);
+std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore);
+
+// Base of every object that a pool owns and hands out locked. A lookup locks
+// the object for the calling thread; the caller unlocks it once per lookup.
+class qnLockedObject {
+public:
+    explicit qnLockedObject(std::int32_t kind = 0) : kind(kind) {}
+    virtual ~qnLockedObject() = default;
+    qnLockedObject(const qnLockedObject&) = delete;
+    qnLockedObject& operator=(const qnLockedObject&) = delete;
+
+    // Blocks until the calling thread holds the object (recursively when it
+    // held it already).
+    void lock();
+    // qnLockTimed on the object's mutex; true when held (recursively for the
+    // thread that holds it already).
+    bool tryLock(std::int32_t ms);
+    // Releases one level.
+    void unlock();
+
+    // Takes the object only when no thread, the calling one included, holds
+    // it and no lookup is about to wait for it: the test that deletion must
+    // pass. A plain zero-wait try succeeds for the holder itself. On success
+    // the caller holds exactly one level.
+    bool tryLockSole();
+    // Levels held at the moment (by whichever thread holds it).
+    std::int32_t holdDepth() const { return holds_.load(std::memory_order_acquire); }
+
+    std::recursive_timed_mutex mutex;
+    // Compared by the kind filter of object-table lookups.
+    std::int32_t kind;
+
+private:
+    friend class qnObjectTable;
+    // Levels held; changed only by the holder while it holds the mutex.
+    std::atomic<std::int32_t> holds_{0};
+    // Lookups that found the object and are about to wait for it without
+    // their table's lock; changed under the table's lock.
+    std::atomic<std::int32_t> pins_{0};
+};

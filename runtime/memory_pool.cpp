@@ -1,0 +1,172 @@
+#include "runtime/memory_pool.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Blocks of class 11 and up would not fit their size in 32 bits: refused.
+constexpr int kLargestClass = 10;
+
+qnPoolBlock poolBlocks[qnPoolClassCount * qnPoolBlocksPerClass];
+std::atomic<qnSemaphore*> classSemaphores[qnPoolClassCount];
+std::once_flag poolOnce;
+std::atomic<bool> poolReady{false};
+
+constexpr std::uint32_t kDetailSmall = 771840;    // frequency up to 24: a 1 MiB block
+constexpr std::uint32_t kDetailLarge = 11770560;  // above 24: a 16 MiB block
+
+void InitOnce() {
+    bool all = true;
+    for (int k = 0; k < qnPoolClassCount; ++k) {
+        for (int i = 0; i < qnPoolBlocksPerClass; ++i)
+            poolBlocks[k * qnPoolBlocksPerClass + i].sizeClass = static_cast<std::int16_t>(k);
+        auto* semaphore = new (std::nothrow) qnSemaphore(qnPoolBlocksPerClass);
+        if (!semaphore) all = false;
+        classSemaphores[k].store(semaphore, std::memory_order_release);
+    }
+    poolReady.store(all, std::memory_order_release);
+}
+
+qnSemaphore* ClassSemaphore(int k) { return classSemaphores[k].load(std::memory_order_acquire); }
+
+}  // namespace
+
+int qnPoolSizeClass(std::uint32_t n) {
+    // c = floor(log2(n - 1)), 0 for n = 1; k = floor((c - 10) / 2) + 1, at least 0.
+    const int c = n <= 2 ? 0 : std::bit_width(n - 1) - 1;
+    const int k = c < 10 ? ((c - 10) - 1) / 2 + 1 : (c - 10) / 2 + 1;
+    return k < 0 ? 0 : k;
+}
+
+bool qnInitMemoryPool() {
+    std::call_once(poolOnce, InitOnce);
+    return poolReady.load(std::memory_order_acquire);
+}
+
+bool qnInitDetailMemory() { return true; }
+
+qnSemaphore* qnPoolClassSemaphore(int k) {
+    if (k < 0 || k >= qnPoolClassCount) return nullptr;
+    return ClassSemaphore(k);
+}
+
+std::int32_t qnPoolClassFree(int k) {
+    qnSemaphore* semaphore = qnPoolClassSemaphore(k);
+    return semaphore ? qnSemaphoreCount(*semaphore) : -1;
+}
+
+qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
+    if (n == 0) return nullptr;
+    const int k = qnPoolSizeClass(n);
+    if (k > kLargestClass) return nullptr;
+    // Callers that run before the set-up still find the classes.
+    qnInitMemoryPool();
+    qnSemaphore* classUnits = ClassSemaphore(k);
+    if (!classUnits) return nullptr;
+    if (!qnSemaphoreAcquire(*classUnits, 1, wait ? -1 : 0)) return nullptr;
+    qnPoolBlock* block = nullptr;
+    for (int i = 0; i < qnPoolBlocksPerClass && !block; ++i) {
+        qnPoolBlock& candidate = poolBlocks[k * qnPoolBlocksPerClass + i];
+        if (qnSemaphoreAcquire(candidate.free, 1, 0)) block = &candidate;
+    }
+    if (!block) {
+        qnSemaphoreRelease(*classUnits, 1);
+        return nullptr;
+    }
+    if (!block->memory) {
+        const std::uint32_t size = qnPoolClassSize(k);
+        void* memory = std::calloc(1, size);
+        if (!memory) {
+            qnSemaphoreRelease(block->free, 1);
+            qnSemaphoreRelease(*classUnits, 1);
+            return nullptr;
+        }
+        block->memory = memory;
+        block->size = size;
+    }
+    return block;
+}
+
+void qnPoolRelease(qnPoolBlock* block) {
+    if (!block) return;
+    {
+        std::lock_guard<std::mutex> held(block->free.mutex);
+        if (block->free.count != 0) return;  // free already
+        block->free.count = 1;
+    }
+    block->free.wake.notify_all();
+    if (qnSemaphore* classUnits = ClassSemaphore(block->sizeClass)) qnSemaphoreRelease(*classUnits, 1);
+}
+
+void* qnPoolAlloc(std::uint32_t n, bool wait) {
+    if (n > UINT32_MAX - 8) return nullptr;
+    qnPoolBlock* block = qnPoolAcquire(n + 8, wait);
+    if (!block) return nullptr;
+    std::memcpy(block->memory, &block, sizeof block);
+    return static_cast<std::uint8_t*>(block->memory) + 8;
+}
+
+void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait) {
+    if (n > UINT32_MAX - 16) return nullptr;
+    qnPoolBlock* block = qnPoolAcquire(n + 16, wait);
+    if (!block) return nullptr;
+    std::memcpy(block->memory, &block, sizeof block);
+    auto* data = static_cast<std::uint8_t*>(block->memory) + 8;
+    if (n) std::memcpy(data, source, n);
+    return data;
+}
+
+qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait) {
+    qnPoolBlock* block = qnPoolAcquire(n, wait);
+    if (block && n) std::memcpy(block->memory, source, n);
+    return block;
+}
+
+void qnPoolFree(void* pointer) {
+    if (!pointer) return;
+    qnPoolBlock* block;
+    std::memcpy(&block, static_cast<std::uint8_t*>(pointer) - 8, sizeof block);
+    qnPoolRelease(block);
+}
+
+void qn_ReleasePooledMemoryPtr(void* pointer) { qnPoolFree(pointer); }
+
+bool qnPoolBlockIsFree(qnPoolBlock* block) { return qnSemaphoreCount(block->free) != 0; }
+
+void qnPoolBlockFreeMemory(qnPoolBlock* block) {
+    std::free(block->memory);
+    block->memory = nullptr;
+    block->size = 0;
+}
+
+void qnPoolTrim() {
+    for (int k = 0; k < qnPoolClassCount; ++k) {
+        qnSemaphore* classUnits = ClassSemaphore(k);
+        if (!classUnits || !qnSemaphoreAcquire(*classUnits, qnPoolBlocksPerClass, 0)) continue;
+        for (int i = 0; i < qnPoolBlocksPerClass; ++i) qnPoolBlockFreeMemory(&poolBlocks[k * qnPoolBlocksPerClass + i]);
+        qnSemaphoreRelease(*classUnits, qnPoolBlocksPerClass);
+    }
+}
+
+qnDetailRecord* AcquireDetailMemory(std::int32_t frequency) {
+    const std::int16_t periods = static_cast<std::int16_t>(frequency);
+    const bool large = periods > 24;
+    qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, true);
+    if (!block) return nullptr;
+    auto* record = static_cast<qnDetailRecord*>(block->memory);
+    std::memset(record, 0, sizeof(qnDetailRecord));
+    record->block = block;
+    record->rows = reinterpret_cast<double*>(reinterpret_cast<std::uint8_t*>(record) + sizeof(qnDetailRecord));
+    record->large = large ? 1 : 0;
+    return record;
+}
+
+void ReleaseDetailMemory(qnDetailRecord* record) {
+    if (!record || !record->block) return;
+    qnPoolRelease(record->block);
+}

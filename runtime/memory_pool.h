@@ -1,0 +1,106 @@
+#pragma once
+// Pooled work memory: 16 size classes of 32 blocks (1 KiB x 4^k), each block
+// allocated on first use and kept for the life of the process, counted by one
+// semaphore per class and one per block. Detail memory for exhibits sits on
+// top of it and is part of the exported C interface.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/export.h"
+#include "runtime/locks.h"
+
+constexpr int qnPoolClassCount = 16;
+constexpr int qnPoolBlocksPerClass = 32;
+
+// One block of the pool. Records 32k to 32k + 31 belong to class k.
+struct qnPoolBlock {
+    void* memory = nullptr;  // null until first use
+    qnSemaphore free{1};     // 1 = free, 0 = taken
+    std::uint32_t size = 0;  // bytes, 0 until allocated
+    std::int16_t sizeClass = 0;
+};
+
+// The header at the start of a detail block; the rows of doubles follow it.
+struct qnDetailRecord {
+    qnPoolBlock* block;         // the pool block that holds the record
+    double* rows;               // address of offset 40 of the same block
+    std::int32_t request;       // the worksheet Request value, set by the caller
+    std::int32_t rowCount;      // set by the calculation
+    std::int32_t valuesPerRow;  // set by the calculation
+    std::int32_t reserved0;
+    std::uint8_t timing;        // payments at the start or end of the period
+    std::uint8_t large;         // 1 when taken for a frequency above 24
+    std::uint8_t reserved1[6];
+};
+static_assert(sizeof(qnDetailRecord) == 40, "the detail header is a C interface layout");
+
+// Size class of a request of n > 0 bytes (may exceed 15).
+int qnPoolSizeClass(std::uint32_t n);
+// Block size of class k (k <= 10).
+inline std::uint32_t qnPoolClassSize(int k) { return 1024U << (2 * k); }
+
+// Creates the 16 class semaphores (count 32) and numbers the blocks. Runs
+// once; later calls report whether the classes exist.
+bool qnInitMemoryPool();
+// A block of at least n bytes, or null (n = 0, a class above 10, a failed
+// try without wait, a failed allocation). With wait set, waits for a block.
+qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait);
+// Returns a block to its class; a block that is free already is ignored.
+void qnPoolRelease(qnPoolBlock* block);
+// n usable bytes behind an 8-byte back reference to the block, or null.
+void* qnPoolAlloc(std::uint32_t n, bool wait);
+void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait);
+qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait);
+// Releases memory from qnPoolAlloc or qnPoolDuplicate; null is ignored.
+void qnPoolFree(void* pointer);
+bool qnPoolBlockIsFree(qnPoolBlock* block);
+void qnPoolBlockFreeMemory(qnPoolBlock* block);
+// Frees the memory of every class that has no block in use.
+void qnPoolTrim();
+// Free units of a class (diagnostics and tests); -1 before the pool exists.
+std::int32_t qnPoolClassFree(int k);
+qnSemaphore* qnPoolClassSemaphore(int k);
+bool qnInitDetailMemory();
+
+// Detail memory of the C interface. Acquire waits until a block of its class
+// is free; it returns null only when the block's memory cannot be allocated.
+QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
+QN_EXPORT void ReleaseDetailMemory(qnDetailRecord* record);
+QN_EXPORT void qn_ReleasePooledMemoryPtr(void* pointer);
+
+// Holds one detail record and releases it on every path out of the scope.
+class qnDetailMemory {
+public:
+    qnDetailMemory() = default;
+    explicit qnDetailMemory(std::int32_t frequency) : record_(AcquireDetailMemory(frequency)) {}
+    explicit qnDetailMemory(qnDetailRecord* adopted) : record_(adopted) {}
+    ~qnDetailMemory() { reset(); }
+    qnDetailMemory(qnDetailMemory&& other) noexcept : record_(other.record_) { other.record_ = nullptr; }
+    qnDetailMemory& operator=(qnDetailMemory&& other) noexcept {
+        if (this != &other) {
+            reset();
+            record_ = other.record_;
+            other.record_ = nullptr;
+        }
+        return *this;
+    }
+    qnDetailMemory(const qnDetailMemory&) = delete;
+    qnDetailMemory& operator=(const qnDetailMemory&) = delete;
+
+    qnDetailRecord* get() const { return record_; }
+    qnDetailRecord* operator->() const { return record_; }
+    explicit operator bool() const { return record_ != nullptr; }
+    // Gives up ownership without releasing.
+    qnDetailRecord* release() {
+        qnDetailRecord* record = record_;
+        record_ = nullptr;
+        return record;
+    }
+    void reset() {
+        if (record_) ReleaseDetailMemory(record_);
+        record_ = nullptr;
+    }
+
+private:
+    qnDetailRecord* record_ = nullptr;
+};

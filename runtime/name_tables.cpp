@@ -1,0 +1,742 @@
+#include "runtime/name_tables.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "runtime/random.h"
+
+namespace {
+
+std::atomic<std::int32_t> heapKeys{0};
+
+inline bool IsWhite(char16_t u) { return (u >= 9 && u <= 13) || u == 32 || u == 133 || u == 160; }
+inline char16_t Lowered(char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; }
+
+// Normalised length without the 32752 limit.
+std::size_t RawNormalisedLength(std::u16string_view name) {
+    std::size_t length = 0;
+    bool started = false;
+    bool pendingSpace = false;
+    for (char16_t u : name) {
+        if (IsWhite(u)) {
+            pendingSpace = started;
+            continue;
+        }
+        length += pendingSpace ? 2 : 1;
+        pendingSpace = false;
+        started = true;
+    }
+    return length;
+}
+
+std::uint32_t WriteNormalised(std::u16string_view name, char16_t* destination) {
+    std::uint32_t w = 0;
+    bool started = false;
+    bool pendingSpace = false;
+    for (char16_t u : name) {
+        if (IsWhite(u)) {
+            pendingSpace = started;
+            continue;
+        }
+        if (pendingSpace) destination[w++] = u' ';
+        destination[w++] = Lowered(u);
+        pendingSpace = false;
+        started = true;
+    }
+    destination[w] = 0;
+    return w;
+}
+
+std::uint16_t* BuildPermutation() {
+    auto* table = new std::uint16_t[65536];
+    for (std::uint32_t i = 0; i < 65536; ++i) table[i] = static_cast<std::uint16_t>(65535 - i);
+    qnRandom generator;
+    for (std::uint32_t k = 0; k < 131072; ++k) {
+        const std::uint16_t j = generator.next16();
+        std::swap(table[k & 0xFFFF], table[j]);
+    }
+    return table;
+}
+
+// Built once and never freed; a rebuild publishes a fresh copy, so readers
+// never see a table being written.
+std::atomic<const std::uint16_t*> permutation{nullptr};
+
+const std::uint16_t* Permutation() {
+    const std::uint16_t* table = permutation.load(std::memory_order_acquire);
+    return table ? table : qnBuildNameHashTable();
+}
+
+std::int32_t EvenBucketCount(std::int32_t requested) {
+    // Rounded up to even and kept within 16 bits: 0 buckets would divide by zero.
+    if (requested < 2) return 2;
+    if (requested > 65534) return 65534;
+    return requested + (requested & 1);
+}
+
+[[noreturn]] void ThrowCode(std::int32_t code) { throw code; }
+
+}  // namespace
+
+std::uint32_t qnNormalisedNameLength(qnNameText name) {
+    const std::size_t length = RawNormalisedLength(name.view);
+    return length > qnNameKey::kMaxLength ? 0 : static_cast<std::uint32_t>(length);
+}
+
+std::uint32_t qnNormaliseName(qnNameText name, char16_t* destination) {
+    return WriteNormalised(name.view, destination);
+}
+
+const std::uint16_t* qnBuildNameHashTable() {
+    const std::uint16_t* table = permutation.load(std::memory_order_acquire);
+    if (table) return table;
+    static const std::uint16_t* const built = [] {
+        const std::uint16_t* fresh = BuildPermutation();
+        const std::uint16_t* expected = nullptr;
+        permutation.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel);
+        return fresh;
+    }();
+    (void)built;
+    return permutation.load(std::memory_order_acquire);
+}
+
+const std::uint16_t* qnRebuildNameHashTable() {
+    const std::uint16_t* fresh = BuildPermutation();
+    permutation.store(fresh, std::memory_order_release);
+    return fresh;
+}
+
+std::int32_t qnNameKeyHeapCount() { return heapKeys.load(); }
+
+// --- qnNameKey ---------------------------------------------------------------
+
+qnNameKey::qnNameKey(qnNameText name) {
+    inline_[0] = 0;
+    const std::size_t length = RawNormalisedLength(name.view);
+    if (length == 0 || length > kMaxLength) return;
+    char16_t* destination = inline_;
+    if (length > kInlineUnits) {
+        heap_ = new (std::nothrow) char16_t[length + 1];
+        if (!heap_) return;  // an empty key
+        heapKeys.fetch_add(1, std::memory_order_relaxed);
+        destination = heap_;
+    }
+    length_ = static_cast<std::uint16_t>(WriteNormalised(name.view, destination));
+}
+
+void qnNameKey::clear() {
+    if (heap_) {
+        delete[] heap_;
+        heapKeys.fetch_sub(1, std::memory_order_relaxed);
+    }
+    forget();
+}
+
+bool qnNameKey::equals(const qnNameKey& other) const {
+    return length_ == other.length_ && std::memcmp(text(), other.text(), length_ * sizeof(char16_t)) == 0;
+}
+
+void qnNameKey::moveTo(qnNameKey& target) {
+    if (&target == this) return;
+    if (heap_) {
+        target.heap_ = heap_;
+        target.inline_[0] = 0;
+    } else {
+        target.heap_ = nullptr;
+        std::memcpy(target.inline_, inline_, (length_ + 1) * sizeof(char16_t));
+    }
+    target.length_ = length_;
+    forget();
+}
+
+std::uint16_t qnNameKey::hash(std::uint16_t bucketCount) const {
+    if (length_ == 0 || bucketCount == 0) return 0;
+    const std::uint16_t* table = Permutation();
+    const char16_t* units = text();
+    std::uint16_t h = 32749;
+    for (std::uint16_t i = 0; i < length_; ++i) h = table[static_cast<std::uint16_t>(units[i] ^ h)];
+    return static_cast<std::uint16_t>(h % bucketCount);
+}
+
+void qnNameKey::copyTextTo(char16_t* destination) const {
+    std::memcpy(destination, text(), length_ * sizeof(char16_t));
+    destination[length_] = 0;
+}
+
+// --- buckets -------------------------------------------------------------------
+
+namespace qn_detail {
+
+template <class Value>
+NameBuckets<Value>::NameBuckets(std::int32_t requestedBuckets) {
+    bucketCount = static_cast<std::uint16_t>(EvenBucketCount(requestedBuckets));
+    buckets = new (std::nothrow) Bucket[bucketCount];
+    if (!buckets) ThrowCode(qnMemoryExhaustedCode);
+}
+
+template <class Value>
+NameBuckets<Value>::~NameBuckets() {
+    for (std::int32_t b = 0; b < bucketCount; ++b) delete[] buckets[b].entries;
+    delete[] buckets;
+}
+
+template <class Value>
+typename NameBuckets<Value>::Entry* NameBuckets<Value>::find(const qnNameKey& key) const {
+    const Bucket& bucket = buckets[key.hash(bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i)
+        if (bucket.entries[i].key.equals(key)) return &bucket.entries[i];
+    return nullptr;
+}
+
+template <class Value>
+bool NameBuckets<Value>::insert(Value value, qnNameKey& key) {
+    Bucket& bucket = buckets[key.hash(bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i)
+        if (bucket.entries[i].key.equals(key)) return false;
+    if (bucket.count >= bucket.capacity) {
+        const std::int32_t capacity = (bucket.capacity & ~3) + 4;
+        Entry* grown = new (std::nothrow) Entry[capacity];
+        if (!grown) return false;
+        for (std::int32_t i = 0; i < bucket.count; ++i) {
+            bucket.entries[i].key.moveTo(grown[i].key);
+            grown[i].value = bucket.entries[i].value;
+        }
+        delete[] bucket.entries;
+        bucket.entries = grown;
+        bucket.capacity = capacity;
+    }
+    Entry& entry = bucket.entries[bucket.count];
+    entry.value = value;
+    key.moveTo(entry.key);
+    ++bucket.count;
+    ++entryCount;
+    if (bucket.count > largestBucket) largestBucket = bucket.count;
+    return true;
+}
+
+template <class Value>
+void NameBuckets<Value>::removeAt(Bucket& bucket, std::int32_t i) {
+    bucket.entries[i].key.clear();
+    bucket.entries[i].value = Value{};
+    for (std::int32_t j = i + 1; j < bucket.count; ++j) {
+        bucket.entries[j].key.moveTo(bucket.entries[j - 1].key);
+        bucket.entries[j - 1].value = bucket.entries[j].value;
+        bucket.entries[j].value = Value{};
+    }
+    --bucket.count;
+    --entryCount;
+}
+
+template <class Value>
+bool NameBuckets<Value>::removeEntry(const qnNameKey& key, Value* removed) {
+    Bucket& bucket = buckets[key.hash(bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i) {
+        if (!bucket.entries[i].key.equals(key)) continue;
+        if (removed) *removed = bucket.entries[i].value;
+        removeAt(bucket, i);
+        return true;
+    }
+    return false;
+}
+
+template <class Value>
+template <class Drop>
+void NameBuckets<Value>::sweep(Drop drop) {
+    for (std::int32_t b = 0; b < bucketCount; ++b) {
+        Bucket& bucket = buckets[b];
+        std::int32_t kept = 0;
+        const std::int32_t visited = bucket.count;
+        for (std::int32_t r = 0; r < visited; ++r) {
+            Entry& entry = bucket.entries[r];
+            if (drop(entry.value)) {
+                entry.key.clear();
+                entry.value = Value{};
+                --entryCount;
+                continue;
+            }
+            if (kept != r) {
+                entry.key.moveTo(bucket.entries[kept].key);
+                bucket.entries[kept].value = entry.value;
+                entry.value = Value{};
+            }
+            ++kept;
+        }
+        bucket.count = kept;
+    }
+}
+
+template <class Value>
+void NameBuckets<Value>::clearAll() {
+    for (std::int32_t b = 0; b < bucketCount; ++b) {
+        Bucket& bucket = buckets[b];
+        for (std::int32_t i = 0; i < bucket.count; ++i) {
+            bucket.entries[i].key.clear();
+            bucket.entries[i].value = Value{};
+        }
+        bucket.count = 0;
+    }
+    entryCount = 0;
+}
+
+template <class Value>
+typename NameBuckets<Value>::Entry* NameBuckets<Value>::first() {
+    for (std::int32_t b = bucketCount - 1; b >= 0; --b) {
+        if (buckets[b].count > 0) {
+            iterBucket = b;
+            iterEntry = buckets[b].count - 1;
+            return &buckets[b].entries[iterEntry];
+        }
+    }
+    iterBucket = iterEntry = -1;
+    return nullptr;
+}
+
+template <class Value>
+typename NameBuckets<Value>::Entry* NameBuckets<Value>::next() {
+    if (iterBucket < 0) return nullptr;
+    if (iterEntry > 0 && iterEntry - 1 < buckets[iterBucket].count) {
+        --iterEntry;
+        return &buckets[iterBucket].entries[iterEntry];
+    }
+    for (std::int32_t b = iterBucket - 1; b >= 0; --b) {
+        if (buckets[b].count > 0) {
+            iterBucket = b;
+            iterEntry = buckets[b].count - 1;
+            return &buckets[b].entries[iterEntry];
+        }
+    }
+    iterBucket = iterEntry = -1;
+    return nullptr;
+}
+
+template <class Value>
+typename NameBuckets<Value>::Entry* NameBuckets<Value>::entryAt(std::int32_t bucket, std::int32_t i) const {
+    if (bucket < 0 || bucket >= bucketCount || i < 0 || i >= buckets[bucket].count) return nullptr;
+    return &buckets[bucket].entries[i];
+}
+
+template class NameBuckets<void*>;
+template class NameBuckets<qnLockedObject*>;
+template class NameBuckets<std::int32_t>;
+
+TableLock::TableLock() : mutex_(new (std::nothrow) std::recursive_timed_mutex) {
+    if (!mutex_) ThrowCode(qnMemoryExhaustedCode);
+}
+
+TableLock::~TableLock() { delete mutex_; }
+
+std::int32_t TableLock::beginToken() {
+    mutex_->lock();
+    if (next_ == 0) next_ = 1028;
+    const std::int32_t token = next_++;
+    current_.store(token, std::memory_order_release);
+    owner_.store(std::this_thread::get_id(), std::memory_order_release);
+    return token;
+}
+
+void TableLock::check(std::int32_t token) const {
+    if (token == 0 || token != current_.load(std::memory_order_acquire) ||
+        owner_.load(std::memory_order_acquire) != std::this_thread::get_id())
+        ThrowCode(qnWrongTokenCode);
+}
+
+void TableLock::endToken(std::int32_t token) {
+    check(token);
+    if (next_ == 0) next_ = 1028;
+    current_.store(0, std::memory_order_release);
+    owner_.store(std::thread::id(), std::memory_order_release);
+    mutex_->unlock();
+}
+
+void TableLock::endTokenIf(std::int32_t token) {
+    if (token != 0)
+        endToken(token);
+    else
+        mutex_->unlock();
+}
+
+}  // namespace qn_detail
+
+// --- qnNameTable -------------------------------------------------------------
+
+namespace {
+using Guard = std::lock_guard<std::recursive_timed_mutex>;
+
+bool FirstUnitZero(const qnNameText& name) { return name.view.empty() || name.view[0] == 0; }
+}  // namespace
+
+qnNameTable::qnNameTable(std::int32_t bucketCount, ReleaseCallback release)
+    : release_(release), buckets_(bucketCount) {}
+
+qnNameTable::qnNameTable(qnNameTable& other, std::int32_t bucketCount)
+    : release_(other.release_), buckets_(bucketCount) {
+    const std::int32_t token = other.beginToken();
+    try {
+        for (Entry* entry = other.first(token); entry; entry = other.next(token)) {
+            insertUnlocked(entry->value, entry->key.view());
+            entry->value = nullptr;
+        }
+    } catch (...) {
+        other.endToken(token);
+        throw;
+    }
+    other.endToken(token);
+}
+
+qnNameTable::~qnNameTable() {
+    Guard hold(lock_.mutex());
+    for (std::int32_t b = 0; b < buckets_.bucketCount; ++b) {
+        auto& bucket = buckets_.buckets[b];
+        for (std::int32_t i = 0; i < bucket.count; ++i)
+            if (bucket.entries[i].value && release_) release_(bucket.entries[i].value);
+    }
+    buckets_.clearAll();
+}
+
+bool qnNameTable::insertUnlocked(void* object, qnNameText name) {
+    qnNameKey key(name);
+    return buckets_.insert(object, key);
+}
+bool qnNameTable::add(void* object, qnNameText name) {
+    qnNameKey key(name);  // built before the lock is taken
+    Guard hold(lock_.mutex());
+    return buckets_.insert(object, key);
+}
+bool qnNameTable::addWithToken(std::int32_t token, void* object, qnNameText name) {
+    lock_.check(token);
+    return insertUnlocked(object, name);
+}
+
+bool qnNameTable::containsUnlocked(qnNameText name) {
+    const qnNameKey key(name);
+    return buckets_.find(key) != nullptr;
+}
+bool qnNameTable::contains(qnNameText name) {
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    return buckets_.find(key) != nullptr;
+}
+bool qnNameTable::containsWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return containsUnlocked(name);
+}
+
+void* qnNameTable::findUnlocked(qnNameText name) {
+    if (FirstUnitZero(name)) return nullptr;
+    const qnNameKey key(name);
+    const Entry* entry = buckets_.find(key);
+    return entry ? entry->value : nullptr;
+}
+void* qnNameTable::find(qnNameText name) {
+    if (FirstUnitZero(name)) return nullptr;
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    const Entry* entry = buckets_.find(key);
+    return entry ? entry->value : nullptr;
+}
+void* qnNameTable::findWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return findUnlocked(name);
+}
+
+void qnNameTable::removeUnlocked(qnNameText name) {
+    const qnNameKey key(name);
+    auto& bucket = buckets_.buckets[key.hash(buckets_.bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i) {
+        if (!bucket.entries[i].key.equals(key)) continue;
+        void* value = bucket.entries[i].value;
+        if (value && !releases(value)) return;
+        buckets_.removeAt(bucket, i);
+        return;
+    }
+}
+void qnNameTable::remove(qnNameText name) {
+    Guard hold(lock_.mutex());
+    removeUnlocked(name);
+}
+void qnNameTable::removeWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    removeUnlocked(name);
+}
+
+std::int32_t qnNameTable::count() {
+    Guard hold(lock_.mutex());
+    return buckets_.entryCount;
+}
+std::int32_t qnNameTable::countWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.entryCount;
+}
+std::int32_t qnNameTable::fillPercent() {
+    Guard hold(lock_.mutex());
+    return buckets_.fillPercent();
+}
+std::int32_t qnNameTable::fillPercentWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.fillPercent();
+}
+std::int32_t qnNameTable::largestBucket() {
+    Guard hold(lock_.mutex());
+    return buckets_.largestBucket;
+}
+std::int32_t qnNameTable::largestBucketWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.largestBucket;
+}
+std::uint16_t qnNameTable::bucketCountWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.bucketCount;
+}
+std::int32_t qnNameTable::bucketSize(std::int32_t i) {
+    Guard hold(lock_.mutex());
+    return buckets_.bucketSize(i);
+}
+std::int32_t qnNameTable::bucketSizeWithToken(std::int32_t token, std::int32_t i) {
+    lock_.check(token);
+    return buckets_.bucketSize(i);
+}
+
+void qnNameTable::sweep(std::int32_t token) {
+    lock_.check(token);
+    buckets_.sweep([this](void* value) { return !value || releases(value); });
+}
+
+qnNameTable::Entry* qnNameTable::first(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.first();
+}
+qnNameTable::Entry* qnNameTable::next(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.next();
+}
+
+// --- qnObjectTable -----------------------------------------------------------
+
+qnObjectTable::qnObjectTable(std::int32_t bucketCount) : buckets_(bucketCount) {}
+
+qnObjectTable::~qnObjectTable() {
+    Guard hold(lock_.mutex());
+    buckets_.sweep([](qnLockedObject* object) {
+        if (object && takeForDeletion(object)) {
+            object->unlock();
+            delete object;
+        }
+        // Objects that some thread holds are left alive: it still uses them.
+        return true;
+    });
+}
+
+bool qnObjectTable::kindMatches(std::int32_t objectKind, std::int32_t kind) {
+    if (kind == 0) return true;
+    if (kind == kMortalityKind) return (objectKind & kMortalityKind) == kMortalityKind;
+    return objectKind == kind;
+}
+
+bool qnObjectTable::takeForDeletion(qnLockedObject* object) { return object->tryLockSole(); }
+
+bool qnObjectTable::insertUnlocked(qnLockedObject* object, qnNameText name) {
+    qnNameKey key(name);
+    return buckets_.insert(object, key);
+}
+bool qnObjectTable::add(qnLockedObject* object, qnNameText name) {
+    qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    return buckets_.insert(object, key);
+}
+bool qnObjectTable::addWithToken(std::int32_t token, qnLockedObject* object, qnNameText name) {
+    lock_.check(token);
+    return insertUnlocked(object, name);
+}
+
+bool qnObjectTable::containsUnlocked(qnNameText name) {
+    const qnNameKey key(name);
+    return buckets_.find(key) != nullptr;
+}
+bool qnObjectTable::contains(qnNameText name) {
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    return buckets_.find(key) != nullptr;
+}
+bool qnObjectTable::containsWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return containsUnlocked(name);
+}
+
+qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_t kind) {
+    if (!kindMatches(object->kind, kind)) {
+        object->unlock();
+        return nullptr;
+    }
+    return object;
+}
+
+qnLockedObject* qnObjectTable::lookUp(qnNameText name, std::int32_t kind) {
+    if (FirstUnitZero(name)) return nullptr;
+    const qnNameKey key(name);
+    std::unique_lock<std::recursive_timed_mutex> table(lock_.mutex());
+    const Entry* entry = buckets_.find(key);
+    qnLockedObject* object = entry ? entry->value : nullptr;
+    if (!object) return nullptr;
+    if (object->tryLock(0)) {
+        table.unlock();
+        return lockAndFilter(object, kind);
+    }
+    // Another thread holds the object. Waiting for it with the table held
+    // would stall every lookup, and deadlock against a holder that looks up
+    // in this table next. Pin the object so that no deletion takes it, and
+    // wait without the table.
+    object->pins_.fetch_add(1, std::memory_order_acq_rel);
+    table.unlock();
+    object->lock();
+    object->pins_.fetch_sub(1, std::memory_order_acq_rel);
+    return lockAndFilter(object, kind);
+}
+
+qnLockedObject* qnObjectTable::find(qnNameText name) { return lookUp(name, 0); }
+qnLockedObject* qnObjectTable::findKind(qnNameText name, std::int32_t kind) { return lookUp(name, kind); }
+qnLockedObject* qnObjectTable::findLocked(qnNameText name, bool) { return lookUp(name, 0); }
+
+qnLockedObject* qnObjectTable::findUnlocked(qnNameText name, std::int32_t kind, bool) {
+    if (FirstUnitZero(name)) return nullptr;
+    const qnNameKey key(name);
+    const Entry* entry = buckets_.find(key);
+    if (!entry || !entry->value) return nullptr;
+    entry->value->lock();
+    return lockAndFilter(entry->value, kind);
+}
+qnLockedObject* qnObjectTable::findWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return findUnlocked(name, 0, false);
+}
+
+bool qnObjectTable::removeAndDeleteUnlocked(qnNameText name) {
+    const qnNameKey key(name);
+    auto& bucket = buckets_.buckets[key.hash(buckets_.bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i) {
+        if (!bucket.entries[i].key.equals(key)) continue;
+        qnLockedObject* object = bucket.entries[i].value;
+        if (object && !takeForDeletion(object)) return false;
+        buckets_.removeAt(bucket, i);
+        if (object) {
+            object->unlock();
+            delete object;
+        }
+        return true;
+    }
+    return false;
+}
+bool qnObjectTable::removeAndDelete(qnNameText name) {
+    Guard hold(lock_.mutex());
+    return removeAndDeleteUnlocked(name);
+}
+bool qnObjectTable::removeAndDeleteWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return removeAndDeleteUnlocked(name);
+}
+bool qnObjectTable::detach(qnNameText name) {
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    return buckets_.removeEntry(key, nullptr);
+}
+
+std::int32_t qnObjectTable::count() {
+    Guard hold(lock_.mutex());
+    return buckets_.entryCount;
+}
+std::int32_t qnObjectTable::countWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.entryCount;
+}
+std::int32_t qnObjectTable::fillPercent() {
+    Guard hold(lock_.mutex());
+    return buckets_.fillPercent();
+}
+std::int32_t qnObjectTable::fillPercentWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.fillPercent();
+}
+std::int32_t qnObjectTable::largestBucket() {
+    Guard hold(lock_.mutex());
+    return buckets_.largestBucket;
+}
+std::int32_t qnObjectTable::largestBucketWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.largestBucket;
+}
+std::uint16_t qnObjectTable::bucketCountWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.bucketCount;
+}
+std::int32_t qnObjectTable::bucketSizeUnlocked(std::int32_t i) {
+    const std::int32_t size = buckets_.bucketSize(i);
+    return size < 0 ? 0 : size;
+}
+std::int32_t qnObjectTable::bucketSize(std::int32_t i) {
+    Guard hold(lock_.mutex());
+    return bucketSizeUnlocked(i);
+}
+std::int32_t qnObjectTable::bucketSizeWithToken(std::int32_t token, std::int32_t i) {
+    lock_.check(token);
+    return bucketSizeUnlocked(i);
+}
+
+bool qnObjectTable::sweep(std::int32_t token) {
+    lock_.check(token);
+    buckets_.sweep([](qnLockedObject* object) {
+        if (!object) return true;
+        if (!takeForDeletion(object)) return false;
+        object->unlock();
+        delete object;
+        return true;
+    });
+    return buckets_.entryCount == 0;
+}
+
+qnObjectTable::Entry* qnObjectTable::first(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.first();
+}
+qnObjectTable::Entry* qnObjectTable::next(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.next();
+}
+qnObjectTable::Entry* qnObjectTable::entryAt(std::int32_t bucket, std::int32_t i) {
+    Guard hold(lock_.mutex());
+    return buckets_.entryAt(bucket, i);
+}
+
+// --- qnNameIndex -------------------------------------------------------------
+
+qnNameIndex::qnNameIndex(std::int32_t bucketCount) : buckets_(bucketCount) {}
+
+qnNameIndex::qnNameIndex(qnNameIndex& other, std::int32_t bucketCount) : buckets_(bucketCount) {
+    for (Entry* entry = other.first(); entry; entry = other.next()) {
+        add(entry->value, entry->key.view());
+        entry->value = 0;
+    }
+}
+
+bool qnNameIndex::add(std::int32_t index, qnNameText name) {
+    qnNameKey key(name);
+    return buckets_.insert(index, key);
+}
+
+std::int32_t qnNameIndex::find(qnNameText name) const {
+    if (FirstUnitZero(name)) return 0;
+    const qnNameKey key(name);
+    const Entry* entry = buckets_.find(key);
+    return entry ? entry->value : 0;
+}
+
+bool qnNameIndex::contains(qnNameText name) const {
+    const qnNameKey key(name);
+    return buckets_.find(key) != nullptr;
+}
+
+void qnNameIndex::remove(qnNameText name) {
+    const qnNameKey key(name);
+    buckets_.removeEntry(key, nullptr);
+}
+
+void qnNameIndex::clear() { buckets_.clearAll(); }

@@ -1,0 +1,324 @@
+#pragma once
+// Name keys and the name-keyed hash tables of the core. Names compare after
+// normalisation (outer white space dropped, inner runs one space, ASCII
+// capitals lowered) and hash through a fixed 16-bit permutation.
+//
+//   qnNameTable   name -> object pointer, with a release callback; locked.
+//   qnObjectTable name -> qnLockedObject owned by the table; locked; a lookup
+//                 hands the object out locked by the calling thread.
+//   qnNameIndex   name -> 32-bit index; no lock, its owner serialises use.
+//
+// The locked tables offer each operation locked (takes the table lock for
+// the call), with a token (the caller holds the lock from beginToken to
+// endToken; a wrong token throws the integer 0x8000) and unlocked (the
+// caller holds the lock already).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "runtime/locks.h"
+
+// A name as the tables take it: a wide string, a view or a NUL-terminated
+// wide text (null counts as empty).
+struct qnNameText {
+    qnNameText(const char16_t* text) : view(text ? std::u16string_view(text) : std::u16string_view()) {}
+    qnNameText(std::u16string_view text) : view(text) {}
+    qnNameText(const std::u16string& text) : view(text) {}
+    std::u16string_view view;
+};
+
+constexpr std::int32_t qnWrongTokenCode = 0x8000;
+constexpr std::int32_t qnMemoryExhaustedCode = 0x6000;
+
+// Length of a name after normalisation; 0 when above 32752 units.
+std::uint32_t qnNormalisedNameLength(qnNameText name);
+// Writes the normalised text and a 0 unit (room: length + 1 units). Returns
+// the length written.
+std::uint32_t qnNormaliseName(qnNameText name, char16_t* destination);
+// The 65536-entry hash permutation, built on first use and kept.
+const std::uint16_t* qnBuildNameHashTable();
+// Builds it again unconditionally (same values every time).
+const std::uint16_t* qnRebuildNameHashTable();
+// Number of live keys that hold their text on the heap.
+std::int32_t qnNameKeyHeapCount();
+
+// A normalised name: up to 124 units inline, longer ones on the heap.
+class qnNameKey {
+public:
+    static constexpr std::uint32_t kInlineUnits = 124;
+    static constexpr std::uint32_t kMaxLength = 32752;
+
+    qnNameKey() noexcept { inline_[0] = 0; }
+    explicit qnNameKey(qnNameText name);
+    ~qnNameKey() { clear(); }
+    qnNameKey(const qnNameKey&) = delete;
+    qnNameKey& operator=(const qnNameKey&) = delete;
+
+    // Frees heap text and empties the key.
+    void clear();
+    // Empties the fields without freeing (after the text was handed on).
+    void forget() noexcept {
+        heap_ = nullptr;
+        length_ = 0;
+        inline_[0] = 0;
+    }
+    bool equals(const qnNameKey& other) const;
+    // The target (empty) receives the key; this key becomes empty.
+    void moveTo(qnNameKey& target);
+    std::uint16_t hash(std::uint16_t bucketCount) const;
+    const char16_t* text() const { return heap_ ? heap_ : inline_; }
+    std::uint16_t length() const { return length_; }
+    std::u16string_view view() const { return {text(), length_}; }
+    void copyTextTo(char16_t* destination) const;
+
+private:
+    char16_t* heap_ = nullptr;
+    char16_t inline_[kInlineUnits + 1];
+    std::uint16_t length_ = 0;
+};
+
+template <class Value>
+struct qnNameEntry {
+    qnNameKey key;
+    Value value{};
+};
+
+namespace qn_detail {
+
+// The bucket layout that the three tables share.
+template <class Value>
+class NameBuckets {
+public:
+    using Entry = qnNameEntry<Value>;
+    struct Bucket {
+        std::int32_t capacity = 0;
+        std::int32_t count = 0;
+        Entry* entries = nullptr;
+    };
+
+    explicit NameBuckets(std::int32_t requestedBuckets);  // throws 0x6000
+    ~NameBuckets();
+    NameBuckets(const NameBuckets&) = delete;
+    NameBuckets& operator=(const NameBuckets&) = delete;
+
+    // Null when absent.
+    Entry* find(const qnNameKey& key) const;
+    // False when the name is present or the bucket cannot grow.
+    bool insert(Value value, qnNameKey& key);
+    // Removes entry i of bucket b and closes the gap.
+    void removeAt(Bucket& bucket, std::int32_t i);
+    bool removeEntry(const qnNameKey& key, Value* removed);
+    // Visits every entry once; `drop(value)` true removes it. Kept entries
+    // move to the front of their bucket.
+    template <class Drop>
+    void sweep(Drop drop);
+    // Empties every entry (values are the caller's business).
+    void clearAll();
+
+    Entry* first();
+    Entry* next();
+    Entry* entryAt(std::int32_t bucket, std::int32_t i) const;
+    std::int32_t bucketSize(std::int32_t i) const {
+        return i >= 0 && i < bucketCount ? buckets[i].count : -1;
+    }
+    std::int32_t fillPercent() const { return entryCount * 100 / bucketCount; }
+
+    std::uint16_t bucketCount = 0;
+    std::int32_t entryCount = 0;
+    std::int32_t largestBucket = 0;
+    Bucket* buckets = nullptr;
+    std::int32_t iterBucket = -1;
+    std::int32_t iterEntry = -1;
+};
+
+// The lock and the token of a locked table.
+class TableLock {
+public:
+    TableLock();  // throws 0x6000
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+    void lock() { mutex_->lock(); }
+    void unlock() { mutex_->unlock(); }
+    std::recursive_timed_mutex& mutex() { return *mutex_; }
+    std::int32_t beginToken();
+    void endToken(std::int32_t token);
+    void endTokenIf(std::int32_t token);
+    // Throws 0x8000 unless `token` is the current one and the calling thread
+    // holds it: a token used from another thread would run unlocked.
+    void check(std::int32_t token) const;
+
+private:
+    std::recursive_timed_mutex* mutex_;
+    std::atomic<std::int32_t> current_{0};
+    std::int32_t next_ = 1028;
+    std::atomic<std::thread::id> owner_{};
+};
+
+}  // namespace qn_detail
+
+class qnNameTable {
+public:
+    using ReleaseCallback = bool (*)(void* object);
+    using Entry = qnNameEntry<void*>;
+
+    explicit qnNameTable(std::int32_t bucketCount, ReleaseCallback release = nullptr);
+    // Builds a table from another table's entries under that table's token;
+    // the other keeps its names with cleared values.
+    qnNameTable(qnNameTable& other, std::int32_t bucketCount);
+    ~qnNameTable();
+    qnNameTable(const qnNameTable&) = delete;
+    qnNameTable& operator=(const qnNameTable&) = delete;
+
+    void lock() { lock_.lock(); }
+    void unlock() { lock_.unlock(); }
+    std::int32_t beginToken() { return lock_.beginToken(); }
+    void endToken(std::int32_t token) { lock_.endToken(token); }
+    void endTokenIf(std::int32_t token) { lock_.endTokenIf(token); }
+
+    bool add(void* object, qnNameText name);
+    bool addWithToken(std::int32_t token, void* object, qnNameText name);
+    bool insertUnlocked(void* object, qnNameText name);
+    bool contains(qnNameText name);
+    bool containsWithToken(std::int32_t token, qnNameText name);
+    bool containsUnlocked(qnNameText name);
+    void* find(qnNameText name);
+    void* findWithToken(std::int32_t token, qnNameText name);
+    void* findUnlocked(qnNameText name);
+    // The release callback (when there is one and the value is not null)
+    // must agree before the entry goes.
+    void remove(qnNameText name);
+    void removeWithToken(std::int32_t token, qnNameText name);
+    void removeUnlocked(qnNameText name);
+    std::int32_t count();
+    std::int32_t countWithToken(std::int32_t token);
+    std::int32_t fillPercent();
+    std::int32_t fillPercentWithToken(std::int32_t token);
+    std::int32_t fillPercentUnlocked() { return buckets_.fillPercent(); }
+    std::int32_t largestBucket();
+    std::int32_t largestBucketWithToken(std::int32_t token);
+    std::uint16_t bucketCount() { return buckets_.bucketCount; }
+    std::uint16_t bucketCountWithToken(std::int32_t token);
+    std::int32_t bucketSize(std::int32_t i);
+    std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);
+    std::int32_t bucketSizeUnlocked(std::int32_t i) { return buckets_.bucketSize(i); }
+    // Removes entries whose value is null or whose release agrees.
+    void sweep(std::int32_t token);
+    // From the highest bucket down, the last entry of a bucket first.
+    Entry* first(std::int32_t token);
+    Entry* next(std::int32_t token);
+
+private:
+    bool releases(void* value) const { return !release_ || release_(value); }
+
+    ReleaseCallback release_;
+    qn_detail::TableLock lock_;
+    qn_detail::NameBuckets<void*> buckets_;
+};
+
+class qnObjectTable {
+public:
+    using Entry = qnNameEntry<qnLockedObject*>;
+    // Kind filter value that accepts any object whose kind has all its bits.
+    static constexpr std::int32_t kMortalityKind = 2644;
+
+    explicit qnObjectTable(std::int32_t bucketCount);
+    ~qnObjectTable();
+    qnObjectTable(const qnObjectTable&) = delete;
+    qnObjectTable& operator=(const qnObjectTable&) = delete;
+
+    void lock() { lock_.lock(); }
+    void unlock() { lock_.unlock(); }
+    std::int32_t beginToken() { return lock_.beginToken(); }
+    void endToken(std::int32_t token) { lock_.endToken(token); }
+
+    // The table owns the object from a successful insert on.
+    bool add(qnLockedObject* object, qnNameText name);
+    bool addWithToken(std::int32_t token, qnLockedObject* object, qnNameText name);
+    bool insertUnlocked(qnLockedObject* object, qnNameText name);
+    bool contains(qnNameText name);
+    bool containsWithToken(std::int32_t token, qnNameText name);
+    bool containsUnlocked(qnNameText name);
+
+    // Lookups return the object locked by the calling thread (unlock it once
+    // per lookup), or null. The locked forms never wait for an object while
+    // they hold the table's lock. Kind 0 accepts any object, 2644 an object
+    // with all of its bits, any other kind only itself.
+    qnLockedObject* find(qnNameText name);
+    qnLockedObject* findKind(qnNameText name, std::int32_t kind);
+    qnLockedObject* findLocked(qnNameText name, bool flag);
+    // The caller holds the table lock: a held object is waited for with the
+    // table lock held, so the caller must not hold another object of this
+    // table that a waiting thread could want.
+    qnLockedObject* findWithToken(std::int32_t token, qnNameText name);
+    qnLockedObject* findUnlocked(qnNameText name, std::int32_t kind, bool flag);
+
+    // Deletes the object only when no thread holds it (the calling one
+    // included) and no lookup waits for it; true when removed.
+    bool removeAndDelete(qnNameText name);
+    bool removeAndDeleteWithToken(std::int32_t token, qnNameText name);
+    bool removeAndDeleteUnlocked(qnNameText name);
+    // Removes the entry and leaves the object alive (the caller takes it).
+    bool detach(qnNameText name);
+
+    std::int32_t count();
+    std::int32_t countWithToken(std::int32_t token);
+    std::int32_t fillPercent();
+    std::int32_t fillPercentWithToken(std::int32_t token);
+    std::int32_t fillPercentUnlocked() { return buckets_.fillPercent(); }
+    std::int32_t largestBucket();
+    std::int32_t largestBucketWithToken(std::int32_t token);
+    std::uint16_t bucketCount() { return buckets_.bucketCount; }
+    std::uint16_t bucketCountWithToken(std::int32_t token);
+    std::int32_t bucketSize(std::int32_t i);
+    std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);
+    std::int32_t bucketSizeUnlocked(std::int32_t i);
+    // Deletes every object that no thread holds; true when the table is empty.
+    bool sweep(std::int32_t token);
+    Entry* first(std::int32_t token);
+    Entry* next(std::int32_t token);
+    Entry* entryAt(std::int32_t bucket, std::int32_t i);
+
+    static bool kindMatches(std::int32_t objectKind, std::int32_t kind);
+
+private:
+    qnLockedObject* lookUp(qnNameText name, std::int32_t kind);
+    qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);
+    // With the table lock held: takes the object for deletion, or false.
+    static bool takeForDeletion(qnLockedObject* object);
+
+    qn_detail::TableLock lock_;
+    qn_detail::NameBuckets<qnLockedObject*> buckets_;
+};
+
+class qnNameIndex {
+public:
+    using Entry = qnNameEntry<std::int32_t>;
+
+    explicit qnNameIndex(std::int32_t bucketCount);
+    qnNameIndex(qnNameIndex& other, std::int32_t bucketCount);
+    ~qnNameIndex() = default;
+    qnNameIndex(const qnNameIndex&) = delete;
+    qnNameIndex& operator=(const qnNameIndex&) = delete;
+
+    bool add(std::int32_t index, qnNameText name);
+    // The index, 0 when absent (stored indices are 1-based).
+    std::int32_t find(qnNameText name) const;
+    bool contains(qnNameText name) const;
+    void remove(qnNameText name);
+    void clear();
+    Entry* first() { return buckets_.first(); }
+    Entry* next() { return buckets_.next(); }
+    std::int32_t count() const { return buckets_.entryCount; }
+    std::int32_t fillPercent() const { return buckets_.fillPercent(); }
+    std::int32_t largestBucket() const { return buckets_.largestBucket; }
+    std::uint16_t bucketCount() const { return buckets_.bucketCount; }
+    std::int32_t bucketSize(std::int32_t i) const { return buckets_.bucketSize(i); }
+
+private:
+    qn_detail::NameBuckets<std::int32_t> buckets_;
+};

@@ -1,0 +1,141 @@
+#include "runtime/memory_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+template <class F>
+void WaitFor(F condition) {
+    while (!condition()) std::this_thread::yield();
+}
+
+class MemoryPool : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(qnInitMemoryPool()); }
+};
+
+TEST_F(MemoryPool, RequestsFallIntoTheirClasses) {
+    struct Case {
+        std::uint32_t bytes;
+        int sizeClass;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {1024, 0}, {1025, 1}, {4096, 1}, {4097, 2}, {16385, 3},
+                          {771840, 5}, {11770560, 7}, {1u << 30, 10}, {(1u << 30) + 1, 11}};
+    for (const Case& c : cases) EXPECT_EQ(qnPoolSizeClass(c.bytes), c.sizeClass) << c.bytes;
+
+    qnPoolBlock* block = qnPoolAcquire(1025, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 4096u);
+    EXPECT_EQ(block->sizeClass, 1);
+    EXPECT_EQ(qnPoolClassFree(1), 31);
+    qnPoolRelease(block);
+    EXPECT_EQ(qnPoolClassFree(1), 32);
+
+    EXPECT_EQ(qnPoolAcquire(0, false), nullptr);
+    EXPECT_EQ(qnPoolAcquire((1u << 30) + 1, false), nullptr);  // no 32-bit block size fits
+}
+
+TEST_F(MemoryPool, PooledPointersCarryTheirBlock) {
+    const char text[] = "pooled copy";
+    void* copy = qnPoolDuplicate(text, sizeof text, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, text, sizeof text), 0);
+    void* plain = qnPoolAlloc(1016, false);  // 1024 with the back reference: class 0
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(qnPoolClassFree(0), 30);
+    qnPoolFree(copy);
+    qn_ReleasePooledMemoryPtr(plain);
+    qn_ReleasePooledMemoryPtr(nullptr);
+    EXPECT_EQ(qnPoolClassFree(0), 32);
+}
+
+TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
+    std::vector<qnPoolBlock*> held;
+    for (int i = 0; i < 32; ++i) held.push_back(qnPoolAcquire(3000, false));
+    for (auto* b : held) ASSERT_NE(b, nullptr);
+    EXPECT_EQ(qnPoolAcquire(3000, false), nullptr);
+    EXPECT_EQ(qnPoolClassFree(1), 0);
+    for (auto* b : held) qnPoolRelease(b);
+    EXPECT_EQ(qnPoolClassFree(1), 32);
+}
+
+TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
+    struct Case {
+        std::int32_t frequency;
+        std::uint32_t blockSize;
+        std::uint8_t large;
+    };
+    const Case cases[] = {{12, 1u << 20, 0}, {24, 1u << 20, 0}, {25, 1u << 24, 1}, {366, 1u << 24, 1},
+                          {65560, 1u << 20, 0}};
+    for (const Case& c : cases) {
+        qnDetailMemory detail(c.frequency);
+        ASSERT_TRUE(detail) << c.frequency;
+        EXPECT_EQ(detail->block->size, c.blockSize) << c.frequency;
+        EXPECT_EQ(detail->large, c.large) << c.frequency;
+        EXPECT_EQ(reinterpret_cast<std::uint8_t*>(detail->rows), reinterpret_cast<std::uint8_t*>(detail.get()) + 40);
+    }
+    EXPECT_EQ(qnPoolClassFree(5), 32);
+    EXPECT_EQ(qnPoolClassFree(7), 32);
+}
+
+TEST_F(MemoryPool, ReacquiredDetailKeepsRowsAndClearsHeader) {
+    qnDetailRecord* first = AcquireDetailMemory(12);
+    ASSERT_NE(first, nullptr);
+    first->rowCount = 7;
+    first->valuesPerRow = 3;
+    first->rows[5] = 42.5;
+    qnPoolBlock* block = first->block;
+    ReleaseDetailMemory(first);
+    ReleaseDetailMemory(first);  // twice: ignored
+    ReleaseDetailMemory(nullptr);
+    EXPECT_EQ(qnPoolClassFree(5), 32);
+
+    qnDetailMemory again(12);
+    ASSERT_EQ(again->block, block);  // the first free block of the class
+    EXPECT_EQ(again->rowCount, 0);
+    EXPECT_EQ(again->valuesPerRow, 0);
+    EXPECT_EQ(again->rows[5], 42.5);
+}
+
+TEST_F(MemoryPool, ThirtyThirdDetailRecordWaitsForARelease) {
+    std::vector<qnDetailMemory> held;
+    for (int i = 0; i < 32; ++i) held.emplace_back(12);
+    qnSemaphore* classUnits = qnPoolClassSemaphore(5);
+    ASSERT_NE(classUnits, nullptr);
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        qnDetailMemory extra(12);
+        got = static_cast<bool>(extra);
+    });
+    WaitFor([&] { return qnSemaphoreWaiting(*classUnits) == 1; });
+    EXPECT_FALSE(got.load());
+    held.pop_back();  // the owner releases its record
+    waiter.join();
+    EXPECT_TRUE(got.load());
+    held.clear();
+    EXPECT_EQ(qnPoolClassFree(5), 32);
+}
+
+TEST_F(MemoryPool, OwnerReleasesOnEveryPath) {
+    try {
+        qnDetailMemory detail(30);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(qnPoolClassFree(7), 31);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(qnPoolClassFree(7), 32);
+    qnDetailMemory moved(30);
+    qnDetailMemory target = std::move(moved);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(qnPoolClassFree(7), 31);
+    target.reset();
+    EXPECT_EQ(qnPoolClassFree(7), 32);
+}
+
+}  // namespace
