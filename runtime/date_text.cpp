@@ -51,11 +51,16 @@ bool Unit(std::u16string_view t, std::size_t& i, char16_t u) {
     return true;
 }
 
+// The token holds ASCII letters only, so upper-casing both sides is ASCII
+// upper-casing.
 std::int32_t MonthOf(std::u16string_view token, bool fullNames) {
-    std::u16string upper = qnUpperCased(token);
+    auto upper = [](char16_t u) { return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 32) : u; };
     for (int m = 0; m < 12; ++m) {
-        std::u16string name = qnUpperCased(fullNames ? qnMonthNames[m] : qnMonthNames[m].substr(0, 3));
-        if (name == upper) return m + 1;
+        std::u16string_view name = fullNames ? qnMonthNames[m] : qnMonthNames[m].substr(0, 3);
+        if (name.size() != token.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = upper(name[i]) == upper(token[i]);
+        if (same) return m + 1;
     }
     return 0;
 }

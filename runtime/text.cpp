@@ -521,19 +521,25 @@ bool qnNormalizeItemName(const char16_t* source, char16_t* destination) {
     return true;
 }
 
-std::u16string qnNormalizeName(std::u16string_view name) {
-    std::u16string out;
-    out.reserve(name.size());
+std::size_t qnNormalizeNameTo(std::u16string_view name, char16_t* destination) {
+    std::size_t length = 0;
     bool pendingSpace = false;
     for (char16_t u : name) {
         if (qnIsNameSpace(u)) {
-            pendingSpace = !out.empty();
+            pendingSpace = length != 0;
             continue;
         }
-        if (pendingSpace) out.push_back(u' ');
+        if (pendingSpace) destination[length++] = u' ';
         pendingSpace = false;
-        out.push_back((u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u);
+        destination[length++] = (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
     }
+    destination[length] = u'\0';
+    return length;
+}
+
+std::u16string qnNormalizeName(std::u16string_view name) {
+    std::u16string out(qnNormalizedNameLength(name), u'\0');
+    qnNormalizeNameTo(name, out.data());  // writes the terminator into the string's own slot
     return out;
 }
 

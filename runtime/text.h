@@ -133,6 +133,10 @@ bool qnNormalizeItemName(std::u16string_view source, std::u16string& destination
 // space dropped, inner runs made one space, 'A'..'Z' lowered, nothing else
 // changed. No length limit.
 std::u16string qnNormalizeName(std::u16string_view name);
+// The same into a caller's buffer, without allocating: writes the units and
+// a terminator (destination holds qnNormalizedNameLength(name) + 1 units)
+// and returns the length.
+std::size_t qnNormalizeNameTo(std::u16string_view name, char16_t* destination);
 // Length of qnNormalizeName(name) without building it.
 std::size_t qnNormalizedNameLength(std::u16string_view name);
 // Two names are the same item when their normalised forms are equal.

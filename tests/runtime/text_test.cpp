@@ -216,6 +216,11 @@ TEST(TextNames, NormalizeNameForKeys) {
     EXPECT_EQ(qnNormalizeName(u"  UP-94 \t\r\nScale \u00C9 "), u"up-94 scale \u00C9");
     EXPECT_EQ(qnNormalizedNameLength(u"  UP-94 \t\r\nScale \u00C9 "), 13u);
     EXPECT_EQ(qnNormalizedNameLength(u"   "), 0u);
+    char16_t buffer[16] = {u'x'};
+    EXPECT_EQ(qnNormalizeNameTo(u" \u00A0A  B ", buffer), 3u);
+    EXPECT_EQ(std::u16string(buffer), u"a b");
+    EXPECT_EQ(qnNormalizeNameTo(u" \t", buffer), 0u);
+    EXPECT_EQ(buffer[0], u'\0');
     EXPECT_TRUE(qnSameName(u"RP-2014  Male", u" rp-2014 male"));
     EXPECT_FALSE(qnSameName(u"RP-2014 Male", u"RP-2014Male"));
 }
