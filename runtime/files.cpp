@@ -1,6 +1,5 @@
 #include "runtime/files.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +14,8 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/win/clock.h"
+#include "platform/win/known_folder.h"
+#include "platform/win/module.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -25,14 +26,6 @@ constexpr std::size_t kEnvironmentLimit = 32768;
 constexpr std::uint64_t kMaxTransfer = 4294967295ULL;
 constexpr std::uint64_t kSocketBudgetMs = 60000;
 
-std::u16string FromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return {};
-    std::u16string text = qnUtf8ToUtf16(value);
-    if (text.size() >= kEnvironmentLimit) return {};
-    return text;
-}
-
 std::u16string ToText(const fs::path& path) { return qnUtf8ToUtf16(path.native()); }
 
 }  // namespace
@@ -40,23 +33,19 @@ std::u16string ToText(const fs::path& path) { return qnUtf8ToUtf16(path.native()
 fs::path qnFsPath(std::u16string_view path) { return fs::path(qnUtf16ToUtf8(path)); }
 
 std::u16string qnLocalAppDataBase() {
-    std::u16string base = FromEnvironment("LOCALAPPDATA");
-    if (!base.empty()) return base;
-    base = FromEnvironment("XDG_DATA_HOME");
-    if (!base.empty() && base.front() == u'/') return base;
-    std::u16string home = FromEnvironment("HOME");
-    if (home.empty()) return {};
-    return home + u"/.local/share";
+    auto base = qn::win::LocalAppDataFolderW(qn::win::KnownFolderFlags::None);
+    if (!base || base->size() >= kEnvironmentLimit) return {};
+    return *base;
 }
 
 std::u16string qnInstallationId() {
     // The module that holds this code: the add-in, or a test program.
-    Dl_info info{};
     std::string where = "default";
-    if (dladdr(reinterpret_cast<const void*>(&qnInstallationId), &info) != 0 && info.dli_fname != nullptr) {
+    auto module = qn::win::ModuleFromAddress(reinterpret_cast<const void*>(&qnInstallationId));
+    if (auto file = qn::win::ModuleFileName(module)) {
         std::error_code ec;
-        fs::path canonical = fs::weakly_canonical(info.dli_fname, ec);
-        where = ec ? std::string(info.dli_fname) : canonical.string();
+        fs::path canonical = fs::weakly_canonical(*file, ec);
+        where = ec ? *file : canonical.string();
     }
     auto digest = qn::crypto::Sha1(where.data(), where.size());
     return qnUtf8ToUtf16(qn::crypto::ToHex(digest.data(), 8));

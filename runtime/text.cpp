@@ -1,5 +1,7 @@
 #include "runtime/text.h"
 
+#include "platform/win/case_map.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -74,52 +76,28 @@ bool IsKnownCodePage(unsigned codePage) {
     return codePage == qnCodePageAnsi || codePage == qnCodePageUtf8 || codePage == qnCodePage1252;
 }
 
-// ---- case mapping (simple one-to-one mappings only)
+// ---- case mapping: the platform's Unicode mapping, with an ASCII fast path
+
+bool IsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 char16_t UpperOf(char16_t u) {
-    if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<char16_t>(u - 32) : u;
-    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char16_t>(u - 32);
-    if (u == 0xFF) return 0x0178;
-    if (u == 0xB5) return 0x039C;
-    if (u >= 0x0100 && u <= 0x0137 && (u & 1)) return static_cast<char16_t>(u - 1);
-    if (u >= 0x0139 && u <= 0x0148 && !(u & 1)) return static_cast<char16_t>(u - 1);
-    if (u >= 0x014A && u <= 0x0177 && (u & 1)) return static_cast<char16_t>(u - 1);
-    if (u == 0x017A || u == 0x017C || u == 0x017E) return static_cast<char16_t>(u - 1);
-    if (u == 0x0192) return 0x0191;
-    if (u >= 0x03B1 && u <= 0x03C9 && u != 0x03C2) return static_cast<char16_t>(u - 32);
-    if (u == 0x03C2) return 0x03A3;
-    if (u == 0x03AC) return 0x0386;
-    if (u >= 0x03AD && u <= 0x03AF) return static_cast<char16_t>(u - 37);
-    if (u == 0x03CC) return 0x038C;
-    if (u == 0x03CD || u == 0x03CE) return static_cast<char16_t>(u - 63);
-    if (u >= 0x0430 && u <= 0x044F) return static_cast<char16_t>(u - 32);
-    if (u >= 0x0450 && u <= 0x045F) return static_cast<char16_t>(u - 80);
-    if (u >= 0x0460 && u <= 0x0481 && (u & 1)) return static_cast<char16_t>(u - 1);
-    if (u >= 0x048A && u <= 0x04BF && (u & 1)) return static_cast<char16_t>(u - 1);
-    if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<char16_t>(u - 32);
-    return u;
+    if (u < 0x80) return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 32) : u;
+    if (IsSurrogate(u)) return u;
+    char32_t m = qn::win::ToUpper(u);
+    return (m < 0x10000 && !IsSurrogate(static_cast<char16_t>(m))) ? static_cast<char16_t>(m) : u;
 }
 
 char16_t LowerOf(char16_t u) {
-    if (u < 0x80) return (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + 32) : u;
-    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char16_t>(u + 32);
-    if (u == 0x0178) return 0xFF;
-    if (u >= 0x0100 && u <= 0x0137 && !(u & 1)) return static_cast<char16_t>(u + 1);
-    if (u >= 0x0139 && u <= 0x0148 && (u & 1)) return static_cast<char16_t>(u + 1);
-    if (u >= 0x014A && u <= 0x0177 && !(u & 1)) return static_cast<char16_t>(u + 1);
-    if (u == 0x0179 || u == 0x017B || u == 0x017D) return static_cast<char16_t>(u + 1);
-    if (u == 0x0191) return 0x0192;
-    if (u >= 0x0391 && u <= 0x03A9 && u != 0x03A2) return static_cast<char16_t>(u + 32);
-    if (u == 0x0386) return 0x03AC;
-    if (u >= 0x0388 && u <= 0x038A) return static_cast<char16_t>(u + 37);
-    if (u == 0x038C) return 0x03CC;
-    if (u == 0x038E || u == 0x038F) return static_cast<char16_t>(u + 63);
-    if (u >= 0x0410 && u <= 0x042F) return static_cast<char16_t>(u + 32);
-    if (u >= 0x0400 && u <= 0x040F) return static_cast<char16_t>(u + 80);
-    if (u >= 0x0460 && u <= 0x0481 && !(u & 1)) return static_cast<char16_t>(u + 1);
-    if (u >= 0x048A && u <= 0x04BF && !(u & 1)) return static_cast<char16_t>(u + 1);
-    if (u >= 0xFF21 && u <= 0xFF3A) return static_cast<char16_t>(u + 32);
-    return u;
+    if (u < 0x80) return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+    if (IsSurrogate(u)) return u;
+    char32_t m = qn::win::ToLower(u);
+    return (m < 0x10000 && !IsSurrogate(static_cast<char16_t>(m))) ? static_cast<char16_t>(m) : u;
+}
+
+bool HasSurrogate(std::u16string_view text) {
+    for (char16_t u : text)
+        if (IsSurrogate(u)) return true;
+    return false;
 }
 
 // ---- placeholders
@@ -349,19 +327,14 @@ bool qnFormatLastSavedBy(char16_t* buffer, std::size_t capacity, std::u16string_
 char16_t qnUpperUnit(char16_t unit) { return UpperOf(unit); }
 char16_t qnLowerUnit(char16_t unit) { return LowerOf(unit); }
 
-std::u16string qnUpperCased(std::u16string_view text) {
-    std::u16string out(text);
-    for (auto& u : out) u = UpperOf(u);
-    return out;
-}
+std::u16string qnUpperCased(std::u16string_view text) { return qn::win::UpperCased(text); }
 
-std::u16string qnLowerCased(std::u16string_view text) {
-    std::u16string out(text);
-    for (auto& u : out) u = LowerOf(u);
-    return out;
-}
+std::u16string qnLowerCased(std::u16string_view text) { return qn::win::LowerCased(text); }
 
 int qnCompareText(std::u16string_view a, std::u16string_view b, int caseFlag) {
+    // Surrogate pairs are mapped whole, which needs mapped copies.
+    if (caseFlag != 1 && (HasSurrogate(a) || HasSurrogate(b)))
+        return qnCompareText(qnUpperCased(a), qnUpperCased(b), 1);
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         char16_t x = a[i], y = b[i];

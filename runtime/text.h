@@ -82,8 +82,8 @@ bool qnFormatLastSavedBy(char16_t* buffer, std::size_t capacity, std::u16string_
 
 // ---------------------------------------------------------------- comparison and editing
 
-// Upper- and lower-cased copies. The mapping covers ASCII, Latin-1,
-// Latin Extended-A, basic Greek and Cyrillic; surrogate pairs stay whole.
+// Upper- and lower-cased copies by the simple one-to-one Unicode mappings;
+// surrogate pairs are mapped whole, the length never changes.
 std::u16string qnUpperCased(std::u16string_view text);
 std::u16string qnLowerCased(std::u16string_view text);
 char16_t qnUpperUnit(char16_t unit);
