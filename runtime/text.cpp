@@ -455,7 +455,10 @@ double qnToDouble(std::u16string_view text, bool* ok) {
     }
     if (p == end || *p == '+' || *p == '-') return 0.0;
     double value = 0.0;
-    auto [next, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    // Hexadecimal forms ("0x1.8p3") are read as the C library reads them.
+    const bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && p[2] != '-' && p[2] != '+';
+    if (hex) p += 2;
+    auto [next, ec] = std::from_chars(p, end, value, hex ? std::chars_format::hex : std::chars_format::general);
     if (ec != std::errc() || next != end) return 0.0;
     if (ok) *ok = true;
     return negative ? -value : value;

@@ -76,6 +76,18 @@ TEST_F(FilesTest, AppDataFolderRefusesALinkOrAFile) {
     EXPECT_FALSE(qnGetAppDataFolder(folder));
 }
 
+TEST_F(FilesTest, AppDataFolderThrowsOnAnUnexpectedStatusError) {
+    // A link that points at itself cannot be resolved: that is no missing entry.
+    fs::create_symlink(temp_ / "QN", temp_ / "QN");
+    std::u16string folder;
+    try {
+        qnGetAppDataFolder(folder);
+        FAIL() << "expected a file-system error";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_NE(std::string(e.what()).find("status"), std::string::npos);
+    }
+}
+
 TEST_F(FilesTest, MakeFullPathAndKindTests) {
     std::string deep = (temp_ / "a" / "b" / "c").string();
     EXPECT_TRUE(MakeFullPath(deep.c_str()));

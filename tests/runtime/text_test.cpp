@@ -153,6 +153,12 @@ TEST(TextNumbers, ParsingIntegersAndDoubles) {
     bool ok = false;
     EXPECT_DOUBLE_EQ(qnToDouble(u" -1.5e2 ", &ok), -150.0);
     EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(qnToDouble(u"-0x1.8p1", &ok), -3.0);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(qnToDouble(u".5", &ok), 0.5);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(qnToDouble(u"0x-1", &ok), 0.0);
+    EXPECT_FALSE(ok);
     EXPECT_EQ(qnToDouble(u"1,5", &ok), 0.0);
     EXPECT_FALSE(ok);
     EXPECT_EQ(qnToDouble(u"1e999", &ok), 0.0);
