@@ -562,7 +562,7 @@ bool KeyBefore(const ItemNameKey& a, const ItemNameKey& b) {
 }
 }  // namespace
 
-bool qnItemNameBefore(std::u16string_view a, std::u16string_view b) { return KeyBefore(KeyOf(a), KeyOf(b)); }
+bool qnCompareItemNames(std::u16string_view a, std::u16string_view b) { return KeyBefore(KeyOf(a), KeyOf(b)); }
 
 std::vector<std::int32_t> qnSortNameIndex(std::int32_t count,
                                           const std::function<std::u16string_view(std::int32_t)>& nameOf) {

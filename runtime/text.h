@@ -142,12 +142,12 @@ std::size_t qnNormalizedNameLength(std::u16string_view name);
 // Two names are the same item when their normalised forms are equal.
 bool qnSameName(std::u16string_view a, std::u16string_view b);
 
-// The order of the item directory: true when a comes before b. Names whose
-// first four units read as an integer come first, larger number first, then
-// by the rest of the name ignoring case; all other names follow, by the whole
-// name ignoring case. This is a strict weak ordering.
-bool qnItemNameBefore(std::u16string_view a, std::u16string_view b);
-// The record numbers 1 .. count-1 ordered by qnItemNameBefore on their
+// The order of the item directory (the sort test): true when a comes before
+// b. Names whose first four units read as an integer come first, larger
+// number first, then by the rest of the name ignoring case; all other names
+// follow, by the whole name ignoring case. This is a strict weak ordering.
+bool qnCompareItemNames(std::u16string_view a, std::u16string_view b);
+// The record numbers 1 .. count-1 ordered by qnCompareItemNames on their
 // names (record 0 is not listed). Empty for count < 2.
 std::vector<std::int32_t> qnSortNameIndex(std::int32_t count,
                                           const std::function<std::u16string_view(std::int32_t)>& nameOf);

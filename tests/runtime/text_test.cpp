@@ -254,20 +254,20 @@ TEST(TextNames, DirectoryOrderIsStrictWeakWhenKindsMix) {
     std::vector<std::u16string> names = {u"2000 A", u"1000 B", u"15-X", u"abc", u"0999", u"2000 a",
                                          u"-5 x", u"(x)", u"12 Scale", u"2000"};
     for (const auto& a : names) {
-        EXPECT_FALSE(qnItemNameBefore(a, a));
+        EXPECT_FALSE(qnCompareItemNames(a, a));
         for (const auto& b : names) {
-            if (qnItemNameBefore(a, b)) {
-                EXPECT_FALSE(qnItemNameBefore(b, a));
+            if (qnCompareItemNames(a, b)) {
+                EXPECT_FALSE(qnCompareItemNames(b, a));
             }
             for (const auto& c : names) {
-                if (qnItemNameBefore(a, b) && qnItemNameBefore(b, c)) {
-                    EXPECT_TRUE(qnItemNameBefore(a, c));
+                if (qnCompareItemNames(a, b) && qnCompareItemNames(b, c)) {
+                    EXPECT_TRUE(qnCompareItemNames(a, c));
                 }
             }
         }
     }
     auto sorted = SortedNames(names);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), qnItemNameBefore));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), qnCompareItemNames));
     EXPECT_EQ(sorted.front(), u"2000");
 }
 
