@@ -1,0 +1,574 @@
+#include "platform/net/https.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <strings.h>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "platform/net/trust.h"
+#include "platform/win/environment.h"
+#include "platform/win/last_error.h"
+#include "platform/win/utf.h"
+
+namespace qn::net {
+
+struct Handle {
+    enum class Kind { Session, Connection, Request };
+    explicit Handle(Kind k) : kind(k) {}
+    virtual ~Handle() = default;
+    Kind kind;
+    // Phase limits in milliseconds; 0 = none.
+    int resolveMs = 0;
+    int connectMs = 60000;
+    int sendMs = 30000;
+    int receiveMs = 30000;
+};
+
+namespace {
+
+using win::SetLastError;
+using SteadyClock = std::chrono::steady_clock;
+
+// Body bytes buffered ahead of the reader before the transfer is paused, so
+// that an answer larger than the reader wants never piles up in memory.
+constexpr std::size_t kMaxBuffered = 1 << 20;
+
+struct Session final : Handle {
+    Session() : Handle(Kind::Session) {}
+    std::string userAgent;
+};
+
+struct Connection final : Handle {
+    Connection() : Handle(Kind::Connection) {}
+    std::string userAgent;
+    std::string host;  // as written in a URL: IPv6 in brackets
+    std::uint16_t port = 443;
+};
+
+struct Request final : Handle {
+    Request() : Handle(Kind::Request) {}
+    ~Request() override {
+        if (multi != nullptr) {
+            if (easy != nullptr) curl_multi_remove_handle(multi, easy);
+            curl_multi_cleanup(multi);
+        }
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (headerList != nullptr) curl_slist_free_all(headerList);
+    }
+
+    enum class State { Opened, Sent, Received, Failed };
+    State state = State::Opened;
+    std::string userAgent;
+    std::string url;
+    std::string verb;
+    RedirectPolicy redirects = RedirectPolicy::DisallowHttpsToHttp;
+    std::size_t bodyLength = 0;
+
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headerList = nullptr;
+    std::shared_ptr<const std::string> trust;  // kept while the handle lives
+
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    bool headersComplete = false;
+    bool sawLocation = false;  // in the answer whose headers are arriving
+    bool paused = false;
+    std::string pending;  // body bytes received and not yet read
+    std::size_t readPosition = 0;
+    std::uint32_t failure = 0;  // the error of a failed transfer, kept for later calls
+
+    std::size_t Buffered() const { return pending.size() - readPosition; }
+};
+
+std::mutex g_handlesLock;
+std::unordered_set<const Handle*> g_handles;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Handle* Register(Handle* handle) {
+    std::lock_guard<std::mutex> guard(g_handlesLock);
+    g_handles.insert(handle);
+    return handle;
+}
+
+template <typename T>
+T* Lookup(HINTERNET handle, Handle::Kind kind) {
+    {
+        std::lock_guard<std::mutex> guard(g_handlesLock);
+        if (handle == nullptr || g_handles.count(handle) == 0) {
+            SetLastError(win::ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+    }
+    if (handle->kind != kind) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_TYPE);
+        return nullptr;
+    }
+    return static_cast<T*>(handle);
+}
+
+std::uint32_t ErrorFromCurl(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_HTTP_TIMEOUT;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ERROR_HTTP_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_HTTP_CANNOT_CONNECT;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return ERROR_HTTP_CONNECTION_ERROR;
+    case CURLE_SEND_FAIL_REWIND:
+        return ERROR_HTTP_RESEND_REQUEST;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return ERROR_HTTP_SECURE_FAILURE;
+    case CURLE_OUT_OF_MEMORY:
+        return win::ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_HTTP_INVALID_URL;
+    default:
+        return ERROR_HTTP_INTERNAL_ERROR;
+    }
+}
+
+bool Fail(Request& request, std::uint32_t error) {
+    request.state = Request::State::Failed;
+    request.failure = error;
+    if (request.multi != nullptr && request.easy != nullptr) {
+        curl_multi_remove_handle(request.multi, request.easy);
+        curl_multi_cleanup(request.multi);
+        request.multi = nullptr;
+    }
+    SetLastError(error);
+    return false;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<Request*>(user);
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    if (line.substr(0, 5) == "HTTP/") {
+        request.sawLocation = false;
+    } else if (line.size() > 9 && strncasecmp(data, "location:", 9) == 0) {
+        request.sawLocation = true;
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
+        // Neither an interim (1xx) answer nor a redirect about to be followed
+        // is the answer.
+        const bool followed = request.redirects != RedirectPolicy::Never && request.sawLocation &&
+                              (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+        if (status >= 200 && !followed) request.headersComplete = true;
+    }
+    return length;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<Request*>(user);
+    const std::size_t length = size * count;
+    request.headersComplete = true;
+    if (request.Buffered() >= kMaxBuffered) {
+        request.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (request.readPosition > 0 && request.readPosition == request.pending.size()) {
+        request.pending.clear();
+        request.readPosition = 0;
+    }
+    request.pending.append(data, length);
+    return length;
+}
+
+int Limit(int a, int b) {
+    if (a <= 0 || b <= 0) return 0;
+    return a > INT32_MAX - b ? INT32_MAX : a + b;
+}
+
+// Runs the transfer until `done` holds, the transfer ends, or limitMs passes
+// (0: no limit). False with the last error set when the transfer failed or
+// the limit passed.
+template <typename Done>
+bool Drive(Request& request, int limitMs, Done done) {
+    const auto start = SteadyClock::now();
+    for (;;) {
+        if (request.multi != nullptr) {
+            int running = 0;
+            if (curl_multi_perform(request.multi, &running) != CURLM_OK)
+                return Fail(request, ERROR_HTTP_INTERNAL_ERROR);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(request.multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == request.easy) {
+                    request.finished = true;
+                    request.result = message->data.result;
+                }
+            }
+        }
+        if (request.finished && request.result != CURLE_OK) return Fail(request, ErrorFromCurl(request.result));
+        if (done()) return true;
+        if (request.finished) return Fail(request, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        int wait = 100;
+        if (limitMs > 0) {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+            if (elapsed >= limitMs) return Fail(request, ERROR_HTTP_TIMEOUT);
+            wait = static_cast<int>(std::min<long long>(wait, limitMs - elapsed));
+        }
+        curl_multi_poll(request.multi, nullptr, 0, std::max(wait, 1), nullptr);
+    }
+}
+
+bool IsPathCharacter(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string EncodePath(std::u16string_view path) {
+    const std::string utf8 = win::Utf16ToUtf8(path);
+    std::string out;
+    if (utf8.empty() || utf8.front() != '/') out.push_back('/');
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : utf8) {
+        if (IsPathCharacter(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+bool IsTokenText(std::string_view text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text)
+        if (c <= ' ' || c >= 127) return false;
+    return true;
+}
+
+// The no-proxy list of the environment, with the loopback names added.
+std::string NoProxyList() {
+    std::string list = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        auto value = win::GetEnvironment(name);
+        if (value && !value->empty()) return *value + "," + list;
+    }
+    return list;
+}
+
+const char* SystemBundlePath(CURL* easy) {
+    char* path = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr && path[0] != '\0')
+        return path;
+    return "/etc/ssl/certs/ca-certificates.crt";
+}
+
+}  // namespace
+
+HINTERNET OpenSession(std::u16string_view userAgent) {
+    GlobalInit();
+    auto* session = new Session();
+    session->userAgent = win::Utf16ToUtf8(userAgent);
+    return Register(session);
+}
+
+HINTERNET Connect(HINTERNET sessionHandle, std::u16string_view host, std::uint16_t port) {
+    auto* session = Lookup<Session>(sessionHandle, Handle::Kind::Session);
+    if (session == nullptr) return nullptr;
+    const std::string name = win::Utf16ToUtf8(host);
+    const bool ipv6 = name.find(':') != std::string::npos;
+    bool valid = !name.empty() && port != 0;
+    for (char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!(letter || c == '.' || c == '-' || c == '_' || (ipv6 && c == ':'))) valid = false;
+    }
+    if (!valid) {
+        SetLastError(ERROR_HTTP_INVALID_URL);
+        return nullptr;
+    }
+    auto* connection = new Connection();
+    static_cast<Handle&>(*connection) = static_cast<const Handle&>(*session);
+    connection->kind = Handle::Kind::Connection;
+    connection->userAgent = session->userAgent;
+    connection->host = ipv6 ? "[" + name + "]" : name;
+    connection->port = port;
+    return Register(connection);
+}
+
+HINTERNET OpenRequest(HINTERNET connectionHandle, std::u16string_view verb, std::u16string_view path,
+                      RequestFlags flags) {
+    auto* connection = Lookup<Connection>(connectionHandle, Handle::Kind::Connection);
+    if (connection == nullptr) return nullptr;
+    const std::string method = verb.empty() ? std::string("GET") : win::Utf16ToUtf8(verb);
+    // Plain HTTP is not offered: everything this client carries goes over TLS.
+    if (flags != RequestFlags::Secure || !IsTokenText(method)) {
+        SetLastError(win::ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* request = new Request();
+    static_cast<Handle&>(*request) = static_cast<const Handle&>(*connection);
+    request->kind = Handle::Kind::Request;
+    request->userAgent = connection->userAgent;
+    request->verb = method;
+    request->url = "https://" + connection->host + ":" + std::to_string(connection->port) + EncodePath(path);
+    return Register(request);
+}
+
+bool SetRedirectPolicy(HINTERNET handle, RedirectPolicy policy) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    if (request == nullptr) return false;
+    if (request->state != Request::State::Opened) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    request->redirects = policy;
+    return true;
+}
+
+bool SetTimeouts(HINTERNET handle, int resolveMs, int connectMs, int sendMs, int receiveMs) {
+    {
+        std::lock_guard<std::mutex> guard(g_handlesLock);
+        if (handle == nullptr || g_handles.count(handle) == 0) {
+            SetLastError(win::ERROR_INVALID_HANDLE);
+            return false;
+        }
+    }
+    auto clean = [](int ms) { return ms > 0 ? ms : 0; };
+    handle->resolveMs = clean(resolveMs);
+    handle->connectMs = clean(connectMs);
+    handle->sendMs = clean(sendMs);
+    handle->receiveMs = clean(receiveMs);
+    return true;
+}
+
+bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body, std::size_t length) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    if (request == nullptr) return false;
+    if (request->state != Request::State::Opened) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    if (body == nullptr && length != 0) {
+        SetLastError(win::ERROR_INVALID_PARAMETER);
+        return false;
+    }
+
+    // Header lines; a line without a name, or one that would split into
+    // further lines, is refused rather than sent.
+    std::string text = win::Utf16ToUtf8(headers);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 2;
+        if (line.empty()) continue;
+        const auto colon = line.find(':');
+        if (colon == 0 || colon == std::string::npos || !IsTokenText(line.substr(0, colon)) ||
+            line.find_first_of("\r\n") != std::string::npos) {
+            curl_slist_free_all(request->headerList);
+            request->headerList = nullptr;
+            SetLastError(win::ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        request->headerList = curl_slist_append(request->headerList, line.c_str());
+    }
+    // The body goes at once; no waiting for an interim answer first.
+    request->headerList = curl_slist_append(request->headerList, "Expect:");
+
+    request->easy = curl_easy_init();
+    request->multi = curl_multi_init();
+    if (request->easy == nullptr || request->multi == nullptr || request->headerList == nullptr)
+        return Fail(*request, win::ERROR_NOT_ENOUGH_MEMORY);
+    CURL* easy = request->easy;
+    curl_easy_setopt(easy, CURLOPT_URL, request->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request->userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headerList);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxyList().c_str());
+    if (request->verb == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    } else if (request->verb != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
+    }
+    if (request->verb != "GET" || length != 0) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, length ? static_cast<const char*>(body) : "");
+    }
+    request->bodyLength = length;
+
+    // Verification is never switched off.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    request->trust = CombinedTrustBundle(SystemBundlePath(easy));
+    if (request->trust) {
+        curl_blob blob{const_cast<char*>(request->trust->data()), request->trust->size(), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    switch (request->redirects) {
+    case RedirectPolicy::Never:
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        break;
+    case RedirectPolicy::DisallowHttpsToHttp:
+    case RedirectPolicy::Always:  // only https is spoken at all
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        break;
+    }
+
+    const int connectLimit = Limit(request->resolveMs, request->connectMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit > 0 ? connectLimit : 0));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, request);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
+    if (curl_multi_add_handle(request->multi, easy) != CURLM_OK) return Fail(*request, ERROR_HTTP_INTERNAL_ERROR);
+
+    const bool sent = Drive(*request, Limit(connectLimit, request->sendMs), [&] {
+        if (request->finished || request->headersComplete) return true;
+        curl_off_t ready = 0;
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        return ready > 0 && uploaded >= static_cast<curl_off_t>(request->bodyLength);
+    });
+    if (!sent) return false;
+    request->state = Request::State::Sent;
+    return true;
+}
+
+bool ReceiveResponse(HINTERNET handle) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    if (request == nullptr) return false;
+    if (request->state == Request::State::Failed) {
+        SetLastError(request->failure);
+        return false;
+    }
+    if (request->state != Request::State::Sent) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    if (!Drive(*request, request->receiveMs, [&] { return request->headersComplete; })) return false;
+    request->state = Request::State::Received;
+    return true;
+}
+
+bool QueryStatusCode(HINTERNET handle, std::uint32_t* status) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    if (request == nullptr) return false;
+    if (status == nullptr) {
+        SetLastError(win::ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (request->state != Request::State::Received) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    long code = 0;
+    if (curl_easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code <= 0) {
+        SetLastError(ERROR_HTTP_HEADER_NOT_FOUND);
+        return false;
+    }
+    *status = static_cast<std::uint32_t>(code);
+    return true;
+}
+
+bool QueryDataAvailable(HINTERNET handle, std::size_t* available) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    if (request == nullptr) return false;
+    if (available == nullptr) {
+        SetLastError(win::ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (request->state == Request::State::Failed) {
+        SetLastError(request->failure);
+        return false;
+    }
+    if (request->state != Request::State::Received) {
+        SetLastError(ERROR_HTTP_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    if (request->Buffered() == 0 && !request->finished) {
+        if (request->paused) {
+            request->paused = false;
+            curl_easy_pause(request->easy, CURLPAUSE_CONT);
+        }
+        if (!Drive(*request, request->receiveMs, [&] { return request->Buffered() > 0 || request->finished; }))
+            return false;
+    }
+    *available = request->Buffered();
+    return true;
+}
+
+bool ReadData(HINTERNET handle, void* buffer, std::size_t size, std::size_t* read) {
+    if (read == nullptr || (buffer == nullptr && size != 0)) {
+        SetLastError(win::ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    *read = 0;
+    std::size_t available = 0;
+    if (!QueryDataAvailable(handle, &available)) return false;
+    auto* request = static_cast<Request*>(handle);
+    const std::size_t n = std::min(size, available);
+    if (n > 0) std::memcpy(buffer, request->pending.data() + request->readPosition, n);
+    request->readPosition += n;
+    if (request->readPosition == request->pending.size()) {
+        request->pending.clear();
+        request->readPosition = 0;
+    }
+    if (request->paused && request->Buffered() < kMaxBuffered) {
+        request->paused = false;
+        curl_easy_pause(request->easy, CURLPAUSE_CONT);
+    }
+    *read = n;
+    return true;
+}
+
+bool CloseHandle(HINTERNET handle) {
+    {
+        std::lock_guard<std::mutex> guard(g_handlesLock);
+        if (handle == nullptr || g_handles.erase(handle) == 0) {
+            SetLastError(win::ERROR_INVALID_HANDLE);
+            return false;
+        }
+    }
+    delete handle;
+    return true;
+}
+
+}  // namespace qn::net

@@ -1,0 +1,126 @@
+#include "tools/dataservice/item_store.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+#include "platform/crypto/crypto.h"
+
+namespace qn::standin {
+
+namespace {
+constexpr char kMagic[4] = {'Q', 'N', 'I', 'T'};
+constexpr std::size_t kMaxNameBytes = 4096;
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+std::uint32_t GetU32(const std::string& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+}  // namespace
+
+ItemStore::ItemStore(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+}
+
+std::string ItemStore::NormaliseName(std::string_view name) {
+    // White space: units 9..13, 32, U+0085 and U+00A0 (C2 85 / C2 A0 in UTF-8).
+    std::string out;
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        std::size_t width = 0;
+        if (c == ' ' || (c >= 9 && c <= 13)) width = 1;
+        else if (c == 0xC2 && i + 1 < name.size() &&
+                 (static_cast<unsigned char>(name[i + 1]) == 0x85 || static_cast<unsigned char>(name[i + 1]) == 0xA0))
+            width = 2;
+        if (width) {
+            pendingSpace = !out.empty();
+            i += width - 1;
+            continue;
+        }
+        if (pendingSpace) out.push_back(' ');
+        pendingSpace = false;
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+    }
+    return out;
+}
+
+std::filesystem::path ItemStore::PathOf(std::string_view normalised) const {
+    // A digest of the name: fixed length, and nothing in a name can reach
+    // outside the folder.
+    const auto digest = crypto::Sha256(normalised.data(), normalised.size());
+    return folder_ / (crypto::ToHex(digest.data(), digest.size()) + ".item");
+}
+
+std::optional<Item> ItemStore::Load(const std::filesystem::path& file) const {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 12 || !std::equal(kMagic, kMagic + 4, data.begin())) return std::nullopt;
+    const std::uint32_t type = GetU32(data, 4);
+    const std::uint32_t nameLength = GetU32(data, 8);
+    if (nameLength > kMaxNameBytes || nameLength > data.size() - 12) return std::nullopt;
+    Item item;
+    item.type = static_cast<std::int32_t>(type);
+    item.name = data.substr(12, nameLength);
+    item.body.assign(data.begin() + 12 + nameLength, data.end());
+    return item;
+}
+
+std::optional<Item> ItemStore::Read(std::string_view name) const {
+    const std::string key = NormaliseName(name);
+    if (key.empty() || key.size() > kMaxNameBytes) return std::nullopt;
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    return Load(PathOf(key));
+}
+
+bool ItemStore::Write(const Item& item) {
+    const std::string key = NormaliseName(item.name);
+    if (key.empty() || key.size() > kMaxNameBytes || item.name.size() > kMaxNameBytes) return false;
+    std::string data(kMagic, 4);
+    PutU32(data, static_cast<std::uint32_t>(item.type));
+    PutU32(data, static_cast<std::uint32_t>(item.name.size()));
+    data += item.name;
+    data.append(item.body.begin(), item.body.end());
+    std::unique_lock<std::shared_mutex> guard(lock_);
+    const auto target = PathOf(key);
+    const auto temporary = target.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(data.data(), static_cast<std::streamsize>(data.size()))) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);  // readers see the old or the new item, never half
+    return !ec;
+}
+
+bool ItemStore::Remove(std::string_view name) {
+    const std::string key = NormaliseName(name);
+    if (key.empty() || key.size() > kMaxNameBytes) return false;
+    std::unique_lock<std::shared_mutex> guard(lock_);
+    std::error_code ec;
+    return std::filesystem::remove(PathOf(key), ec);
+}
+
+std::vector<Item> ItemStore::List() const {
+    std::vector<std::pair<std::string, Item>> found;
+    {
+        std::shared_lock<std::shared_mutex> guard(lock_);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+            if (entry.path().extension() != ".item") continue;
+            if (auto item = Load(entry.path())) found.emplace_back(NormaliseName(item->name), std::move(*item));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Item> items;
+    for (auto& [key, item] : found) items.push_back(std::move(item));
+    return items;
+}
+
+}  // namespace qn::standin

@@ -1,0 +1,248 @@
+// qn-dataservice: the stand-in data service. Serves HTTPS on a loopback
+// address and answers POST /api/data/v1/<operation> from a folder of items.
+//
+//   qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS]
+//                  [--port N] [--port-file FILE] [--parent-pid PID]
+//                  [--control-stdin] [--next "WORDS"]... [--cleanup DIR]
+//
+// The chosen port is written as "port <n>" on the first line of standard
+// output (and to --port-file). The service ends when the process that
+// started it ends (or --parent-pid ends), on SIGTERM, and, with
+// --control-stdin, when its standard input closes; --cleanup names a folder
+// (of the launcher's) to remove then. With --control-stdin it
+// reads one command per line and answers each with one line, "ok ..." or
+// "error <text>":
+//   next WORDS   force the answer to a later request (op=NAME delay=MS
+//                status=N location=URL body=REST-OF-LINE)
+//   clear        drop forced answers and the request log
+//   requests     "ok" and a JSON array of the requests received
+//   ping         "ok"
+//   stop         "ok", then the service ends
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/crypto.h"
+#include "tools/dataservice/service.h"
+
+namespace {
+
+using qn::standin::ForcedAnswer;
+using qn::standin::Service;
+
+struct Options {
+    std::string cert, key, items, host = "127.0.0.1", portFile, cleanup;
+    int port = 0;
+    pid_t parentPid = 0;
+    bool controlStdin = false;
+    std::vector<ForcedAnswer> forced;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::cerr << "qn-dataservice: " << problem << "\n"
+              << "usage: qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS] [--port N]\n"
+              << "                      [--port-file FILE] [--parent-pid PID] [--control-stdin] [--next WORDS]...\n";
+    std::exit(2);
+}
+
+bool IsLoopback(const std::string& host) {
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Usage(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--cert") options.cert = value();
+        else if (arg == "--key") options.key = value();
+        else if (arg == "--items") options.items = value();
+        else if (arg == "--host") options.host = value();
+        else if (arg == "--port") options.port = std::atoi(value().c_str());
+        else if (arg == "--port-file") options.portFile = value();
+        else if (arg == "--parent-pid") options.parentPid = static_cast<pid_t>(std::atoi(value().c_str()));
+        else if (arg == "--control-stdin") options.controlStdin = true;
+        else if (arg == "--cleanup") options.cleanup = value();
+        else if (arg == "--next") {
+            auto forced = ForcedAnswer::Parse(value());
+            if (!forced) Usage("malformed --next");
+            options.forced.push_back(*forced);
+        } else Usage("unknown option " + arg);
+    }
+    if (options.cert.empty() || options.key.empty()) Usage("--cert and --key are required");
+    // Only ever reachable from this machine.
+    if (!IsLoopback(options.host)) Usage("--host must be a loopback address");
+    if (options.port < 0 || options.port > 65535) Usage("--port out of range");
+    // Only a folder the launcher made is ever removed.
+    if (!options.cleanup.empty() &&
+        std::filesystem::path(options.cleanup).filename().string().rfind("qn-dataservice-", 0) != 0)
+        Usage("--cleanup names a folder the launcher did not make");
+    return options;
+}
+
+std::string RequestsJson(const Service& service) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& request : service.Received())
+        list.push_back({{"operation", request.operation},
+                        {"data", qn::crypto::Base64Encode(request.data.data(), request.data.size())}});
+    return list.dump();
+}
+
+// One control command; false when the service is to end.
+bool Control(const std::string& line, Service& service) {
+    const auto space = line.find(' ');
+    const std::string command = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (command == "next") {
+        auto forced = ForcedAnswer::Parse(rest);
+        if (!forced) {
+            std::cout << "error malformed answer" << std::endl;
+            return true;
+        }
+        service.Force(*forced);
+        std::cout << "ok" << std::endl;
+    } else if (command == "clear") {
+        service.Clear();
+        std::cout << "ok" << std::endl;
+    } else if (command == "requests") {
+        std::cout << "ok " << RequestsJson(service) << std::endl;
+    } else if (command == "ping") {
+        std::cout << "ok" << std::endl;
+    } else if (command == "stop") {
+        std::cout << "ok" << std::endl;
+        return false;
+    } else {
+        std::cout << "error unknown command" << std::endl;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const pid_t startedBy = ::getppid();
+    Options options = ParseOptions(argc, argv);
+    if (options.parentPid == 0) {
+        // End with the process that started us, even when it is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != startedBy) return 0;
+    }
+    // Signals are taken by one thread, so that the service stops cleanly.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::string itemsFolder = options.items;
+    if (itemsFolder.empty()) {
+        char pattern[] = "/tmp/qn-dataservice-items-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return 1;
+        itemsFolder = pattern;
+    }
+    qn::standin::ItemStore items(itemsFolder);
+    qn::standin::OperationRegistry registry;
+    qn::standin::RegisterStandardOperations(registry);
+    Service service(items, std::move(registry));
+    for (auto& forced : options.forced) service.Force(std::move(forced));
+
+    httplib::SSLServer server(options.cert.c_str(), options.key.c_str());
+    if (!server.is_valid()) {
+        std::cerr << "qn-dataservice: cannot use the certificate or key\n";
+        return 1;
+    }
+    server.set_payload_max_length(4 * qn::standin::kMaxRequestBytes);
+    server.Post(R"(/api/data/v1/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+        const auto answer = service.Answer(request.path, request.body);
+        response.status = answer.status;
+        if (!answer.location.empty()) response.set_header("Location", answer.location);
+        response.set_content(answer.body, answer.contentType.c_str());
+    });
+    const int port = options.port == 0 ? server.bind_to_any_port(options.host)
+                                       : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+    if (port <= 0) {
+        std::cerr << "qn-dataservice: cannot listen on " << options.host << "\n";
+        return 1;
+    }
+    if (!options.portFile.empty()) {
+        const std::string temporary = options.portFile + ".new";
+        std::ofstream(temporary) << port << "\n";
+        std::filesystem::rename(temporary, options.portFile);
+    }
+    std::cout << "port " << port << std::endl;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopping = false;
+    auto stop = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        service.Shutdown();
+        server.stop();
+    };
+
+    std::thread listener([&] { server.listen_after_bind(); });
+    std::thread signalWatcher([&] {
+        int received = 0;
+        ::sigwait(&signals, &received);
+        stop();
+    });
+    std::thread parentWatcher([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        while (!stopping) {
+            if (options.parentPid > 0 ? (::kill(options.parentPid, 0) != 0 && errno == ESRCH)
+                                      : ::getppid() != startedBy)
+                break;
+            changed.wait_for(guard, std::chrono::milliseconds(200));
+        }
+        guard.unlock();
+        stop();
+    });
+
+    if (options.controlStdin) {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!Control(line, service)) break;
+        }
+        stop();  // the controlling process is gone or asked us to end
+    }
+    listener.join();
+    stop();
+    parentWatcher.join();
+    // Wake the signal thread, which has nothing more to wait for.
+    ::pthread_kill(signalWatcher.native_handle(), SIGTERM);
+    signalWatcher.join();
+    std::error_code ec;
+    if (options.items.empty()) std::filesystem::remove_all(itemsFolder, ec);
+    if (!options.cleanup.empty()) std::filesystem::remove_all(options.cleanup, ec);
+    return 0;
+}
