@@ -26,7 +26,11 @@ bool is_allowed(std::string_view word, std::initializer_list<std::string_view> a
 }
 
 // Builds the request tree from the parser's events, running parse_guard on
-// each event before it is applied.
+// each event before it is applied. The member values of an open object are
+// gathered in a buffer of their own (its names in the guard's name set) and
+// moved into the object, in order, when it closes: the object's own
+// insertion searches its keys linearly, and its vector would copy every
+// (constant) key each time it grows.
 class request_builder {
 public:
     explicit request_builder(json& root) : root_(root) {}
@@ -41,28 +45,44 @@ public:
 
     bool start_object(std::size_t) {
         guard_.check(depth(), json::parse_event_t::object_start, {});
-        open(json::value_t::object);
+        json* target = slot();
+        *target = json(json::value_t::object);
+        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
+        ++objects_open_;
+        stack_.push_back({target, true});
         return true;
     }
 
     bool key(std::string& name) {
-        guard_.check(depth(), json::parse_event_t::key, name);
-        // The guard has refused a repeated name, so appending keeps names
-        // unique; the value is filled in when it has been parsed.
-        auto& members = static_cast<member_vector&>(*stack_.back()->get_ptr<json::object_t*>());
-        members.emplace_back(std::move(name), nullptr);
+        // The guard refuses a repeated name and keeps the name; the value is
+        // filled in when it has been parsed.
+        guard_.check_key(depth(), std::move(name));
+        member_buffers_[objects_open_ - 1].emplace_back();
         return true;
     }
 
     bool end_object() {
+        auto& values = member_buffers_[--objects_open_];
+        std::vector<std::string>& names = guard_.innermost_names();
+        auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
+        members.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
         guard_.check(depth() - 1, json::parse_event_t::object_end, {});
+        // Keep a modest buffer for the next object; release a large one.
+        if (values.capacity() > 1024) {
+            values = std::vector<json>();
+        } else {
+            values.clear();
+        }
         stack_.pop_back();
         return true;
     }
 
     bool start_array(std::size_t) {
         guard_.check(depth(), json::parse_event_t::array_start, {});
-        open(json::value_t::array);
+        json* target = slot();
+        *target = json(json::value_t::array);
+        stack_.push_back({target, false});
         return true;
     }
 
@@ -78,27 +98,25 @@ public:
     }
 
 private:
+    struct open_container {
+        json* value;
+        bool is_object;
+    };
+
     int depth() const { return static_cast<int>(stack_.size()); }
 
     // Where the next value goes: the root, the end of the open array, or the
-    // member whose name was read last. The returned address stays valid while
-    // the value is open because its container grows only after it closes.
+    // member whose name was read last. The address stays valid while the
+    // value is open because its container grows only after it closes.
     json* slot() {
         if (stack_.empty()) return &root_;
-        json& container = *stack_.back();
-        if (container.is_array()) {
-            auto& items = *container.get_ptr<json::array_t*>();
+        const open_container& container = stack_.back();
+        if (!container.is_object) {
+            auto& items = *container.value->get_ptr<json::array_t*>();
             items.emplace_back();
             return &items.back();
         }
-        auto& members = static_cast<member_vector&>(*container.get_ptr<json::object_t*>());
-        return &members.back().second;
-    }
-
-    void open(json::value_t kind) {
-        json* target = slot();
-        *target = json(kind);
-        stack_.push_back(target);
+        return &member_buffers_[objects_open_ - 1].back();
     }
 
     bool place(json&& value) {
@@ -108,7 +126,9 @@ private:
     }
 
     json& root_;
-    std::vector<json*> stack_;
+    std::vector<open_container> stack_;
+    std::vector<std::vector<json>> member_buffers_;
+    std::size_t objects_open_ = 0;
     parse_guard guard_;
 };
 
@@ -211,29 +231,87 @@ void finite_guard(const json& value) {
     }
 }
 
-void parse_guard::check(int depth, json::parse_event_t event, std::string_view key) {
+namespace {
+
+constexpr std::size_t kDirectSearchNames = 8;
+
+std::size_t name_hash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+} // namespace
+
+bool parse_guard::name_set::insert(std::string&& name) {
+    if (names.size() < kDirectSearchNames) {
+        for (const std::string& held : names) {
+            if (held == name) return false;
+        }
+        names.push_back(std::move(name));
+        return true;
+    }
+    if (slots.size() < 2 * (names.size() + 1)) {
+        // Grow to keep the table at most half full, re-placing every name.
+        std::size_t size = slots.empty() ? 32 : slots.size() * 2;
+        while (size < 2 * (names.size() + 1)) size *= 2;
+        slots.assign(size, 0);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            const std::uint64_t hash = name_hash(names[i]) >> 32 << 32;
+            std::size_t at = (hash >> 32) & (size - 1);
+            while (slots[at] != 0) at = (at + 1) & (size - 1);
+            slots[at] = hash | (i + 1);
+        }
+    }
+    const std::size_t mask = slots.size() - 1;
+    const std::uint64_t hash = name_hash(name) >> 32 << 32;
+    std::size_t at = (hash >> 32) & mask;
+    for (; slots[at] != 0; at = (at + 1) & mask) {
+        if ((slots[at] & 0xFFFFFFFF00000000u) == hash && names[(slots[at] & 0xFFFFFFFFu) - 1] == name) {
+            return false;
+        }
+    }
+    names.push_back(std::move(name));
+    slots[at] = hash | names.size();
+    return true;
+}
+
+void parse_guard::name_set::clear() {
+    // A set grown by one large object is released rather than kept.
+    if (names.capacity() > 1024) {
+        names = std::vector<std::string>();
+        slots = std::vector<std::uint64_t>();
+    } else {
+        names.clear();
+        slots.clear();
+    }
+}
+
+void parse_guard::check_depth(int depth) const {
     if (depth > max_depth) throw std::invalid_argument("Input nesting exceeds 32 levels.");
+}
+
+void parse_guard::insert_key(std::string&& key) {
+    if (open_ > 0 && !open_sets_[open_ - 1].insert(std::move(key))) {
+        throw std::invalid_argument("Duplicate JSON property.");
+    }
+}
+
+void parse_guard::check_key(int depth, std::string&& key) {
+    check_depth(depth);
+    insert_key(std::move(key));
+}
+
+void parse_guard::check(int depth, json::parse_event_t event, std::string_view key) {
+    check_depth(depth);
     switch (event) {
     case json::parse_event_t::object_start:
-        if (open_ == names_.size()) names_.emplace_back();
+        if (open_ == open_sets_.size()) open_sets_.emplace_back();
         ++open_;
         break;
     case json::parse_event_t::key:
-        if (open_ > 0 && !names_[open_ - 1].emplace(key).second) {
-            throw std::invalid_argument("Duplicate JSON property.");
-        }
+        insert_key(std::string(key));
         break;
     case json::parse_event_t::object_end:
-        if (open_ > 0) {
-            auto& closed = names_[--open_];
-            // Clearing costs as much as the bucket array is long, so a set
-            // grown by one large object is dropped rather than reused.
-            if (closed.bucket_count() > 64) {
-                closed = std::unordered_set<std::string>();
-            } else {
-                closed.clear();
-            }
-        }
+        if (open_ > 0) open_sets_[--open_].clear();
         break;
     default:
         break;

@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,12 +58,32 @@ public:
     // reported; key is the member name for key events and ignored otherwise.
     void check(int depth, json::parse_event_t event, std::string_view key);
 
+    // The key event, taking the name over instead of copying it.
+    void check_key(int depth, std::string&& key);
+
     bool operator()(int depth, json::parse_event_t event, json& parsed);
 
+    // The names of the innermost open object in the order read, for a
+    // builder that moves them into the object before closing it.
+    std::vector<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
+
 private:
-    // One name set per open object; sets are kept for reuse when an object
-    // closes, so a request of many small objects allocates little.
-    std::vector<std::unordered_set<std::string>> names_;
+    // The member names of one open object. Small objects are searched
+    // directly; from a few names on, an open-addressing table keeps each test
+    // constant-time without a node per name. A slot holds the name's hash in
+    // its high half and its index + 1 in its low half (0 is empty).
+    struct name_set {
+        std::vector<std::string> names;
+        std::vector<std::uint64_t> slots;
+        bool insert(std::string&& name);
+        void clear();
+    };
+
+    void check_depth(int depth) const;
+    void insert_key(std::string&& key);
+
+    // One set per open object; sets are kept for reuse when an object closes.
+    std::vector<name_set> open_sets_;
     std::size_t open_ = 0;
 };
 

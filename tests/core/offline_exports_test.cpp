@@ -1,0 +1,64 @@
+// The C pair of the valuation engine, called from C.
+#include <cstddef>
+#include <string>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+int qn_c_evaluate(const char* request, char* buffer, std::size_t size);
+void qn_c_free_null(void);
+char* qn_offline_evaluate_json(const char* request);
+void qn_offline_free(char* response);
+}
+
+namespace {
+
+std::string evaluate_from_c(const char* request, int* status) {
+    static char buffer[8192];
+    buffer[0] = '\0';
+    *status = qn_c_evaluate(request, buffer, sizeof buffer);
+    return buffer;
+}
+
+TEST(OfflineExports, AnswersFromC) {
+    int status = -2;
+    EXPECT_EQ(evaluate_from_c(R"({"operation":"monthlyGrid","start":"2024-01-31","months":1})", &status),
+              R"({"success":true,"status":"Success","numericalPolicy":"ZRval-Monthly-Debug-1","operation":"monthlyGrid",)"
+              R"("result":{"rows":[{"month":0,"date":"2024-01-31","years":0.0},)"
+              R"({"month":1,"date":"2024-02-29","years":0.08333333333333333}]}})");
+    EXPECT_EQ(status, 1);
+    // Errors of the request come back as a response, not as null.
+    EXPECT_EQ(evaluate_from_c("{", &status).rfind(R"({"success":false,"status":"InvalidInput","error":"[json.exception.parse_error.101])", 0), 0u);
+    EXPECT_EQ(status, 1);
+}
+
+TEST(OfflineExports, NullRequestReadsAsNull) {
+    int status = -2;
+    EXPECT_EQ(evaluate_from_c(nullptr, &status),
+              R"({"success":false,"status":"InvalidInput","error":"Request must be an object.","result":null})");
+    EXPECT_EQ(status, 1);
+    qn_c_free_null();
+}
+
+// A parse error over ill-formed UTF-8 quotes the bytes, so no valid response
+// can be written: the entry answers null and lets nothing escape.
+TEST(OfflineExports, MalformedUtf8AnswersNull) {
+    int status = -2;
+    evaluate_from_c("{\"operation\":\"\xC3\x28\"}", &status);
+    EXPECT_EQ(status, 0);
+    evaluate_from_c("\xFF", &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(OfflineExports, ResponseIsNulTerminatedCopy) {
+    char* first = qn_offline_evaluate_json(R"({"operation":"sample"})");
+    char* second = qn_offline_evaluate_json(R"({"operation":"sample"})");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(first, second);
+    qn_offline_free(first);
+    qn_offline_free(second);
+}
+
+} // namespace
