@@ -65,6 +65,8 @@ public:
     bool tryLockSole();
     // Levels held at the moment (by whichever thread holds it).
     std::int32_t holdDepth() const { return holds_.load(std::memory_order_acquire); }
+    // Lookups waiting for the object outside their table's lock right now.
+    std::int32_t waitingLookups() const { return pins_.load(std::memory_order_acquire); }
 
     std::recursive_timed_mutex mutex;
     // Compared by the kind filter of object-table lookups.

@@ -1,0 +1,326 @@
+#include "runtime/name_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/text.h"
+
+namespace {
+
+template <class F>
+void WaitFor(F condition) {
+    while (!condition()) std::this_thread::yield();
+}
+
+std::u16string Key(const char16_t* name) { return std::u16string(qnNameKey(name).view()); }
+
+// An object that counts its deletions.
+struct Counted : qnLockedObject {
+    explicit Counted(std::atomic<int>* deleted, std::int32_t kind = 0) : qnLockedObject(kind), deleted(deleted) {}
+    ~Counted() override { ++*deleted; }
+    std::atomic<int>* deleted;
+};
+
+// Names that land in one bucket of a table of `buckets` buckets.
+std::vector<std::u16string> SameBucket(int count, std::uint16_t buckets) {
+    std::vector<std::u16string> names;
+    const std::uint16_t target = qnNameKey(u"n0").hash(buckets);
+    for (int i = 0; static_cast<int>(names.size()) < count; ++i) {
+        std::u16string name = u"n";
+        for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
+        if (qnNameKey(name).hash(buckets) == target) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(NameKey, Normalisation) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* key;
+    };
+    const Case cases[] = {
+        {u"  Mortality  2000 ", u"mortality 2000"},
+        {u"\tMortality\u00A02000", u"mortality 2000"},
+        {u"\u0085MORTALITY \x0B\x0C 2000\r\n", u"mortality 2000"},
+        {u"\u00C9cole A-Z", u"\u00C9cole a-z"},  // ASCII capitals only
+        {u"   ", u""},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Key(c.name), c.key) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        // The text helpers normalise names the same way.
+        EXPECT_EQ(qnNormalizeName(c.name), c.key);
+    }
+    EXPECT_EQ(qnNameKey(u"  Mortality  2000 ").length(), 14);
+    EXPECT_EQ(qnNormalisedNameLength(u" a  b "), 3u);
+}
+
+TEST(NameKey, InlineHeapAndLimits) {
+    const std::int32_t before = qnNameKeyHeapCount();
+    {
+        const qnNameKey inlineKey(std::u16string(124, u'a'));
+        EXPECT_EQ(qnNameKeyHeapCount(), before);
+        const qnNameKey heapKey(std::u16string(125, u'a'));
+        EXPECT_EQ(qnNameKeyHeapCount(), before + 1);
+        EXPECT_EQ(heapKey.length(), 125);
+        qnNameKey moved;
+        const_cast<qnNameKey&>(heapKey).moveTo(moved);
+        EXPECT_EQ(heapKey.length(), 0);
+        EXPECT_EQ(moved.view(), std::u16string(125, u'a'));
+        EXPECT_EQ(qnNameKeyHeapCount(), before + 1);
+        EXPECT_EQ(qnNameKey(std::u16string(32752, u'b')).length(), 32752);
+        EXPECT_EQ(qnNameKey(std::u16string(32753, u'b')).length(), 0);
+    }
+    EXPECT_EQ(qnNameKeyHeapCount(), before);
+}
+
+TEST(NameKey, PermutationIsFixedAndComplete) {
+    const std::uint16_t* table = qnBuildNameHashTable();
+    EXPECT_EQ(table, qnBuildNameHashTable());
+    std::vector<bool> seen(65536);
+    for (int i = 0; i < 65536; ++i) seen[table[i]] = true;
+    for (int i = 0; i < 65536; ++i) ASSERT_TRUE(seen[i]) << i;
+    const std::uint16_t* rebuilt = qnRebuildNameHashTable();
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(table[i], rebuilt[i]) << i;
+    EXPECT_EQ(qnNameKey(u"").hash(1024), 0);
+    EXPECT_EQ(qnNameKey(u"Some Table").hash(1024), qnNameKey(u"some   table").hash(1024));
+}
+
+TEST(NameTable, InsertFindRemoveAndCounts) {
+    std::vector<void*> released;
+    static std::vector<void*>* sink = nullptr;
+    sink = &released;
+    int a = 1, b = 2;
+    {
+        qnNameTable table(1023, [](void* p) {
+            sink->push_back(p);
+            return true;
+        });
+        EXPECT_EQ(table.bucketCount(), 1024);
+        EXPECT_TRUE(table.add(&a, u"Mortality 2000"));
+        EXPECT_FALSE(table.add(&b, u"  mortality   2000"));
+        EXPECT_EQ(table.count(), 1);
+        EXPECT_TRUE(table.add(&b, std::u16string(124, u'x')));
+        EXPECT_EQ(table.find(std::u16string(124, u'X')), &b);
+        EXPECT_EQ(table.find(u"MORTALITY 2000"), &a);
+        EXPECT_EQ(table.find(u""), nullptr);
+        EXPECT_EQ(table.find(static_cast<const char16_t*>(nullptr)), nullptr);
+        EXPECT_EQ(table.bucketSize(-1), -1);
+        EXPECT_EQ(table.bucketSize(1024), -1);
+        table.remove(u"mortality 2000");
+        EXPECT_EQ(released, std::vector<void*>{&a});
+        EXPECT_FALSE(table.contains(u"mortality 2000"));
+        EXPECT_EQ(table.count(), 1);
+    }
+    EXPECT_EQ(released, (std::vector<void*>{&a, &b}));  // destruction releases the rest
+}
+
+TEST(NameTable, RemovalClosesTheGapInABucket) {
+    const auto names = SameBucket(3, 16);
+    qnNameIndex index(16);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(index.add(i + 1, names[i]));
+    const std::int32_t bucket = qnNameKey(names[0]).hash(16);
+    EXPECT_EQ(index.bucketSize(bucket), 3);
+    index.remove(names[0]);
+    EXPECT_EQ(index.bucketSize(bucket), 2);
+    EXPECT_EQ(index.find(names[0]), 0);
+    EXPECT_EQ(index.find(names[1]), 2);
+    EXPECT_EQ(index.find(names[2]), 3);
+    EXPECT_EQ(index.largestBucket(), 3);  // never falls
+    EXPECT_EQ(index.count(), 2);
+}
+
+TEST(NameTable, BucketsGrowInStepsOfFourAndKeepOrder) {
+    const auto names = SameBucket(9, 8);
+    qnNameIndex index(8);
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(index.add(i + 1, names[i]));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(index.find(names[i]), i + 1);
+    // Iteration runs from the last entry of the highest bucket down.
+    std::vector<std::int32_t> order;
+    for (auto* e = index.first(); e; e = index.next()) order.push_back(e->value);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    qnNameIndex copy(index, 64);
+    EXPECT_EQ(copy.find(names[4]), 5);
+    EXPECT_EQ(index.find(names[4]), 0);  // values handed over, names kept
+    EXPECT_TRUE(index.contains(names[4]));
+}
+
+TEST(NameTable, TokensGuardTheirOperations) {
+    qnNameTable table(64);
+    int value = 0;
+    EXPECT_THROW(table.countWithToken(0), std::int32_t);
+    const std::int32_t token = table.beginToken();
+    EXPECT_EQ(token, 1028);
+    EXPECT_TRUE(table.addWithToken(token, &value, u"a"));
+    EXPECT_EQ(table.findWithToken(token, u"A"), &value);
+    try {
+        table.addWithToken(token + 1, &value, u"b");
+        FAIL();
+    } catch (std::int32_t code) {
+        EXPECT_EQ(code, 0x8000);
+    }
+    EXPECT_FALSE(table.containsUnlocked(u"b"));
+    // The right number from another thread is refused too: it holds no lock.
+    EXPECT_THROW(std::async(std::launch::async, [&] { return table.countWithToken(token); }).get(), std::int32_t);
+    table.endToken(token);
+    EXPECT_THROW(table.endToken(token), std::int32_t);
+    const std::int32_t second = table.beginToken();
+    EXPECT_EQ(second, 1029);
+    table.sweep(second);  // no callback: every entry goes
+    EXPECT_EQ(table.countWithToken(second), 0);
+    table.endTokenIf(second);
+}
+
+TEST(ObjectTable, KindFilter) {
+    std::atomic<int> deleted{0};
+    qnObjectTable table(64);
+    table.add(new Counted(&deleted, 0xA54), u"a");
+    table.add(new Counted(&deleted, 0xA55), u"b");
+    table.add(new Counted(&deleted, 0x854), u"c");
+    for (const char16_t* name : {u"a", u"b"}) {
+        qnLockedObject* found = table.findKind(name, 2644);
+        ASSERT_NE(found, nullptr);
+        found->unlock();
+    }
+    EXPECT_EQ(table.findKind(u"c", 2644), nullptr);
+    EXPECT_EQ(table.findKind(u"a", 0xA55), nullptr);
+    qnLockedObject* c = table.findKind(u"c", 0x854);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->holdDepth(), 1);
+    c->unlock();
+    // A failed filter left nothing locked: everything can be deleted.
+    const std::int32_t token = table.beginToken();
+    EXPECT_TRUE(table.sweep(token));
+    table.endToken(token);
+    EXPECT_EQ(deleted.load(), 3);
+}
+
+TEST(ObjectTable, HeldObjectsSurviveDeletionEvenByTheirHolder) {
+    std::atomic<int> deleted{0};
+    qnObjectTable table(64);
+    for (const char16_t* name : {u"one", u"two", u"three"}) table.add(new Counted(&deleted), name);
+
+    qnLockedObject* mine = table.find(u"one");
+    ASSERT_NE(mine, nullptr);
+    // This thread holds it: a zero-wait try would succeed, deletion must not.
+    EXPECT_FALSE(table.removeAndDelete(u"one"));
+    std::int32_t token = table.beginToken();
+    EXPECT_FALSE(table.sweep(token));
+    table.endToken(token);
+    EXPECT_EQ(deleted.load(), 2);
+    EXPECT_EQ(table.count(), 1);
+    mine->unlock();
+
+    // Held by another thread: kept and still found by name.
+    table.add(new Counted(&deleted), u"four");
+    std::promise<void> holding, done;
+    std::thread other([&] {
+        qnLockedObject* held = table.find(u"four");
+        holding.set_value();
+        done.get_future().wait();
+        held->unlock();
+    });
+    holding.get_future().wait();
+    token = table.beginToken();
+    EXPECT_FALSE(table.sweep(token));
+    table.endToken(token);
+    EXPECT_TRUE(table.contains(u"four"));
+    EXPECT_EQ(deleted.load(), 3);  // "one" went, "four" stayed
+    done.set_value();
+    other.join();
+    EXPECT_TRUE(table.removeAndDelete(u"four"));
+    EXPECT_EQ(deleted.load(), 4);
+}
+
+TEST(ObjectTable, DetachLeavesTheObjectToTheCaller) {
+    std::atomic<int> deleted{0};
+    Counted* object = new Counted(&deleted);
+    {
+        qnObjectTable table(8);
+        table.add(object, u"x");
+        EXPECT_TRUE(table.detach(u"x"));
+        EXPECT_FALSE(table.detach(u"x"));
+    }
+    EXPECT_EQ(deleted.load(), 0);
+    delete object;
+}
+
+// A thread that holds object A and looks up B in the same table must not
+// deadlock against a thread that waits for A.
+TEST(ObjectTable, LookupsDoNotDeadlockAcrossHolders) {
+    std::atomic<int> deleted{0};
+    qnObjectTable table(64);
+    table.add(new Counted(&deleted), u"A");
+    table.add(new Counted(&deleted), u"B");
+    qnLockedObject* a = table.find(u"A");
+    ASSERT_NE(a, nullptr);
+    std::atomic<bool> waiterHas{false};
+    std::thread waiter([&] {
+        qnLockedObject* got = table.find(u"A");  // waits for the holder
+        waiterHas = got != nullptr;
+        got->unlock();
+    });
+    // While it waits, neither deletion nor a second lookup is stopped by it.
+    WaitFor([&] { return a->waitingLookups() == 1; });
+    EXPECT_FALSE(table.removeAndDelete(u"A"));  // pinned by the waiting lookup
+    EXPECT_TRUE(std::async(std::launch::async, [&] {
+                    qnLockedObject* b = table.find(u"B");
+                    if (b) b->unlock();
+                    return b != nullptr;
+                }).get());
+    qnLockedObject* b = table.find(u"B");  // the holder of A looks up B
+    ASSERT_NE(b, nullptr);
+    b->unlock();
+    a->unlock();
+    waiter.join();
+    EXPECT_TRUE(waiterHas.load());
+}
+
+TEST(ObjectTable, ConcurrentLookupsInsertsAndSweeps) {
+    std::atomic<int> deleted{0};
+    std::atomic<int> created{0};
+    qnObjectTable table(32);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                std::u16string name = u"table ";
+                name += static_cast<char16_t>(u'a' + (i + t) % 20);
+                if (qnLockedObject* found = table.find(name)) {
+                    // While held, the object stays alive and locked by us.
+                    EXPECT_GE(found->holdDepth(), 1);
+                    found->kind = found->kind;  // touch it
+                    found->unlock();
+                } else {
+                    auto* fresh = new Counted(&deleted);
+                    ++created;
+                    if (!table.add(fresh, name)) delete fresh;
+                }
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        while (!stop) {
+            const std::int32_t token = table.beginToken();
+            table.sweep(token);
+            table.endToken(token);
+            std::this_thread::yield();
+        }
+    });
+    for (int t = 0; t < 4; ++t) threads[t].join();
+    stop = true;
+    threads.back().join();
+    const std::int32_t token = table.beginToken();
+    EXPECT_TRUE(table.sweep(token));
+    table.endToken(token);
+    EXPECT_EQ(deleted.load(), created.load());
+}
+
+}  // namespace
