@@ -1,0 +1,229 @@
+#pragma once
+// Operand structures, codes and call entries of the spreadsheet's C API, as
+// its published conventions describe them. On this platform the calls go to
+// the stand-in host, which hands us its callbacks at load time.
+//
+// Two operand forms exist: XLOPER (the older interface: 16-bit counts, byte
+// strings of at most 255 characters) and XLOPER12 (32-bit counts, UTF-16
+// strings of at most 32767 units). Strings are counted: the first element
+// holds the length, the text follows, no terminator is required.
+#include <cstdint>
+
+extern "C" {
+
+typedef std::int32_t RW;         // row index of the 12 interface
+typedef std::int32_t COL;        // column index of the 12 interface
+typedef std::uint16_t RW4;       // row index of the older interface
+typedef std::uint8_t COL4;       // column index of the older interface
+typedef std::uintptr_t IDSHEET;  // sheet identifier
+typedef char16_t XCHAR;          // one UTF-16 unit
+
+struct XLREF {
+    RW4 rwFirst;
+    RW4 rwLast;
+    COL4 colFirst;
+    COL4 colLast;
+};
+
+struct XLMREF {
+    std::uint16_t count;
+    XLREF reftbl[1];  // count entries
+};
+
+struct XLREF12 {
+    RW rwFirst;
+    RW rwLast;
+    COL colFirst;
+    COL colLast;
+};
+
+struct XLMREF12 {
+    std::uint16_t count;
+    XLREF12 reftbl[1];  // count entries
+};
+
+struct XLOPER {
+    union {
+        double num;
+        char* str;  // str[0] is the length in bytes (unsigned)
+        std::uint16_t xbool;
+        std::uint16_t err;
+        std::int16_t w;
+        struct {
+            std::uint16_t count;  // always 1
+            XLREF ref;
+        } sref;
+        struct {
+            XLMREF* lpmref;
+            IDSHEET idSheet;
+        } mref;
+        struct {
+            XLOPER* lparray;  // rows * columns operands, row by row
+            RW4 rows;
+            std::uint16_t columns;
+        } array;
+        struct {
+            union {
+                std::int16_t level;
+                std::int16_t tbctrl;
+                IDSHEET idSheet;
+            } valflow;
+            RW4 rw;
+            COL4 col;
+            std::uint8_t xlflow;
+        } flow;
+        struct {
+            union {
+                std::uint8_t* lpbData;
+                void* hdata;
+            } h;
+            std::int32_t cbData;
+        } bigdata;
+    } val;
+    std::uint16_t xltype;
+};
+
+struct XLOPER12 {
+    union {
+        double num;
+        XCHAR* str;  // str[0] is the length in UTF-16 units
+        std::int32_t xbool;
+        std::int32_t err;
+        std::int32_t w;
+        struct {
+            std::uint16_t count;  // always 1
+            XLREF12 ref;
+        } sref;
+        struct {
+            XLMREF12* lpmref;
+            IDSHEET idSheet;
+        } mref;
+        struct {
+            XLOPER12* lparray;  // rows * columns operands, row by row
+            RW rows;
+            COL columns;
+        } array;
+        struct {
+            union {
+                std::int32_t level;
+                std::int32_t tbctrl;
+                IDSHEET idSheet;
+            } valflow;
+            RW rw;
+            COL col;
+            std::uint8_t xlflow;
+        } flow;
+        struct {
+            union {
+                std::uint8_t* lpbData;
+                void* hdata;
+            } h;
+            std::int32_t cbData;
+        } bigdata;
+    } val;
+    std::uint32_t xltype;
+};
+
+typedef XLOPER* LPXLOPER;
+typedef XLOPER12* LPXLOPER12;
+
+// Callback through which the host answers the XLOPER12 interface: function
+// number, operand count, operands, result.
+typedef int (*EXCEL12PROC)(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result);
+// The same for the older interface (our own entry: the original reaches the
+// host through a static import library, which does not exist here).
+typedef int (*EXCEL4PROC)(int xlfn, int count, LPXLOPER* opers, LPXLOPER result);
+
+}  // extern "C"
+
+// Operand types.
+constexpr std::uint32_t xltypeNum = 0x0001;
+constexpr std::uint32_t xltypeStr = 0x0002;
+constexpr std::uint32_t xltypeBool = 0x0004;
+constexpr std::uint32_t xltypeRef = 0x0008;
+constexpr std::uint32_t xltypeErr = 0x0010;
+constexpr std::uint32_t xltypeFlow = 0x0020;
+constexpr std::uint32_t xltypeMulti = 0x0040;
+constexpr std::uint32_t xltypeMissing = 0x0080;
+constexpr std::uint32_t xltypeNil = 0x0100;
+constexpr std::uint32_t xltypeSRef = 0x0400;
+constexpr std::uint32_t xltypeInt = 0x0800;
+constexpr std::uint32_t xltypeBigData = xltypeStr | xltypeInt;
+// Memory-ownership bits: xlbitXLFree marks memory the host allocated (give it
+// back with xlFree); xlbitDLLFree marks memory the add-in allocated (the host
+// hands the operand back through xlAutoFree / xlAutoFree12).
+constexpr std::uint32_t xlbitXLFree = 0x1000;
+constexpr std::uint32_t xlbitDLLFree = 0x4000;
+constexpr std::uint32_t xltypeMask = ~(xlbitXLFree | xlbitDLLFree);
+
+// Error values.
+constexpr int xlerrNull = 0;
+constexpr int xlerrDiv0 = 7;
+constexpr int xlerrValue = 15;
+constexpr int xlerrRef = 23;
+constexpr int xlerrName = 29;
+constexpr int xlerrNum = 36;
+constexpr int xlerrNA = 42;
+constexpr int xlerrGettingData = 43;
+
+// Return codes of Excel4 / Excel12.
+constexpr int xlretSuccess = 0;
+constexpr int xlretAbort = 1;
+constexpr int xlretInvXlfn = 2;
+constexpr int xlretInvCount = 4;
+constexpr int xlretInvXloper = 8;
+constexpr int xlretStackOvfl = 16;
+constexpr int xlretFailed = 32;
+constexpr int xlretUncalced = 64;
+constexpr int xlretNotThreadSafe = 128;
+
+// Function-number classes.
+constexpr int xlCommand = 0x8000;
+constexpr int xlSpecial = 0x4000;
+constexpr int xlIntl = 0x2000;
+constexpr int xlPrompt = 0x1000;
+
+// Special functions of the C API.
+constexpr int xlFree = 0 | xlSpecial;
+constexpr int xlStack = 1 | xlSpecial;
+constexpr int xlCoerce = 2 | xlSpecial;
+constexpr int xlSet = 3 | xlSpecial;
+constexpr int xlSheetId = 4 | xlSpecial;
+constexpr int xlSheetNm = 5 | xlSpecial;
+constexpr int xlAbort = 6 | xlSpecial;
+constexpr int xlGetInst = 7 | xlSpecial;
+constexpr int xlGetHwnd = 8 | xlSpecial;
+constexpr int xlGetName = 9 | xlSpecial;
+constexpr int xlEnableXLMsgs = 10 | xlSpecial;
+constexpr int xlDisableXLMsgs = 11 | xlSpecial;
+
+// Worksheet and macro-sheet functions used here.
+constexpr int xlfCaller = 89;
+constexpr int xlfCell = 125;
+constexpr int xlfRegister = 149;
+constexpr int xlfGetCell = 185;
+constexpr int xlfGetWorkspace = 186;
+constexpr int xlfGetNote = 191;
+constexpr int xlfUnregister = 201;
+constexpr int xlfEvaluate = 257;
+
+// Commands used here.
+constexpr int xlcNote = 90 | xlCommand;
+constexpr int xlcAlert = 118 | xlCommand;
+constexpr int xlcOnTime = 148 | xlCommand;
+
+// Calls into the host. Without an attached host they answer xlretFailed.
+// Excel4 / Excel12 take `count` further operand pointers.
+int Excel4(int xlfn, LPXLOPER result, int count, ...);
+int Excel4v(int xlfn, LPXLOPER result, int count, LPXLOPER opers[]);
+int Excel12(int xlfn, LPXLOPER12 result, int count, ...);
+int Excel12v(int xlfn, LPXLOPER12 result, int count, LPXLOPER12 opers[]);
+
+// The largest number of operands one call accepts.
+constexpr int xlMaxOpers4 = 30;
+constexpr int xlMaxOpers12 = 255;
+
+namespace qn::excel {
+// True when the host has handed us its XLOPER12 callback.
+bool HostAttached();
+}  // namespace qn::excel

@@ -1,0 +1,232 @@
+// The XLL entry points the toolkit owns, the toolkit's own ribbon callback,
+// and the few controls through which the stand-in host drives what the
+// operating system would drive on the original platform (process attach and
+// detach, the message pump, the shared clock, the function wizard).
+#include <mutex>
+
+#include "platform/export.h"
+#include "platform/toolkit/app.h"
+#include "platform/toolkit/wizard.h"
+#include "platform/toolkit/xloper.h"
+#include "platform/win/clock.h"
+#include "platform/win/message_window.h"
+
+namespace {
+// Entry points run one at a time: Excel calls them on its main thread, and
+// the host's attach and detach may come from any thread.
+std::recursive_mutex& EntryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+CXlFunctionDescriptor g_ribbonDescriptor = {
+    nullptr,
+    "RibbonCallback_4",
+    "RibbonCallback_12",
+    "JP",
+    "JQ",
+    u"RibbonCallback",
+    nullptr,
+    u"Control",
+    2,
+    nullptr,
+    u"14",
+    u"",
+    0,
+    nullptr,
+    nullptr,
+    u"Callback of the add-in's ribbon controls",
+    nullptr,
+    u"The control that was used\0",
+    nullptr,
+    u"{RibbonCallback,,,Callback of the add-in's ribbon controls,14,2,0,J,{{0,{Control,Value,0,,"
+    u"The control that was used,,,,}}},{},3,,0,0,,,,0,0}",
+    0,
+    0,
+};
+}  // namespace
+
+namespace qn::toolkit {
+void LinkToolkitDescriptors() noexcept {
+    static std::once_flag once;
+    std::call_once(once, [] { CXlStaticRegistrar link(&g_ribbonDescriptor); });
+}
+}  // namespace qn::toolkit
+
+QN_EXPORT int xlAutoOpen() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoAutoOpen();
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT int xlAutoClose() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoAutoClose();
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT int xlAutoAdd() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoAutoAdd();
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT int xlAutoRemove() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoAutoRemove();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Excel hands back every result we marked with xlbitDLLFree.
+QN_EXPORT void xlAutoFree12(LPXLOPER12 oper) {
+    if (!oper || !(oper->xltype & xlbitDLLFree)) return;
+    qn::toolkit::FreeOwned(*oper);
+    qn::toolkit::CountAutoFree();
+}
+
+QN_EXPORT void xlAutoFree(LPXLOPER oper) {
+    if (!oper || !(oper->xltype & xlbitDLLFree)) return;
+    qn::toolkit::FreeOwned(*oper);
+    qn::toolkit::CountAutoFree();
+}
+
+namespace {
+// Action 1 asks for the add-in's display name; anything else is #VALUE!.
+CXlOper ManagerInfo(const CXlOper& action) {
+    CXlOper result;
+    bool ok = false;
+    double code = action.ToDouble(&ok);
+    if (ok && code == 1.0) {
+        CXllApp* app = CXllApp::GetApp();
+        if (!app->m_strTitle.IsEmpty()) {
+            result.SetString(app->m_strTitle.Get());
+        } else {
+            std::u16string path = app->GetXllPathW();
+            std::size_t slash = path.find_last_of(u"/\\");
+            std::u16string file = slash == std::u16string::npos ? path : path.substr(slash + 1);
+            std::size_t dot = file.find_last_of(u'.');
+            result.SetString(dot == std::u16string::npos ? file : file.substr(0, dot));
+        }
+    } else {
+        result.SetError(xlerrValue);
+    }
+    return result;
+}
+}  // namespace
+
+QN_EXPORT LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action) {
+    try {
+        CXlOper result = ManagerInfo(CXlOper(action));
+        return result.Ret12();
+    } catch (...) {
+        return CXlOper::RetError(xlerrValue)->Ret12();
+    }
+}
+
+QN_EXPORT LPXLOPER xlAddInManagerInfo(LPXLOPER action) {
+    try {
+        CXlOper result = ManagerInfo(CXlOper(action));
+        return result.Ret4();
+    } catch (...) {
+        return CXlOper::RetError(xlerrValue)->Ret4();
+    }
+}
+
+QN_EXPORT int RibbonCallback_12(LPXLOPER12 control) {
+    try {
+        return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT int RibbonCallback_4(LPXLOPER control) {
+    try {
+        return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// --- controls for the stand-in host -------------------------------------
+
+// Process attach: after every static initialiser of the add-in has run.
+QN_EXPORT int QnHostAttach() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoAttach();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Process detach: before the add-in is unloaded.
+QN_EXPORT int QnHostDetach() {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return CXllApp::GetApp()->DoDetach();
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT void QnHostSetFunctionWizard(int open) { qn::toolkit::SetFunctionWizardOpen(open != 0); }
+
+// The function the wizard hook last recorded (NUL-terminated into buffer).
+QN_EXPORT int QnHostWizardFunction(char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    try {
+        std::string name = CWizardHook::LastFunction();
+        int n = static_cast<int>(name.size()) < size - 1 ? static_cast<int>(name.size()) : size - 1;
+        name.copy(buffer, static_cast<std::size_t>(n));
+        buffer[n] = 0;
+        return n;
+    } catch (...) {
+        buffer[0] = 0;
+        return 0;
+    }
+}
+
+// The drop-down list of a function's argument; null when there is none. The
+// text lives until the add-in is unloaded.
+QN_EXPORT const char16_t* QnHostArgumentList(const char16_t* function, int position,
+                                             char16_t* valueSeparator, char16_t* itemSeparator) {
+    if (!function) return nullptr;
+    try {
+        const auto* list = CXlWizExUIArgumentListCreator::Find(function, position);
+        if (!list) return nullptr;
+        if (valueSeparator) *valueSeparator = list->ValueSeparator();
+        if (itemSeparator) *itemSeparator = list->ItemSeparator();
+        return list->ListText().c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Delivers the calling thread's posted messages and due timers.
+QN_EXPORT int QnHostPumpMessages() {
+    try {
+        return qn::win::PumpMessages();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// One clock for the whole process, as the operating system gives: the host
+// lends its clock (a qn::win::Clock) so that timers and waits in the add-in
+// follow it. Null restores the add-in's own system clock.
+QN_EXPORT void QnHostSetClock(void* clock) { qn::win::SetClock(static_cast<qn::win::Clock*>(clock)); }
+
+QN_EXPORT unsigned long long QnHostAutoFreeCount() { return qn::toolkit::AutoFreeCount(); }

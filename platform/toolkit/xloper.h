@@ -1,0 +1,171 @@
+#pragma once
+// CXlOper: the toolkit's operand. It either owns a value (kept in the 12
+// form), or refers without copying to an operand it was built on (Excel's
+// argument, of either interface), or is a writable view of one element of an
+// array that another CXlOper owns.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/excel/xlapi.h"
+#include "platform/toolkit/exceptions.h"
+
+class CXlOper {
+public:
+    // No value yet: reading it throws CXlUninitializedOperException, and a
+    // result that never received a value reaches Excel as #VALUE!.
+    CXlOper() noexcept;
+    // Wrap Excel's operand without copying; the operand must outlive the
+    // wrapper. Null wraps nothing (as the default constructor).
+    explicit CXlOper(const XLOPER12* oper) noexcept;
+    explicit CXlOper(const XLOPER* oper) noexcept;
+    explicit CXlOper(double value);
+    explicit CXlOper(std::u16string_view text);
+    explicit CXlOper(const char* text);
+    CXlOper(const CXlOper& other);             // a deep copy the new object owns
+    CXlOper(CXlOper&& other) noexcept;
+    CXlOper& operator=(const CXlOper& other);  // assigns the value (deep copy)
+    CXlOper& operator=(CXlOper&& other) noexcept;
+    ~CXlOper();
+
+    // --- kind tests -----------------------------------------------------
+    bool IsInitialized() const noexcept { return p12_ || p4_; }
+    // The type code without the memory bits (0 when uninitialised).
+    std::uint32_t GetType() const noexcept;
+    bool IsType(std::uint32_t mask) const noexcept { return (GetType() & mask) != 0; }
+    bool IsNumber() const noexcept { return IsType(xltypeNum | xltypeInt); }
+    bool IsString() const noexcept { return GetType() == xltypeStr; }
+    bool IsBool() const noexcept { return GetType() == xltypeBool; }
+    bool IsError() const noexcept { return GetType() == xltypeErr; }
+    bool IsMissing() const noexcept { return GetType() == xltypeMissing; }
+    bool IsNil() const noexcept { return GetType() == xltypeNil; }
+    bool IsMulti() const noexcept { return GetType() == xltypeMulti; }
+    bool IsRef() const noexcept { return IsType(xltypeRef | xltypeSRef); }
+    // True for a value of the older interface that this object refers to.
+    bool IsWrapped4() const noexcept { return p4_ != nullptr; }
+
+    // --- plain reads (throw CXlBadOperTypeException on another kind) ----
+    double GetNum() const;
+    bool GetBool() const;
+    int GetError() const;
+    std::u16string GetStringW() const;
+    std::string GetStringA() const;  // ANSI code page
+
+    // --- arrays ---------------------------------------------------------
+    // A scalar counts as 1 x 1; an uninitialised value as 0 x 0.
+    int GetRows() const;
+    int GetCols() const;
+    int GetCount() const { return GetRows() * GetCols(); }
+    // The element (row, column), 0-based, as a view that copies nothing; a
+    // scalar answers itself at (0, 0). Throws CXlOutOfRangeException outside.
+    // Writing through the non-const view changes this object's element.
+    CXlOper Cell(int row, int column);
+    CXlOper Cell(int row, int column) const;
+    // Makes this value an owned rows x columns array with every element nil,
+    // or a copy of `fill`. False (and no change) for a size of 0 or one above
+    // the 12 interface's limits.
+    bool AllocArray(int rows, int columns);
+    bool AllocArray(int rows, int columns, const CXlOper& fill);
+
+    // --- setters (free the old value first) ------------------------------
+    CXlOper& SetNum(double value);
+    CXlOper& SetInt(int value);
+    CXlOper& SetBool(bool value);
+    // freeFirst is accepted for the frame's form of the call; the old value is
+    // always released (never leaked).
+    CXlOper& SetError(int errorCode, bool freeFirst = true);
+    // Throws CXlStringTooLongException above 32767 UTF-16 units.
+    CXlOper& SetString(std::u16string_view text);
+    CXlOper& SetString(const char16_t* text);
+    CXlOper& SetString(const char* text);  // ANSI code page
+    CXlOper& SetStringA(std::string_view text);
+    CXlOper& SetMissing();
+    CXlOper& SetNil();
+    // Copies a scalar (number, text, boolean, error, nil, missing) of another
+    // operand; an array or reference throws CXlBadOperTypeException.
+    CXlOper& AssignScalar(const CXlOper& source);
+
+    // --- conversions -----------------------------------------------------
+    // Numbers as they are, numeric text as its number, TRUE 1 and FALSE 0,
+    // a 1 x 1 array as its element, a reference as the value it holds. With
+    // `ok` null anything else throws CXlConversionException; otherwise *ok
+    // tells and the answer is 0.
+    double ToDouble(bool* ok = nullptr) const;
+    // ToDouble truncated toward zero; outside 32-bit range counts as not
+    // convertible.
+    int ToInt(bool* ok = nullptr) const;
+    // Numbers: non-zero is true; texts "TRUE"/"FALSE" in any case.
+    bool ToBool(bool* ok = nullptr) const;
+    // Texts as they are; numbers in the general format; booleans "TRUE" or
+    // "FALSE"; nil and missing as empty text. An error or an array of more
+    // than one element throws (or sets *ok false).
+    std::u16string ToWString(bool* ok = nullptr) const;
+    std::string ToString(bool* ok = nullptr) const;  // ANSI code page
+    // True (and the value) only for a number.
+    bool TryGetDouble(double& value) const noexcept;
+
+    // --- calls into Excel -------------------------------------------------
+    // Calls Excel12 with the given operands and makes this object own a copy
+    // of the answer (Excel's memory is given back at once). Returns the C
+    // API's return code; on failure this object is left as #VALUE!.
+    int Excel(int function, int count = 0, const CXlOper* const* operands = nullptr);
+    template <class... Operands>
+    int ExcelCall(int function, const Operands&... operands) {
+        const CXlOper* list[] = {&operands..., nullptr};
+        return Excel(function, static_cast<int>(sizeof...(Operands)), list);
+    }
+    // A reference resolved to its value (xlCoerce); other kinds are copied.
+    CXlOper Coerced() const;
+
+    // --- results ---------------------------------------------------------
+    // Adopts the body's returned pointer: null or this object change
+    // nothing; the per-thread static error value is moved in; anything else
+    // throws CXlIllegalArgumentException.
+    void SetReturn(CXlOper* returned);
+    // The per-thread static error value (made `errorCode`).
+    static CXlOper* RetError(int errorCode);
+    // Moves the value into the per-thread return buffer of the interface and
+    // returns it; memory it holds is marked for xlAutoFree12 / xlAutoFree.
+    // A value never set returns #VALUE!.
+    LPXLOPER12 Ret12();
+    LPXLOPER Ret4();
+
+    // Direct access to the 12 form (null for an uninitialised value or one
+    // of the older interface).
+    const XLOPER12* Get12() const noexcept { return p12_; }
+    const XLOPER* Get4() const noexcept { return p4_; }
+
+private:
+    struct ViewTag {};
+    CXlOper(XLOPER12* element, bool writable, ViewTag) noexcept;
+    CXlOper(const XLOPER* element, ViewTag) noexcept;
+
+    bool Owns() const noexcept { return p12_ == &own_; }
+    // Prepares a writable slot: releases the old value (if ours) and
+    // detaches from a read-only wrapped operand.
+    XLOPER12& Slot();
+    void Release() noexcept;
+
+    XLOPER12 own_;
+    const XLOPER12* p12_ = nullptr;  // &own_, an element of ours, or Excel's
+    const XLOPER* p4_ = nullptr;     // Excel's operand of the older interface
+    bool writable_ = false;          // p12_ may be written (own_ or element)
+};
+
+namespace qn::toolkit {
+// Memory of operands the toolkit builds: strings from new[], arrays from
+// new[] with owned elements. These release such values (not Excel's).
+void FreeOwned(XLOPER12& oper) noexcept;
+void FreeOwned(XLOPER& oper) noexcept;
+// Deep copies into toolkit-owned memory.
+void CopyOwned(const XLOPER12& from, XLOPER12& to);
+void CopyOwned(const XLOPER& from, XLOPER12& to);
+// Converts an owned 12 value into an owned value of the older interface:
+// strings to the ANSI code page cut to 255 bytes; arrays beyond the older
+// limits become #NUM!.
+void ConvertOwned(const XLOPER12& from, XLOPER& to);
+// Number of frees through xlAutoFree12 / xlAutoFree in this process (for
+// diagnostics).
+std::uint64_t AutoFreeCount() noexcept;
+void CountAutoFree() noexcept;
+}  // namespace qn::toolkit

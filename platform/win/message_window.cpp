@@ -1,0 +1,249 @@
+#include "platform/win/message_window.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/clock.h"
+
+namespace qn::win {
+
+struct ThreadQueue;
+
+struct WindowRecord {
+    WNDPROC proc = nullptr;
+    std::shared_ptr<ThreadQueue> queue;
+    bool alive = true;
+};
+
+namespace {
+
+struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT period;
+    std::uint64_t due;
+    TIMERPROC proc;
+};
+
+struct ClassKey {
+    std::u16string name;
+    void* instance;
+    bool operator<(const ClassKey& o) const {
+        return name != o.name ? name < o.name : instance < o.instance;
+    }
+};
+
+// One lock for the window system: windows, classes, every thread's queue.
+std::mutex& SystemLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<ClassKey, WNDPROC>& Classes() {
+    static std::map<ClassKey, WNDPROC> classes;
+    return classes;
+}
+std::vector<HWND>& Windows() {
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+bool Alive(HWND window) {
+    auto& w = Windows();
+    return window && std::find(w.begin(), w.end(), window) != w.end() && window->alive;
+}
+
+}  // namespace
+
+struct ThreadQueue {
+    std::deque<MSG> posted;
+    std::vector<Timer> timers;
+};
+
+namespace {
+std::shared_ptr<ThreadQueue>& CurrentQueue() {
+    thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+    return queue;
+}
+
+std::uint32_t Now32() { return static_cast<std::uint32_t>(GetTickCount64()); }
+}  // namespace
+
+ATOM RegisterClassW(const WNDCLASSW* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+    std::lock_guard<std::mutex> lock(SystemLock());
+    ClassKey key{windowClass->lpszClassName, windowClass->hInstance};
+    if (Classes().count(key)) return 0;
+    Classes()[key] = windowClass->lpfnWndProc;
+    return static_cast<ATOM>(0xC000 + Classes().size());
+}
+
+bool UnregisterClassW(const char16_t* className, void* instance) {
+    if (!className) return false;
+    std::lock_guard<std::mutex> lock(SystemLock());
+    return Classes().erase(ClassKey{className, instance}) > 0;
+}
+
+HWND CreateWindowExW(std::uint32_t, const char16_t* className, const char16_t*, std::uint32_t, int,
+                     int, int, int, HWND parent, void*, void* instance, void*) {
+    if (!className || parent != HWND_MESSAGE) return nullptr;
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(SystemLock());
+        auto it = Classes().find(ClassKey{className, instance});
+        if (it == Classes().end()) return nullptr;
+        window = new WindowRecord;
+        window->proc = it->second;
+        window->queue = CurrentQueue();
+        Windows().push_back(window);
+    }
+    SendMessageW(window, WM_CREATE, 0, 0);
+    return window;
+}
+
+bool DestroyWindow(HWND window) {
+    {
+        std::lock_guard<std::mutex> lock(SystemLock());
+        if (!Alive(window)) return false;
+    }
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    std::lock_guard<std::mutex> lock(SystemLock());
+    auto& q = *window->queue;
+    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
+                                  [window](const Timer& t) { return t.window == window; }),
+                   q.timers.end());
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
+                                  [window](const MSG& m) { return m.hwnd == window; }),
+                   q.posted.end());
+    auto& w = Windows();
+    w.erase(std::remove(w.begin(), w.end(), window), w.end());
+    // The record is kept (a handle never points to freed memory): a stale
+    // handle is simply not a window any more.
+    window->alive = false;
+    return true;
+}
+
+bool IsWindow(HWND window) {
+    std::lock_guard<std::mutex> lock(SystemLock());
+    return Alive(window);
+}
+
+LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    if (elapse < 10) elapse = 10;
+    std::uint64_t now = GetTickCount64();
+    std::lock_guard<std::mutex> lock(SystemLock());
+    if (!Alive(window)) return 0;
+    auto& timers = window->queue->timers;
+    for (Timer& t : timers) {
+        if (t.window == window && t.id == id) {
+            t.period = elapse;
+            t.due = now + elapse;
+            t.proc = proc;
+            return id;
+        }
+    }
+    timers.push_back(Timer{window, id, elapse, now + elapse, proc});
+    return id;
+}
+
+bool KillTimer(HWND window, UINT_PTR id) {
+    std::lock_guard<std::mutex> lock(SystemLock());
+    if (!Alive(window)) return false;
+    auto& timers = window->queue->timers;
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (it == timers.end()) return false;
+    timers.erase(it);
+    return true;
+}
+
+bool PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> lock(SystemLock());
+    if (!Alive(window)) return false;
+    window->queue->posted.push_back(MSG{window, message, wParam, lParam, Now32()});
+    return true;
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(SystemLock());
+        if (!Alive(window)) return 0;
+        proc = window->proc;
+    }
+    return proc(window, message, wParam, lParam);
+}
+
+bool PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+    if (!message) return false;
+    auto matches = [&](HWND w, UINT m) {
+        if (window && w != window) return false;
+        if (filterMin == 0 && filterMax == 0) return true;
+        return m >= filterMin && m <= filterMax;
+    };
+    std::uint64_t now = GetTickCount64();
+    std::lock_guard<std::mutex> lock(SystemLock());
+    ThreadQueue& q = *CurrentQueue();
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!matches(it->hwnd, it->message)) continue;
+        *message = *it;
+        if (remove & PM_REMOVE) q.posted.erase(it);
+        return true;
+    }
+    for (Timer& t : q.timers) {
+        if (t.due > now || !matches(t.window, WM_TIMER)) continue;
+        *message = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc),
+                       static_cast<std::uint32_t>(now)};
+        // Ticks missed while nobody pumped are not queued up: one per pump.
+        if (remove & PM_REMOVE) t.due = now + t.period;
+        return true;
+    }
+    return false;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    if (!message) return 0;
+    if (message->message == WM_TIMER && message->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(message->lParam);
+        proc(message->hwnd, WM_TIMER, message->wParam, message->time);
+        return 0;
+    }
+    return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+int PumpMessages() {
+    int delivered = 0;
+    // Deliver what is due now; a handler that posts again is served at the
+    // next pump, so one pump always ends.
+    std::size_t budget;
+    {
+        std::lock_guard<std::mutex> lock(SystemLock());
+        ThreadQueue& q = *CurrentQueue();
+        budget = q.posted.size() + q.timers.size();
+    }
+    MSG message;
+    while (budget-- > 0 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+        ++delivered;
+    }
+    return delivered;
+}
+
+std::uint32_t NextTimerDueIn() {
+    std::uint64_t now = GetTickCount64();
+    std::lock_guard<std::mutex> lock(SystemLock());
+    ThreadQueue& q = *CurrentQueue();
+    if (!q.posted.empty()) return 0;
+    std::uint64_t best = UINT32_MAX;
+    for (const Timer& t : q.timers) best = std::min<std::uint64_t>(best, t.due > now ? t.due - now : 0);
+    return static_cast<std::uint32_t>(best);
+}
+
+}  // namespace qn::win
