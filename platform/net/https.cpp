@@ -211,8 +211,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// a + b for two phase limits; 0 (no limit) when the later phase has none.
 int Limit(int a, int b) {
-    if (a <= 0 || b <= 0) return 0;
+    if (b <= 0) return 0;
+    if (a <= 0) return b;
     return a > INT32_MAX - b ? INT32_MAX : a + b;
 }
 
@@ -451,15 +453,19 @@ bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body
         break;
     }
 
+    // Resolving and connecting are one phase for the library. Without a
+    // connect limit its own default (300 s) applies, and sending is then not
+    // limited either.
     const int connectLimit = Limit(request->resolveMs, request->connectMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit > 0 ? connectLimit : 0));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit));
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, request);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
     if (curl_multi_add_handle(request->multi, easy) != CURLM_OK) return Fail(*request, ERROR_HTTP_INTERNAL_ERROR);
 
-    const bool sent = Drive(*request, Limit(connectLimit, request->sendMs), [&] {
+    const bool sent = Drive(*request, connectLimit > 0 ? Limit(connectLimit, request->sendMs) : 0, [&] {
         if (request->finished || request->headersComplete) return true;
         curl_off_t ready = 0;
         curl_off_t uploaded = 0;
