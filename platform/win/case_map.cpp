@@ -38,6 +38,11 @@ char32_t FallbackLower(char32_t c) {
 template <char32_t (*Map)(char32_t)>
 std::size_t MapBuffer(char16_t* text, std::size_t n) {
     for (std::size_t i = 0; i < n;) {
+        if (text[i] < 0x80) {  // the common case: no tables, no decoding
+            text[i] = static_cast<char16_t>(Map(text[i]));
+            ++i;
+            continue;
+        }
         std::size_t units;
         const char32_t c = DecodeUtf16At(std::u16string_view(text, n), i, &units);
         if (units == 1 && c >= 0xD800 && c <= 0xDFFF) {  // lone surrogate
