@@ -4,12 +4,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 #include <type_traits>
 
 #include "runtime/date_text.h"
 #include "runtime/digest.h"
+#include "runtime/files.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
 
@@ -628,7 +627,7 @@ void qnBuffer2::scramble(std::uint64_t seed, std::uint32_t from, std::uint32_t u
     }
 }
 
-bool qnBuffer2::saveToFile(const std::filesystem::path& path, std::int32_t minimumLength) {
+bool qnBuffer2::saveToFile(std::u16string_view path, std::int32_t minimumLength) {
     if (length_ == 0) return false;
     cursor_ = length_;
     if (minimumLength > 0 && std::int64_t{kHeaderSize} + length_ + kDigestSize < minimumLength) {
@@ -649,33 +648,29 @@ bool qnBuffer2::saveToFile(const std::filesystem::path& path, std::int32_t minim
     const std::uint32_t total = kHeaderSize + length_;
     scramble(seed, 8, (total - 8) / 2);
 
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(storage_), total);
-    file.flush();
-    const bool written = static_cast<bool>(file);
-    file.close();
+    qnFile file{std::u16string(path)};
+    if (!file.Open(qnFile::ModeWrite | qnFile::ModeTruncate)) return false;
+    const bool written = file.Write(storage_, total) == static_cast<std::int64_t>(total) && file.Flush();
+    file.Close();
     return written;
 }
 
-bool qnBuffer2::loadFromFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return false;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) size = 0;
+bool qnBuffer2::loadFromFile(std::u16string_view path) {
+    if (!qnFileExists(path)) return false;
+    qnFile file{std::u16string(path)};
+    const bool opened = file.Open(qnFile::ModeRead);
+    std::int64_t size = opened ? file.Size() : 0;
+    if (size < 0) size = 0;
     if (size <= kHeaderSize + kDigestSize || size > INT32_MAX) return false;
     const auto total = static_cast<std::uint32_t>(size);
 
     reset(false);
     if (!reserve(total - kHeaderSize)) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    file.read(reinterpret_cast<char*>(storage_), total);
-    if (static_cast<std::uint32_t>(file.gcount()) != total) {
+    if (file.Read(storage_, total) != static_cast<std::int64_t>(total)) {
         reset(false);
         return false;
     }
-    file.close();
+    file.Close();
 
     setHeaderU32(kRandomWord0, randomWord(0) ^ randomWord(1));
     scramble((std::uint64_t{randomWord(1)} << 32) | randomWord(0), 8, (total - 8) / 2);

@@ -10,7 +10,6 @@
 // be kept in it.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -172,10 +171,10 @@ public:
     // ---- file and raw message forms
     // Scrambled, digest-protected file; the buffer stays scrambled after a
     // save and is meant to be discarded.
-    bool saveToFile(const std::filesystem::path& path, std::int32_t minimumLength = 0);
+    bool saveToFile(std::u16string_view path, std::int32_t minimumLength = 0);
     // Refuses a missing, short, oversized or damaged file and then holds an
     // empty body; never a partly read one.
-    bool loadFromFile(const std::filesystem::path& path);
+    bool loadFromFile(std::u16string_view path);
     // Header, body and 20-byte digest in one piece of memory (copied).
     bool openMessage(const std::uint8_t* bytes, std::uint32_t length, bool scrambled);
 

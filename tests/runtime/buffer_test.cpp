@@ -346,14 +346,14 @@ TEST_F(BufferFile, SavedFileLoadsAndAnyFlippedByteIsRefused) {
     original.appendText(u"directory entry");
     original.appendInt64(1234567890123LL);
     const Bytes body = BodyOf(original);
-    ASSERT_TRUE(original.saveToFile(path));
+    ASSERT_TRUE(original.saveToFile(path.u16string()));
     const Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 128 + body.size() + 20);
     // Scrambled: the body text does not appear as written.
     EXPECT_EQ(std::search(file.begin(), file.end(), body.begin(), body.begin() + 12), file.end());
 
     qnBuffer2 loaded;
-    ASSERT_TRUE(loaded.loadFromFile(path));
+    ASSERT_TRUE(loaded.loadFromFile(path.u16string()));
     EXPECT_EQ(BodyOf(loaded), body);
     EXPECT_EQ(loaded.position(), 0u);
     EXPECT_GT(loaded.stamp(), 0);
@@ -364,7 +364,7 @@ TEST_F(BufferFile, SavedFileLoadsAndAnyFlippedByteIsRefused) {
         WriteFile(path, damaged);
         qnBuffer2 refused;
         refused.appendInt(42);
-        EXPECT_FALSE(refused.loadFromFile(path)) << at;
+        EXPECT_FALSE(refused.loadFromFile(path.u16string())) << at;
         EXPECT_EQ(refused.size(), 0u) << at;
     }
 }
@@ -374,23 +374,23 @@ TEST_F(BufferFile, SizesOutsideTheFormAreRefused) {
     WriteFile(path, Bytes(148, 0));
     qnBuffer2 buffer;
     buffer.appendInt(1);
-    EXPECT_FALSE(buffer.loadFromFile(path));
+    EXPECT_FALSE(buffer.loadFromFile(path.u16string()));
     EXPECT_EQ(buffer.size(), 4u);  // untouched: refused before reading
-    EXPECT_FALSE(buffer.loadFromFile(folder_ / "missing.sys"));
+    EXPECT_FALSE(buffer.loadFromFile((folder_ / "missing.sys").u16string()));
     qnBuffer2 empty;
-    EXPECT_FALSE(empty.saveToFile(path));
+    EXPECT_FALSE(empty.saveToFile(path.u16string()));
 }
 
 TEST_F(BufferFile, MinimumLengthPadsWithRandomWords) {
     const auto path = folder_ / "padded.sys";
     qnBuffer2 buffer;
     buffer.appendInt(9);
-    ASSERT_TRUE(buffer.saveToFile(path, 400));
+    ASSERT_TRUE(buffer.saveToFile(path.u16string(), 400));
     const auto size = std::filesystem::file_size(path);
     EXPECT_GE(size, 400u);
     EXPECT_LT(size, 408u);
     qnBuffer2 loaded;
-    ASSERT_TRUE(loaded.loadFromFile(path));
+    ASSERT_TRUE(loaded.loadFromFile(path.u16string()));
     std::int32_t nine;
     ASSERT_TRUE(loaded.readInt(&nine));
     EXPECT_EQ(nine, 9);
