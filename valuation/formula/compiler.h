@@ -17,6 +17,10 @@
 namespace zrval::formula {
 
 inline constexpr std::size_t max_source_bytes = 65536;
+inline constexpr std::size_t max_expression_nodes = 4096;
+inline constexpr std::int32_t max_node_height = 128;
+inline constexpr std::int32_t max_expression_depth = 32;
+inline constexpr std::int32_t max_block_depth = 32;
 
 // One node of an expression tree; nodes live in the compiler's list and refer
 // to each other by index.
@@ -49,6 +53,30 @@ public:
     std::string expect_identifier();
     // Moves to the next token, staying on the end token.
     void advance();
+
+    // Statement layer. compile_program reads the whole formula, adds the
+    // unused-local warnings, verifies the code and hands the program over.
+    formula::program compile_program();
+    // Both return true when the block or statement always returns.
+    bool parse_block();
+    bool parse_statement();
+
+    // Expression layer: node indices into nodes. parse_expression reads
+    // operators of at least the given precedence (1 for a whole expression).
+    std::int32_t parse_expression(std::int32_t lowest_precedence);
+    std::int32_t parse_unary();
+    // The node itself, or an integer_to_double node over an Integer node
+    // when Double is wanted; else "Type" / "Expected X, found Y".
+    std::int32_t coerce(std::int32_t node, value_type wanted);
+    // "Type" / "Expected X" unless the node has exactly that type.
+    void require_type(std::int32_t node, value_type wanted) const;
+    // Appends a node after checking the node count and height limits.
+    std::int32_t add_node(expression_node node);
+
+    // Code generation: appends one instruction (returns its index) or the
+    // post-order code of an expression tree.
+    std::size_t emit(instruction code);
+    void generate(std::int32_t node);
 
     std::vector<token> tokens;
     std::size_t cursor = 0; // never past the end token
