@@ -156,7 +156,7 @@ TEST(HttpsTest, ClosedPortIsCannotConnect) {
     EXPECT_EQ(exchange.error, ERROR_HTTP_CANNOT_CONNECT);
 }
 
-TEST(HttpsTest, ForcedStatusDelayAndRedirectReachTheClient) {
+TEST(HttpsTest, ForcedStatusDelayBreakAndRedirectReachTheClient) {
     DataServiceProcess service;
     UseDataService use(service);
 
@@ -173,6 +173,12 @@ TEST(HttpsTest, ForcedStatusDelayAndRedirectReachTheClient) {
     EXPECT_FALSE(exchange.ok);
     EXPECT_EQ(exchange.failedStep, "receive");
     EXPECT_EQ(exchange.error, ERROR_HTTP_TIMEOUT);
+
+    // A connection that breaks in the middle of the answer.
+    ASSERT_EQ(service.Control("next drop=1"), "ok");
+    exchange = Post("/api/data/v1/ping", Envelope("ping", ""));
+    EXPECT_FALSE(exchange.ok);
+    EXPECT_EQ(exchange.error, ERROR_HTTP_CONNECTION_ERROR) << exchange.failedStep;
 
     // With the policy "never" the redirect itself is the answer; without it
     // the client would have followed.

@@ -107,6 +107,7 @@ TEST_F(StandinServiceTest, ForcedAnswersAreTakenByTheFirstMatchingRequest) {
     };
     const ParseCase parses[] = {
         {"status=302 location=/api/data/v1/ping", true}, {"op=series-read delay=20", true}, {"", true},
+        {"drop=1", true}, {"drop=yes", false},
         {"status=99", false}, {"status=600", false}, {"delay=-1", false}, {"delay=x", false},
         {"colour=red", false}, {"op=Bad!", false}, {"status", false},
     };

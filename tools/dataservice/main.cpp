@@ -13,7 +13,7 @@
 // reads one command per line and answers each with one line, "ok ..." or
 // "error <text>":
 //   next WORDS   force the answer to a later request (op=NAME delay=MS
-//                status=N location=URL body=REST-OF-LINE)
+//                status=N location=URL drop=1 body=REST-OF-LINE)
 //   clear        drop forced answers and the request log
 //   requests     "ok" and a JSON array of the requests received
 //   ping         "ok"
@@ -181,6 +181,17 @@ int main(int argc, char** argv) {
         const auto answer = service.Answer(request.path, request.body);
         response.status = answer.status;
         if (!answer.location.empty()) response.set_header("Location", answer.location);
+        if (answer.drop) {
+            // Announce more than is sent, send half, and give up: the
+            // connection closes in the middle of the answer.
+            const std::string body = answer.body;
+            response.set_content_provider(body.size() + 64, answer.contentType.c_str(),
+                                          [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                              sink.write(body.data(), body.size() / 2);
+                                              return false;
+                                          });
+            return;
+        }
         response.set_content(answer.body, answer.contentType.c_str());
     });
     const int port = options.port == 0 ? server.bind_to_any_port(options.host)

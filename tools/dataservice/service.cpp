@@ -79,6 +79,9 @@ std::optional<ForcedAnswer> ForcedAnswer::Parse(std::string_view words) {
             if (!ParseInt(value, answer.status) || answer.status < 100 || answer.status > 599) return std::nullopt;
         } else if (key == "location") {
             answer.location = std::string(value);
+        } else if (key == "drop") {
+            if (value != "1") return std::nullopt;
+            answer.drop = true;
         } else {
             return std::nullopt;
         }
@@ -160,6 +163,13 @@ HttpAnswer Service::Answer(std::string_view path, std::string_view body) {
         if (forced->delayMs > 0) {
             std::unique_lock<std::mutex> guard(lock_);
             wake_.wait_for(guard, std::chrono::milliseconds(forced->delayMs), [&] { return shuttingDown_; });
+        }
+        if (forced->drop) {
+            HttpAnswer answer;
+            answer.status = forced->status != 0 ? forced->status : 200;
+            answer.body = forced->body ? *forced->body : R"({"data":"","timestamp":0,"type":0})";
+            answer.drop = true;
+            return answer;
         }
         if (forced->status != 0) {
             HttpAnswer answer;

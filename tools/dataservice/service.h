@@ -65,9 +65,10 @@ struct ForcedAnswer {
     int status = 0;         // 0: answer normally (after the delay)
     std::optional<std::string> body;  // raw body to send instead of {"error": ...}
     std::string location;             // Location header, for redirects
+    bool drop = false;                // close the connection in the middle of the answer
 
-    // "key=value" words: op=, delay=, status=, location=, and body= which
-    // takes the rest of the text. Empty optional on a malformed text.
+    // "key=value" words: op=, delay=, status=, location=, drop=1, and body=
+    // which takes the rest of the text. Empty optional on a malformed text.
     static std::optional<ForcedAnswer> Parse(std::string_view words);
 };
 
@@ -76,6 +77,9 @@ struct HttpAnswer {
     std::string body;
     std::string contentType = "application/json";
     std::string location;
+    // Close the connection after part of the body, as a connection that
+    // breaks would.
+    bool drop = false;
 };
 
 class Service {
