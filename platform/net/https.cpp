@@ -223,6 +223,7 @@ int Limit(int a, int b) {
 // the limit passed.
 template <typename Done>
 bool Drive(Request& request, int limitMs, Done done) {
+    if (request.multi == nullptr) return Fail(request, request.failure ? request.failure : ERROR_HTTP_INTERNAL_ERROR);
     const auto start = SteadyClock::now();
     for (;;) {
         if (request.multi != nullptr) {

@@ -18,6 +18,7 @@
 #include "platform/win/module.h"
 #include "platform/win/type_name.h"
 #include "platform/win/user.h"
+#include "platform/win/user_locale.h"
 #include "platform/win/utf.h"
 
 namespace qn::win {
@@ -206,6 +207,22 @@ TEST(NamesTest, UserComputerAndHostNames) {
     const auto v6 = ResolveHostAddresses("::1");
     EXPECT_EQ(v6.ipv6, std::vector<std::string>{"::1"});
     EXPECT_TRUE(ResolveHostAddresses("").ipv4.empty());
+}
+
+TEST(NamesTest, LocaleIdentifierFromTheLocaleSettings) {
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+    };
+    const Case cases[] = {
+        {"en_GB.UTF-8", 0x0809}, {"de_DE.UTF-8@euro", 0x0407}, {"fr_CA", 0x0C0C},
+        {"fr_LU.UTF-8", 0x040C}, {"C.UTF-8", 0x0409},        {"POSIX", 0x0409}, {"", 0x0409},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocaleIdFromName(c.name), c.id) << c.name;
+    ScopedEnvironment all("LC_ALL", std::nullopt);
+    ScopedEnvironment messages("LC_MESSAGES", std::string());
+    ScopedEnvironment lang("LANG", std::string("nl_NL.UTF-8"));
+    EXPECT_EQ(UserDefaultLocaleId(), 0x0413u);
 }
 
 TEST(UtfTest, ConvertsBothWaysAndReplacesMalformedInput) {
