@@ -170,3 +170,9 @@ void ReleaseDetailMemory(qnDetailRecord* record) {
     if (!record || !record->block) return;
     qnPoolRelease(record->block);
 }
+
+std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow) {
+    if (!record || !record->block || valuesPerRow <= 0) return 0;
+    const std::uint64_t rowBytes = 8 * std::uint64_t(valuesPerRow);
+    return static_cast<std::int32_t>((record->block->size - sizeof(qnDetailRecord)) / rowBytes);
+}

@@ -62,6 +62,10 @@ std::int32_t qnPoolClassFree(int k);
 qnSemaphore* qnPoolClassSemaphore(int k);
 bool qnInitDetailMemory();
 
+// Rows of `valuesPerRow` doubles that fit behind the header of a detail
+// record: the bound a calculation checks before it writes a row.
+std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow);
+
 // Detail memory of the C interface. Acquire waits until a block of its class
 // is free; it returns null only when the block's memory cannot be allocated.
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);

@@ -78,6 +78,7 @@ TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
         EXPECT_EQ(detail->block->size, c.blockSize) << c.frequency;
         EXPECT_EQ(detail->large, c.large) << c.frequency;
         EXPECT_EQ(reinterpret_cast<std::uint8_t*>(detail->rows), reinterpret_cast<std::uint8_t*>(detail.get()) + 40);
+        EXPECT_EQ(qnDetailRowCapacity(detail.get(), 10), static_cast<std::int32_t>((c.blockSize - 40) / 80));
     }
     EXPECT_EQ(qnPoolClassFree(5), 32);
     EXPECT_EQ(qnPoolClassFree(7), 32);

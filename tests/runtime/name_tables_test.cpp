@@ -172,9 +172,17 @@ TEST(NameTable, TokensGuardTheirOperations) {
     EXPECT_THROW(table.endToken(token), std::int32_t);
     const std::int32_t second = table.beginToken();
     EXPECT_EQ(second, 1029);
-    table.sweep(second);  // no callback: every entry goes
-    EXPECT_EQ(table.countWithToken(second), 0);
     table.endTokenIf(second);
+
+    // Built from another table: values move, names stay behind.
+    qnNameTable copy(table, 16);
+    EXPECT_EQ(copy.find(u"a"), &value);
+    EXPECT_TRUE(table.contains(u"a"));
+    EXPECT_EQ(table.find(u"a"), nullptr);
+    const std::int32_t third = table.beginToken();
+    table.sweep(third);  // no callback: every entry goes
+    EXPECT_EQ(table.countWithToken(third), 0);
+    table.endToken(third);
 }
 
 TEST(ObjectTable, KindFilter) {
