@@ -772,6 +772,15 @@ bool FitsOlder(const Value& v) {
     return true;
 }
 
+// A cell holds at most 32767 characters; Excel passes nothing longer.
+bool FitsNewer(const Value& v) {
+    if (v.kind == Kind::Str) return v.str.size() <= 32767;
+    if (v.kind == Kind::Multi)
+        for (const auto& item : v.items)
+            if (!FitsNewer(item)) return false;
+    return true;
+}
+
 }  // namespace
 
 CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs) {
@@ -884,6 +893,7 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
                 }
                 case 'Q':
                 case 'U': {
+                    if (!FitsNewer(v)) throw Refusal{Value::Error(xlerrValue)};
                     arena.opers12.emplace_back();
                     FillScalar12(v, arena.opers12.back());
                     arena.pointers.push_back(&arena.opers12.back());

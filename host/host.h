@@ -5,6 +5,7 @@
 // (the C API's callbacks carry no context).
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct Value {
     // errors as "#N/A", arrays as {a,b;c,d}, a reference as R1C1:R2C2.
     std::string ToText() const;
 };
+
+// For test failure messages.
+inline void PrintTo(const Value& value, std::ostream* os) { *os << value.ToText(); }
 
 // Command-line form of a value: a number, TRUE / FALSE, an error ("#N/A"),
 // "@missing", "@empty", an array {1,2;3,4}, a text in double quotes, or any

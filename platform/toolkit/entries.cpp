@@ -6,6 +6,7 @@
 
 #include "platform/export.h"
 #include "platform/toolkit/app.h"
+#include "platform/toolkit/entries.h"
 #include "platform/toolkit/wizard.h"
 #include "platform/toolkit/xloper.h"
 #include "platform/win/clock.h"
