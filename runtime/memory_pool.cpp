@@ -34,6 +34,16 @@ void InitOnce() {
 
 qnSemaphore* ClassSemaphore(int k) { return classSemaphores[k].load(std::memory_order_acquire); }
 
+// C callers hand pointers back: only a record of this pool, in use for the
+// memory it is said to hold, is released, so a foreign or stale pointer
+// cannot corrupt the counts.
+bool IsPoolBlock(const qnPoolBlock* block) {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const auto first = reinterpret_cast<std::uintptr_t>(&poolBlocks[0]);
+    const auto end = reinterpret_cast<std::uintptr_t>(&poolBlocks[qnPoolClassCount * qnPoolBlocksPerClass]);
+    return address >= first && address < end && (address - first) % sizeof(qnPoolBlock) == 0;
+}
+
 }  // namespace
 
 int qnPoolSizeClass(std::uint32_t n) {
@@ -93,7 +103,7 @@ qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
 }
 
 void qnPoolRelease(qnPoolBlock* block) {
-    if (!block) return;
+    if (!IsPoolBlock(block)) return;
     {
         std::lock_guard<std::mutex> held(block->free.mutex);
         if (block->free.count != 0) return;  // free already
@@ -131,6 +141,7 @@ void qnPoolFree(void* pointer) {
     if (!pointer) return;
     qnPoolBlock* block;
     std::memcpy(&block, static_cast<std::uint8_t*>(pointer) - 8, sizeof block);
+    if (!IsPoolBlock(block) || static_cast<std::uint8_t*>(block->memory) + 8 != pointer) return;
     qnPoolRelease(block);
 }
 
@@ -167,7 +178,7 @@ qnDetailRecord* AcquireDetailMemory(std::int32_t frequency) {
 }
 
 void ReleaseDetailMemory(qnDetailRecord* record) {
-    if (!record || !record->block) return;
+    if (!record || !IsPoolBlock(record->block) || record->block->memory != record) return;
     qnPoolRelease(record->block);
 }
 

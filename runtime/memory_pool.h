@@ -45,13 +45,15 @@ bool qnInitMemoryPool();
 // A block of at least n bytes, or null (n = 0, a class above 10, a failed
 // try without wait, a failed allocation). With wait set, waits for a block.
 qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait);
-// Returns a block to its class; a block that is free already is ignored.
+// Returns a block to its class; a block that is free already, or that is not
+// one of the pool's, is ignored.
 void qnPoolRelease(qnPoolBlock* block);
 // n usable bytes behind an 8-byte back reference to the block, or null.
 void* qnPoolAlloc(std::uint32_t n, bool wait);
 void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait);
 qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait);
-// Releases memory from qnPoolAlloc or qnPoolDuplicate; null is ignored.
+// Releases memory from qnPoolAlloc or qnPoolDuplicate; null, and a pointer
+// whose back reference names no pool block holding it, are ignored.
 void qnPoolFree(void* pointer);
 bool qnPoolBlockIsFree(qnPoolBlock* block);
 void qnPoolBlockFreeMemory(qnPoolBlock* block);

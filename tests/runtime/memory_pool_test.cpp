@@ -54,6 +54,25 @@ TEST_F(MemoryPool, PooledPointersCarryTheirBlock) {
     EXPECT_EQ(qnPoolClassFree(0), 32);
 }
 
+TEST_F(MemoryPool, ForeignPointersAreIgnored) {
+    void* held = qnPoolAlloc(100, false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(qnPoolClassFree(0), 31);
+    // Memory that is not the pool's, with a back reference to nowhere and one
+    // to a real block that does not hold it.
+    alignas(8) std::uint8_t foreign[64] = {};
+    qn_ReleasePooledMemoryPtr(foreign + 8);
+    qnPoolBlock* real;
+    std::memcpy(&real, static_cast<std::uint8_t*>(held) - 8, sizeof real);
+    std::memcpy(foreign, &real, sizeof real);
+    qn_ReleasePooledMemoryPtr(foreign + 8);
+    auto* fake = reinterpret_cast<qnDetailRecord*>(foreign);
+    ReleaseDetailMemory(fake);
+    EXPECT_EQ(qnPoolClassFree(0), 31);
+    qnPoolFree(held);
+    EXPECT_EQ(qnPoolClassFree(0), 32);
+}
+
 TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
     std::vector<qnPoolBlock*> held;
     for (int i = 0; i < 32; ++i) held.push_back(qnPoolAcquire(3000, false));
