@@ -3,6 +3,7 @@
 #include <string>
 
 #include "valuation/formula/compile.h"
+#include "valuation/formula/compiler.h"
 #include "valuation/formula/machine.h"
 #include "valuation/formula/schema.h"
 
