@@ -69,7 +69,10 @@ DataServiceProcess::DataServiceProcess(Options options) {
     if (options.key.empty()) options.key = certificates.serverKey;
 
     std::vector<std::string> command = {QN_DATASERVICE_PROGRAM, "--cert", options.cert.string(), "--key",
-                                        options.key.string(),   "--control-stdin"};
+                                        options.key.string(),   "--control-stdin",
+                                        // Watched by process, not by the starting thread (the
+                                        // death signal would follow the thread).
+                                        "--parent-pid", std::to_string(::getpid())};
     if (!options.items.empty()) {
         command.push_back("--items");
         command.push_back(options.items.string());
