@@ -391,9 +391,11 @@ bool qnBuffer2::appendRandomWords(std::int32_t count) {
 }
 
 bool qnBuffer2::appendDigest(bool withHeader) {
+    // Right behind the last body byte, even when an embedded body of odd
+    // length left the body odd: every byte is covered and none overwritten.
     cursor_ = length_;
-    std::uint32_t at;
-    if (!prepareWrite(kDigestSize, &at)) return false;
+    if (!reserve(kDigestSize)) return false;
+    const std::uint32_t at = length_;
     qnCryptoHash2 hash;
     if (withHeader)
         hash.addBytes(storage_, static_cast<std::int32_t>(kHeaderSize + at));

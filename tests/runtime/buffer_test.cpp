@@ -369,6 +369,22 @@ TEST_F(BufferFile, SavedFileLoadsAndAnyFlippedByteIsRefused) {
     }
 }
 
+TEST_F(BufferFile, OddBodyRoundTrips) {
+    // An embedded body of odd length leaves the body odd.
+    qnBuffer2 source;
+    source.appendInt(3);
+    source.appendRaw("xyz\0", 4);
+    source.rewind();
+    qnBuffer2 odd;
+    ASSERT_TRUE(source.readBodyInto(odd));
+    ASSERT_EQ(odd.size(), 3u);
+    const auto path = folder_ / "odd.sys";
+    ASSERT_TRUE(odd.saveToFile(path.u16string()));
+    qnBuffer2 loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path.u16string()));
+    EXPECT_EQ(BodyOf(loaded), (Bytes{'x', 'y', 'z'}));
+}
+
 TEST_F(BufferFile, SizesOutsideTheFormAreRefused) {
     const auto path = folder_ / "short.sys";
     WriteFile(path, Bytes(148, 0));
