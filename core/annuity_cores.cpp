@@ -1,0 +1,360 @@
+#include "core/annuity_cores.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Checked(double value) { return std::isnan(value) ? qnFailureValue : value; }
+
+double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+
+// Row after the last payment: zeros, with the discount of the last payment
+// repeated in its column.
+void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn, double v) {
+    double* r = qnDetailRow(detail, row);
+    std::fill(r, r + columns, 0.0);
+    r[vColumn] = v;
+}
+
+template <bool Detail>
+double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,
+                std::int32_t b, double c, std::int32_t mode) {
+    const std::int32_t last = it.Remaining() - 1;
+    const double W = s.lastWeight;
+    const double invLu = w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0;
+    const double f = mode == qnModeLife1 ? Ratio(w.Lu(), w.Lx()) : 1.0;
+    const double invM = it.Period();
+    const bool fromStart = mode == qnModeNoMortality;
+    double sum = 0.0;
+    double vLast = it.V();
+    for (;;) {
+        const std::int32_t k = it.Index();
+        const double g = fromStart ? w.Lt() * invLu : w.Tpx();
+        const bool isLast = k == last;
+        double p;
+        if (k > b) {
+            p = g;
+        } else if (k == b) {
+            if (isLast)
+                p = c < W ? ((W - c) * g + c * f) / W : f;
+            else
+                p = (1.0 - c) * g + c * f;
+        } else {
+            p = f;
+        }
+        const double payment = isLast ? it.Cola() * W : it.Cola();
+        const double term = payment * p * it.V();
+        sum += term;
+        if constexpr (Detail) {
+            double* r = qnDetailRow(detail, k);
+            const double t = it.Time();
+            r[0] = t;
+            r[1] = s.age + t;
+            r[2] = payment * invM;
+            r[3] = p;
+            r[4] = it.V();
+            r[5] = term * invM;
+        }
+        if (!it.Next()) break;
+        w.Step();
+    }
+    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnSingleAnnuityColumns, 4, vLast);
+    return sum * invM;
+}
+
+template <bool Detail>
+double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
+                 qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
+                 std::int32_t mode) {
+    const std::int32_t G1 = s1.paymentCount, G2 = s2.paymentCount;
+    const double h = G1 < G2 ? s1.lastWeight : G2 < G1 ? s2.lastWeight : std::min(s1.lastWeight, s2.lastWeight);
+    const std::int32_t G = std::min(G1, G2);
+    const double W = b < G ? h : b > G ? c : std::max(c, h);
+    const double d1 = Ratio(w1.Lu(), w1.Lx()), d2 = Ratio(w2.Lu(), w2.Lx());
+    double f1 = 1.0, f2 = 1.0, sCertain = 1.0;
+    if (mode == qnModeApplyMortality) {
+        f1 = d1;
+        f2 = d2;
+    } else if (mode == qnModeLife1) {
+        f1 = sCertain = d1;
+    } else if (mode == qnModeLife2) {
+        f2 = sCertain = d2;
+    }
+    const double k1 = w1.Lu() != 0.0 ? f1 / w1.Lu() : 0.0;
+    const double k2 = w2.Lu() != 0.0 ? f2 / w2.Lu() : 0.0;
+    const double shown1 = mode == qnModeLife1 ? sCertain : 1.0;
+    const double shown2 = mode == qnModeLife2 ? sCertain : 1.0;
+    const std::int32_t last = it.Remaining() - 1;
+    const double invM = it.Period();
+    double sum = 0.0;
+    const double vLast = it.V();
+    for (;;) {
+        const std::int32_t k = it.Index();
+        const bool isLast = k == last;
+        double p1, p2, factor;
+        double weight = isLast ? W : 1.0;
+        if (k > b) {
+            p1 = w1.Lt() * k1;
+            p2 = w2.Lt() * k2;
+            factor = p1 * p2;
+        } else if (k == b) {
+            p1 = w1.Lt() * k1;
+            p2 = w2.Lt() * k2;
+            if (isLast) {
+                factor = (W - c) * p1 * p2 + c * sCertain;
+                weight = 1.0;
+            } else {
+                factor = (1.0 - c) * p1 * p2 + c * sCertain;
+            }
+        } else {
+            p1 = shown1;
+            p2 = shown2;
+            factor = sCertain;
+        }
+        const double term = weight * it.V() * it.Cola() * factor;
+        sum += term;
+        if constexpr (Detail) {
+            double* r = qnDetailRow(detail, k);
+            const double t = it.Time();
+            r[0] = t;
+            r[1] = s1.age + t;
+            r[2] = s2.age + t;
+            r[3] = (isLast ? W : 1.0) * it.Cola() * invM;
+            r[4] = p1;
+            r[5] = p2;
+            r[6] = it.V();
+            r[7] = term * invM;
+        }
+        if (!it.Next()) break;
+        w1.Step();
+        w2.Step();
+    }
+    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointAnnuityColumns, 6, vLast);
+    return sum * invM;
+}
+
+struct LastSurvivorFactors {
+    double R = 1.0, P = 1.0, O = 1.0, Q = 1.0;
+};
+
+LastSurvivorFactors FactorsFor(std::int32_t mode, const qnSurvivorship& w1, const qnSurvivorship& w2) {
+    LastSurvivorFactors x;
+    if (mode == qnModeApplyMortality) {
+        x.R = Ratio(w1.Lu(), w1.Lx());
+        x.P = Ratio(w2.Lu(), w2.Lx());
+        x.O = x.R * x.P;
+    } else if (mode == qnModeLife1) {
+        x.R = x.P = x.O = x.Q = Ratio(w1.Lu(), w1.Lx());
+    } else if (mode == qnModeLife2) {
+        x.R = x.P = x.O = x.Q = Ratio(w2.Lu(), w2.Lx());
+    }
+    return x;
+}
+
+template <bool Detail>
+double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
+                        qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
+                        std::int32_t mode, double ct1, double ct2) {
+    // A life dead at its start takes no part.
+    const bool alive1 = w1.Lu() != 0.0, alive2 = w2.Lu() != 0.0;
+    std::int32_t n1 = alive1 ? s1.paymentCount : 0;
+    std::int32_t n2 = alive2 ? s2.paymentCount : 0;
+    const double lw1 = alive1 ? s1.lastWeight : 0.0;
+    const double lw2 = alive2 ? s2.lastWeight : 0.0;
+    const double M = n1 > n2 ? lw1 : n2 > n1 ? lw2 : std::max(lw1, lw2);
+    const LastSurvivorFactors x = FactorsFor(mode, w1, w2);
+    const double inv1 = alive1 ? 1.0 / w1.Lu() : 0.0;
+    const double inv2 = alive2 ? 1.0 / w2.Lu() : 0.0;
+    const double U = 1.0 - ct1 - ct2;
+    const std::int32_t last = it.Remaining() - 1;
+    const double invM = it.Period();
+    double sum = 0.0;
+    const double vLast = it.V();
+    for (;;) {
+        const std::int32_t k = it.Index();
+        const bool isLast = k == last;
+        const double p1 = k < n1 ? w1.Lt() * inv1 : 0.0;
+        const double p2 = k < n2 ? w2.Lt() * inv2 : 0.0;
+        const double weight = isLast ? M : 1.0;
+        double a1, a2, a12;
+        if (k > b) {
+            a1 = p1 * x.R;
+            a2 = p2 * x.P;
+            a12 = p1 * p2 * x.O;
+        } else if (k == b) {
+            if (c >= (isLast ? M : 1.0)) {
+                a1 = a2 = a12 = x.Q;
+            } else {
+                const double live = isLast ? (M - c) / M : 1.0 - c;
+                const double certain = isLast ? x.Q * c / M : x.Q * c;
+                a1 = p1 * x.R * live + certain;
+                a2 = p2 * x.P * live + certain;
+                a12 = p1 * p2 * x.O * live + certain;
+            }
+        } else {
+            a1 = a2 = a12 = x.Q;
+        }
+        const double share = it.Cola() * weight;
+        const double term = it.V() * share * (ct1 * a1 + ct2 * a2 + U * a12);
+        sum += term;
+        if constexpr (Detail) {
+            double* r = qnDetailRow(detail, k);
+            const double t = it.Time();
+            r[0] = t;
+            r[1] = s1.age + t;
+            r[2] = s2.age + t;
+            r[3] = ct1 * share * invM;
+            r[4] = ct2 * share * invM;
+            r[5] = U * share * invM;
+            r[6] = a1;
+            r[7] = a2;
+            r[8] = a12;
+            r[9] = it.V();
+            r[10] = term * invM;
+        }
+        if (!it.Next()) break;
+        // The life with fewer payments left waits on its last payment.
+        if (n2 < n1) {
+            --n1;
+            w1.Step();
+        } else if (n1 < n2) {
+            --n2;
+            w2.Step();
+        } else {
+            --n1;
+            --n2;
+            w1.Step();
+            w2.Step();
+        }
+    }
+    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, 9, vLast);
+    return sum * invM;
+}
+
+// Certain payments: Detail rows per family, no row cleared after the last.
+enum class CertainFamily { Single, Joint, LastSurvivor };
+
+template <bool Detail, CertainFamily Family>
+double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
+                   qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+    const std::int32_t last = it.Remaining() - 1;
+    const double invM = it.Period();
+    const double product = weight1 * weight2;
+    double sum = 0.0;
+    for (;;) {
+        const std::int32_t k = it.Index();
+        const double payment = (k == last ? s.lastWeight : 1.0) * it.Cola();
+        const double term = payment * it.V() * product;
+        sum += term;
+        if constexpr (Detail) {
+            double* r = qnDetailRow(detail, k);
+            const double t = it.Time();
+            r[0] = t;
+            r[1] = age1 + t;
+            if constexpr (Family == CertainFamily::Single) {
+                r[2] = payment * invM;
+                r[3] = weight1;
+                r[4] = it.V();
+                r[5] = term * invM;
+            } else if constexpr (Family == CertainFamily::Joint) {
+                r[2] = age2 + t;
+                r[3] = payment * invM;
+                r[4] = weight1;
+                r[5] = weight2;
+                r[6] = it.V();
+                r[7] = term * invM;
+            } else {
+                r[2] = age2 + t;
+                r[3] = ct1 * payment * invM;
+                r[4] = ct2 * payment * invM;
+                r[5] = (1.0 - ct1 - ct2) * payment * invM;
+                r[6] = r[7] = r[8] = product;
+                r[9] = it.V();
+                r[10] = term * invM;
+            }
+        }
+        if (!it.Next()) break;
+    }
+    return sum * invM;
+}
+
+template <CertainFamily Family>
+double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
+                  qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+    if (detail == nullptr)
+        return Checked(CertainLoop<false, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
+    const std::int32_t columns = Family == CertainFamily::Single  ? qnSingleAnnuityColumns
+                                 : Family == CertainFamily::Joint ? qnJointAnnuityColumns
+                                                                  : qnLastSurvivorAnnuityColumns;
+    const std::int32_t G = it.Remaining();
+    if (!qnDetailBegin(detail, columns, G, s.lastPaymentTime, it.InterestSchedule(), it.Immediate()))
+        return qnFailureValue;
+    detail->rowCount = G;
+    return Checked(CertainLoop<true, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
+}
+
+}  // namespace
+
+double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
+                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+    if (walker.Lx() == 0.0)
+        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
+    if (detail == nullptr) return Checked(LifeLoop<false>(schedule, iterator, walker, detail, b, c, mode));
+    const std::int32_t G = iterator.Remaining();
+    if (!qnDetailBegin(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime,
+                       iterator.InterestSchedule(), iterator.Immediate()))
+        return qnFailureValue;
+    detail->rowCount = G;
+    return Checked(LifeLoop<true>(schedule, iterator, walker, detail, b, c, mode));
+}
+
+double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
+                          qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
+                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+    if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
+        return iterator.ZeroJoint(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
+                                  iterator.Immediate(), detail);
+    if (detail == nullptr)
+        return Checked(JointLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
+    const std::int32_t G = iterator.Remaining();
+    if (!qnDetailBegin(detail, qnJointAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                       iterator.InterestSchedule(), iterator.Immediate()))
+        return qnFailureValue;
+    detail->rowCount = G;
+    return Checked(JointLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
+}
+
+double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
+                                 qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
+                                 qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode,
+                                 double continueTo1, double continueTo2) {
+    if (detail == nullptr)
+        return Checked(LastSurvivorLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
+                                               continueTo1, continueTo2));
+    const std::int32_t G = iterator.Remaining();
+    if (!qnDetailBegin(detail, qnLastSurvivorAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                       iterator.InterestSchedule(), iterator.Immediate()))
+        return qnFailureValue;
+    detail->rowCount = G;
+    return Checked(LastSurvivorLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
+                                          continueTo1, continueTo2));
+}
+
+double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                            qnDetailRecord* detail, double weight) {
+    return RunCertain<CertainFamily::Single>(age, 0.0, schedule, iterator, detail, weight, 1.0, 0.0, 0.0);
+}
+
+double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedule& schedule,
+                                 qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1,
+                                 double weight2) {
+    return RunCertain<CertainFamily::Joint>(age1, age2, schedule, iterator, detail, weight1, weight2, 0.0, 0.0);
+}
+
+double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedule& schedule,
+                                 qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1, double weight2,
+                                 double continueTo1, double continueTo2) {
+    return RunCertain<CertainFamily::LastSurvivor>(age1, age2, schedule, iterator, detail, weight1, weight2,
+                                                   continueTo1, continueTo2);
+}

@@ -1,0 +1,195 @@
+#include "core/payment_iterator.h"
+
+#include <algorithm>
+#include <cmath>
+
+using qn::calc::kEps;
+using qn::calc::kEps5;
+
+namespace {
+
+// Cost-of-living lookup: never past the segment whose origin is 0.
+const qnRateSchedule* ColaInForce(const qnRateSchedule* seg, double t) {
+    while (seg->originTime != 0.0 && seg->fromTime > t) ++seg;
+    return seg;
+}
+
+constexpr std::uint32_t kSmallDetailBytes = 771840;
+constexpr std::uint32_t kLargeDetailBytes = 11770560;
+
+}  // namespace
+
+void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
+                             const qnPaymentSchedule& schedule, bool immediate) {
+    *this = qnPaymentIterator();
+    interest_ = interest;
+    colaSchedule_ = cola != nullptr ? cola : qnNoColaSchedule;
+    schedule_ = &schedule;
+    immediate_ = immediate ? 1 : 0;
+    m_ = schedule.m > 0 ? schedule.m : 1;
+    period_ = 1.0 / m_;
+    deferral_ = schedule.deferral;
+    const std::int32_t G = schedule.paymentCount;
+    const double T = schedule.lastPaymentTime;
+    time_ = T;
+    lastTime_ = T;
+
+    const double after = T + period_;
+    const qnRateSchedule* later = qnRateSchedule::InForce(interest, std::max(0.0, after));
+    vNext_ = later->Discount(after);
+    interestSegment_ = qnRateSchedule::InForce(later, std::max(0.0, T));
+    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+    v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
+    stepsToInterestChange_ = static_cast<std::int32_t>((T - interestSegment_->fromTime) * m_) + 1;
+
+    colaTime_ = G == 0 ? 0.0 : (immediate ? G * period_ - kEps5 : (G - 1) * period_);
+    lastColaTime_ = colaTime_;
+    colaSegment_ = ColaInForce(colaSchedule_, colaTime_);
+    const double h = colaTime_ - colaSegment_->originTime + kEps;
+    stepsToColaChange_ = static_cast<std::int32_t>(m_ * h) + 1;
+    stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(h);
+    if (colaSegment_->annualRate == 0.0) {
+        cola_ = colaSegment_->factor;
+        colaStep_ = 1.0;
+    } else {
+        cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(h)) * colaSegment_->factor;
+        colaStep_ = 1.0 + colaSegment_->annualRate;
+    }
+    remaining_ = G;
+    stepsTaken_ = 0;
+}
+
+void qnPaymentIterator::ChangeColaSegment() {
+    while (colaSegment_->originTime != 0.0 && colaTime_ - colaSegment_->fromTime < -1e-15) ++colaSegment_;
+    const double d = colaTime_ - colaSegment_->fromTime;
+    stepsToColaChange_ = static_cast<std::int32_t>(m_ * d) + 1;
+    stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(d);
+    if (colaSegment_->annualRate == 0.0) {
+        cola_ = colaSegment_->factor;
+        colaStep_ = 1.0;
+    } else {
+        cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(d)) * colaSegment_->factor;
+        colaStep_ = 1.0 + colaSegment_->annualRate;
+    }
+}
+
+void qnPaymentIterator::ChangeInterestSegment() {
+    interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
+    stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
+    vNext_ = v_;
+    v_ = interestSegment_->Discount(time_);
+    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+}
+
+namespace {
+
+// Header and row 0 of a one-row record; false when it does not fit.
+double* ZeroRecord(qnDetailRecord* detail, std::int32_t columns, bool immediate) {
+    if (detail == nullptr || detail->rows == nullptr) return nullptr;
+    if (qnDetailCapacity(detail) < 2 * static_cast<std::int64_t>(columns)) return nullptr;
+    detail->rowCount = 1;
+    detail->valuesPerRow = columns;
+    detail->timing = immediate ? 1 : 0;
+    double* row = detail->rows;
+    std::fill(row, row + 2 * columns, 0.0);
+    row[columns + columns - 1] = 1.0;  // marker in the last column of row 1
+    return row;
+}
+
+}  // namespace
+
+double qnPaymentIterator::ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
+                                     qnDetailRecord* detail) {
+    SkipAll();
+    double* row = ZeroRecord(detail, 7, immediate);
+    if (row == nullptr) return 0.0;
+    const double period = 1.0 / m;
+    row[0] = startAge - age;
+    row[1] = startAge;
+    row[2] = term < period ? cola_ * term : cola_ / m;
+    row[4] = v_;
+    row[6] = 1.0;
+    return 0.0;
+}
+
+double qnPaymentIterator::ZeroJoint(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
+                                    qnDetailRecord* detail) {
+    SkipAll();
+    double* row = ZeroRecord(detail, 9, immediate);
+    if (row == nullptr) return 0.0;
+    row[0] = startAge1 - age1;
+    row[1] = startAge1;
+    row[2] = startAge2;
+    row[3] = cola_ / m;
+    row[6] = v_;
+    row[8] = 1.0;
+    return 0.0;
+}
+
+double qnPaymentIterator::ZeroTwoLifeInsurance(double age1, double startAge1, double startAge2, std::int32_t m,
+                                               bool immediate, qnDetailRecord* detail) {
+    SkipAll();
+    double* row = ZeroRecord(detail, 8, immediate);
+    if (row == nullptr) return 0.0;
+    row[0] = startAge1 - age1 + 1.0 / m;
+    row[1] = startAge1;
+    row[2] = startAge2;
+    row[3] = cola_;
+    row[7] = 1.0;
+    return 0.0;
+}
+
+double qnPaymentIterator::ZeroLastSurvivor(double age1, double startAge1, double startAge2, double continueTo1,
+                                           double continueTo2, std::int32_t m, bool immediate,
+                                           qnDetailRecord* detail) {
+    SkipAll();
+    double* row = ZeroRecord(detail, 12, immediate);
+    if (row == nullptr) return 0.0;
+    row[0] = startAge1 - age1;
+    row[1] = startAge1;
+    row[2] = startAge2;
+    row[3] = continueTo1 * cola_ / m;
+    row[4] = continueTo2 * cola_ / m;
+    row[5] = (1.0 - continueTo1 - continueTo2) * cola_ / m;
+    row[9] = v_;
+    row[11] = 1.0;
+    return 0.0;
+}
+
+std::int64_t qnDetailCapacity(const qnDetailRecord* detail) {
+    if (detail == nullptr || detail->rows == nullptr) return 0;
+    std::uint32_t bytes;
+    if (detail->block != nullptr && detail->block->size != 0) {
+        bytes = detail->block->size;
+    } else {
+        bytes = detail->large ? kLargeDetailBytes : kSmallDetailBytes;
+    }
+    if (bytes <= sizeof(qnDetailRecord)) return 0;
+    return (bytes - sizeof(qnDetailRecord)) / sizeof(double);
+}
+
+bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
+                   const qnRateSchedule* interest, bool timing) {
+    const std::int32_t request = detail->request;
+    const bool yearly = request == 2 || request == -2;
+    const bool quarterly = request == 3 || request == -3;
+    std::int64_t extraLast = -1;
+    if (yearly) extraLast = static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 2;
+    if (quarterly) extraLast = 4 * static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 8;
+    const std::int32_t perRow = columns + (extraLast >= 0 ? 1 : 0);
+    const std::int64_t needRows = std::max<std::int64_t>(rows, extraLast + 1);
+    if (rows < 0 || needRows * perRow > qnDetailCapacity(detail)) {
+        detail->rowCount = 0;
+        detail->valuesPerRow = 0;
+        return false;
+    }
+    detail->valuesPerRow = perRow;
+    detail->timing = timing ? 1 : 0;
+    if (yearly)
+        qnRateSchedule::WriteYearlyDiscounts(interest, detail->rows + columns, perRow,
+                                             static_cast<std::int32_t>(extraLast));
+    if (quarterly)
+        qnRateSchedule::WriteQuarterlyDiscounts(interest, detail->rows + columns, perRow,
+                                                static_cast<std::int32_t>(extraLast));
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Walks a payment schedule from the last payment to the first, keeping the
+// discount factor of the current payment, the one a period later and the
+// cost-of-living factor, all updated by multiplication. Also the detail-row
+// layouts shared by the calculation cores.
+#include <cmath>
+#include <cstdint>
+
+#include "core/calc_constants.h"
+#include "core/payment_schedule.h"
+#include "core/rate_schedule.h"
+#include "runtime/memory_pool.h"
+
+class qnPaymentIterator {
+public:
+    qnPaymentIterator() = default;
+    // Positioned on the last payment. A null cost-of-living schedule is the
+    // no-increase one.
+    qnPaymentIterator(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
+                      bool immediate) {
+        Init(interest, cola, schedule, immediate);
+    }
+    void Init(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
+              bool immediate);
+
+    // Moves to the payment before; false when the current one is the first.
+    bool Next() {
+        if (remaining_ <= 1) {
+            remaining_ = 0;
+            return false;
+        }
+        --remaining_;
+        const std::int32_t k = remaining_ - 1;
+        ++stepsTaken_;
+        colaTime_ = immediate_ ? (k + 1) * period_ - qn::calc::kEps5 : k * period_;
+        time_ = k * period_ + deferral_;
+        if (--stepsToColaChange_ <= 0) {
+            ChangeColaSegment();
+        } else if (--stepsToColaYear_ <= 0) {
+            cola_ /= colaStep_;
+            stepsToColaYear_ = m_;
+        }
+        if (--stepsToInterestChange_ > 0) {
+            vNext_ = v_;
+            v_ *= step_;
+        } else {
+            ChangeInterestSegment();
+        }
+        return true;
+    }
+    void SkipAll() {
+        while (Next()) {
+        }
+    }
+
+    double V() const { return v_; }
+    double VNext() const { return vNext_; }
+    double Cola() const { return cola_; }
+    double Time() const { return time_; }
+    double ColaTime() const { return colaTime_; }
+    // Index of the current payment (remaining - 1).
+    std::int32_t Index() const { return remaining_ - 1; }
+    std::int32_t Remaining() const { return remaining_; }
+    std::int32_t StepsTaken() const { return stepsTaken_; }
+    bool Immediate() const { return immediate_ != 0; }
+    std::int32_t M() const { return m_; }
+    double Period() const { return period_; }
+    const qnPaymentSchedule* Schedule() const { return schedule_; }
+    const qnRateSchedule* InterestSchedule() const { return interest_; }
+
+    // One-row records for a life that starts beyond the end of its table;
+    // each steps to the first payment and answers 0. Without a record they
+    // write nothing.
+    double ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
+                      qnDetailRecord* detail);
+    double ZeroJoint(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
+                     qnDetailRecord* detail);
+    double ZeroTwoLifeInsurance(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
+                                qnDetailRecord* detail);
+    double ZeroLastSurvivor(double age1, double startAge1, double startAge2, double continueTo1, double continueTo2,
+                            std::int32_t m, bool immediate, qnDetailRecord* detail);
+
+private:
+    void ChangeColaSegment();
+    void ChangeInterestSegment();
+
+    const qnRateSchedule* interest_ = nullptr;
+    std::uint8_t immediate_ = 0;
+    double v_ = 0.0;
+    double vNext_ = 0.0;
+    double cola_ = 0.0;
+    std::int32_t remaining_ = 0;
+    double time_ = 0.0;
+    const qnPaymentSchedule* schedule_ = nullptr;
+    const qnRateSchedule* colaSchedule_ = nullptr;
+    const qnRateSchedule* interestSegment_ = nullptr;
+    const qnRateSchedule* colaSegment_ = nullptr;
+    double colaTime_ = 0.0;
+    double step_ = 1.0;
+    double colaStep_ = 1.0;
+    std::int32_t stepsToInterestChange_ = 0;
+    std::int32_t stepsToColaChange_ = 0;
+    std::int32_t stepsToColaYear_ = 0;
+    double lastTime_ = 0.0;
+    double lastColaTime_ = 0.0;
+    std::int32_t stepsTaken_ = 0;
+    std::int32_t m_ = 1;
+    double period_ = 1.0;
+    double deferral_ = 0.0;
+};
+
+// Column counts of the calculation families.
+inline constexpr std::int32_t qnSingleAnnuityColumns = 6;
+inline constexpr std::int32_t qnJointAnnuityColumns = 8;
+inline constexpr std::int32_t qnLastSurvivorAnnuityColumns = 11;
+inline constexpr std::int32_t qnSingleInsuranceColumns = 6;
+inline constexpr std::int32_t qnJointInsuranceColumns = 7;
+inline constexpr std::int32_t qnLastSurvivorInsuranceColumns = 11;
+
+// Doubles the rows of a detail record can hold.
+std::int64_t qnDetailCapacity(const qnDetailRecord* detail);
+
+// Lays out a detail record for one calculation: `columns` family columns
+// plus, for requests 2/-2 and 3/-3, the yearly or quarterly discount column,
+// which it writes. `rows` counts the payment rows and the cleared row after
+// them. False, with the record left empty, when the rows would not fit:
+// the calculation then fails instead of writing past the block.
+bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
+                   const qnRateSchedule* interest, bool timing);
+
+inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
+    return detail->rows + static_cast<std::int64_t>(row) * detail->valuesPerRow;
+}

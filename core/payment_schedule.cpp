@@ -1,0 +1,149 @@
+#include "core/payment_schedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/calc_constants.h"
+
+using qn::calc::kCountGuard;
+using qn::calc::kEps;
+using qn::calc::kEps5;
+using qn::calc::kEpsAlt;
+
+namespace {
+
+bool FrequencyValid(std::int32_t m) { return m >= 1 && m <= 366; }
+
+void Split(double position, double base, std::int16_t& index, double& fraction) {
+    const double y = position - base;
+    const double whole = std::trunc(y);
+    index = static_cast<std::int16_t>(whole);
+    fraction = y - whole;
+}
+
+}  // namespace
+
+qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, double n, std::int32_t m,
+                                     std::int16_t dimension, std::int16_t firstAge, std::int16_t lastAge,
+                                     std::int16_t firstSelectAge, std::int16_t lastSelectAge, bool immediate) {
+    const bool ultimate = dimension == 1;
+    if (!FrequencyValid(m) || !(x <= s) || !(n >= 0.0)) {
+        error = 1;
+        return;
+    }
+    if (ultimate) {
+        if (!(x >= firstAge)) {
+            error = 1;
+            return;
+        }
+        Layout(firstAge, x, s, n, m, lastAge + 1.0, true, immediate);
+        return;
+    }
+    if (!(selectAge >= firstSelectAge) || !(selectAge <= x)) {
+        error = 1;
+        return;
+    }
+    const double whole = std::trunc(selectAge);
+    selectOffset = static_cast<std::int16_t>(whole - firstSelectAge);
+    selectFraction = selectAge - whole;
+    Layout(whole, x, s, n, m, lastSelectAge + 1.0, false, immediate);
+}
+
+void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double n, std::int32_t m,
+                                    std::int16_t firstAge, std::int16_t lastAge, bool immediate) {
+    *this = qnPaymentSchedule();
+    if (!FrequencyValid(m) || !(x <= s) || !(n >= 0.0)) {
+        error = 1;
+        return;
+    }
+    if (selectAge < 0.0) {
+        if (!(x >= firstAge)) {
+            error = 1;
+            return;
+        }
+        Layout(firstAge, x, s, n, m, lastAge - 4.0, true, immediate);
+        return;
+    }
+    if (!(selectAge >= firstAge) || !(selectAge <= x)) {
+        error = 1;
+        return;
+    }
+    const double whole = std::trunc(selectAge);
+    selectOffset = static_cast<std::int16_t>(whole - firstAge);
+    selectFraction = selectAge - whole;
+    Layout(whole, x, s, n, m, lastAge - 2.0, true, immediate);
+}
+
+void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t frequency) {
+    *this = qnPaymentSchedule();
+    if (!FrequencyValid(frequency) || !(years >= 0.0 && years <= 200.0) || !(d >= 0.0)) {
+        error = 1;
+        return;
+    }
+    m = static_cast<std::int16_t>(frequency);
+    period = 1.0 / frequency;
+    noDeferral = d == 0.0 ? 1 : 0;
+    lastWeight = std::max(0.0, years * frequency - std::trunc(years * kCountGuard * frequency));
+    paymentCount = 1 + static_cast<std::int32_t>(std::trunc(years * kCountGuard * frequency));
+    age = 0.0;
+    startAge = d;
+    deferral = d;
+    lastPaymentTime = d + (paymentCount - 1) / static_cast<double>(frequency);
+}
+
+void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency, double end,
+                               bool ultimateEnd, bool immediate) {
+    const double md = frequency;
+    m = static_cast<std::int16_t>(frequency);
+    period = 1.0 / md;
+    noDeferral = (s - x - (immediate ? period : 0.0)) < kEps ? 1 : 0;
+    const double u = immediate ? std::max(x, s - period) : s;
+    Split(x, base, ageIndex, ageFraction);
+    Split(u, base, periodStartIndex, periodStartFraction);
+    Split(s, base, startIndex, startFraction);
+
+    // Payments from the start that still lie before the end of the table. A
+    // payment exactly at the end counts for a select table, not an ultimate
+    // one.
+    double E;
+    double F;
+    if (ultimateEnd) {
+        E = s + std::trunc((end - (s + kEps5)) * md) / md;
+        F = 1.0 - std::trunc((E - s) * -kCountGuard * md);
+    } else {
+        E = s + std::trunc((end - s) * md) / md;
+        F = std::trunc((E - s + kEpsAlt) * md) + 1.0;
+    }
+    if (F < 0.0) F = x == s ? 1.0 : 0.0;
+    lastTimeBeforeEnd = E;
+    countBeforeEnd = static_cast<std::int32_t>(std::min(F, 2147483647.0));
+
+    // Payments in the term; the last one carries the fraction of a period.
+    const double guarded = std::trunc(n * kCountGuard * md);
+    lastWeight = std::max(0.0, n * md - guarded);
+    double G = 1.0 + guarded;
+    double term = n;
+    if (F < G) {
+        G = std::max(F, 1.0);
+        lastWeight = 1.0;
+        term = G / md;
+    }
+    paymentCount = static_cast<std::int32_t>(G);
+    age = x;
+    startAge = s;
+    deferral = s - x;
+    lastPaymentTime = deferral + (paymentCount - 1) / md;
+
+    Split(s + (paymentCount - 1) / md, base, lastPaymentIndex, lastPaymentFraction);
+    Split(s + term, base, endIndex, endFraction);
+    lastPaymentInCycle = static_cast<std::int16_t>((paymentCount - 1) % frequency + 1);
+    lastPaymentInYear = static_cast<std::int16_t>(std::trunc(lastPaymentFraction * md + kEps5) + 1.0);
+
+    if (x >= end) {
+        beyondEnd = firstPaymentBeyondEnd = startBeyondEnd = 1;
+    } else if (u >= end) {
+        firstPaymentBeyondEnd = startBeyondEnd = 1;
+    } else {
+        startBeyondEnd = s >= end ? 1 : 0;
+    }
+}

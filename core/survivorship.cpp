@@ -1,0 +1,161 @@
+#include "core/survivorship.h"
+
+#include <cmath>
+
+#include "core/calc_constants.h"
+#include "tables/generational_array.h"
+#include "tables/ultimate_array.h"
+
+qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
+    qnSurvivorshipTable view;
+    view.dimension = rates.GetDimension();
+    if (view.dimension == 1) {
+        view.firstAge = rates.FirstAge();
+        view.lastAge = rates.LastAge();
+        view.ultimate = dynamic_cast<const qnUltimateArray*>(&survivorship);
+    } else {
+        view.firstAge = view.firstSelectAge = rates.FirstRow();
+        view.lastAge = view.lastSelectAge = rates.LastRow();
+        view.triangular = dynamic_cast<const qnGenerationalArray*>(&survivorship);
+    }
+    return view;
+}
+
+double qnSurvivorshipTable::At(std::int16_t selectOffset, double selectFraction, int i, double f) const {
+    if (IsUltimate()) return ultimate->InterpolateAt(i, f);
+    return triangular->InterpolateAt(selectOffset, selectFraction, i, f);
+}
+
+void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
+    *this = qnSurvivorship();
+    schedule_ = &schedule;
+    table_ = table;
+    m_ = schedule.m > 0 ? schedule.m : 1;
+    period_ = 1.0 / m_;
+    if (schedule.firstPaymentBeyondEnd) {
+        // Nothing to walk: l(x) = 1 keeps the ratios defined, all else is 0.
+        lx_ = 1.0;
+        lead_ = 1.0;
+        return;
+    }
+    frozen_ = false;
+    lead_ = schedule.beyondEnd ? 0.0 : 1.0;
+    lx_ = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
+    lu_ = At(schedule.periodStartIndex, schedule.periodStartFraction);
+    deferralSurvival_ = lx_ != 0.0 ? lu_ / lx_ : 1.0;
+    le_ = At(schedule.endIndex, schedule.endFraction);
+    index_ = schedule.lastPaymentIndex;
+    fraction_ = schedule.lastPaymentFraction;
+    lt_ = At(index_, fraction_);
+    double nextFraction = fraction_ + period_;
+    int nextIndex = index_;
+    if (nextFraction >= 1.0) {
+        nextFraction -= 1.0;
+        ++nextIndex;
+    }
+    ltNext_ = At(nextIndex, nextFraction);
+    step_ = (At(index_, 0.0) - At(index_ + 1, 0.0)) * period_;
+    inverseLx_ = lx_ != 0.0 ? 1.0 / lx_ : 0.0;
+    tpx_ = lt_ * inverseLx_;
+    tpxNext_ = ltNext_ * inverseLx_;
+    tpxStep_ = step_ * inverseLx_;
+    stepsLeft_ = schedule.lastPaymentInYear;
+    restartFraction_ = 1.0 - schedule.lastPaymentInYear * period_ + schedule.lastPaymentFraction;
+}
+
+void qnSurvivorship::FillDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table,
+                                  std::int32_t mode) {
+    Fill(schedule, table);
+    if (mode != 0 && !frozen_) lead_ = deferralSurvival_;
+}
+
+void qnSurvivorship::CrossYear() {
+    stepsLeft_ = m_;
+    fraction_ = restartFraction_;
+    --index_;
+    ltNext_ = lt_;
+    tpxNext_ = tpx_;
+    const double whole = At(index_, 0.0);
+    lt_ = At(index_, fraction_);
+    step_ = (whole - At(index_ + 1, 0.0)) * period_;
+    tpx_ = lt_ * inverseLx_;
+    tpxStep_ = step_ * inverseLx_;
+}
+
+std::int32_t qnSurvivorship::Align(qnSurvivorship& other, std::int32_t g1, std::int32_t g2) {
+    if (g1 > g2) {
+        Skip(g1 - g2);
+        return g2;
+    }
+    other.Skip(g2 - g1);
+    return g1;
+}
+
+qnSurvivalRange::qnSurvivalRange(double selectAge, double start, double end, std::int16_t dimension,
+                                 std::int16_t firstAge, std::int16_t lastAge, std::int16_t firstSelectAge,
+                                 std::int16_t lastSelectAge) {
+    double base;
+    double D;
+    if (dimension == 1) {
+        if (!(start <= end) || !(start >= firstAge)) {
+            error = 1;
+            return;
+        }
+        base = firstAge;
+        D = lastAge + 1.0;
+    } else {
+        if (!(selectAge >= firstSelectAge) || !(selectAge <= start) || !(start <= end)) {
+            error = 1;
+            return;
+        }
+        base = std::trunc(selectAge);
+        selectOffset = static_cast<std::int32_t>(base - firstSelectAge);
+        selectFraction = selectAge - base;
+        D = lastSelectAge + 1.0 + selectFraction;
+    }
+    const double a = std::trunc(start - base);
+    startIndex = static_cast<std::int32_t>(a);
+    startFraction = start - base - a;
+    const double b = std::trunc(end - base);
+    endIndex = static_cast<std::int32_t>(b);
+    endFraction = end - base - b;
+    if (start >= D) {
+        startBeyondEnd = endBeyondEnd = 1;
+    } else {
+        endBeyondEnd = end >= D ? 1 : 0;
+    }
+}
+
+double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table, double selectAge) {
+    if (selectAge == -1.0) selectAge = age;
+    if (age < selectAge) return qnSurvivalAgeBelowSelect;
+    const qnSurvivalRange r(selectAge, age, age + years, table.dimension, table.firstAge, table.lastAge,
+                            table.firstSelectAge, table.lastSelectAge);
+    if (r.error) {
+        if (table.IsUltimate()) return age < table.firstAge ? qnSurvivalAgeBelowTable : qnSurvivalOtherError;
+        return selectAge < table.firstSelectAge ? qnSurvivalSelectBelowTable : qnSurvivalOtherError;
+    }
+    if (r.endBeyondEnd || age + years >= table.lastAge + 1.0) return 0.0;
+    if (years == 0.0) return 1.0;
+    if (table.IsUltimate())
+        return table.ultimate->SurvivalProbability(r.startIndex, r.startFraction, r.endIndex, r.endFraction);
+    return table.triangular->SurvivalProbability(r.selectOffset, r.selectFraction, r.startIndex, r.startFraction,
+                                                 r.endIndex, r.endFraction);
+}
+
+double qnTableLx(double age, const qnSurvivorshipTable& table, double selectAge) {
+    if (selectAge == -1.0) selectAge = age;
+    const qnSurvivalRange r(selectAge, age, age, table.dimension, table.firstAge, table.lastAge,
+                            table.firstSelectAge, table.lastSelectAge);
+    if (r.error) {
+        // The cell that closes the row of a whole age answers for the select
+        // age one above it.
+        if (!table.IsUltimate() && age == std::trunc(age) && selectAge == age + 1.0) {
+            const double v = table.triangular->GetRowLastValue(static_cast<int>(age) - table.firstSelectAge);
+            return v == -1.0 ? qnFailureValue : v;
+        }
+        return qnFailureValue;
+    }
+    if (r.startBeyondEnd) return 0.0;
+    return table.At(static_cast<std::int16_t>(r.selectOffset), r.selectFraction, r.startIndex, r.startFraction);
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Survivorship of one life along a payment schedule: l values interpolated
+// linearly between whole ages (and blended between two select rows for a
+// fractional select age), walked backward from the last payment one payment
+// at a time in step with the payment iterator.
+#include <cstdint>
+
+#include "core/payment_schedule.h"
+
+class qnArrayType;
+class qnUltimateArray;
+class qnGenerationalArray;
+
+// What the engine reads of a mortality table: its limits and its
+// survivorship array (ultimate, or triangular in the survivorship layout).
+// The table outlives every walker made from it.
+struct qnSurvivorshipTable {
+    std::int16_t dimension = 0;
+    std::int16_t firstAge = 0;
+    std::int16_t lastAge = 0;
+    std::int16_t firstSelectAge = 0;
+    std::int16_t lastSelectAge = 0;
+    const qnUltimateArray* ultimate = nullptr;       // dimension 1
+    const qnGenerationalArray* triangular = nullptr;  // any other dimension
+
+    bool IsUltimate() const { return dimension == 1; }
+    bool Valid() const { return IsUltimate() ? ultimate != nullptr : triangular != nullptr; }
+
+    // From a table's rates and the survivorship built from them.
+    static qnSurvivorshipTable FromArrays(const qnArrayType& rates, const qnArrayType& survivorship);
+    // From a mortality table object (anything with GetRates and
+    // GetSurvivorship); an invalid view when either is missing.
+    template <class Table>
+    static qnSurvivorshipTable From(const Table& table) {
+        if (table.GetRates() == nullptr || table.GetSurvivorship() == nullptr) return {};
+        return FromArrays(*table.GetRates(), *table.GetSurvivorship());
+    }
+
+    // Interpolated survivorship at index i and fraction f from the base of a
+    // schedule (select row and fraction for select tables).
+    double At(std::int16_t selectOffset, double selectFraction, int i, double f) const;
+    // Schedule shapes for this table.
+    qnPaymentSchedule Schedule(double selectAge, double x, double s, double n, std::int32_t m, bool immediate) const {
+        return qnPaymentSchedule(selectAge, x, s, n, m, dimension, firstAge, lastAge, firstSelectAge, lastSelectAge,
+                                 immediate);
+    }
+};
+
+class qnSurvivorship {
+public:
+    qnSurvivorship() = default;
+    // Walker for an immediate start; left on the schedule's last payment.
+    qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) { Fill(schedule, table); }
+    // Walker for a deferred start: with a nonzero mode the lead factor is the
+    // deferral survival.
+    void InitDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, std::int32_t mode) {
+        FillDeferred(schedule, table, mode);
+    }
+    void Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table);
+    void FillDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, std::int32_t mode);
+
+    // One payment back.
+    void Step() {
+        if (frozen_) return;
+        if (--stepsLeft_ <= 0) {
+            CrossYear();
+            return;
+        }
+        ltNext_ = lt_;
+        tpxNext_ = tpx_;
+        fraction_ -= period_;
+        lt_ += step_;
+        tpx_ += tpxStep_;
+    }
+    void Skip(std::int32_t n) {
+        for (std::int32_t i = 0; i < n; ++i) Step();
+    }
+    // Steps back the walker of the schedule with more payments by the
+    // difference, so that both stand on the same payment; the smaller count.
+    std::int32_t Align(qnSurvivorship& other, std::int32_t g1, std::int32_t g2);
+
+    double LeadFactor() const { return lead_; }
+    double Lx() const { return lx_; }
+    double Lu() const { return lu_; }
+    double Lt() const { return lt_; }
+    double LtNext() const { return ltNext_; }
+    double Le() const { return le_; }
+    double Tpx() const { return tpx_; }
+    double TpxNext() const { return tpxNext_; }
+    double StepSize() const { return step_; }
+    double DeferralSurvival() const { return deferralSurvival_; }
+    double Fraction() const { return fraction_; }
+    std::int16_t StepsLeft() const { return stepsLeft_; }
+    const qnPaymentSchedule* Schedule() const { return schedule_; }
+
+private:
+    void CrossYear();
+    double At(int i, double f) const { return table_.At(schedule_->selectOffset, schedule_->selectFraction, i, f); }
+
+    double lead_ = 0.0;
+    double lx_ = 0.0;
+    double lu_ = 0.0;
+    double lt_ = 0.0;
+    double ltNext_ = 0.0;
+    double step_ = 0.0;
+    double tpx_ = 0.0;
+    double tpxNext_ = 0.0;
+    double tpxStep_ = 0.0;
+    double le_ = 0.0;
+    double deferralSurvival_ = 0.0;
+    double inverseLx_ = 0.0;
+    double period_ = 0.0;
+    double fraction_ = 0.0;
+    double restartFraction_ = 0.0;
+    std::int16_t stepsLeft_ = 0;
+    std::int16_t m_ = 1;
+    int index_ = 0;  // whole age of the current payment from the base
+    bool frozen_ = true;
+    qnSurvivorshipTable table_;
+    const qnPaymentSchedule* schedule_ = nullptr;
+};
+
+// An age interval on a table.
+struct qnSurvivalRange {
+    std::uint8_t error = 0;
+    std::uint8_t startBeyondEnd = 0;
+    std::uint8_t endBeyondEnd = 0;
+    std::int32_t selectOffset = 0;
+    double selectFraction = 0.0;
+    std::int32_t startIndex = 0;
+    double startFraction = 0.0;
+    std::int32_t endIndex = 0;
+    double endFraction = 0.0;
+
+    qnSurvivalRange() = default;
+    qnSurvivalRange(double selectAge, double start, double end, std::int16_t dimension, std::int16_t firstAge,
+                    std::int16_t lastAge, std::int16_t firstSelectAge, std::int16_t lastSelectAge);
+};
+
+// Survival codes of qnSurvivalCore.
+inline constexpr double qnSurvivalAgeBelowSelect = -2000.0;
+inline constexpr double qnSurvivalAgeBelowTable = -3000.0;
+inline constexpr double qnSurvivalSelectBelowTable = -4000.0;
+inline constexpr double qnSurvivalOtherError = -5000.0;
+
+// Probability of surviving `years` from `age` (select age -1: the age), or a
+// negative survival code.
+double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table, double selectAge = -1.0);
+// Survivorship l at one age (select age -1: the age), or the failure value.
+double qnTableLx(double age, const qnSurvivorshipTable& table, double selectAge = -1.0);
