@@ -15,6 +15,13 @@ namespace {
 
 bool is_zero(double x) { return x == 0.0; }
 
+// A value slot that is not initialized on construction; assigning its member
+// (trivial assignment) begins the value's lifetime.
+union raw_value {
+    raw_value() {}
+    value v;
+};
+
 value compare(opcode code, const value& a, const value& b) {
     const bool by_double = a.type == value_type::double_type;
     const bool eq = by_double ? a.number == b.number : a.integer == b.integer;
@@ -138,11 +145,13 @@ std::string run_program(const program& code, std::string_view context, bool trac
     std::map<std::string, std::int64_t, std::less<>> fallback_uses;
     std::int64_t work = 0;
 
-    value stack[max_machine_stack + 1];
+    // Stack and slots are written before they are read, so they are left
+    // uninitialized: clearing 9 KB would cost more than a short formula.
+    raw_value stack[max_machine_stack + 1];
     std::size_t depth = 0;
-    value locals[max_locals];
+    raw_value locals[max_locals];
     bool assigned[max_locals];
-    std::memset(assigned, 0, sizeof assigned);
+    std::memset(assigned, 0, code.local_types.size());
 
     try {
         if (inputs == nullptr) texts = parse_context(context);
@@ -175,11 +184,11 @@ std::string run_program(const program& code, std::string_view context, bool trac
 
             auto pop = [&]() -> value {
                 if (depth == 0) throw Failure("Bytecode", "Stack underflow", ins.position);
-                return stack[--depth];
+                return stack[--depth].v;
             };
             auto push = [&](const value& v) {
                 if (depth > max_machine_stack) throw Failure("Limit", "Evaluation stack limit exceeded");
-                stack[depth++] = v;
+                stack[depth++].v = v;
             };
             auto slot_of = [&]() -> std::size_t {
                 if (ins.operand < 0 || static_cast<std::size_t>(ins.operand) >= code.local_types.size())
@@ -221,14 +230,14 @@ std::string run_program(const program& code, std::string_view context, bool trac
             case opcode::load_local: {
                 const std::size_t slot = slot_of();
                 if (!assigned[slot]) throw Failure("Bytecode", "Uninitialized local");
-                push(locals[slot]);
+                push(locals[slot].v);
                 break;
             }
             case opcode::store_local: {
                 const std::size_t slot = slot_of();
-                locals[slot] = pop();
+                locals[slot].v = pop();
                 assigned[slot] = true;
-                if (trace.enabled) append_trace_row(trace, ins, ins.name + " =", locals[slot]);
+                if (trace.enabled) append_trace_row(trace, ins, ins.name + " =", locals[slot].v);
                 break;
             }
             case opcode::integer_to_double: push(integer_to_double_exact(pop())); break;

@@ -137,6 +137,13 @@ TEST(FormulaPrograms, FallbackCounterCountsEveryMissedLookup) {
     // Reset on every run, not accumulated.
     evaluate_formula(code, test_inputs(), &fallbacks);
     EXPECT_EQ(fallbacks, 2);
+    // The machine itself only adds to the counter, which is wide enough for
+    // totals past the 32-bit range.
+    value result;
+    fallbacks = 2147483647;
+    const value_map inputs = test_inputs();
+    run_program(code, "", false, &inputs, &result, &fallbacks);
+    EXPECT_EQ(fallbacks, 2147483649);
 }
 
 TEST(FormulaPrograms, CompiledProgramIsIndependentOfTheCall) {
