@@ -121,6 +121,27 @@ TEST(NameTable, InsertFindRemoveAndCounts) {
     EXPECT_EQ(released, (std::vector<void*>{&a, &b}));  // destruction releases the rest
 }
 
+TEST(NameTable, ReleaseCallbackDecidesWhatGoes) {
+    // Objects whose value is odd refuse to be released.
+    const auto names = SameBucket(5, 8);
+    int values[5] = {0, 1, 2, 3, 4};
+    qnNameTable table(8, [](void* p) { return *static_cast<int*>(p) % 2 == 0; });
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(table.add(&values[i], names[i]));
+    table.remove(names[1]);
+    EXPECT_EQ(table.find(names[1]), &values[1]);
+    const std::int32_t token = table.beginToken();
+    table.sweep(token);
+    table.endToken(token);
+    EXPECT_EQ(table.count(), 2);
+    // The kept entries moved to the front of their bucket, in order.
+    const std::int32_t bucket = qnNameKey(names[0]).hash(8);
+    EXPECT_EQ(table.bucketSize(bucket), 2);
+    EXPECT_EQ(table.find(names[1]), &values[1]);
+    EXPECT_EQ(table.find(names[3]), &values[3]);
+    EXPECT_EQ(table.find(names[0]), nullptr);
+    values[1] = values[3] = 6;  // let the destructor release them
+}
+
 TEST(NameTable, RemovalClosesTheGapInABucket) {
     const auto names = SameBucket(3, 16);
     qnNameIndex index(16);
