@@ -160,3 +160,18 @@ void BM_EvaluateBenefitFormulaText(benchmark::State& state) {
 BENCHMARK(BM_EvaluateBenefitFormulaText);
 
 } // namespace
+
+namespace {
+
+// At the node limit: 1364 assignments of three nodes each, then verified.
+void BM_CompileLargestFormula(benchmark::State& state) {
+    std::string source = "integer n = 0;\n";
+    for (int i = 0; i < 1364; ++i) source += "n = n + " + std::to_string(i) + ";\n";
+    source += "return n;";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compile_formula(source, schema{}, value_type::integer_type).instructions.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_CompileLargestFormula);
+
+} // namespace
