@@ -45,8 +45,7 @@ public:
 
     bool start_object(std::size_t) {
         guard_.check(depth(), json::parse_event_t::object_start, {});
-        json* target = slot();
-        *target = json(json::value_t::object);
+        json* target = append(json(json::value_t::object));
         if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
         ++objects_open_;
         stack_.push_back({target, true});
@@ -54,10 +53,9 @@ public:
     }
 
     bool key(std::string& name) {
-        // The guard refuses a repeated name and keeps the name; the value is
-        // filled in when it has been parsed.
+        // The guard refuses a repeated name and keeps the name; the value
+        // follows as the next event.
         guard_.check_key(depth(), std::move(name));
-        member_buffers_[objects_open_ - 1].emplace_back();
         return true;
     }
 
@@ -80,9 +78,7 @@ public:
 
     bool start_array(std::size_t) {
         guard_.check(depth(), json::parse_event_t::array_start, {});
-        json* target = slot();
-        *target = json(json::value_t::array);
-        stack_.push_back({target, false});
+        stack_.push_back({append(json(json::value_t::array)), false});
         return true;
     }
 
@@ -105,23 +101,25 @@ private:
 
     int depth() const { return static_cast<int>(stack_.size()); }
 
-    // Where the next value goes: the root, the end of the open array, or the
-    // member whose name was read last. The address stays valid while the
-    // value is open because its container grows only after it closes.
-    json* slot() {
-        if (stack_.empty()) return &root_;
-        const open_container& container = stack_.back();
-        if (!container.is_object) {
-            auto& items = *container.value->get_ptr<json::array_t*>();
-            items.emplace_back();
-            return &items.back();
+    // Puts a value where it belongs: the root, the end of the open array, or
+    // the open object's value buffer (matching the name read last). The
+    // address stays valid while the value is open because its container
+    // grows only after it closes.
+    json* append(json&& value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
         }
-        return &member_buffers_[objects_open_ - 1].back();
+        const open_container& container = stack_.back();
+        auto& items = container.is_object ? member_buffers_[objects_open_ - 1]
+                                          : *container.value->get_ptr<json::array_t*>();
+        items.emplace_back(std::move(value));
+        return &items.back();
     }
 
     bool place(json&& value) {
         guard_.check(depth(), json::parse_event_t::value, {});
-        *slot() = std::move(value);
+        append(std::move(value));
         return true;
     }
 
