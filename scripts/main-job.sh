@@ -8,3 +8,16 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build_dir=${QN_BUILD_DIR:-build}
 echo "Built $build_dir/Quennex.xll"
+
+# Per-user files of the add-in go to a scratch folder unless one is given.
+if [[ -z "${LOCALAPPDATA:-}" ]]; then
+  LOCALAPPDATA=$(mktemp -d)
+  export LOCALAPPDATA
+  trap 'rm -rf "$LOCALAPPDATA"' EXIT
+fi
+
+# Load the add-in as Excel does, list what it registered, show its name in
+# the Add-in Manager, call every registered function, let its timers run for
+# a second on the host's main thread, then close and unload it.
+echo "== Quennex.xll in the Excel stand-in host"
+"$build_dir/qnhost" "$build_dir/Quennex.xll" --list --info --call-all --run 1000
