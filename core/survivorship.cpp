@@ -32,6 +32,10 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
     period_ = 1.0 / m_;
+    if (!table.Valid()) {
+        // No survivorship to read: nobody is alive, and the walker stays put.
+        return;
+    }
     if (schedule.firstPaymentBeyondEnd) {
         // Nothing to walk: l(x) = 1 keeps the ratios defined, all else is 0.
         lx_ = 1.0;
@@ -127,6 +131,7 @@ qnSurvivalRange::qnSurvivalRange(double selectAge, double start, double end, std
 }
 
 double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table, double selectAge) {
+    if (!table.Valid()) return qnSurvivalOtherError;
     if (selectAge == -1.0) selectAge = age;
     if (age < selectAge) return qnSurvivalAgeBelowSelect;
     const qnSurvivalRange r(selectAge, age, age + years, table.dimension, table.firstAge, table.lastAge,
@@ -144,6 +149,7 @@ double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table
 }
 
 double qnTableLx(double age, const qnSurvivorshipTable& table, double selectAge) {
+    if (!table.Valid()) return qnFailureValue;
     if (selectAge == -1.0) selectAge = age;
     const qnSurvivalRange r(selectAge, age, age, table.dimension, table.firstAge, table.lastAge,
                             table.firstSelectAge, table.lastSelectAge);

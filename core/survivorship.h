@@ -29,7 +29,9 @@ struct qnSurvivorshipTable {
     // From a table's rates and the survivorship built from them.
     static qnSurvivorshipTable FromArrays(const qnArrayType& rates, const qnArrayType& survivorship);
     // From a mortality table object (anything with GetRates and
-    // GetSurvivorship); an invalid view when either is missing.
+    // GetSurvivorship); an invalid view when either is missing. Callers
+    // test Valid() and fail the calculation on an invalid view; a walker
+    // filled from one finds nobody alive.
     template <class Table>
     static qnSurvivorshipTable From(const Table& table) {
         if (table.GetRates() == nullptr || table.GetSurvivorship() == nullptr) return {};

@@ -168,6 +168,30 @@ TEST(LifeAnnuityCore, SelectFormOfAnUltimateTableGivesTheSameValue) {
     }
 }
 
+TEST(LifeAnnuityCore, AnnuityInPaymentOnARebasedColaCopy) {
+    // Monthly payments with 3 % yearly increases started 2.3 years ago; the
+    // life is 65 now.
+    const RateTable& t = Makeham();
+    Rates r(0.05, 0.03);
+    qnColaScheduleCopy cola;
+    ASSERT_TRUE(cola.Assign(r.cola));
+    double deferral = -2.3, term = 300;
+    bool immediate = false;
+    qnShiftColaSchedule(deferral, nullptr, &term, cola, immediate, 12);
+    const qnPaymentSchedule s = t.view.Schedule(65, 65, 65 + deferral, term, 12, false);
+    qnPaymentIterator it(r.interest, cola.data(), s, false);
+    qnSurvivorship w(s, t.view);
+    const double value = qnLifeAnnuityCore(s, it, w, nullptr, -1, 0.0, 0);
+    double expected = 0;
+    for (int k = 0;; ++k) {
+        const double time = 1.0 / 30 + k / 12.0;
+        if (65 + time >= 121 - 1e-9) break;
+        const double increases = std::floor(2.3 + time + 1e-9);
+        expected += std::pow(1.03, increases) * std::pow(1.05, -time) * t.Lx(65 + time) / t.Lx(65) / 12;
+    }
+    EXPECT_NEAR(value, expected, 1e-12 * expected);
+}
+
 TEST(JointAnnuityCores, JointAndLastSurvivorIdentities) {
     const RateTable& t = Makeham();
     for (const Args& a : {Make(65, 0, 300, 12, false, 0.05, 0), Make(60, 5, 20, 4, true, 0.04, 0.02),

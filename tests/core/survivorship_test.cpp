@@ -83,4 +83,17 @@ TEST(SurvivalCore, ProbabilitiesAndCodes) {
     EXPECT_NEAR(qnTableLx(70, select.view, 65), 1e6 * t.Lx(70) / t.Lx(65), 1e-6);
 }
 
+TEST(SurvivorshipTable, AViewWithoutSurvivorshipIsInvalidAndReadsNobody) {
+    const RateTable& t = Makeham();
+    qnSurvivorshipTable broken = t.view;
+    broken.ultimate = nullptr;
+    EXPECT_FALSE(broken.Valid());
+    const qnPaymentSchedule s = t.view.Schedule(65, 65, 65, 300, 12, false);
+    qnSurvivorship w(s, broken);
+    w.Skip(5);
+    EXPECT_EQ(w.Lx(), 0.0);
+    EXPECT_EQ(qnSurvivalCore(65, 1, broken), qnSurvivalOtherError);
+    EXPECT_EQ(qnTableLx(65, broken), qnFailureValue);
+}
+
 }  // namespace
