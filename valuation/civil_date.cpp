@@ -29,8 +29,9 @@ bool is_leap_year(std::int32_t year) {
 }
 
 std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
+    if (month < 1 || month > 12) throw std::invalid_argument("Invalid Gregorian date.");
     if (month == 2 && is_leap_year(year)) return 29;
-    return kMonthLengths[(month - 1) % 12];
+    return kMonthLengths[month - 1];
 }
 
 const civil_date& check_gregorian_date(const civil_date& date) {

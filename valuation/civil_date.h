@@ -21,7 +21,7 @@ inline bool operator==(const civil_date& a, const civil_date& b) {
 
 bool is_leap_year(std::int32_t year);
 
-// 28..31 for a month 1..12 (the caller validates the month).
+// 28..31 for a month 1..12; any other month is "Invalid Gregorian date.".
 std::int32_t days_in_month(std::int32_t year, std::int32_t month);
 
 // Returns the date when valid, else throws "Invalid Gregorian date.".

@@ -116,25 +116,28 @@ json run_sample(const json&) {
     return sample_request();
 }
 
+std::string write_success_envelope(const std::string& operation, json result) {
+    finite_guard(result);
+    json envelope = json::object();
+    envelope["success"] = true;
+    envelope["status"] = "Success";
+    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
+    envelope["operation"] = operation;
+    envelope["result"] = std::move(result);
+    std::string text = write_compact(envelope);
+    if (text.size() > max_response_bytes) {
+        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
+    }
+    return text;
+}
+
 std::string evaluate_json(std::string_view request_text) {
     try {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
         const json request = parse_request(request_text);
         if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
         json result = dispatch_operation(request);
-        finite_guard(result);
-
-        json envelope = json::object();
-        envelope["success"] = true;
-        envelope["status"] = "Success";
-        envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
-        envelope["operation"] = require_text_member(request, "operation");
-        envelope["result"] = std::move(result);
-        std::string text = write_compact(envelope);
-        if (text.size() > max_response_bytes) {
-            throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
-        }
-        return text;
+        return write_success_envelope(require_text_member(request, "operation"), std::move(result));
     } catch (const std::exception& failure) {
         return failure_envelope(failure.what());
     }

@@ -24,6 +24,10 @@ inline constexpr std::size_t max_error_bytes = 4096;
 // failure to write that envelope leaves as an exception.
 std::string evaluate_json(std::string_view request_text);
 
+// The success envelope of a result, written compactly; fails when the text
+// exceeds max_response_bytes or the result holds a non-finite number.
+std::string write_success_envelope(const std::string& operation, json result);
+
 // Runs the operation that the request's "operation" names and returns its
 // result value.
 json dispatch_operation(const json& request);

@@ -65,6 +65,9 @@ TEST(CivilDate, DayNumbersRoundTrip) {
         EXPECT_EQ(zv::days_from_civil(zv::civil_from_days(n)), n);
     }
     EXPECT_EQ(failure_of([] { zv::days_from_civil({2023, 2, 29}); }), "Invalid Gregorian date.");
+    EXPECT_EQ(zv::days_in_month(2000, 2), 29);
+    EXPECT_EQ(zv::days_in_month(2100, 2), 28);
+    EXPECT_EQ(failure_of([] { zv::days_in_month(2024, 13); }), "Invalid Gregorian date.");
 }
 
 TEST(CivilDate, AddMonthsClampsAndBounds) {

@@ -97,6 +97,20 @@ TEST(EvaluateJson, SizeLimitIsInclusive) {
     EXPECT_EQ(zv::evaluate_json(request), failure("Input exceeds 16 MiB."));
 }
 
+TEST(EvaluateJson, ResponseLimitIsInclusive) {
+    // {"success":true,...,"operation":"x","result":{"t":"<fill>"}}
+    const std::size_t frame = (kSuccessHead + R"("x","result":{"t":""}})").size();
+    json result = {{"t", std::string(zv::max_response_bytes - frame, 'r')}};
+    EXPECT_EQ(zv::write_success_envelope("x", result).size(), zv::max_response_bytes);
+    result["t"] = std::string(zv::max_response_bytes - frame + 1, 'r');
+    try {
+        zv::write_success_envelope("x", result);
+        FAIL() << "no failure";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Result exceeds 64 MiB; reduce trace selection.");
+    }
+}
+
 // One object of a million members answers like a small one; building it must
 // stay linear in the number of members (a quadratic build would not finish
 // within the test's time-out).
