@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,28 @@ TEST(HttpsTest, RoundTripCarriesAMegabyteBothWays) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0]["operation"], "ping");
     EXPECT_EQ(received[0]["data"], crypto::Base64Encode(bytes));
+}
+
+TEST(HttpsTest, RequestsOnSeveralThreadsAtOnceKeepTheirOwnAnswers) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 4;
+    std::vector<int> good(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &good] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string bytes(1000 + 7 * t + round, static_cast<char>('a' + t));
+                const Exchange exchange = Post("/api/data/v1/ping", Envelope("ping", bytes));
+                if (exchange.ok && exchange.status == 200 &&
+                    nlohmann::json::parse(exchange.body).at("data") == crypto::Base64Encode(bytes))
+                    ++good[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good, std::vector<int>(kThreads, kRounds));
 }
 
 TEST(HttpsTest, UntrustedCertificatesAreRefusedAsSecureFailure) {
