@@ -144,7 +144,7 @@ std::vector<std::u16string> CXllApp::GetFailedRegistrations() const {
 int CXllApp::QueryExcelVersion() const {
     CXlOper type(2.0);
     CXlOper answer;
-    if (answer.ExcelCall(xlfGetWorkspace, type) != xlretSuccess) return 0;
+    if (answer.Excel(xlfGetWorkspace, type) != xlretSuccess) return 0;
     // The answer is the version as text ("16.0"); a number is taken as well.
     if (answer.IsNumber()) return static_cast<int>(answer.GetNum());
     if (answer.IsString()) return std::atoi(answer.GetStringA().c_str());
@@ -217,7 +217,7 @@ int CXllApp::DoAutoOpen() {
         CXlOper text(CXlMessage::FormatW(CXlMessage::RegistrationFailed, {file, names}));
         CXlOper kind(1.0);  // OK / Cancel
         CXlOper answer;
-        bool goOn = answer.ExcelCall(xlcAlert, text, kind) == xlretSuccess && answer.IsBool() &&
+        bool goOn = answer.Excel(xlcAlert, text, kind) == xlretSuccess && answer.IsBool() &&
                     answer.GetBool();
         if (!goOn) {
             UnregisterAll();
@@ -346,7 +346,7 @@ void CXllApp::UnregisterAll() {
             } else {
                 CXlOper id(f->GetRegisterId());
                 CXlOper answer;
-                answer.ExcelCall(xlfUnregister, id);
+                answer.Excel(xlfUnregister, id);
             }
         } catch (...) {
         }

@@ -110,9 +110,9 @@ public:
     // API's return code; on failure this object is left as #VALUE!.
     int Excel(int function, int count = 0, const CXlOper* const* operands = nullptr);
     template <class... Operands>
-    int ExcelCall(int function, const Operands&... operands) {
-        const CXlOper* list[] = {&operands..., nullptr};
-        return Excel(function, static_cast<int>(sizeof...(Operands)), list);
+    int Excel(int function, const CXlOper& first, const Operands&... rest) {
+        const CXlOper* list[] = {&first, &rest...};
+        return Excel(function, static_cast<int>(1 + sizeof...(Operands)), list);
     }
     // A reference resolved to its value (xlCoerce); other kinds are copied.
     CXlOper Coerced() const;

@@ -212,6 +212,35 @@ TEST_P(AddinTest, ReferencesAreCoercedThroughExcel) {
     EXPECT_EQ(host_.OutstandingHostAllocations(), 0);  // every answer was given back
 }
 
+TEST_P(AddinTest, HostAnswersTheCallbacksTheAddInMakes) {
+    auto excel = [&](int function, std::vector<Value> args) {
+        args.insert(args.begin(), Value::Number(function));
+        return Call("TestExcel", args);
+    };
+    Value d3 = Value::Reference(2, 3, 2, 3);
+    host_.SetCell(2, 3, V("42"));
+    Host::SetCaller(2, 3);
+    EXPECT_EQ(excel(xlfCaller, {}), V("42"));  // the caller's cell, read back
+    Host::SetCaller(0, 0);
+    EXPECT_EQ(excel(xlfGetWorkspace, {V("2")}), Older() ? V("\"11.0\"") : V("\"16.0\""));
+    EXPECT_EQ(excel(xlGetName, {}), Value::Text(std::string_view(host_.XllPath())));
+    EXPECT_EQ(excel(xlfGetCell, {V("1"), d3}), V("\"$D$3\""));
+    EXPECT_EQ(excel(xlfGetCell, {V("5"), d3}), V("42"));
+    EXPECT_EQ(excel(xlfCell, {V("address"), d3}), V("\"$D$3\""));
+    EXPECT_EQ(excel(xlfCell, {V("contents"), d3}), V("42"));
+    EXPECT_EQ(excel(xlcNote, {V("checked"), d3}), V("TRUE"));
+    EXPECT_EQ(host_.GetNote(2, 3), u"checked");
+    EXPECT_EQ(excel(xlfGetNote, {d3}), V("\"checked\""));
+    EXPECT_EQ(excel(xlcOnTime, {V("50000"), V("TestMacro")}), V("TRUE"));
+    ASSERT_EQ(host_.PendingOnTime().size(), 1u);
+    EXPECT_EQ(excel(xlcOnTime, {V("50000"), V("TestMacro"), V("@empty"), V("FALSE")}), V("TRUE"));
+    EXPECT_TRUE(host_.PendingOnTime().empty());
+    // Cancelling what is not scheduled is an error value, as in Excel.
+    EXPECT_EQ(excel(xlcOnTime, {V("50000"), V("TestMacro"), V("@empty"), V("FALSE")}), V("#VALUE!"));
+    EXPECT_EQ(excel(12345, {}), V("\"failed 2\""));  // xlretInvXlfn
+    EXPECT_EQ(host_.OutstandingHostAllocations(), 0);
+}
+
 TEST_P(AddinTest, FunctionWizardStopsMarkedFunctionsOnly) {
     host_.SetFunctionWizard(true);
     EXPECT_EQ(Call("TestWizard", {V("1")}), V("#N/A"));

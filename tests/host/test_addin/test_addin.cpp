@@ -58,6 +58,8 @@ CXlFunctionDescriptor g_descriptors[] = {
     Describe("TestMacro_4", "TestMacro_12", "J", "J", u"TestMacro", u"", 2, u"", u""),
     Describe("TestHidden_4", "TestHidden_12", "R", "U", u"TestHidden", u"", 1, u"Never registered", u""),
     Describe("0", "TestOnly12_12", nullptr, "U$", u"TestOnly12", u"", 1, u"Has no _4 entry", u""),
+    Describe("TestExcel_4", "TestExcel_12", "RJRRRR", "UJUUUU", u"TestExcel", u"Function,A,B,C,D", 1,
+             u"Calls Excel with up to four operands", u"Function number\0First\0Second\0Third\0Fourth\0"),
     // No entry of this name exists: its registration fails at every open.
     Describe("TestMissing_4", "TestMissing_12", "R", "U$", u"TestMissing", u"", 1, u"Not exported", u""),
 };
@@ -274,7 +276,7 @@ CXlOper* ScheduleImpl(CXlOper& result, double seconds) {
     double now = 25569.0 + static_cast<double>(utc + clock.LocalOffsetMilliseconds(utc)) / 86400000.0;
     CXlOper when(now + seconds / 86400.0);
     CXlOper macro("TestMacro");
-    result.ExcelCall(xlcOnTime, when, macro);
+    result.Excel(xlcOnTime, when, macro);
     return &result;
 }
 
@@ -285,6 +287,17 @@ CXlOper* MacroRunsImpl(CXlOper& result) {
 
 // Counts threads inside bodies at once; re-entry on one thread counts once.
 thread_local int t_depth = 0;
+CXlOper* ExcelImpl(CXlOper& result, int function, const CXlOper& a, const CXlOper& b, const CXlOper& c,
+                   const CXlOper& d) {
+    // Trailing omitted operands are not passed.
+    const CXlOper* all[] = {&a, &b, &c, &d};
+    int count = 4;
+    while (count > 0 && all[count - 1]->IsMissing()) --count;
+    int rc = result.Excel(function, count, all);
+    if (rc != xlretSuccess) result.SetString(u"failed " + std::u16string(1, static_cast<char16_t>(u'0' + rc % 10)));
+    return &result;
+}
+
 struct Inside {
     Inside() {
         if (t_depth++ > 0) return;
@@ -370,6 +383,16 @@ QN_EXPORT LPXLOPER12 TestMacroRuns_12() {
 }
 QN_EXPORT LPXLOPER TestMacroRuns_4() {
     return Frame<true>("TestMacroRuns", false, [&](CXlOper& r) { return MacroRunsImpl(r); });
+}
+QN_EXPORT LPXLOPER12 TestExcel_12(int f, LPXLOPER12 a, LPXLOPER12 b, LPXLOPER12 c, LPXLOPER12 d) {
+    return Frame<false>("TestExcel", false, [&](CXlOper& r) {
+        return ExcelImpl(r, f, CXlOper(a), CXlOper(b), CXlOper(c), CXlOper(d));
+    });
+}
+QN_EXPORT LPXLOPER TestExcel_4(int f, LPXLOPER a, LPXLOPER b, LPXLOPER c, LPXLOPER d) {
+    return Frame<true>("TestExcel", false, [&](CXlOper& r) {
+        return ExcelImpl(r, f, CXlOper(a), CXlOper(b), CXlOper(c), CXlOper(d));
+    });
 }
 QN_EXPORT int TestMacro_12() { return ++g_macroRuns; }
 QN_EXPORT int TestMacro_4() { return ++g_macroRuns; }
