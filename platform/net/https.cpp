@@ -21,7 +21,14 @@ struct Handle {
     enum class Kind { Session, Connection, Request };
     explicit Handle(Kind k) : kind(k) {}
     virtual ~Handle() = default;
-    Kind kind;
+    // What a handle opened from this one starts with.
+    void InheritTimeouts(const Handle& from) {
+        resolveMs = from.resolveMs;
+        connectMs = from.connectMs;
+        sendMs = from.sendMs;
+        receiveMs = from.receiveMs;
+    }
+    const Kind kind;
     // Phase limits in milliseconds; 0 = none.
     int resolveMs = 0;
     int connectMs = 60000;
@@ -322,8 +329,7 @@ HINTERNET Connect(HINTERNET sessionHandle, std::u16string_view host, std::uint16
         return nullptr;
     }
     auto* connection = new Connection();
-    static_cast<Handle&>(*connection) = static_cast<const Handle&>(*session);
-    connection->kind = Handle::Kind::Connection;
+    connection->InheritTimeouts(*session);
     connection->userAgent = session->userAgent;
     connection->host = ipv6 ? "[" + name + "]" : name;
     connection->port = port;
@@ -341,8 +347,7 @@ HINTERNET OpenRequest(HINTERNET connectionHandle, std::u16string_view verb, std:
         return nullptr;
     }
     auto* request = new Request();
-    static_cast<Handle&>(*request) = static_cast<const Handle&>(*connection);
-    request->kind = Handle::Kind::Request;
+    request->InheritTimeouts(*connection);
     request->userAgent = connection->userAgent;
     request->verb = method;
     request->url = "https://" + connection->host + ":" + std::to_string(connection->port) + EncodePath(path);
