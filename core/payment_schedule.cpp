@@ -93,6 +93,11 @@ void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t freq
 
 void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency, double end,
                                bool ultimateEnd, bool immediate) {
+    // Positions are kept as 16-bit whole ages from the base.
+    if (!(s - base <= 32000.0)) {
+        error = 1;
+        return;
+    }
     const double md = frequency;
     m = static_cast<std::int16_t>(frequency);
     period = 1.0 / md;

@@ -96,7 +96,9 @@ TEST(PaymentSchedule, ArgumentErrors) {
     EXPECT_TRUE(Ultimate(65, 65, -1, 1).error);  // negative term
     EXPECT_TRUE(Select(66, 65, 65, 10, 1).error);  // select age above the age
     EXPECT_TRUE(Select(19, 65, 65, 10, 1).error);
+    EXPECT_TRUE(Ultimate(65, 1e9, 10, 1).error);  // no 16-bit position
     EXPECT_FALSE(Ultimate(65, 65, 10, 366).error);
+    EXPECT_FALSE(Ultimate(65, 65, 1e9, 12).error);  // cut at the end of the table
 }
 
 TEST(PaymentSchedule, CertainSchedules) {
