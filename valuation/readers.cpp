@@ -18,7 +18,7 @@ static_assert(std::is_base_of_v<member_vector, json::object_t>,
     throw std::invalid_argument(name + suffix);
 }
 
-bool is_allowed(std::string_view word, std::initializer_list<std::string_view> allowed) {
+bool is_allowed(std::string_view word, std::span<const std::string_view> allowed) {
     for (std::string_view candidate : allowed) {
         if (candidate == word) return true;
     }
@@ -152,7 +152,7 @@ void require(bool condition, const std::string& message) {
     if (!condition) throw std::invalid_argument(message);
 }
 
-void require_object_keys(const json& value, std::initializer_list<std::string_view> allowed) {
+void require_object_keys(const json& value, std::span<const std::string_view> allowed) {
     require(value.is_object(), "Expected an object.");
     for (const auto& member : value.items()) {
         if (!is_allowed(member.key(), allowed)) {
@@ -201,8 +201,8 @@ double read_number_or(const json& value, const std::string& name, double fallbac
     return read_finite_number(value, name);
 }
 
-std::string read_enum_text(const json& value, const std::string& name,
-                           std::initializer_list<std::string_view> allowed, std::string_view fallback) {
+std::string read_enum_text(const json& value, const std::string& name, std::span<const std::string_view> allowed,
+                           std::string_view fallback) {
     std::string text =
         value.is_object() && value.contains(name) ? require_text_member(value, name) : std::string(fallback);
     if (!is_allowed(text, allowed)) {

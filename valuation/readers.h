@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,10 @@ inline void require(bool condition, const char* message) {
 void require(bool condition, const std::string& message);
 
 // Fails unless value is an object all of whose member names are allowed.
-void require_object_keys(const json& value, std::initializer_list<std::string_view> allowed);
+void require_object_keys(const json& value, std::span<const std::string_view> allowed);
+inline void require_object_keys(const json& value, std::initializer_list<std::string_view> allowed) {
+    require_object_keys(value, std::span<const std::string_view>(allowed.begin(), allowed.size()));
+}
 
 const std::string& require_text_member(const json& object, const std::string& name);
 double read_finite_number(const json& object, const std::string& name);
@@ -41,8 +45,12 @@ std::int32_t read_int_in_range(const json& object, const std::string& name, std:
                                std::int32_t highest);
 std::vector<double> read_number_array(const json& object, const std::string& name, std::uint64_t largest_count);
 double read_number_or(const json& value, const std::string& name, double fallback);
-std::string read_enum_text(const json& value, const std::string& name,
-                           std::initializer_list<std::string_view> allowed, std::string_view fallback);
+std::string read_enum_text(const json& value, const std::string& name, std::span<const std::string_view> allowed,
+                           std::string_view fallback);
+inline std::string read_enum_text(const json& value, const std::string& name,
+                                  std::initializer_list<std::string_view> allowed, std::string_view fallback) {
+    return read_enum_text(value, name, std::span<const std::string_view>(allowed.begin(), allowed.size()), fallback);
+}
 
 // Fails on the first floating number of a result that is infinite or NaN.
 void finite_guard(const json& value);
