@@ -30,7 +30,13 @@ std::string Program(const qnMacroParser& p) {
         switch (o.code) {
         case qnTokInteger:
         case qnTokDouble:
-        case qnTokId: out += N(p.Token(static_cast<std::uint32_t>(o.argument)).Text()); break;
+        case qnTokId: {
+            std::string name = N(p.Token(static_cast<std::uint32_t>(o.argument)).Text());
+            for (char& ch : name)
+                if (ch == ' ') ch = '_';  // keeps a name with a space one word here
+            out += name;
+            break;
+        }
         case qnTokGenerational: out += "+g" + std::to_string(o.argument); break;
         case qnTokArgumentList: out += "#" + std::to_string(o.argument); break;
         case qnTokUnaryMinus: out += "neg"; break;
@@ -61,7 +67,7 @@ TEST(ExpressionParser, PostfixPrograms) {
         {"::A::B", "a b ::"},
         {"T @ 2299", "t 2299 @"},
         {"MyTable", "mytable"},
-        {"  My   Table\tName  ", "my table name"},
+        {"  My   Table\tName  ", "my_table_name"},
         {"A + B * C", "a b c * +"},
         {"(A + B) * C", "a b + c *"},
         {"A - B - C", "a b - c -"},
@@ -69,8 +75,9 @@ TEST(ExpressionParser, PostfixPrograms) {
         {"T * 1.1 ! * 0.5", "t 1.1 * ! 0.5 *"},
         {"(T ! * 2) + S", "t ! 2 * s +"},
         {"T ! + 1", "t ! 1"},  // a '+' after an operator is dropped
-        {"T ^ ( S 2030+ )", "t s 2030 +g1 ^"},
-        {"T ^ ( S 2030 )", "t s 2030 ^"},
+        {"T ^ ( (S) 2030+ )", "t s 2030 +g1 ^"},
+        {"T ^ ( S 2030 )", "t s_2030 ^"},  // a space inside a run belongs to the name
+        {"T ^ ( (S) 2030 )", "t s 2030 ^"},
         {"T->S()", "t s ->"},
         {"50%", "50 %"},
         {"3.14159 | 2", "3.14159 2 |"},
