@@ -226,6 +226,33 @@ TEST(JointAnnuityCores, JointMatchesTheProductOfSurvivals) {
     EXPECT_NEAR(JointAnnuity(Makeham(), a, 70), JointAnnuity(Makeham(), swapped, 60), 1e-12);
 }
 
+// Joint yearly payments for `term` years on the constant table with
+// `certain` years certain.
+double JointWithCertain(double term, double certain) {
+    const RateTable& t = Constant();
+    Rates r(0.06, 0);
+    qnPaymentSchedule s1 = t.view.Schedule(40, 40, 40, term, 1, false);
+    qnPaymentSchedule s2 = t.view.Schedule(50, 50, 50, term, 1, false);
+    qnPaymentSchedule c;
+    c.InitCertain(-1.0, 40, 40, certain, 1, 0, 30000, false);
+    qnSurvivorship w1(s1, t.view), w2(s2, t.view);
+    qnPaymentIterator it(r.interest, r.cola, s1, false);
+    return qnJointAnnuityCore(s1, s2, it, w1, w2, nullptr, c.paymentCount - 1, c.lastWeight, 0);
+}
+
+TEST(JointAnnuityCores, CertainPeriodEndingOnTheLastJointPayment) {
+    const double v = 1 / 1.06, pp = 0.81;
+    double certain5 = 0;
+    for (int k = 0; k < 5; ++k) certain5 += std::pow(v, k);
+    // The certain period ends in the last payment, which weighs 0.
+    EXPECT_NEAR(JointWithCertain(5, 5), certain5, 1e-12);
+    // Half of payment 4 is certain, half depends on both lives.
+    EXPECT_NEAR(JointWithCertain(5, 4.5),
+                certain5 - std::pow(v, 4) + std::pow(v, 4) * (0.5 * std::pow(pp, 4) + 0.5), 1e-12);
+    // A half last payment inside the certain period is wholly certain.
+    EXPECT_NEAR(JointWithCertain(5.5, 5.5), certain5 + 0.5 * std::pow(v, 5), 1e-12);
+}
+
 TEST(CertainAnnuityCores, SumOfWeightedPayments) {
     Rates r(0.0, 0.0);
     qnPaymentSchedule s;
