@@ -621,11 +621,12 @@ bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out)
                 } else if (!IsTableOfKind(below)) {
                     return false;
                 } else if (IsInteger(t) && stack_.size() >= 3 && top(2).isTable && IsScaleTable(below)) {
-                    // T ^ (S year): static projection of the table below the
-                    // scale.
-                    if (t.integer < std::numeric_limits<std::int16_t>::min() ||
-                        t.integer > std::numeric_limits<std::int16_t>::max())
-                        return false;
+                    // Only a scale projects: with any other table below the
+                    // Integer (A * B ^ 2) the Integer is a power of B.
+                    // T ^ ((S) year): static projection of the table below
+                    // the scale. A year outside the calendar years the
+                    // projections accept would only give a meaningless table.
+                    if (t.integer < 1900 || t.integer > 2299) return false;
                     if (!top(2).table->Project(*below.table, static_cast<std::int16_t>(t.integer))) return false;
                     destroy(below);
                     pop(2);

@@ -65,6 +65,7 @@ TEST_F(ExpressionEvaluation, RatesOfUltimateResults) {
         {"m1 < 2", 30, q(28)},
         {"m1 | 2", 21, 0.01},
         {"m1 ^ 2", 30, q(30) * q(30)},
+        {"m1 * f1 ^ 2", 30, q(30) * 0.25},  // a power of the factor, not a projection
         {"m1 -> s1( 2015 )", 60, q(60) * p5},
         {"m1 -> s1( 5 )", 60, q(60) * p5},
         {"m1 ^ ( (s1) 2030 )", 60, q(60) * p20},
@@ -173,6 +174,7 @@ TEST_F(ExpressionEvaluation, ExpressionsThatFail) {
         "m1 @ 2010 * (2 @ 2011)",
         "m1 ^ ((f1) 2030)",
         "m1 * 0 + (1 < 3) * 0.01",  // shifts of numbers are not offered
+        "m1 * s1 ^ 2",              // a projection to the year 2
     };
     for (const char* text : cases) EXPECT_EQ(Eval(text), nullptr) << text;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_of.h"
+#include "runtime/logger.h"
 #include "runtime/text.h"
 #include "tables/array_type.h"
 #include "tables/expression_parser.h"
@@ -214,6 +215,19 @@ TEST(ExpressionParser, DeepOrLongExpressionsFailWithoutExhaustingTheStack) {
     p.Parse(W(sum));
     ASSERT_FALSE(p.Failed());
     EXPECT_EQ(p.OutputCount(), 2u * 2001u);
+}
+
+TEST(ExpressionParser, DumpTokensTracesTokensAndProgram) {
+    qnMacroParser p;
+    p.Parse(u"T * 2");
+    qnDebugCapture capture;
+    p.DumpTokens(u"T * 2");
+    const std::vector<std::string> expected = {
+        "Parse for |T * 2|\n", "Phase 1 tokens: 3 42 1 0\n", "END Phase 1 tokens:\n",
+        "ID t\n",              "Integer 2\n",                 "*\n",
+        "END\n",
+    };
+    EXPECT_EQ(capture.texts(), expected);
 }
 
 TEST(ExpressionParser, ItemNameNormalisers) {
