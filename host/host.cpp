@@ -161,6 +161,11 @@ void FillScalar12(const Value& v, XLOPER12& x) {
             break;
         case Kind::Multi: {
             std::size_t n = v.items.size();
+            if (v.rows <= 0 || v.cols <= 0 || n != static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols)) {
+                x.xltype = xltypeErr;
+                x.val.err = xlerrValue;
+                break;
+            }
             x.xltype = xltypeMulti;
             x.val.array.rows = v.rows;
             x.val.array.columns = v.cols;
@@ -188,6 +193,11 @@ void FillScalar4(const Value& v, XLOPER& x) {
             break;
         case Kind::Multi: {
             std::size_t n = v.items.size();
+            if (v.rows <= 0 || v.cols <= 0 || n != static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols)) {
+                x.xltype = xltypeErr;
+                x.val.err = xlerrValue;
+                break;
+            }
             x.xltype = xltypeMulti;
             x.val.array.rows = static_cast<RW4>(v.rows);
             x.val.array.columns = static_cast<std::uint16_t>(v.cols);

@@ -41,7 +41,7 @@ struct Value {
 
     bool operator==(const Value& other) const;
     // Display form: numbers in the general format, texts in double quotes,
-    // errors as "#N/A", arrays as {a,b;c,d}, a reference as R1C1:R2C2.
+    // errors as "#N/A", arrays as {a,b;c,d}, a reference as @R1C1:R2C2.
     std::string ToText() const;
 };
 
@@ -49,8 +49,8 @@ struct Value {
 inline void PrintTo(const Value& value, std::ostream* os) { *os << value.ToText(); }
 
 // Command-line form of a value: a number, TRUE / FALSE, an error ("#N/A"),
-// "@missing", "@empty", an array {1,2;3,4}, a text in double quotes, or any
-// other word as text.
+// "@missing", "@empty", a reference "@R3C4" or "@R3C4:R5C6" (1-based), an
+// array {1,2;3,4}, a text in double quotes, or any other word as text.
 Value ParseValue(std::string_view token);
 // The error code of "#N/A" and its kin (-1 when the text is none of them).
 int ErrorCodeOf(std::string_view text);

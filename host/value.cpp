@@ -165,6 +165,16 @@ Value ParseValue(std::string_view token) {
         return Value::Text(std::string_view(text));
     }
     std::string u = Upper(token);
+    if (u.size() > 2 && u[0] == '@' && u[1] == 'R') {
+        // A reference in R1C1 form: @R3C4 or @R3C4:R5C6.
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        char tail = 0;
+        if (std::sscanf(u.c_str(), "@R%dC%d:R%dC%d%c", &r1, &c1, &r2, &c2, &tail) == 4 && r1 > 0 && c1 > 0 &&
+            r2 >= r1 && c2 >= c1)
+            return Value::Reference(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
+        if (std::sscanf(u.c_str(), "@R%dC%d%c", &r1, &c1, &tail) == 2 && r1 > 0 && c1 > 0)
+            return Value::Reference(r1 - 1, c1 - 1, r1 - 1, c1 - 1);
+    }
     if (u == "TRUE") return Value::Boolean(true);
     if (u == "FALSE") return Value::Boolean(false);
     if (u == "@MISSING") return Value::MissingArg();
@@ -207,7 +217,7 @@ std::string Value::ToText() const {
             return s + "}";
         }
         case Kind::Ref:
-            return "R" + std::to_string(rowFirst + 1) + "C" + std::to_string(colFirst + 1) + ":R" +
+            return "@R" + std::to_string(rowFirst + 1) + "C" + std::to_string(colFirst + 1) + ":R" +
                    std::to_string(rowLast + 1) + "C" + std::to_string(colLast + 1);
     }
     return "?";

@@ -14,6 +14,8 @@
 //                            {1,2;3,4}, "texts" or bare words (texts)
 //   --call-all               call every registered function without arguments
 //   --wizard NAME [ARG...]   call a function as the function wizard would
+//   --set @RrCc VALUE        put a value in a cell of the sheet (references
+//                            such as @R3C4 are arguments too)
 //   --run MS                 pump messages and timers for MS milliseconds
 //   --remove                 remove the add-in (xlAutoRemove)
 // The add-in is then closed and unloaded. The exit status is 0 when it
@@ -35,7 +37,8 @@ std::string U8(const std::u16string& s) { return qn::excel::Utf16ToUtf8(s); }
 int Usage() {
     std::fprintf(stderr,
                  "usage: qnhost <add-in> [--excel-version N] [--cancel-alerts] [--list] [--info]\n"
-                 "              [--call NAME ARG...] [--call-all] [--wizard NAME ARG...] [--run MS] [--remove]\n");
+                 "              [--call NAME ARG...] [--call-all] [--wizard NAME ARG...] [--set @RrCc VALUE]\n"
+                 "              [--run MS] [--remove]\n");
     return 2;
 }
 
@@ -110,6 +113,15 @@ int main(int argc, char** argv) {
                 if (list) std::printf("  argument %d list: %s\n", p + 1, U8(list->text).c_str());
             }
             host.SetFunctionWizard(false);
+        } else if (a == "--set" && i + 2 < actions.size()) {
+            Value where = qn::host::ParseValue(actions[++i]);
+            Value what = qn::host::ParseValue(actions[++i]);
+            if (where.kind != Value::Kind::Ref) {
+                std::fprintf(stderr, "qnhost: --set needs a cell such as @R1C1\n");
+                host.Unload();
+                return Usage();
+            }
+            host.SetCell(where.rowFirst, where.colFirst, what);
         } else if (a == "--run" && i + 1 < actions.size()) {
             int ran = host.RunFor(std::strtoull(actions[++i].c_str(), nullptr, 10));
             std::printf("ran %d messages and timers\n", ran);

@@ -892,7 +892,7 @@ bool CXlOper::TryGetDouble(double& value) const noexcept {
 }
 
 int CXlOper::Excel(int function, int count, const CXlOper* const* operands) {
-    if (count < 0 || count > xlMaxOpers12) return xlretInvCount;
+    if (count < 0 || count > xlMaxOpers12 || (count > 0 && !operands)) return xlretInvCount;
     // Operands of the older interface are copied into the 12 form first.
     std::vector<CXlOper> converted;
     std::vector<LPXLOPER12> list;
