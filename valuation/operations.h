@@ -53,4 +53,21 @@ json run_calendar(const json& request);
 json run_monthly_grid(const json& request);
 json run_sample(const json& request);
 
+// Single-calculation operations on the actuarial kernels.
+json run_mortality(const json& request);
+json run_decrements(const json& request);
+json run_life_annuity(const json& request);
+json run_life_insurance(const json& request);
+json run_puc(const json& request);
+json run_ean(const json& request);
+json run_medical_cost(const json& request);
+json run_working_life(const json& request);
+json run_earsl(const json& request);
+json run_gain_loss(const json& request);
+
+// The liability object of "puc" and "ean": the five figures and their
+// reconciliation, PVFB - accrued liability - PV of future normal costs.
+struct liability_result;
+json write_valuation_result(const liability_result& result);
+
 } // namespace zrval::projection
