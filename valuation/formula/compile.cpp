@@ -11,6 +11,12 @@ program compile_formula(std::string_view source, schema definitions, value_type 
     return state.compile_program();
 }
 
+program compile_formula(std::string_view source, std::shared_ptr<const schema> definitions,
+                        value_type return_type) {
+    compiler state(source, std::move(definitions), return_type);
+    return state.compile_program();
+}
+
 std::string write_compile_result(const program& code) {
     std::string out = "{\"success\":true,\"languageVersion\":\"2.1\",\"instructionCount\":";
     out += std::to_string(code.instructions.size());

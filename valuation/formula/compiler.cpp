@@ -2,16 +2,20 @@
 
 namespace zrval::formula {
 
-compiler::compiler(std::string_view source, schema&& definitions, value_type return_type) {
+compiler::compiler(std::string_view source, schema&& definitions, value_type return_type)
+    : compiler(source, std::make_shared<const schema>(std::move(definitions)), return_type) {}
+
+compiler::compiler(std::string_view source, std::shared_ptr<const schema> definitions, value_type return_type) {
     if (source.size() > max_source_bytes) throw Failure("Limit", "Source exceeds 64 KiB");
     tokenize(source, tokens);
     program.return_type = return_type;
-    program.fields = std::move(definitions.fields);
-    program.tables = std::move(definitions.tables);
-    for (std::size_t i = 0; i < program.fields.size(); ++i)
-        field_index.insert_or_assign(to_lower_ascii(program.fields[i].symbol), static_cast<std::int32_t>(i));
-    for (std::size_t i = 0; i < program.tables.size(); ++i)
-        table_index.insert_or_assign(to_lower_ascii(program.tables[i].symbol), static_cast<std::int32_t>(i));
+    program.definitions = std::move(definitions);
+    const std::vector<field_definition>& fields = program.fields();
+    const std::vector<table_definition>& tables = program.tables();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        field_index.insert_or_assign(to_lower_ascii(fields[i].symbol), static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        table_index.insert_or_assign(to_lower_ascii(tables[i].symbol), static_cast<std::int32_t>(i));
 }
 
 bool compiler::next_is(std::string_view text) const {

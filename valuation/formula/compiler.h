@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ public:
     // Checks the source size ("Limit" / "Source exceeds 64 KiB"), tokenizes
     // it and takes the schema over as the program's fields and tables.
     compiler(std::string_view source, schema&& definitions, value_type return_type);
+    // The same over a schema shared with other programs, which is only read.
+    compiler(std::string_view source, std::shared_ptr<const schema> definitions, value_type return_type);
 
     const token& current_token() const { return tokens[cursor]; }
     // The current token, lower-cased, equals text (which callers pass in

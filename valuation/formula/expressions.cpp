@@ -319,7 +319,7 @@ std::int32_t compiler::parse_unary() {
             keys.push_back(parse_expression(1));
         }
         expect("]");
-        const table_definition& definition = program.tables[static_cast<std::size_t>(table->second)];
+        const table_definition& definition = program.tables()[static_cast<std::size_t>(table->second)];
         if (keys.size() != definition.axes.size()) throw Failure("TableRank", "Table axis count mismatch", position);
         for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = coerce(keys[i], definition.axes[i].key_type);
         expression_node node;
@@ -336,7 +336,7 @@ std::int32_t compiler::parse_unary() {
         program.referenced_fields.insert(field->second);
         expression_node node;
         node.code = opcode::load_field;
-        node.type = program.fields[static_cast<std::size_t>(field->second)].type;
+        node.type = program.fields()[static_cast<std::size_t>(field->second)].type;
         node.position = position;
         node.operand = field->second;
         node.name = name;

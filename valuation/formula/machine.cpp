@@ -157,7 +157,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
         if (inputs == nullptr) texts = parse_context(context);
 
         for (std::int32_t index : code.referenced_fields) {
-            const field_definition& field = code.fields.at(static_cast<std::size_t>(index));
+            const field_definition& field = code.fields().at(static_cast<std::size_t>(index));
             if (inputs != nullptr) {
                 const auto entry = inputs->find(field.identity);
                 if (entry == inputs->end()) {
@@ -200,7 +200,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
             case opcode::push_constant: push(ins.constant); break;
             case opcode::load_field:
             case opcode::field_missing: {
-                const field_definition& field = code.fields.at(static_cast<std::size_t>(ins.operand));
+                const field_definition& field = code.fields().at(static_cast<std::size_t>(ins.operand));
                 const value* found = nullptr;
                 std::string_view text;
                 if (inputs != nullptr) {
@@ -286,7 +286,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 break;
             }
             case opcode::table_lookup: {
-                const table_definition& table = code.tables.at(static_cast<std::size_t>(ins.operand));
+                const table_definition& table = code.tables().at(static_cast<std::size_t>(ins.operand));
                 const std::size_t axes = table.axes.size();
                 if (axes == 0 || axes > 2) throw std::out_of_range("table axis count out of range");
                 value keys[2];

@@ -3,6 +3,7 @@
 // verifier checks and the stack machine runs.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,16 +62,27 @@ struct diagnostic {
     std::int32_t column = 1;
 };
 
-// A compiled formula with everything it needs to run; owns all its parts.
+// A compiled formula with everything it needs to run. The schema it was
+// compiled against is never changed afterwards, so the programs compiled for
+// one participant share one read-only copy of it (a schema may hold tens of
+// megabytes of table cells).
 struct program {
-    std::vector<field_definition> fields;
-    std::vector<table_definition> tables;
+    std::shared_ptr<const schema> definitions; // null reads as an empty schema
     value_type return_type = value_type::double_type;
     std::vector<instruction> instructions;
     std::vector<value_type> local_types;
     std::vector<std::string> local_names; // lower-cased, by slot
     std::set<std::int32_t> referenced_fields;
     std::vector<diagnostic> diagnostics;
+
+    const std::vector<field_definition>& fields() const { return shared_schema().fields; }
+    const std::vector<table_definition>& tables() const { return shared_schema().tables; }
+
+private:
+    const schema& shared_schema() const {
+        static const schema empty;
+        return definitions ? *definitions : empty;
+    }
 };
 
 } // namespace zrval::formula

@@ -163,10 +163,10 @@ void verify_program(const program& code) {
             break;
         case opcode::load_field:
         case opcode::field_missing:
-            if (ins.operand < 0 || static_cast<std::size_t>(ins.operand) >= code.fields.size())
+            if (ins.operand < 0 || static_cast<std::size_t>(ins.operand) >= code.fields().size())
                 bytecode_failure("Invalid field");
             push_checked_type(working.stack,
-                              ins.code == opcode::load_field ? code.fields[static_cast<std::size_t>(ins.operand)].type
+                              ins.code == opcode::load_field ? code.fields()[static_cast<std::size_t>(ins.operand)].type
                                                              : value_type::bool_type,
                               at);
             break;
@@ -206,9 +206,9 @@ void verify_program(const program& code) {
             push_checked_type(working.stack, ins.type, at);
             break;
         case opcode::table_lookup: {
-            if (ins.operand < 0 || static_cast<std::size_t>(ins.operand) >= code.tables.size())
+            if (ins.operand < 0 || static_cast<std::size_t>(ins.operand) >= code.tables().size())
                 bytecode_failure("Invalid table");
-            const table_definition& table = code.tables[static_cast<std::size_t>(ins.operand)];
+            const table_definition& table = code.tables()[static_cast<std::size_t>(ins.operand)];
             for (std::size_t axis = table.axes.size(); axis-- > 0;) pop_type(working.stack, table.axes[axis].key_type, at);
             push_checked_type(working.stack, table.type, at);
             break;

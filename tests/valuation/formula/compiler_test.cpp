@@ -22,9 +22,9 @@ schema sample_schema() {
 TEST(FormulaCompilerState, SetUpTakesTheSchemaOver) {
     compiler c("return EE.Salary;", sample_schema(), value_type::double_type);
     EXPECT_EQ(c.program.return_type, value_type::double_type);
-    ASSERT_EQ(c.program.fields.size(), 2u);
-    ASSERT_EQ(c.program.tables.size(), 1u);
-    EXPECT_EQ(c.program.tables[0].cells.size(), 2u);
+    ASSERT_EQ(c.program.fields().size(), 2u);
+    ASSERT_EQ(c.program.tables().size(), 1u);
+    EXPECT_EQ(c.program.tables()[0].cells.size(), 2u);
     EXPECT_EQ(c.field_index.at("ee.salary"), 0);
     EXPECT_EQ(c.field_index.at("current.year"), 1);
     EXPECT_EQ(c.table_index.at("rate"), 0);
