@@ -9,7 +9,7 @@
 namespace {
 std::atomic<bool> g_wizardOpen{false};
 std::atomic<bool> g_hookInstalled{false};
-std::thread::id g_hookThread;
+std::atomic<std::thread::id> g_hookThread{};
 std::mutex g_lastMutex;
 std::string g_lastFunction;
 
@@ -34,14 +34,14 @@ void SetFunctionWizardOpen(bool open) noexcept { g_wizardOpen.store(open); }
 }  // namespace qn::toolkit
 
 void CWizardHook::Install() noexcept {
-    g_hookThread = std::this_thread::get_id();
+    g_hookThread.store(std::this_thread::get_id());
     g_hookInstalled.store(true);
 }
 
 void CWizardHook::Uninstall() noexcept { g_hookInstalled.store(false); }
 
 void CWizardHook::OnFunctionCalled(const char* functionName) noexcept {
-    if (!g_hookInstalled.load(std::memory_order_relaxed) || std::this_thread::get_id() != g_hookThread)
+    if (!g_hookInstalled.load(std::memory_order_relaxed) || std::this_thread::get_id() != g_hookThread.load())
         return;
     try {
         std::lock_guard<std::mutex> lock(g_lastMutex);

@@ -74,6 +74,11 @@ std::shared_ptr<ThreadQueue>& CurrentQueue() {
 std::uint32_t Now32() { return static_cast<std::uint32_t>(GetTickCount64()); }
 }  // namespace
 
+void* LoadCursorW(void*, const char16_t* name) {
+    static char token;
+    return name ? &token : nullptr;
+}
+
 ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
     std::lock_guard<std::mutex> lock(SystemLock());

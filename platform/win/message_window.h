@@ -28,6 +28,11 @@ constexpr int COLOR_WINDOW = 5;
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 
+// The standard arrow cursor, for window classes that name one.
+inline const char16_t* const IDC_ARROW = reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(32512));
+// Cursors do not exist here: a non-null token stands for any named cursor.
+void* LoadCursorW(void* instance, const char16_t* name);
+
 // The parent that makes a window message-only.
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3));
 
