@@ -2,7 +2,10 @@
 // few ages, result kinds, projections, stored expressions and failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <latch>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,27 @@ TEST_F(ExpressionEvaluation, NestedEvaluationUsesAPrivateContextWhenThePoolIsFul
     EXPECT_NEAR(out->Value(20), 0.03, 1e-15);
     EXPECT_EQ(qnParserPoolFree(), 0);
     for (qnMacroParser* p : held) qnReleaseParser(p);
+}
+
+TEST_F(ExpressionEvaluation, SeventeenThreadsEvaluateStoredExpressionsAtOnce) {
+    source_->PutExpression("expr1", "m1 * 2");
+    source_->PutExpression("expr2", "expr1 + alias");
+    source_->PutExpression("alias", "m1");
+    constexpr int kThreads = qnParserPoolSize + 1;
+    std::latch start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 50; ++round) {
+                const auto r = Eval("expr2 * 2");
+                if (!r || std::fabs(r->Value(20) - 0.06) > 1e-15) ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ExpressionEvaluation, CodesThrownByTableOperationsLeaveNothingHeld) {
