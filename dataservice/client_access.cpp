@@ -1,0 +1,532 @@
+#include "dataservice/client_access.h"
+
+#include <cstring>
+#include <new>
+
+#include "dataservice/connection.h"
+#include "platform/net/endpoint.h"
+#include "platform/win/host_info.h"
+#include "platform/win/user.h"
+#include "platform/win/user_locale.h"
+#include "platform/win/utf.h"
+#include "runtime/digest.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+
+namespace {
+
+std::atomic<const char16_t*> gLastErrorMessage{nullptr};
+std::unique_ptr<qnUserSystemInfo> gUserInfo;
+std::mutex gInstanceLock;
+qnClientAccess* gInstance = nullptr;
+
+constexpr const char16_t* kReplyError = u"Error reading user information returned from server.";
+
+// One directory-table entry: the type code and the normalised name.
+struct DirectoryEntry {
+    std::int32_t type = 0;
+    char16_t name[60] = {};
+};
+static_assert(sizeof(DirectoryEntry) <= 128);
+
+bool ReleaseEntry(void* object) {
+    delete static_cast<DirectoryEntry*>(object);
+    return true;
+}
+
+std::int16_t RecordType(const std::uint8_t* record) {
+    std::int16_t type;
+    std::memcpy(&type, record, 2);
+    return type;
+}
+
+void AddUnique(std::vector<std::u16string>& list, std::u16string text) {
+    for (const auto& existing : list)
+        if (existing == text) return;
+    list.push_back(std::move(text));
+}
+
+void Fail(const char16_t* message) { qnSetLastErrorMessage(message); }
+
+}  // namespace
+
+const char16_t* qnGetLastErrorMessage() { return gLastErrorMessage.load(); }
+void qnSetLastErrorMessage(const char16_t* message) { gLastErrorMessage.store(message); }
+
+// ---------------------------------------------------------------- user's system information
+
+bool qnCollectUserSystemInfo(qnUserSystemInfo& info) {
+    using namespace qn::win;
+    info.localeId = UserDefaultLocaleId();
+    info.accountName = UserName().value_or(u"");
+    const UserNameFormat formats[6] = {UserNameFormat::Display,   UserNameFormat::FullyQualifiedDN,
+                                       UserNameFormat::SamCompatible, UserNameFormat::Canonical,
+                                       UserNameFormat::UserPrincipal, UserNameFormat::DnsDomain};
+    for (int i = 0; i < 6; ++i) info.userNames[i] = UserNameEx(formats[i]).value_or(u"");
+    const std::string host = HostName().value_or("");
+    info.hostName = Utf8ToUtf16(host);
+    if (!host.empty()) {
+        const HostAddresses addresses = ResolveHostAddresses(host);
+        for (const auto& a : addresses.ipv4) info.ipv4.push_back(Utf8ToUtf16(a));
+        for (const auto& a : addresses.ipv6) info.ipv6.push_back(Utf8ToUtf16(a));
+    }
+    if (info.ipv4.empty() && info.ipv6.empty()) info.ipv4.push_back(u"127.0.0.1");
+    info.computerName = ComputerName().value_or(u"");
+
+    auto identity = [&](const std::u16string& text) {
+        if (!text.empty()) AddUnique(info.identities, u"<" + text + u">");
+    };
+    identity(info.accountName);
+    for (const auto& name : info.userNames) identity(name);
+    if (!info.computerName.empty() && !info.accountName.empty())
+        identity(info.computerName + u"\\" + info.accountName);
+    identity(info.hostName);
+    for (const auto& a : info.ipv4) identity(a);
+    for (const auto& a : info.ipv6) identity(a);
+    identity(info.computerName);
+    return true;
+}
+
+bool qnInitUserSystemInfo() {
+    if (gUserInfo) return true;
+    auto info = std::unique_ptr<qnUserSystemInfo>(new (std::nothrow) qnUserSystemInfo());
+    if (!info) {
+        Fail(u"User system information initialization failed.");
+        return false;
+    }
+    qnCollectUserSystemInfo(*info);
+    gUserInfo = std::move(info);
+    return true;
+}
+
+const qnUserSystemInfo* qnGetUserSystemInfo() { return gUserInfo.get(); }
+
+// ---------------------------------------------------------------- directory records
+
+std::u16string qnDirectoryRecordName(const std::uint8_t* record) {
+    std::u16string name;
+    for (int i = 0; i < 59; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, record + 2 + 2 * i, 2);
+        if (unit == 0) break;
+        name.push_back(unit);
+    }
+    return name;
+}
+
+std::vector<std::int32_t> qnSortDirectoryIndex(const std::uint8_t* records, std::int32_t count) {
+    std::vector<std::u16string> names(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (std::int32_t i = 1; i < count; ++i)
+        names[static_cast<std::size_t>(i)] = qnDirectoryRecordName(records + static_cast<std::size_t>(i) * 128);
+    // The names are captured here, so two sorts never share state.
+    return qnSortNameIndex(count, [&](std::int32_t i) { return std::u16string_view(names[static_cast<std::size_t>(i)]); });
+}
+
+// ---------------------------------------------------------------- client access object
+
+qnClientAccess::qnClientAccess() : table_(4096, &ReleaseEntry) {}
+
+qnClientAccess::~qnClientAccess() {
+    const std::int32_t token = table_.beginToken();
+    table_.sweep(token);
+    table_.endToken(token);
+}
+
+bool qnClientAccess::SetEndpoint(std::u16string folder, std::u16string client) {
+    dataFolder = std::move(folder);
+    clientText = std::move(client);
+    const qn::net::Endpoint endpoint = qn::net::DataServiceEndpoint();
+    endpointHost = qn::win::Utf8ToUtf16(endpoint.host);
+    endpointPort = endpoint.port;
+    spareText.clear();
+    spareNumber = 0;
+    timeout = 60000;
+    return true;
+}
+
+void qnClientAccess::SetIdentity(qnLoginResult& result) {
+    for (int i = 0; i < 4; ++i) texts[i] = result.texts[i];
+    userNames = qnSplit(texts[3], u";");
+    userNames.push_back(qnArg(u"%1;%2", texts[0], texts[1]));
+    session = result.session;
+    userRole = result.numbers[0];
+    timeoutEcho = result.numbers[1];
+    connectionCount = result.numbers[2];
+    number4 = result.numbers[3];
+    number5 = result.numbers[4];
+    number6 = result.numbers[5];
+    defaultAgeMethod = result.numbers[6];
+    defaultServiceMethod = result.numbers[7];
+
+    auto directory = std::make_unique<Directory>();
+    directory->count = result.recordCount;
+    directory->records = std::move(result.records);
+    std::int64_t time = 0;
+    // An empty directory has no header record to read a time from.
+    if (directory->count > 0) {
+        std::memcpy(&time, directory->records.get() + 120, 8);
+        directory->index = qnSortDirectoryIndex(directory->records.get(), directory->count);
+    }
+    std::lock_guard<std::mutex> guard(directoryLock_);
+    Install(std::move(directory), time);
+}
+
+void qnClientAccess::Install(std::unique_ptr<Directory> directory, std::int64_t time) {
+    if (current_) retired_.push_back(std::move(current_));
+    current_ = std::move(directory);
+    directoryTime_ = time;
+}
+
+std::int64_t qnClientAccess::DirectoryTime() {
+    std::lock_guard<std::mutex> guard(directoryLock_);
+    return directoryTime_;
+}
+
+std::int32_t qnClientAccess::RecordCount() {
+    std::lock_guard<std::mutex> guard(directoryLock_);
+    return current_ ? current_->count : 0;
+}
+
+bool qnClientAccess::IsNameAllowed(qnNameText name, std::int16_t type) {
+    const std::int32_t token = table_.beginToken();
+    auto* entry = static_cast<DirectoryEntry*>(table_.findWithToken(token, name));
+    const bool allowed = entry && (type == 0 || entry->type == type);
+    table_.endToken(token);
+    return allowed;
+}
+
+std::int16_t qnClientAccess::GetDirectoryItemType(qnNameText name) {
+    const std::int32_t token = table_.beginToken();
+    auto* entry = static_cast<DirectoryEntry*>(table_.findWithToken(token, name));
+    const std::int16_t type = entry ? static_cast<std::int16_t>(entry->type) : 0;
+    table_.endToken(token);
+    return type;
+}
+
+bool qnClientAccess::AddDirectoryEntry(qnNameText name, std::int16_t type) {
+    if (name.view.size() > static_cast<std::size_t>(qnItemNameMax)) return false;
+    std::u16string normalised;
+    if (!qnNormalizeItemName(name.view, normalised)) return false;
+    auto* entry = new (std::nothrow) DirectoryEntry();
+    if (!entry) return false;
+    entry->type = type;
+    std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
+    if (!table_.add(entry, std::u16string_view(entry->name))) {
+        delete entry;
+        return false;
+    }
+    return true;
+}
+
+void qnClientAccess::RemoveDirectoryEntry(qnNameText name) { table_.remove(name); }
+
+void qnClientAccess::SweepDirectory() {
+    const std::int32_t token = table_.beginToken();
+    table_.sweep(token);
+    table_.endToken(token);
+}
+
+std::u16string qnClientAccess::GetUserName(std::int32_t index) const {
+    if (userNames.empty()) return {};
+    if (index < 0 || static_cast<std::size_t>(index) >= userNames.size() ||
+        userNames[static_cast<std::size_t>(index)].empty())
+        return userNames[0];
+    return userNames[static_cast<std::size_t>(index)];
+}
+
+std::int32_t qnClientAccess::GetDirectory(const std::uint8_t** records, const std::int32_t** index) {
+    std::lock_guard<std::mutex> guard(directoryLock_);
+    if (!current_ || current_->count <= 0) return -1;
+    if (records) *records = current_->records.get();
+    if (index) *index = current_->index.empty() ? nullptr : current_->index.data();
+    return current_->count;
+}
+
+bool qnClientAccess::AddRecords(std::int32_t token, const std::uint8_t* records, std::int32_t count) {
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
+        const std::int16_t type = RecordType(record);
+        if (type == 0) return false;
+        const std::u16string name = qnDirectoryRecordName(record);
+        if (name.size() > static_cast<std::size_t>(qnItemNameMax)) return false;
+        std::u16string normalised;
+        if (!qnNormalizeItemName(name, normalised)) return false;
+        auto* entry = new (std::nothrow) DirectoryEntry();
+        if (!entry) return false;
+        entry->type = type;
+        std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
+        if (!table_.addWithToken(token, entry, std::u16string_view(entry->name))) {
+            delete entry;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool qnClientAccess::RefreshDirectory(qnBuffer2& reply) {
+    const std::int32_t n = static_cast<std::int32_t>(reply.size() / 128);
+    // Without its header record a reply holds no directory at all.
+    if (n <= 0) return false;
+    auto directory = std::unique_ptr<Directory>(new (std::nothrow) Directory());
+    if (!directory) return false;
+    directory->records.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n) * 128]);
+    if (!directory->records) return false;
+    std::memcpy(directory->records.get(), reply.body(), static_cast<std::size_t>(n) * 128);
+    directory->count = n;
+    try {
+        directory->index = qnSortDirectoryIndex(directory->records.get(), n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::int64_t time = 0;
+    std::memcpy(&time, directory->records.get() + 120, 8);
+    const std::uint8_t* records = directory->records.get();
+
+    // Records and table change together under the table's lock, so a lookup
+    // never sees one without the other.
+    const std::int32_t token = table_.beginToken();
+    {
+        std::lock_guard<std::mutex> guard(directoryLock_);
+        Install(std::move(directory), time);
+    }
+    table_.sweep(token);
+    const bool ok = AddRecords(token, records, n);
+    table_.endToken(token);
+    return ok;
+}
+
+// ---------------------------------------------------------------- cache file
+
+bool qnDirectoryCacheFileName(const qnConnection& connection, std::u16string& path) {
+    std::u16string folder;
+    try {
+        if (!qnGetAppDataFolder(folder)) return false;
+    } catch (...) {
+        return false;
+    }
+    qnCryptoHash2 hash;
+    hash.addText(connection.ServerName());
+    hash.addInt(static_cast<std::int32_t>(connection.Port()));
+    std::uint8_t folded[16];
+    hash.fold128(folded);
+    std::int64_t low, high;
+    std::memcpy(&low, folded, 8);
+    std::memcpy(&high, folded + 8, 8);
+    const std::u16string file = qnArgI64(qnArgI64(u"qnlsn%1%2.sys", low), high);
+    path = qnArg(u"%1/%2", folder, file);
+    return true;
+}
+
+bool qnLoadDirectoryCache(const qnConnection& connection, qnBuffer2& cache) {
+    std::u16string path;
+    if (!qnDirectoryCacheFileName(connection, path) || !cache.loadFromFile(path) ||
+        cache.size() % qnDirectoryRecordSize != 0) {
+        cache.reset(true);
+        cache.setStamp(0);
+        return false;
+    }
+    cache.rewind();
+    return true;
+}
+
+bool qnSaveDirectoryCache(const qnConnection& connection, const std::uint8_t* records, std::int32_t count) {
+    if (count <= 0) return false;
+    qnBuffer2 buffer;
+    if (!buffer.appendRaw(records, count * qnDirectoryRecordSize)) return false;
+    std::u16string path;
+    if (!qnDirectoryCacheFileName(connection, path)) return false;
+    return buffer.saveToFile(path);
+}
+
+// ---------------------------------------------------------------- log-in
+
+bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::uint16_t timeout,
+                   const std::u16string& clientText, qnLoginResult& result) {
+    qnLoginState& state = qnGetLoginState();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.port != 0) {
+            Fail(u"Login failed due to already being logged in.");
+            return false;
+        }
+        state.timeout = timeout;
+    }
+    qnConnection connection;
+    connection.Connect(serverName, port);
+
+    qnBuffer2 cache;
+    qnLoadDirectoryCache(connection, cache);
+
+    qnBuffer2 request;
+    bool written = request.appendText(clientText);
+    if (const qnUserSystemInfo* info = qnGetUserSystemInfo()) {
+        written = written && request.appendText(info->accountName);
+        for (const auto& name : info->userNames) written = written && request.appendText(name);
+        written = written && request.appendText(info->hostName) &&
+                  request.appendInt(static_cast<std::int32_t>(info->identities.size()));
+        for (const auto& identity : info->identities) written = written && request.appendText(identity);
+    }
+    if (!written) {
+        Fail(u"Failed writing buffer.");
+        return false;
+    }
+    if (!connection.Transact(request, qnCmdSession)) return false;
+
+    qnBuffer2& reply = connection.GetReply();
+    std::u16string texts[4];
+    std::int64_t session = 0;
+    std::int16_t numbers[6] = {};
+    std::int32_t word = 0;
+    std::int16_t ageMethod = 0, serviceMethod = 0;
+    bool ok = true;
+    for (auto& text : texts) ok = ok && reply.readString(&text);
+    ok = ok && reply.readInt64(&session);
+    for (auto& number : numbers) ok = ok && reply.readShort(&number);
+    ok = ok && reply.readInt(&word);
+
+    const std::uint8_t* records = nullptr;
+    std::int32_t count = 0;
+    const bool unchanged = ok && static_cast<std::uint32_t>(word) == qnUnchangedRecordWord;
+    if (ok && !unchanged) {
+        count = static_cast<std::int32_t>(static_cast<std::uint32_t>(word) & 0x1FFFFFFu);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(count) * qnDirectoryRecordSize;
+        ok = bytes <= reply.size() - reply.position() &&
+             reply.readBytesRef(&records, static_cast<std::int32_t>(bytes));
+    }
+    ok = ok && reply.readShort(&ageMethod) && reply.readShort(&serviceMethod);
+    if (ok && unchanged) {
+        // "Unchanged" only means something when there is a cache to fall back on.
+        count = static_cast<std::int32_t>(cache.size() / qnDirectoryRecordSize);
+        records = cache.body();
+        ok = count > 0;
+    }
+    ok = ok && session != 0;
+    for (const auto& text : texts) ok = ok && text.size() < 128;
+    if (ok && !unchanged) ok = qnSaveDirectoryCache(connection, records, count);
+    if (!ok) {
+        Fail(kReplyError);
+        return false;
+    }
+
+    for (int i = 0; i < 4; ++i) result.texts[i] = texts[i];
+    result.session = session;
+    result.numbers[0] = numbers[0];
+    result.numbers[1] = static_cast<std::int16_t>(timeout);
+    for (int i = 2; i < 6; ++i) result.numbers[i] = numbers[i];
+    result.numbers[6] = ageMethod;
+    result.numbers[7] = serviceMethod;
+    result.recordCount = count;
+    result.records.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count) * 128]);
+    if (!result.records) {
+        Fail(u"Server info memory allocation error.");
+        return false;
+    }
+    std::memcpy(result.records.get(), records, static_cast<std::size_t>(count) * 128);
+
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.session = session;
+    state.serverName = serverName;
+    state.port = port;
+    state.timeout = timeout;
+    std::uint16_t connections = static_cast<std::uint16_t>(numbers[2]);
+    if (connections == 0) connections = 1;
+    if (connections > 16) connections = 16;
+    state.connectionCount = connections;
+    std::uint16_t fourth = static_cast<std::uint16_t>(numbers[3]);
+    state.fourthNumber = fourth > connections ? connections : fourth;
+    try {
+        state.slots.clear();
+        state.slots.resize(connections);
+        state.poolSemaphore = std::make_unique<qnSemaphore>(connections);
+        for (auto& slot : state.slots) slot.available = std::make_unique<qnSemaphore>(1);
+        state.slots[0].connection = std::make_unique<qnConnection>(serverName, port);
+        state.slots[0].connection->SetReconnect();
+    } catch (const std::bad_alloc&) {
+        state.slots.clear();
+        state.poolSemaphore.reset();
+        state.session = 0;
+        state.serverName.clear();
+        state.port = 0;
+        state.connectionCount = 0;
+        state.fourthNumber = 0;
+        Fail(u"Connection pool memory allocation error.");
+        return false;
+    }
+    return true;
+}
+
+void qnServerLogout() {
+    qnLoginState& state = qnGetLoginState();
+    std::u16string server;
+    std::uint16_t port;
+    std::int64_t session;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.port == 0) return;
+        server = state.serverName;
+        port = state.port;
+        session = state.session;
+        state.session = 0;
+        state.serverName.clear();
+        state.port = 0;
+        state.connectionCount = 0;
+        state.fourthNumber = 0;
+        state.slots.clear();
+        state.poolSemaphore.reset();
+    }
+    qnConnection connection(server, port);
+    qnBuffer2 body;
+    body.appendInt64(session);
+    connection.Transact(body, qnCmdLogout);
+}
+
+bool qnClientAccessInit(const char16_t* clientText) {
+    {
+        std::lock_guard<std::mutex> guard(gInstanceLock);
+        delete gInstance;
+        gInstance = nullptr;
+    }
+    std::u16string folder;
+    if (!qnGetAppDataFolder(folder)) return false;
+    auto* access = new (std::nothrow) qnClientAccess();
+    if (!access) {
+        Fail(u"Client access could not be initialized");
+        return false;
+    }
+    std::unique_ptr<qnClientAccess> owner(access);
+    access->SetEndpoint(folder, clientText ? clientText : u"");
+    access->serverName = access->endpointHost;
+    access->serverPort = access->endpointPort;
+    qnLoginResult result;
+    if (!qnServerLogin(access->serverName, access->serverPort, access->timeout, access->clientText, result))
+        return false;
+    access->loggedIn = true;
+    const std::int32_t count = result.recordCount;
+    access->SetIdentity(result);
+    const std::uint8_t* records = nullptr;
+    access->GetDirectory(&records, nullptr);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
+        if (RecordType(record) == 0 ||
+            !access->AddDirectoryEntry(qnDirectoryRecordName(record), RecordType(record))) {
+            // No object is left to use the log-in, so it ends with it.
+            qnServerLogout();
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> guard(gInstanceLock);
+    gInstance = owner.release();
+    return true;
+}
+
+qnClientAccess* qnClientAccessInstance() {
+    std::lock_guard<std::mutex> guard(gInstanceLock);
+    return gInstance;
+}
+
+void qnClientAccessTerm() {
+    qnServerLogout();
+    std::lock_guard<std::mutex> guard(gInstanceLock);
+    delete gInstance;
+    gInstance = nullptr;
+}
