@@ -15,10 +15,11 @@ namespace qn::win {
 
 struct ThreadQueue;
 
+// A handle is a number that is never reused, not an address: a stale handle
+// finds nothing, and destroyed windows are freed.
 struct WindowRecord {
     WNDPROC proc = nullptr;
     std::shared_ptr<ThreadQueue> queue;
-    bool alive = true;
 };
 
 namespace {
@@ -48,14 +49,16 @@ std::map<ClassKey, WNDPROC>& Classes() {
     static std::map<ClassKey, WNDPROC> classes;
     return classes;
 }
-std::vector<HWND>& Windows() {
-    static std::vector<HWND> windows;
+std::map<HWND, std::unique_ptr<WindowRecord>>& Windows() {
+    static std::map<HWND, std::unique_ptr<WindowRecord>> windows;
     return windows;
 }
+std::uintptr_t g_nextHandle = 0x10000;
 
-bool Alive(HWND window) {
-    auto& w = Windows();
-    return window && std::find(w.begin(), w.end(), window) != w.end() && window->alive;
+// The record of a live window, or null (call under the system lock).
+WindowRecord* Find(HWND window) {
+    auto it = Windows().find(window);
+    return it == Windows().end() ? nullptr : it->second.get();
 }
 
 }  // namespace
@@ -102,10 +105,12 @@ HWND CreateWindowExW(std::uint32_t, const char16_t* className, const char16_t*, 
         std::lock_guard<std::mutex> lock(SystemLock());
         auto it = Classes().find(ClassKey{className, instance});
         if (it == Classes().end()) return nullptr;
-        window = new WindowRecord;
-        window->proc = it->second;
-        window->queue = CurrentQueue();
-        Windows().push_back(window);
+        auto record = std::make_unique<WindowRecord>();
+        record->proc = it->second;
+        record->queue = CurrentQueue();
+        window = reinterpret_cast<HWND>(g_nextHandle);
+        g_nextHandle += 16;
+        Windows()[window] = std::move(record);
     }
     SendMessageW(window, WM_CREATE, 0, 0);
     return window;
@@ -114,28 +119,26 @@ HWND CreateWindowExW(std::uint32_t, const char16_t* className, const char16_t*, 
 bool DestroyWindow(HWND window) {
     {
         std::lock_guard<std::mutex> lock(SystemLock());
-        if (!Alive(window)) return false;
+        if (!Find(window)) return false;
     }
     SendMessageW(window, WM_DESTROY, 0, 0);
     std::lock_guard<std::mutex> lock(SystemLock());
-    auto& q = *window->queue;
+    WindowRecord* record = Find(window);
+    if (!record) return false;  // destroyed while handling WM_DESTROY
+    auto& q = *record->queue;
     q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
                                   [window](const Timer& t) { return t.window == window; }),
                    q.timers.end());
     q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
                                   [window](const MSG& m) { return m.hwnd == window; }),
                    q.posted.end());
-    auto& w = Windows();
-    w.erase(std::remove(w.begin(), w.end(), window), w.end());
-    // The record is kept (a handle never points to freed memory): a stale
-    // handle is simply not a window any more.
-    window->alive = false;
+    Windows().erase(window);
     return true;
 }
 
 bool IsWindow(HWND window) {
     std::lock_guard<std::mutex> lock(SystemLock());
-    return Alive(window);
+    return Find(window) != nullptr;
 }
 
 LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -144,8 +147,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (elapse < 10) elapse = 10;
     std::uint64_t now = GetTickCount64();
     std::lock_guard<std::mutex> lock(SystemLock());
-    if (!Alive(window)) return 0;
-    auto& timers = window->queue->timers;
+    WindowRecord* record = Find(window);
+    if (!record) return 0;
+    auto& timers = record->queue->timers;
     for (Timer& t : timers) {
         if (t.window == window && t.id == id) {
             t.period = elapse;
@@ -160,8 +164,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 
 bool KillTimer(HWND window, UINT_PTR id) {
     std::lock_guard<std::mutex> lock(SystemLock());
-    if (!Alive(window)) return false;
-    auto& timers = window->queue->timers;
+    WindowRecord* record = Find(window);
+    if (!record) return false;
+    auto& timers = record->queue->timers;
     auto it = std::find_if(timers.begin(), timers.end(),
                            [&](const Timer& t) { return t.window == window && t.id == id; });
     if (it == timers.end()) return false;
@@ -171,8 +176,9 @@ bool KillTimer(HWND window, UINT_PTR id) {
 
 bool PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(SystemLock());
-    if (!Alive(window)) return false;
-    window->queue->posted.push_back(MSG{window, message, wParam, lParam, Now32()});
+    WindowRecord* record = Find(window);
+    if (!record) return false;
+    record->queue->posted.push_back(MSG{window, message, wParam, lParam, Now32()});
     return true;
 }
 
@@ -180,8 +186,9 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc = nullptr;
     {
         std::lock_guard<std::mutex> lock(SystemLock());
-        if (!Alive(window)) return 0;
-        proc = window->proc;
+        WindowRecord* record = Find(window);
+        if (!record) return 0;
+        proc = record->proc;
     }
     return proc(window, message, wParam, lParam);
 }
