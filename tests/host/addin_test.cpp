@@ -52,6 +52,8 @@ TEST_P(AddinTest, RegistersThroughTheToolkitAndCloses) {
     EXPECT_EQ(echo->description, u"Returns its argument");
     EXPECT_EQ(echo->argumentHelps, std::vector<std::u16string>{u"Any value"});
     EXPECT_EQ(echo->olderInterface, Older());
+    EXPECT_EQ(echo->helpTopic, u"");
+    EXPECT_EQ(host_.Find(u"TestSum")->helpTopic, u"file:///help/sum.htm!0");  // set by the open hook
 
     auto ribbon = host_.Find(u"RibbonCallback");
     ASSERT_TRUE(ribbon);

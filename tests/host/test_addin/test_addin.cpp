@@ -104,6 +104,12 @@ public:
     }
     int OnAutoOpen() override {
         RemoveFunction(u"TestHidden");
+        for (auto& f : GetRegisteredFunctions()) {
+            if (f->GetArgNames().find(u"Values") != std::u16string::npos) {
+                f->SetHelpContext(0);
+                f->SetHelpFile(u"file:///help/sum.htm");
+            }
+        }
         qn::win::WNDCLASSW wc{};
         wc.lpfnWndProc = &TestWindowProc;
         wc.lpszClassName = u"QuennexTestWindow";
