@@ -89,6 +89,14 @@ TEST_P(AddinTest, ValuesTravelThroughBothInterfaces) {
     EXPECT_EQ(Call("TestEcho", {Text(u"caf\u00e9 \u20ac")}), Text(u"caf\u00e9 \u20ac"));
 }
 
+TEST_P(AddinTest, PlainArgumentAndResultTypesFollowTheTypeText) {
+    EXPECT_EQ(Call("TestMix", {V("-3.9"), V("0.25"), V("TRUE")}), V("997.25"));  // 16-bit truncated
+    EXPECT_EQ(Call("TestMix", {V("\"7\""), V("@missing"), V("@empty")}), V("7"));
+    EXPECT_EQ(Call("TestMix", {V("40000"), V("0"), V("FALSE")}), V("#NUM!"));
+    EXPECT_EQ(Call("TestMix", {V("1"), V("2"), V("maybe")}), V("#VALUE!"));
+    EXPECT_EQ(Call("TestLabel"), Text(u"label \u20ac"));
+}
+
 TEST_P(AddinTest, ExceptionsBecomeCellValues) {
     struct Case {
         int kind;

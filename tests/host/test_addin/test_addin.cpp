@@ -60,6 +60,9 @@ CXlFunctionDescriptor g_descriptors[] = {
     Describe("0", "TestOnly12_12", nullptr, "U$", u"TestOnly12", u"", 1, u"Has no _4 entry", u""),
     Describe("TestExcel_4", "TestExcel_12", "RJRRRR", "UJUUUU", u"TestExcel", u"Function,A,B,C,D", 1,
              u"Calls Excel with up to four operands", u"Function number\0First\0Second\0Third\0Fourth\0"),
+    Describe("TestMix_4", "TestMix_12", "BIBA", "BIBA$", u"TestMix", u"Short,Number,Flag", 1,
+             u"Plain arguments and a plain result", u"16-bit\0double\0boolean\0"),
+    Describe("TestLabel_4", "TestLabel_12", "C", "C%$", u"TestLabel", u"", 1, u"A text result", u""),
     // No entry of this name exists: its registration fails at every open.
     Describe("TestMissing_4", "TestMissing_12", "R", "U$", u"TestMissing", u"", 1, u"Not exported", u""),
 };
@@ -400,6 +403,10 @@ QN_EXPORT LPXLOPER TestExcel_4(int f, LPXLOPER a, LPXLOPER b, LPXLOPER c, LPXLOP
         return ExcelImpl(r, f, CXlOper(a), CXlOper(b), CXlOper(c), CXlOper(d));
     });
 }
+QN_EXPORT double TestMix_12(short s, double d, short flag) { return s + d + (flag ? 1000 : 0); }
+QN_EXPORT double TestMix_4(short s, double d, short flag) { return s + d + (flag ? 1000 : 0); }
+QN_EXPORT const char16_t* TestLabel_12() { return u"label \u20ac"; }
+QN_EXPORT const char* TestLabel_4() { return "label \x80"; }
 QN_EXPORT int TestMacro_12() { return ++g_macroRuns; }
 QN_EXPORT int TestMacro_4() { return ++g_macroRuns; }
 QN_EXPORT LPXLOPER12 TestHidden_12() {
