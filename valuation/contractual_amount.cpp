@@ -1,0 +1,88 @@
+#include "valuation/contractual_amount.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "valuation/guards.h"
+#include "valuation/kernels.h"
+
+namespace zrval::projection {
+
+namespace {
+
+// The employer's share of one year of medical coverage for a payment at
+// month t, from the block in force at the recipient's age.
+double medical_component(const contractual_amount_context& context, std::int32_t t, double trend_factor) {
+    const json& outer = context.benefit.definition.at("medicalCost");
+    require_object_keys(outer, {"premium", "claims", "contribution", "ageFactor", "calibration", "administrationLoad",
+                                "employerShare", "employerCap", "capEnabled", "medicareAge", "postMedicare",
+                                "ageRatingTable", "component"});
+    const participant_grid& grid = context.scenario.grid();
+    const double age = recipient_age(grid, context.benefit.recipient, t);
+
+    const json* inputs = &outer;
+    if (outer.contains("medicareAge") && read_finite_number(outer, "medicareAge") <= age) {
+        if (!outer.contains("postMedicare")) throw std::invalid_argument("Post-Medicare cost inputs required.");
+        inputs = &outer.at("postMedicare");
+        require_object_keys(*inputs, {"premium", "claims", "contribution", "ageFactor", "calibration",
+                                      "administrationLoad", "employerShare", "employerCap", "capEnabled",
+                                      "ageRatingTable"});
+    }
+    const json& in = *inputs;
+
+    double age_factor = read_finite_number(in, "ageFactor");
+    if (in.contains("ageRatingTable")) {
+        const std::int32_t m = context.cohort.exit_month;
+        age_factor *= table_value_at_month(context.tables, require_text_member(in, "ageRatingTable"), t, age,
+                                           grid.service.at(static_cast<std::size_t>(m)));
+    }
+    const json& cap = in.at("capEnabled");
+    const bool cap_enabled = cap.get<bool>(); // the library's type error for a non-boolean
+    const double employer_cap = read_finite_number(in, "employerCap");
+    const double employer_share = read_finite_number(in, "employerShare");
+    const double administration_load = read_finite_number(in, "administrationLoad");
+    const double calibration = read_finite_number(in, "calibration");
+    const double contribution = read_finite_number(in, "contribution");
+    const double claims = read_finite_number(in, "claims");
+    const double premium = read_finite_number(in, "premium");
+
+    const medical_cost_result cost =
+        medical_cost_projection(premium, claims, contribution, age_factor, calibration, administration_load,
+                                trend_factor, employer_share, employer_cap, cap_enabled);
+    const std::string component = read_enum_text(outer, "component", {"Explicit", "Implicit", "Both"}, "");
+    if (component == "Explicit") return cost.explicit_subsidy;
+    if (component == "Implicit") return cost.implicit_subsidy;
+    return cost.total_employer_cost;
+}
+
+} // namespace
+
+double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
+    const benefit_definition& benefit = context.benefit;
+    const bool at_exit = benefit.formula_timing == "AtExit";
+    const std::int32_t e = at_exit ? context.cohort.exit_month : t;
+    const double dt = compound_annual_rate(context.annual_trend, t / 12.0);
+    const double de = compound_annual_rate(context.annual_trend, e / 12.0);
+    context.scenario.build(e, context.cohort, benefit, de);
+
+    double amount = 0.0;
+    if (benefit.formula) {
+        if (at_exit && context.cached) {
+            amount = context.cached_value;
+        } else {
+            amount = evaluate_counted(context.formulas, *benefit.formula).number;
+            if (at_exit) {
+                context.cached = true;
+                context.cached_value = amount;
+            }
+        }
+    } else if (benefit.definition.contains("amount")) {
+        amount = read_finite_number(benefit.definition, "amount") * dt;
+    } else {
+        amount = medical_component(context, t, dt);
+    }
+    if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + benefit.id);
+    return amount;
+}
+
+} // namespace zrval::projection
