@@ -4,7 +4,10 @@
 //   qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS]
 //                  [--port N] [--port-file FILE] [--parent-pid PID]
 //                  [--control-stdin] [--next "WORDS"]... [--cleanup DIR]
+//                  [--role admin|user]
 //
+// --role says who the service's one account is (default: QN_DATASERVICE_ROLE,
+// else an ordinary user, who may read but not write).
 // The chosen port is written as "port <n>" on the first line of standard
 // output (and to --port-file). The service ends when the process that
 // started it ends (or --parent-pid ends), on SIGTERM, and, with
@@ -52,12 +55,14 @@ struct Options {
     pid_t parentPid = 0;
     bool controlStdin = false;
     std::vector<ForcedAnswer> forced;
+    qn::standin::ServiceSettings settings;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "qn-dataservice: " << problem << "\n"
               << "usage: qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS] [--port N]\n"
-              << "                      [--port-file FILE] [--parent-pid PID] [--control-stdin] [--next WORDS]...\n";
+              << "                      [--port-file FILE] [--parent-pid PID] [--control-stdin] [--next WORDS]...\n"
+              << "                      [--role admin|user]\n";
     std::exit(2);
 }
 
@@ -71,6 +76,11 @@ bool IsLoopback(const std::string& host) {
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
+    if (const char* role = std::getenv("QN_DATASERVICE_ROLE")) {
+        auto parsed = qn::standin::ParseRole(role);
+        if (!parsed) Usage("QN_DATASERVICE_ROLE is admin or user");
+        options.settings.role = *parsed;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -86,6 +96,11 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--parent-pid") options.parentPid = static_cast<pid_t>(std::atoi(value().c_str()));
         else if (arg == "--control-stdin") options.controlStdin = true;
         else if (arg == "--cleanup") options.cleanup = value();
+        else if (arg == "--role") {
+            auto role = qn::standin::ParseRole(value());
+            if (!role) Usage("--role is admin or user");
+            options.settings.role = *role;
+        }
         else if (arg == "--next") {
             auto forced = ForcedAnswer::Parse(value());
             if (!forced) Usage("malformed --next");
@@ -167,7 +182,7 @@ int main(int argc, char** argv) {
     }
     qn::standin::ItemStore items(itemsFolder);
     qn::standin::OperationRegistry registry;
-    qn::standin::RegisterStandardOperations(registry);
+    qn::standin::RegisterStandardOperations(registry, options.settings);
     Service service(items, std::move(registry));
     for (auto& forced : options.forced) service.Force(std::move(forced));
 

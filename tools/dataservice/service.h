@@ -55,8 +55,18 @@ private:
     std::map<std::string, OperationHandler, std::less<>> handlers_;
 };
 
-// The operations this service answers so far.
-void RegisterStandardOperations(OperationRegistry& registry);
+// Who the service's one account is: an administrator may write, an
+// ordinary user may only read. A setting of the service, never of a request.
+enum class Role { Administrator, User };
+std::optional<Role> ParseRole(std::string_view text);  // "admin" or "user"
+
+struct ServiceSettings {
+    Role role = Role::User;
+};
+
+// The data operations: log-in ("session"), the item directory, versions,
+// item and series reads, and the writes (administrator only).
+void RegisterStandardOperations(OperationRegistry& registry, const ServiceSettings& settings = {});
 
 // One forced answer, used by the first request that matches it.
 struct ForcedAnswer {
