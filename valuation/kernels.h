@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "valuation/readers.h"
+#include "valuation/tables.h"
+
 namespace zrval::projection {
 
 // ---- Mortality ------------------------------------------------------------
@@ -27,8 +30,22 @@ double improved_mortality(double q, double improvement, std::int32_t base_year, 
 // or (when uniform_deaths is false) a constant force over the year of age.
 double interval_probability(double q, double start_fraction, double duration, bool uniform_deaths);
 
-// The probability of death within the month of age that begins at `age`.
+// The probability of death within the month of age that begins at `age`;
+// uniform_deaths is the basis's "mortalityConversion" == "UniformDeaths".
 double monthly_probability(double q, double age, bool uniform_deaths);
+
+// What a participant's mortality is looked up with during its projection.
+struct mortality_context {
+    const projection_tables& tables;
+    std::span<const double> services; // service at each projection month
+    const json& participant;          // "mortalityImprovement", "mortalityBaseYear"
+    std::int32_t valuation_year = 0;  // the default base year
+};
+
+// The annual probability of death of the table `id` for projection month m,
+// improved to the calendar year of that month. The participant's members are
+// read again on every call.
+double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age);
 
 // ---- Competing decrements -------------------------------------------------
 

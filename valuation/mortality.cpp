@@ -2,6 +2,7 @@
 // into the probability over part of the year of age.
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "valuation/guards.h"
 #include "valuation/kernels.h"
@@ -46,6 +47,25 @@ double monthly_probability(double q, double age, bool uniform_deaths) {
     if (start < 0.0) start = 0.0;
     if (start > 11.0 / 12.0) start = 11.0 / 12.0;
     return interval_probability(q, start, 1.0 / 12.0, uniform_deaths);
+}
+
+double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age) {
+    if (month < 0 || static_cast<std::size_t>(month) >= context.services.size()) {
+        throw std::invalid_argument("Projection month out of range.");
+    }
+    const auto m = static_cast<std::size_t>(month);
+    const double q = table_value_at_month(context.tables, id, month, age, context.services[m]);
+    // The name is composed only when the check fails.
+    if (!(std::isfinite(q) && q >= 0.0 && q <= 1.0)) {
+        throw_named("Annual mortality in " + std::string(id), " must be in [0,1].");
+    }
+    const double improvement = context.participant.contains("mortalityImprovement")
+                                   ? read_finite_number(context.participant, "mortalityImprovement")
+                                   : 0.0;
+    const std::int32_t base_year = context.participant.contains("mortalityBaseYear")
+                                       ? read_int_in_range(context.participant, "mortalityBaseYear", 1, 9999)
+                                       : context.valuation_year;
+    return improved_mortality(q, improvement, base_year, context.tables.month_dates[m].year);
 }
 
 } // namespace zrval::projection

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "valuation/civil_date.h"
 #include "valuation/kernels.h"
 
 namespace zv = zrval::projection;
@@ -147,4 +148,37 @@ TEST(CompetingDecrements, InputChecks) {
     const auto zero = zv::competing_decrements(0.1, 0.2, 0.3, 0.0, 0);
     EXPECT_EQ(zero.event_mass[2], 0.0);
     EXPECT_EQ(zero.ending, 0.0);
+}
+
+TEST(AnnualMortality, ImprovedToTheYearOfTheMonth) {
+    zv::table_set tables;
+    zv::table_snapshot by_age;
+    by_age.keys = {60, 61};
+    by_age.values = {0.02, 0.03};
+    by_age.interpolation = zv::interpolation_mode::step;
+    by_age.boundary = zv::boundary_policy::hold;
+    by_age.axis = "Age";
+    tables.insert("qx", by_age);
+    zv::table_snapshot bad = by_age;
+    bad.values = {1.5, 1.5};
+    tables.insert("bad", bad);
+    const std::vector<zv::civil_date> dates{{2026, 1, 1}, {2026, 2, 1}, {2027, 1, 1}};
+    const zv::projection_tables grid{tables, dates};
+    const std::vector<double> services{0, 0, 0};
+
+    const zv::json plain = zv::json::parse(R"({"mortalityBaseYear":2000})");
+    const zv::mortality_context none{grid, services, plain, 2026};
+    // Without an improvement member the base year has no effect.
+    EXPECT_EQ(zv::annual_mortality(none, "qx", 2, 61.0), 0.03);
+
+    const zv::json improving = zv::json::parse(R"({"mortalityImprovement":0.1})");
+    const zv::mortality_context improved{grid, services, improving, 2026};
+    EXPECT_EQ(zv::annual_mortality(improved, "qx", 1, 60.5), 0.02);
+    EXPECT_DOUBLE_EQ(zv::annual_mortality(improved, "qx", 2, 60.5), 0.02 * 0.9);
+
+    const zv::json later = zv::json::parse(R"({"mortalityImprovement":0.1,"mortalityBaseYear":2027})");
+    EXPECT_EQ(failure_of([&] { zv::annual_mortality({grid, services, later, 2026}, "qx", 0, 60.0); }),
+              "Mortality projection year must not precede base year.");
+    EXPECT_EQ(failure_of([&] { zv::annual_mortality(none, "bad", 0, 60.0); }), "Annual mortality in bad must be in [0,1].");
+    EXPECT_EQ(failure_of([&] { zv::annual_mortality(none, "qx", 3, 60.0); }), "Projection month out of range.");
 }
