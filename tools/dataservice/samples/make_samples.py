@@ -255,60 +255,42 @@ def yield_curve(month_index):
 SERIES_FIRST = (2018, 1, 1)
 SERIES_LAST = (2022, 12, 31)
 SERIES_EPOCH_DAYS = 128
+SERIES_AVERAGE_RATES = 30
 SERIES_VERSION = 1
 
 
+def wide(text):
+    """A counted wide text: u32 unit count, the units, a 0 unit."""
+    return struct.pack("<I", len(text)) + utf16(text) + b"\0\0"
+
+
 def series_item():
-    """The stored form of an interest series: the index body the service
-    answers, then every epoch's body (u32 length before each)."""
+    """The stand-in's stored form of an interest series ("QNSR", the five
+    texts, epoch length, average rates per entry, earliest and latest
+    allowed key, version, then every record under its key); the service
+    builds the index and the epochs it answers from it."""
     first_key = serial_date(*SERIES_FIRST)
     latest_allowed = serial_date(*SERIES_LAST)
-    epoch_count = (latest_allowed - first_key) // SERIES_EPOCH_DAYS + 1
-    records = {}
+    records = []
     month_index = 0
     for year in range(SERIES_FIRST[0], SERIES_LAST[0] + 1):
         for month in range(1, 13):
             key = serial_date(year, month, 1)
-            records[key] = prepared_yearly_series(yield_curve(month_index), key)
+            records.append((key, prepared_yearly_series(yield_curve(month_index), key)))
             month_index += 1
-    epochs = []
-    ranges = []
-    for e in range(epoch_count):
-        base = first_key + e * SERIES_EPOCH_DAYS
-        keys = [k for k in sorted(records) if base <= k < base + SERIES_EPOCH_DAYS]
-        table = [0] * SERIES_EPOCH_DAYS
-        tail = b""
-        for k in keys:
-            table[k - base] = 4 * SERIES_EPOCH_DAYS + len(tail)
-            tail += records[k]
-        epochs.append(struct.pack("<%dI" % SERIES_EPOCH_DAYS, *table) + tail)
-        # An epoch without records answers no search: first above every key,
-        # last below every key.
-        ranges.append((keys[0], keys[-1]) if keys else (0x7FFFFFFF, 0))
     texts = [SERIES_NAME,
              "Monthly yield curves, yearly spot rates for terms of 1 to 30 years",
              "Nelson-Siegel curve: b0 = 0.04, b1 = -0.02 + 0.01 sin(2 pi m / 60), b2 = 0.01, tau = 3; "
              "m counts months from January 2018",
              "Closed-form sample series",
              CREATED_BY]
-    text_at = 68 + 8 * epoch_count
-    text_blob = b""
-    text_offsets = []
+    body = b"QNSR"
     for t in texts:
-        text_offsets.append(text_at + len(text_blob))
-        text_blob += utf16(t) + b"\0\0"
-    size = text_at + len(text_blob)
-    keys = sorted(records)
-    index = struct.pack("<IHHiiQiiiii5HH12x", size, epoch_count, SERIES_EPOCH_DAYS, first_key, latest_allowed,
-                        SERIES_VERSION, SERIES_EPOCH_DAYS, 1, keys[0], keys[-1], len(keys), *text_offsets, size)
-    assert len(index) == 68
-    for first, last in ranges:
-        index += struct.pack("<ii", first, last)
-    index += text_blob
-    assert len(index) == size
-    body = struct.pack("<I", len(index)) + index
-    for epoch in epochs:
-        body += struct.pack("<I", len(epoch)) + epoch
+        body += wide(t)
+    body += struct.pack("<HHiiQI", SERIES_EPOCH_DAYS, SERIES_AVERAGE_RATES, first_key, latest_allowed,
+                        SERIES_VERSION, len(records))
+    for key, record in records:
+        body += struct.pack("<iI", key, len(record)) + record
     return body
 
 
