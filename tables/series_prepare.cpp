@@ -1,0 +1,502 @@
+#include "tables/series_prepare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runtime/date_text.h"
+#include "runtime/text.h"
+
+namespace {
+
+constexpr double kEps = 3.1623153207852663e-9;
+
+struct Segment {
+    double origin, rate, factor, from;
+};
+static_assert(sizeof(Segment) == 32);
+
+template <class T> T Load(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Steps shared by the interest builders; `limit` bounds the rates (the
+// lowest allowed rate for the exported builder, |rate| for the writers').
+bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type, void* out, double shift,
+                   bool narrow) {
+    if (out == nullptr || values == nullptr || !(shift >= 0.0) || count < 1 || count > qnPreparedSeriesMaxInputs)
+        return false;
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    std::memset(bytes, 0, 24);
+    const auto rateRefused = [narrow](double r) {
+        if (std::isnan(r)) return true;
+        return narrow ? (r < -0.99 || r > 0.99) : r <= -0.999999999999;
+    };
+
+    Segment segments[qnPreparedSeriesMaxInputs];
+    int m = 0;
+    std::uint16_t layout = 2, timing = qnTimingSpot;
+    const auto add = [&](double origin, double rate) {
+        if (m > 0 && std::fabs(rate - segments[m - 1].rate) < 1e-10) {
+            segments[m - 1].origin = origin;
+        } else {
+            segments[m++] = {origin, rate, 1.0, 0.0};
+        }
+    };
+    if (type == 1) {
+        for (int k = count - 1; k >= 0; --k) {
+            if (rateRefused(values[k])) return false;
+            add(k, values[k]);
+        }
+        layout = m == 1 ? 0 : (m == count ? 1 : 2);
+    } else {
+        // Pairs. The first time carries the convention for type 2 and reads
+        // as time 0; the caller's array keeps it.
+        double firstTime = values[0];
+        if (type == 2) {
+            if (!(std::fabs(values[0]) < 2147483648.0)) return false;
+            const auto c = static_cast<std::int64_t>(values[0]);
+            if (c != 0 && c != qnTimingForward && c != qnTimingSpotLate) return false;
+            timing = static_cast<std::uint16_t>(c);
+            firstTime = 0.0;
+        }
+        for (int k = count - 1; k >= 0; --k) {
+            const double time = k == 0 ? firstTime : values[2 * k];
+            if (rateRefused(values[2 * k + 1]) || std::isnan(time)) return false;
+            add(time, values[2 * k + 1]);
+        }
+        layout = m == 1 ? 0 : 2;
+    }
+
+    segments[m - 1] = {0.0, segments[m - 1].rate, 1.0, 0.0};
+    for (int i = m - 2; i >= 0; --i) {
+        Segment& s = segments[i];
+        if (timing == qnTimingForward) {
+            s.factor = std::pow(1.0 + segments[i + 1].rate, s.origin - segments[i + 1].origin) * segments[i + 1].factor;
+            s.from = s.origin;
+        } else {
+            s.factor = std::pow(1.0 + s.rate, s.origin);
+            s.from = timing == qnTimingSpot ? s.origin - kEps : s.origin + kEps;
+        }
+    }
+    const qnPreparedSeriesHead head{static_cast<std::uint32_t>(16 + 32 * m), qnPreparedSeriesBase, layout, timing,
+                                    static_cast<std::uint16_t>(m), 0};
+    std::memcpy(bytes, &head, sizeof head);
+    std::memcpy(bytes + 16, segments, sizeof(Segment) * m);
+    if (shift > 0.0) return qnRebasePreparedSeries(out, qnPreparedSeriesBytes, shift, true);
+    return true;
+}
+
+// Moves a cost-of-living schedule's time origin forward by x years (the
+// engine's shift rule); the array has room for one segment beyond the one in
+// force at the new time 0.
+void ShiftCola(qnRateSchedule* s, double x) {
+    int i = 0;
+    for (; i < 151; ++i) {
+        const double a = s[i].originTime - x;
+        if (!(a >= kEps)) break;
+        s[i].originTime = a;
+        s[i].fromTime -= x;
+    }
+    if (i == 151) return;
+    const double a = std::fabs(s[i].originTime - x);
+    const double b = std::floor(a);
+    const double f = a - b;
+    const double rate = s[i].annualRate;
+    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0)) {
+        s[i].originTime = 0.0;
+        s[i].fromTime = 0.0;
+        if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
+        return;
+    }
+    const double factor = s[i].factor;
+    s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
+    s[i + 1] = {0.0, 0.0, std::pow(1.0 + rate, b) * factor, 0.0};
+}
+
+}  // namespace
+
+bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool setLayout) {
+    if (series == nullptr || capacity < 16 + 32 || !(x > 0.0)) return false;
+    auto* bytes = static_cast<std::uint8_t*>(series);
+    qnPreparedSeriesHead head;
+    std::memcpy(&head, bytes, sizeof head);
+    const std::uint32_t m = head.count;
+    if (m < 1 || 16 + 32ull * m > capacity || 16 + 32ull * m > head.totalBytes) return false;
+    std::vector<Segment> s(m);
+    std::memcpy(s.data(), bytes + 16, 32 * m);
+    std::uint32_t j = 0;
+    while (j + 1 < m && s[j].from > x) ++j;
+    const double d = std::pow(1.0 + s[j].rate, x - s[j].origin) * s[j].factor;
+    std::uint32_t treated = 0;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        Segment& g = s[i];
+        g.origin = std::max(0.0, g.origin - x);
+        g.from -= x;
+        if (g.from <= 0.0) {
+            g.factor = 1.0;
+            g.from = 0.0;
+        } else {
+            g.factor /= d;
+        }
+        treated = i + 1;
+        if (g.origin == 0.0) break;
+    }
+    head.count = static_cast<std::uint16_t>(treated);
+    if (setLayout) head.layout = 2;
+    std::memcpy(bytes, &head, sizeof head);
+    std::memcpy(bytes + 16, s.data(), 32 * treated);
+    return true;
+}
+
+QN_EXPORT bool qn_PrepareRateSeries(const double* values, std::uint16_t count, std::uint16_t type, void* out,
+                                    double shift) {
+    return BuildInterest(values, count, type, out, shift, false);
+}
+
+bool qnBuildRateSeries(std::uint16_t count, std::uint16_t type, double shift, const double* values, void* out) {
+    return BuildInterest(values, count, type, out, shift, true);
+}
+
+QN_EXPORT bool qn_PrepareCOLASeries(const double* values, std::uint16_t count, std::uint16_t type,
+                                    qnRateSchedule* out, double shift) {
+    if (values == nullptr || out == nullptr || count < 1 || count > 2412 || (type != 1 && type != 2) ||
+        !(shift >= 0.0))
+        return false;
+    const int n = count;
+    int written = 0;
+    if (type == 1) {
+        for (int k = 0; k < n; ++k)
+            if (std::isnan(values[k])) return false;
+        int j = 0;
+        while (j < n && values[j] == 0.0) ++j;
+        const auto small = [](double v) { return v >= -0.25 && v <= 0.25; };
+        bool laterSmall = true;
+        for (int k = j + 1; k < n; ++k) laterSmall = laterSmall && small(values[k]);
+        if (n < 31 && (j == n || (small(values[j]) && laterSmall))) {
+            // Yearly rates: the first increase at time 1.
+            out[n] = {0.0, 0.0, 1.0, 0.0};
+            for (int i = n - 1; i >= 0; --i) {
+                const double r = values[n - i - 1];
+                out[i] = {static_cast<double>(n - i), r, (1.0 + r) * out[i + 1].factor, n - i - kEps};
+            }
+            written = n + 1;
+        } else if (n < 31 && laterSmall) {
+            // A starting index in year j, then yearly rates. The index is read
+            // from the caller's array and counts as a rate of 0 there.
+            std::vector<double> factor(n, 0.0);
+            for (int k = 0; k < n; ++k) {
+                double rate = 0.0;
+                if (k == j) factor[k] = values[j];
+                else if (k > j) {
+                    rate = values[k];
+                    factor[k] = factor[k - 1] * (1.0 + rate);
+                }
+                out[n - 1 - k] = {static_cast<double>(k), rate, factor[k], k == 0 ? 0.0 : k - kEps};
+            }
+            written = n;
+        } else {
+            for (int k = 0; k < n; ++k)
+                out[n - 1 - k] = {static_cast<double>(k), 0.0, values[k], k == 0 ? 0.0 : k - kEps};
+            written = n;
+        }
+    } else {
+        if (!(values[0] >= 0.0)) return false;
+        for (int k = n - 1; k >= 0; --k) {
+            const double t = values[2 * k];
+            if (std::isnan(t) || std::isnan(values[2 * k + 1])) return false;
+            out[n - 1 - k] = {t, 0.0, values[2 * k + 1], t - kEps};
+        }
+        written = n;
+        if (values[0] > 0.0) out[written++] = {0.0, 0.0, 0.0, 0.0};  // nothing is paid before the first time
+        out[written - 1].fromTime = 0.0;
+    }
+    if (shift > 0.0) ShiftCola(out, shift);
+    return true;
+}
+
+// ------------------------------------------------------------ query texts
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+const char16_t* OperatorText(std::int16_t rule) {
+    switch (rule) {
+    case qnRuleEqual: return u"  =  ";
+    case qnRuleAtOrAfter: return u"  >=  ";
+    case qnRuleAfter: return u"  >  ";
+    case qnRuleAtOrBefore: return u"  <=  ";
+    case qnRuleBefore: return u"  <  ";
+    default: return nullptr;
+    }
+}
+
+void AppendDecimal(std::u16string& out, std::int64_t v, int width = 0) {
+    std::string digits = std::to_string(v);
+    while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
+    for (char c : digits) out.push_back(static_cast<char16_t>(c));
+}
+
+// Integer part (at most three digits), then up to nine decimals, truncated,
+// without trailing zeros.
+void AppendYears(std::u16string& out, double number) {
+    const auto whole = static_cast<std::int64_t>(std::trunc(number));
+    AppendDecimal(out, whole);
+    const auto decimals = static_cast<std::int64_t>(std::trunc((number - whole + 1e-15) * 1e9));
+    if (decimals <= 0) return;
+    std::u16string tail;
+    AppendDecimal(tail, decimals % 1000000000, 9);
+    while (!tail.empty() && tail.back() == u'0') tail.pop_back();
+    if (tail.empty()) return;
+    out.push_back(u'.');
+    out += tail;
+}
+
+}  // namespace
+
+bool qnParseSeriesQuery(std::u16string_view text, qnSeriesQuery& query) {
+    query = qnSeriesQuery{};
+    const std::size_t op = text.find_first_of(u"=<>");
+    if (op == std::u16string_view::npos) {
+        if (text.size() > 62) return false;
+        query.name = std::u16string(text);
+        return true;
+    }
+    if (op > 62) return false;
+    std::size_t pos = op + 1;
+    std::int16_t rule = qnRuleEqual;
+    if (text[op] != u'=') {
+        if (op + 1 >= text.size()) return false;
+        const bool orEqual = text[op + 1] == u'=';
+        if (orEqual) ++pos;
+        rule = text[op] == u'<' ? (orEqual ? qnRuleAtOrBefore : qnRuleBefore) : (orEqual ? qnRuleAtOrAfter : qnRuleAfter);
+    }
+    std::u16string name(text.substr(0, op));
+    if (!name.empty() && IsBlank(name.back())) name.pop_back();
+
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos >= text.size()) return false;
+    const std::size_t at = text.find(u'@', pos);
+    const std::u16string_view dateText = text.substr(pos, (at == std::u16string_view::npos ? text.size() : at) - pos);
+    if (dateText.size() > 60) return false;
+    const std::u16string simplified = qnSimplified(dateText);
+    qnDate date;
+    bool found = false;
+    for (const auto pattern : qnDatePatterns) {
+        date = qnDateFromString(simplified, pattern);
+        if (qnDateIsValid(date)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return false;
+
+    double number = 0.0;
+    pos = at == std::u16string_view::npos ? text.size() : at;
+    if (at != std::u16string_view::npos) {
+        pos = at + 1;
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos >= text.size()) return false;
+        bool digit = false;
+        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            if (number < 1000.0) number = number * 10.0 + (text[pos] - u'0');
+            digit = true;
+            ++pos;
+        }
+        if (pos < text.size() && text[pos] == u'.') {
+            ++pos;
+            double scale = 0.1;
+            int counted = 0;
+            while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+                if (counted++ < 14) {
+                    number += (text[pos] - u'0') * scale;
+                    scale /= 10.0;
+                }
+                digit = true;
+                ++pos;
+            }
+        }
+        if (!digit) return false;
+        if (number > 1000.0) number = 999.0;
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    }
+    if (pos != text.size()) return false;
+    query.name = std::move(name);
+    query.rule = rule;
+    query.day = date.day;
+    query.month = date.month;
+    query.year = date.year;
+    query.number = number;
+    return true;
+}
+
+bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t month, std::int32_t year,
+                       std::int16_t rule, double number, std::u16string& out) {
+    qnSeriesQuery q;
+    if (!qnParseSeriesQuery(text, q)) return false;
+    const bool textRule = q.rule != qnRuleNone;
+    const bool argumentRule = rule != qnRuleNone;
+    if (textRule == argumentRule) return false;
+    if (textRule) rule = q.rule;
+    if (q.year != 0) {
+        if (year != 0) return false;
+        day = q.day;
+        month = q.month;
+        year = q.year;
+    }
+    number += q.number;
+    out.clear();
+    if (year != 0) {
+        const char16_t* op = OperatorText(rule);
+        if (op == nullptr || year < 0 || year > 9999) return false;
+        out = q.name;
+        out += op;
+        AppendDecimal(out, month);
+        out.push_back(u'/');
+        AppendDecimal(out, day);
+        out.push_back(u'/');
+        AppendDecimal(out, year, 4);
+        if (number >= 1e-9) {
+            out += u"  @  ";
+            AppendYears(out, number);
+        }
+        return true;
+    }
+    if (number <= 1e-9) {
+        out = q.name;
+        return true;
+    }
+    std::u16string name = q.name;
+    const std::size_t at = name.find(u'@');
+    if (at != std::u16string::npos) {
+        // A name that already carries "@ years": add them and write it anew.
+        qnSeriesQuery carried;
+        std::u16string probe = u"x = 1/1/2000 " + name.substr(at);
+        if (qnParseSeriesQuery(probe, carried)) number += carried.number;
+        name.erase(at);
+        while (!name.empty() && IsBlank(name.back())) name.pop_back();
+        name += u"  ";
+    }
+    out = name;
+    out += u"@  ";
+    AppendYears(out, number);
+    return true;
+}
+
+QN_EXPORT std::int32_t qn_MakeSeriesQuery(const char16_t* text, std::int32_t day, std::int32_t month,
+                                          std::int32_t year, std::int16_t rule, double number, char16_t* out) {
+    if (text == nullptr || out == nullptr) return 0;
+    std::u16string result;
+    if (!qnMakeSeriesQuery(std::u16string_view(text), day, month, year, rule, number, result)) return 0;
+    if (result.size() + 1 > static_cast<std::size_t>(qnSeriesQueryUnits)) return 0;
+    std::memcpy(out, result.c_str(), (result.size() + 1) * sizeof(char16_t));
+    return 1;
+}
+
+// ----------------------------------------------- stored-series searching
+bool qnSeriesIndexView::Assign(std::span<const std::uint8_t> body) {
+    body_ = {};
+    epochCount_ = epochLength_ = 0;
+    if (body.size() < 68) return false;
+    const int count = Load<std::uint16_t>(body.data() + 4);
+    const int length = Load<std::uint16_t>(body.data() + 6);
+    if (length == 0 || count > qnNoSeriesEpoch || body.size() < 68 + 8ull * count) return false;
+    body_ = body;
+    epochCount_ = count;
+    epochLength_ = length;
+    return true;
+}
+
+std::int32_t qnSeriesIndexView::I32(std::size_t at) const {
+    return at + 4 <= body_.size() ? Load<std::int32_t>(body_.data() + at) : 0;
+}
+
+std::uint64_t qnSeriesIndexView::Version() const {
+    return body_.size() >= 24 ? Load<std::uint64_t>(body_.data() + 16) : 0;
+}
+
+std::uint32_t qnSeriesIndexView::InformationBytes() const {
+    if (body_.size() < 56) return 0;
+    return std::min<std::uint32_t>(Load<std::uint16_t>(body_.data() + 54), static_cast<std::uint32_t>(body_.size()));
+}
+
+int qnFindSeriesEpoch(const qnSeriesIndexView& index, std::int32_t key, std::int16_t rule) {
+    const int count = index.EpochCount();
+    const std::int64_t length = index.EpochLength();
+    if (length == 0) return qnNoSeriesEpoch;
+    const std::int64_t first = index.FirstKey();
+    const auto epochOf = [&](std::int64_t k) -> std::int64_t { return k < first ? -1 : (k - first) / length; };
+    std::int64_t e;
+    const std::int64_t k = key;
+    if (rule == qnRuleEqual) {
+        e = epochOf(k);
+    } else if (rule == qnRuleAtOrBefore || rule == qnRuleBefore) {
+        const std::int64_t kk = rule == qnRuleBefore ? k - 1 : k;
+        if (kk < index.EarliestKey()) return qnNoSeriesEpoch;
+        e = epochOf(std::min<std::int64_t>(index.LatestKey(), kk));
+        if (e >= count) return qnNoSeriesEpoch;
+        while (e >= 0 && kk < index.EpochFirst(static_cast<int>(e))) --e;
+    } else if (rule == qnRuleAtOrAfter || rule == qnRuleAfter) {
+        const std::int64_t kk = rule == qnRuleAfter ? k + 1 : k;
+        if (kk > index.LatestKey()) return qnNoSeriesEpoch;
+        e = epochOf(std::max<std::int64_t>(index.EarliestKey(), kk));
+        if (e < 0) return qnNoSeriesEpoch;
+        while (e < count && index.EpochLast(static_cast<int>(e)) < kk) ++e;
+    } else {
+        return qnNoSeriesEpoch;
+    }
+    if (e < 0 || e >= count) return qnNoSeriesEpoch;
+    return static_cast<int>(e);
+}
+
+std::uint32_t qnSeriesRecordBytes(const std::uint8_t* record) {
+    return record == nullptr ? 0 : Load<std::uint32_t>(record);
+}
+
+const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span<const std::uint8_t> epoch, int e,
+                                       std::int32_t key, std::int16_t rule) {
+    if (e < 0 || e >= index.EpochCount()) return nullptr;
+    const std::int64_t base = index.EpochBase(e);
+    const std::int64_t length = index.EpochLength();
+    const std::int64_t f = index.EpochFirst(e);
+    const std::int64_t l = index.EpochLast(e);
+    // The checked record of a key, or null.
+    const auto recordOf = [&](std::int64_t k) -> const std::uint8_t* {
+        const std::int64_t slot = k - base;
+        if (slot < 0 || slot >= length || 4 * slot + 4 > static_cast<std::int64_t>(epoch.size())) return nullptr;
+        const std::uint32_t offset = Load<std::uint32_t>(epoch.data() + 4 * slot);
+        if (offset == 0 || offset > epoch.size() || epoch.size() - offset < qnPreparedSeriesHeadBytes) return nullptr;
+        const std::uint8_t* r = epoch.data() + offset;
+        qnPreparedSeriesHead head;
+        std::memcpy(&head, r, sizeof head);
+        if (head.count < 1 || head.count > qnRateRecordMaxSegments) return nullptr;
+        if (head.totalBytes < 16u + 32u * head.count || head.totalBytes > qnRateRecordBytes ||
+            head.totalBytes > epoch.size() - offset)
+            return nullptr;
+        return r;
+    };
+    const std::int64_t k = key;
+    if (rule == qnRuleEqual) {
+        return (f <= k && k <= l) ? recordOf(k) : nullptr;
+    }
+    if (rule == qnRuleAtOrAfter || rule == qnRuleAfter) {
+        const std::int64_t kk = rule == qnRuleAfter ? k + 1 : k;
+        if (kk > l) return nullptr;
+        if (kk <= f) return recordOf(f);
+        for (std::int64_t x = kk, end = std::min(l, base + length - 1); x <= end; ++x)
+            if (const auto* r = recordOf(x)) return r;
+        return nullptr;
+    }
+    if (rule == qnRuleAtOrBefore || rule == qnRuleBefore) {
+        const std::int64_t kk = rule == qnRuleBefore ? k - 1 : k;
+        if (kk < f) return nullptr;
+        if (kk >= l) return recordOf(l);
+        for (std::int64_t x = std::min(kk, base + length - 1), end = std::max(f, base); x >= end; --x)
+            if (const auto* r = recordOf(x)) return r;
+        return nullptr;
+    }
+    return nullptr;
+}

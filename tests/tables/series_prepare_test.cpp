@@ -1,0 +1,271 @@
+// Prepared rate series, cost-of-living schedules, series query texts and the
+// searches inside a stored series' index and epochs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tables/series_prepare.h"
+
+namespace {
+
+constexpr double kEps = 3.1623153207852663e-9;
+
+struct Prepared {
+    qnPreparedSeriesHead head;
+    qnRateSchedule segments[511];
+};
+static_assert(sizeof(Prepared) == qnPreparedSeriesBytes);
+
+void ExpectSegment(const qnRateSchedule& s, double origin, double rate, double factor, double from) {
+    EXPECT_DOUBLE_EQ(s.originTime, origin);
+    EXPECT_DOUBLE_EQ(s.annualRate, rate);
+    EXPECT_NEAR(s.factor, factor, 1e-12 * std::fabs(factor));
+    EXPECT_DOUBLE_EQ(s.fromTime, from);
+}
+
+TEST(PrepareRateSeries, YearlyRatesMergeEqualNeighbours) {
+    const double rates[] = {0.05, 0.05, 0.06};
+    Prepared p{};
+    ASSERT_TRUE(qn_PrepareRateSeries(rates, 3, 1, &p, 0.0));
+    EXPECT_EQ(p.head.totalBytes, 80u);
+    EXPECT_EQ(p.head.base, 25569);
+    EXPECT_EQ(p.head.layout, 2);
+    EXPECT_EQ(p.head.timing, 0);
+    ASSERT_EQ(p.head.count, 2);
+    ExpectSegment(p.segments[0], 2, 0.06, 1.06 * 1.06, 2 - kEps);
+    ExpectSegment(p.segments[1], 0, 0.05, 1, 0);
+
+    const double flat[] = {0.04, 0.04};
+    ASSERT_TRUE(qn_PrepareRateSeries(flat, 2, 1, &p, 0.0));
+    EXPECT_EQ(p.head.layout, 0);
+    const double steps[] = {0.04, 0.05};
+    ASSERT_TRUE(qn_PrepareRateSeries(steps, 2, 1, &p, 0.0));
+    EXPECT_EQ(p.head.layout, 1);
+}
+
+TEST(PrepareRateSeries, RefusedInputs) {
+    Prepared p{};
+    const double one[] = {0.05};
+    EXPECT_FALSE(qn_PrepareRateSeries(one, 0, 1, &p, 0.0));
+    EXPECT_FALSE(qn_PrepareRateSeries(one, 512, 1, &p, 0.0));
+    EXPECT_FALSE(qn_PrepareRateSeries(one, 1, 1, &p, -1.0));
+    const double dying[] = {-0.999999999999};
+    EXPECT_FALSE(qn_PrepareRateSeries(dying, 1, 1, &p, 0.0));
+    const double badTiming[] = {1, 0.05, 5, 0.06};
+    EXPECT_FALSE(qn_PrepareRateSeries(badTiming, 2, 2, &p, 0.0));
+    // The writers' builder takes rates within -0.99 to 0.99 only.
+    const double high[] = {0.995};
+    EXPECT_TRUE(qn_PrepareRateSeries(high, 1, 1, &p, 0.0));
+    EXPECT_FALSE(qnBuildRateSeries(1, 1, 0.0, high, &p));
+}
+
+TEST(PrepareRateSeries, ForwardPairsAndTheCallersArrayStaysAsItWas) {
+    double pairs[] = {65534, 0.03, 5, 0.04, 10, 0.05};
+    const std::vector<double> before(std::begin(pairs), std::end(pairs));
+    Prepared p{};
+    ASSERT_TRUE(qn_PrepareRateSeries(pairs, 3, 2, &p, 0.0));
+    EXPECT_EQ(p.head.timing, 65534);
+    EXPECT_EQ(p.head.layout, 2);
+    ASSERT_EQ(p.head.count, 3);
+    ExpectSegment(p.segments[2], 0, 0.03, 1, 0);
+    ExpectSegment(p.segments[1], 5, 0.04, std::pow(1.03, 5), 5);
+    ExpectSegment(p.segments[0], 10, 0.05, std::pow(1.04, 5) * std::pow(1.03, 5), 10);
+    EXPECT_EQ(std::vector<double>(std::begin(pairs), std::end(pairs)), before);
+    // A second call with the same array gives the same series.
+    Prepared again{};
+    ASSERT_TRUE(qn_PrepareRateSeries(pairs, 3, 2, &again, 0.0));
+    EXPECT_EQ(std::memcmp(&p, &again, p.head.totalBytes), 0);
+}
+
+TEST(PrepareRateSeries, ShiftRebasesDiscounting) {
+    const double rates[] = {0.05, 0.05, 0.06};
+    Prepared p{};
+    ASSERT_TRUE(qn_PrepareRateSeries(rates, 3, 1, &p, 0.5));
+    EXPECT_EQ(p.head.layout, 2);
+    EXPECT_EQ(p.head.totalBytes, 80u);  // the size as built
+    ASSERT_EQ(p.head.count, 2);
+    // Discounting from time 0.5: v(t) of the shifted series is v(t + 0.5) / v(0.5).
+    const double d = std::pow(1.05, 0.5);
+    ExpectSegment(p.segments[0], 1.5, 0.06, 1.06 * 1.06 / d, 1.5 - kEps);
+    ExpectSegment(p.segments[1], 0, 0.05, 1, 0);
+}
+
+TEST(PrepareColaSeries, ThreeReadingsOfYearlyValues) {
+    qnRateSchedule out[8];
+    double rates[] = {0, 0.02, 0.03};
+    ASSERT_TRUE(qn_PrepareCOLASeries(rates, 3, 1, out, 0.0));
+    ExpectSegment(out[0], 3, 0.03, 1.0506, 3 - kEps);
+    ExpectSegment(out[1], 2, 0.02, 1.02, 2 - kEps);
+    ExpectSegment(out[2], 1, 0, 1, 1 - kEps);
+    ExpectSegment(out[3], 0, 0, 1, 0);
+
+    double indexed[] = {100, 0.02};
+    ASSERT_TRUE(qn_PrepareCOLASeries(indexed, 2, 1, out, 0.0));
+    ExpectSegment(out[0], 1, 0.02, 102, 1 - kEps);
+    ExpectSegment(out[1], 0, 0, 100, 0);
+    // The starting index stays in the caller's array: a second call agrees.
+    EXPECT_EQ(indexed[0], 100);
+    qnRateSchedule again[8];
+    ASSERT_TRUE(qn_PrepareCOLASeries(indexed, 2, 1, again, 0.0));
+    EXPECT_EQ(std::memcmp(out, again, 2 * sizeof(qnRateSchedule)), 0);
+
+    double index[] = {1.0, 1.5, 2.0};
+    ASSERT_TRUE(qn_PrepareCOLASeries(index, 3, 1, out, 0.0));
+    ExpectSegment(out[0], 2, 0, 2.0, 2 - kEps);
+    ExpectSegment(out[2], 0, 0, 1.0, 0);
+}
+
+TEST(PrepareColaSeries, PairsAndRefusals) {
+    qnRateSchedule out[8];
+    double late[] = {2, 1.0, 5, 1.2};
+    ASSERT_TRUE(qn_PrepareCOLASeries(late, 2, 2, out, 0.0));
+    ExpectSegment(out[0], 5, 0, 1.2, 5 - kEps);
+    ExpectSegment(out[1], 2, 0, 1.0, 2 - kEps);
+    ExpectSegment(out[2], 0, 0, 0, 0);  // nothing before the first time
+
+    double negative[] = {-1, 1.0};
+    EXPECT_FALSE(qn_PrepareCOLASeries(negative, 1, 2, out, 0.0));
+    EXPECT_FALSE(qn_PrepareCOLASeries(late, 2, 3, out, 0.0));
+    EXPECT_FALSE(qn_PrepareCOLASeries(late, 0, 2, out, 0.0));
+    EXPECT_FALSE(qn_PrepareCOLASeries(late, 2, 2, out, -0.5));
+}
+
+TEST(PrepareColaSeries, ShiftMovesTheOrigin) {
+    qnRateSchedule out[8];
+    double rates[] = {0.02};
+    ASSERT_TRUE(qn_PrepareCOLASeries(rates, 1, 1, out, 1.0 / 12.0));
+    // {1, 0.02, 1.02, 1 - eps} moved back a month, then the terminal segment.
+    EXPECT_NEAR(out[0].originTime, 11.0 / 12.0, 1e-15);
+    EXPECT_NEAR(out[0].factor, 1.02, 1e-15);
+    ExpectSegment(out[1], 0, 0, 1, 0);
+}
+
+TEST(SeriesQuery, MakeAndParse) {
+    std::u16string out;
+    ASSERT_TRUE(qnMakeSeriesQuery(u"Treasury", 15, 1, 2020, qnRuleAtOrAfter, 2.5, out));
+    EXPECT_EQ(out, u"Treasury  >=  1/15/2020  @  2.5");
+    EXPECT_FALSE(qnMakeSeriesQuery(u"Treasury  >=  1/15/2020", 0, 0, 0, qnRuleAtOrAfter, 0, out));
+    EXPECT_FALSE(qnMakeSeriesQuery(u"Treasury", 15, 1, 2020, qnRuleNone, 0, out));
+    ASSERT_TRUE(qnMakeSeriesQuery(u"Treasury  <  March 3 2021", 0, 0, 0, qnRuleNone, 1.0 / 3.0, out));
+    // The name keeps all but one of its trailing blanks; lookups normalise it.
+    EXPECT_EQ(out, u"Treasury   <  3/3/2021  @  0.333333333");
+
+    char16_t buffer[qnSeriesQueryUnits];
+    EXPECT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, 0, buffer) & 0xFF, 1);
+    EXPECT_EQ(std::u16string(buffer), u"T  =  2/1/2003");
+
+    struct Case {
+        const char16_t* text;
+        bool ok;
+        std::int16_t rule;
+        int day, month, year;
+        double number;
+    } cases[] = {
+        {u"Treasury  >=  1/15/2020  @  2.5", true, 1, 15, 1, 2020, 2.5},
+        {u"Treasury>1/15/2020", true, 2, 15, 1, 2020, 0},
+        {u"Treasury <= Jan 2020", true, -1, 1, 1, 2020, 0},
+        {u"Treasury < 15 January 2020 @ 1500", true, -2, 15, 1, 2020, 999},
+        {u"Treasury = 2/30/2020", false, 0, 0, 0, 0, 0},
+        {u"Treasury >", false, 0, 0, 0, 0, 0},
+        {u"Treasury = 1/1/2020 @", false, 0, 0, 0, 0, 0},
+        {u"Treasury = 1/1/2020 @ 2 x", false, 0, 0, 0, 0, 0},
+        {u"Plain name", true, qnRuleNone, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        qnSeriesQuery q;
+        ASSERT_EQ(qnParseSeriesQuery(c.text, q), c.ok) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).size();
+        if (!c.ok) continue;
+        EXPECT_EQ(q.rule, c.rule);
+        EXPECT_EQ(q.day, c.day);
+        EXPECT_EQ(q.month, c.month);
+        EXPECT_EQ(q.year, c.year);
+        EXPECT_DOUBLE_EQ(q.number, c.number);
+    }
+}
+
+// An index of two epochs of 4 days from key 100: records at 101 and 103 in
+// epoch 0, none in epoch 1.
+struct SmallSeries {
+    std::vector<std::uint8_t> index = std::vector<std::uint8_t>(68 + 16, 0);
+    std::vector<std::uint8_t> epoch0;
+    template <class T> static void Set(std::vector<std::uint8_t>& b, std::size_t at, T v) {
+        std::memcpy(b.data() + at, &v, sizeof v);
+    }
+    SmallSeries() {
+        Set<std::uint16_t>(index, 4, 2);
+        Set<std::uint16_t>(index, 6, 4);
+        Set<std::int32_t>(index, 8, 100);
+        Set<std::int32_t>(index, 32, 101);
+        Set<std::int32_t>(index, 36, 103);
+        Set<std::int32_t>(index, 68, 101);
+        Set<std::int32_t>(index, 72, 103);
+        Set<std::int32_t>(index, 76, 0x7FFFFFFF);
+        Set<std::int32_t>(index, 80, 0);
+        epoch0.assign(16, 0);
+        for (std::int32_t key : {101, 103}) {
+            Set<std::uint32_t>(epoch0, 4 * (key - 100), static_cast<std::uint32_t>(epoch0.size()));
+            std::vector<std::uint8_t> record(48, 0);
+            Set<std::uint32_t>(record, 0, 48);
+            Set<std::int32_t>(record, 4, key);
+            Set<std::uint16_t>(record, 12, 1);
+            Set<double>(record, 32, 1.0);
+            epoch0.insert(epoch0.end(), record.begin(), record.end());
+        }
+    }
+};
+
+std::int32_t KeyOf(const std::uint8_t* record) {
+    std::int32_t k;
+    std::memcpy(&k, record + 4, 4);
+    return k;
+}
+
+TEST(SeriesSearch, RulesPickTheRecord) {
+    SmallSeries s;
+    qnSeriesIndexView view;
+    ASSERT_TRUE(view.Assign(s.index));
+    const struct {
+        std::int32_t key;
+        std::int16_t rule;
+        std::int32_t found;  // 0: none
+    } cases[] = {{101, 0, 101}, {102, 0, 0},   {102, 1, 103}, {101, 2, 103}, {103, 2, 0},  {102, -1, 101},
+                 {103, -2, 101}, {101, -2, 0}, {99, 1, 101},  {200, -1, 103}, {104, 0, 0}, {102, 7, 0}};
+    for (const auto& c : cases) {
+        const int e = qnFindSeriesEpoch(view, c.key, c.rule);
+        const std::uint8_t* r = e == 0 ? qnFindSeriesRecord(view, s.epoch0, e, c.key, c.rule) : nullptr;
+        if (c.found == 0) {
+            EXPECT_EQ(r, nullptr) << c.key << " rule " << c.rule;
+        } else {
+            ASSERT_NE(r, nullptr) << c.key << " rule " << c.rule;
+            EXPECT_EQ(KeyOf(r), c.found) << c.key << " rule " << c.rule;
+        }
+    }
+}
+
+TEST(SeriesSearch, MalformedIndexAndRecordsAreRefused) {
+    SmallSeries s;
+    qnSeriesIndexView view;
+    auto zeroLength = s.index;
+    SmallSeries::Set<std::uint16_t>(zeroLength, 6, 0);
+    EXPECT_FALSE(view.Assign(zeroLength));
+    EXPECT_EQ(qnFindSeriesEpoch(view, 101, 0), qnNoSeriesEpoch);
+    EXPECT_FALSE(view.Assign(std::span<const std::uint8_t>(s.index.data(), 70)));  // epoch table cut off
+
+    ASSERT_TRUE(view.Assign(s.index));
+    // A record claiming more bytes than the buffer of a rate record holds,
+    // or than its epoch has, is never answered.
+    auto oversize = s.epoch0;
+    SmallSeries::Set<std::uint32_t>(oversize, 16, qnRateRecordBytes + 32);
+    EXPECT_EQ(qnFindSeriesRecord(view, oversize, 0, 101, 0), nullptr);
+    auto pastEnd = s.epoch0;
+    SmallSeries::Set<std::uint32_t>(pastEnd, 16, 4096);
+    EXPECT_EQ(qnFindSeriesRecord(view, pastEnd, 0, 101, 0), nullptr);
+    auto badOffset = s.epoch0;
+    SmallSeries::Set<std::uint32_t>(badOffset, 4, 100000);
+    EXPECT_EQ(qnFindSeriesRecord(view, badOffset, 0, 101, 0), nullptr);
+    EXPECT_NE(qnFindSeriesRecord(view, s.epoch0, 0, 103, 0), nullptr);
+}
+
+}  // namespace
