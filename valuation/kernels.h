@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "valuation/basis.h"
 #include "valuation/readers.h"
 #include "valuation/tables.h"
 
@@ -33,6 +34,8 @@ double interval_probability(double q, double start_fraction, double duration, bo
 // The probability of death within the month of age that begins at `age`;
 // uniform_deaths is the basis's "mortalityConversion" == "UniformDeaths".
 double monthly_probability(double q, double age, bool uniform_deaths);
+// The same under the basis's conversion (ConstantForce unless "UniformDeaths").
+double monthly_probability(const valuation_basis& basis, double q, double age);
 
 // What a participant's mortality is looked up with during its projection.
 struct mortality_context {

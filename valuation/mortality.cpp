@@ -49,6 +49,10 @@ double monthly_probability(double q, double age, bool uniform_deaths) {
     return interval_probability(q, start, 1.0 / 12.0, uniform_deaths);
 }
 
+double monthly_probability(const valuation_basis& basis, double q, double age) {
+    return monthly_probability(q, age, basis.mortality_conversion == "UniformDeaths");
+}
+
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age) {
     if (month < 0 || static_cast<std::size_t>(month) >= context.services.size()) {
         throw std::invalid_argument("Projection month out of range.");

@@ -182,3 +182,11 @@ TEST(AnnualMortality, ImprovedToTheYearOfTheMonth) {
     EXPECT_EQ(failure_of([&] { zv::annual_mortality(none, "bad", 0, 60.0); }), "Annual mortality in bad must be in [0,1].");
     EXPECT_EQ(failure_of([&] { zv::annual_mortality(none, "qx", 3, 60.0); }), "Projection month out of range.");
 }
+
+TEST(MonthlyProbability, ConversionOfTheBasis) {
+    zv::valuation_basis basis;
+    basis.mortality_conversion = "UniformDeaths";
+    EXPECT_EQ(zv::monthly_probability(basis, 0.3, 70.5), zv::interval_probability(0.3, 0.5, 1.0 / 12.0, true));
+    basis.mortality_conversion = "ConstantForce";
+    EXPECT_EQ(zv::monthly_probability(basis, 0.3, 70.5), zv::interval_probability(0.3, 0.5, 1.0 / 12.0, false));
+}
