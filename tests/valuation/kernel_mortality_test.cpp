@@ -107,13 +107,15 @@ TEST(CompetingDecrements, MultipleAndMortalityOnly) {
     EXPECT_EQ(no_death.conditional[0], 0.3);
     EXPECT_EQ(no_death.conditional[1], 0.0);
     EXPECT_EQ(no_death.conditional[2], 0.0);
-    // Recovered single rates reproduce the dependent exit and disability
-    // probabilities under the product approximation.
-    const auto m = zv::competing_decrements(0.2, 0.05, 0.01, 1.0, 2);
-    EXPECT_EQ(m.conditional[0], 0.2);
-    EXPECT_EQ(m.conditional[1], 0.05);
-    EXPECT_GT(m.conditional[2], 0.0);
-    EXPECT_LT(m.conditional[2], 0.01);
+    // Dependent exit and disability probabilities made from single rates
+    // o and t under the product rule give back the death probability of
+    // those single rates.
+    const double o = 0.2, t = 0.05, q3 = 0.01;
+    const double h_o = 1 - o / 2, h_t = 1 - t / 2, h_3 = 1 - q3 / 2;
+    const auto m = zv::competing_decrements(o * h_t * h_3, t * h_o * h_3, q3, 1.0, 2);
+    EXPECT_EQ(m.conditional[0], o * h_t * h_3);
+    EXPECT_EQ(m.conditional[1], t * h_o * h_3);
+    EXPECT_NEAR(m.conditional[2], h_o * q3 * h_t, 1e-15);
     EXPECT_EQ(failure_of([] { zv::competing_decrements(0.9, 0.9, 0.0, 1.0, 2); }),
               "Mortality-only competition has invalid square-root domain.");
 }
