@@ -1,0 +1,136 @@
+// The one-time set-up and the data-layer exports, against the stand-in
+// service: outcome flags, messages, guarded first run, and the exports'
+// frame around a failed set-up.
+#include <atomic>
+#include <thread>
+
+#include "dataservice/client_access.h"
+#include "dataservice/setup.h"
+#include "tests/dataservice/client_fixture.h"
+
+namespace qn::testing_support {
+namespace {
+
+std::atomic<int> gStepOneRuns{0};
+std::atomic<int> gThrowAtStep{0};
+
+void CountingHook(int step) {
+    if (step == 1) ++gStepOneRuns;
+    if (step == gThrowAtStep.load()) throw std::runtime_error("step failed");
+}
+
+class SetupTest : public ClientTest {
+protected:
+    SetupTest() {
+        qnClientAccessTerm();
+        qnSetupResetForTests();
+        gStepOneRuns = 0;
+        gThrowAtStep = 0;
+        qnSetSetupStepHook(&CountingHook);
+    }
+    ~SetupTest() override {
+        qnSetSetupStepHook(nullptr);
+        qnClientAccessTerm();
+        qnSetupResetForTests();
+    }
+};
+
+TEST_F(SetupTest, SuccessfulSetUpOpensTheDataLayerExports) {
+    EXPECT_EQ(GetDI6VOZStatus(), 1);
+    EXPECT_FALSE(qnSetupSucceeded()) << "nothing may be calculated before the set-up";
+
+    const char16_t* message = u"untouched";
+    ASSERT_EQ(qn_SetupDLL(&message), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(message), reinterpret_cast<const char*>(u"untouched"));
+    EXPECT_EQ(GetDI6VOZStatus(), 1);
+    EXPECT_TRUE(qnSetupSucceeded());
+    EXPECT_EQ(qn_SetupDLL(nullptr), 1);
+    EXPECT_EQ(gStepOneRuns.load(), 1);
+
+    const std::uint8_t* records = nullptr;
+    const std::int32_t* index = nullptr;
+    EXPECT_GE(qn_GetNamedDataInfo(&records, &index), 1);
+    EXPECT_NE(records, nullptr);
+
+    double directoryTime = 0, version = 0;
+    EXPECT_EQ(qn_GetDataVersion(&directoryTime, &version), 1);
+    EXPECT_GT(directoryTime, 40000.0);  // a serial date after 2009
+    EXPECT_GT(version, 40000.0);
+    Force("op=version status=500");
+    EXPECT_EQ(qn_GetDataVersion(&directoryTime, &version), 1);
+    EXPECT_EQ(version, 0.0);
+
+    double synced = 0;
+    EXPECT_EQ(qnSyncWithServer(&synced), 1);
+    EXPECT_GT(synced, 40000.0);
+    Force("op=directory status=500");
+    synced = -1;
+    EXPECT_EQ(qnSyncWithServer(&synced), 0);
+    EXPECT_EQ(synced, -1);
+
+    EXPECT_EQ(qn_SSearch("Mortality Table", "TABLE"), 1);
+    EXPECT_EQ(qn_SSearch("Table", "Tables"), 0);
+    EXPECT_EQ(qn_SSearch("Caf\xE9 rates", "CAF\xC9"), 1);  // Windows-1252 text
+}
+
+TEST_F(SetupTest, FailedLogInFailsTheSetUpForGood) {
+    Force("op=session status=500");
+    const char16_t* message = u"untouched";
+    EXPECT_EQ(qn_SetupDLL(&message), 0);
+    EXPECT_EQ(message, nullptr) << "a refused session leaves no message of its own";
+    EXPECT_EQ(GetDI6VOZStatus(), 0);
+    EXPECT_FALSE(qnSetupSucceeded());
+
+    message = u"untouched";
+    EXPECT_EQ(qn_SetupDLL(&message), 0);
+    EXPECT_EQ(message, nullptr);
+    EXPECT_EQ(qn_SetupDLL(nullptr), 0);
+    double time = -1;
+    EXPECT_EQ(qnSyncWithServer(&time), 0);
+    EXPECT_EQ(qn_GetNamedDataInfo(nullptr, nullptr), 0);
+    EXPECT_EQ(qn_SSearch("a", "a"), 0);
+    EXPECT_EQ(gStepOneRuns.load(), 1) << "never tried again";
+}
+
+TEST_F(SetupTest, AnExceptionInAStepIsAFailureWithThatStepsMessage) {
+    struct Case {
+        int step;
+        const char16_t* message;
+    };
+    for (const Case c : {Case{5, u"Mortality pool initialization failed."},
+                         Case{3, u"Client access could not be initialized"},
+                         Case{8, u"Parser pool initialization failed."}}) {
+        SCOPED_TRACE(c.step);
+        qnClientAccessTerm();
+        qnSetupResetForTests();
+        gThrowAtStep = c.step;
+        const char16_t* message = nullptr;
+        EXPECT_EQ(qn_SetupDLL(&message), 0);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(std::u16string(message), c.message);
+        EXPECT_EQ(GetDI6VOZStatus(), 0);
+        EXPECT_FALSE(qnSetupSucceeded());
+    }
+}
+
+TEST_F(SetupTest, ConcurrentFirstCallsRunTheSetUpOnce) {
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (qn_SetupDLL(nullptr) == 1 && qnSetupSucceeded()) ++succeeded;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), 4);
+    EXPECT_EQ(gStepOneRuns.load(), 1);
+}
+
+TEST_F(SetupTest, DataLayerExportsRunTheSetUpWhenCalledFirst) {
+    const std::uint8_t* records = nullptr;
+    EXPECT_GE(qn_GetNamedDataInfo(&records, nullptr), 1);
+    EXPECT_TRUE(qnSetupSucceeded());
+    EXPECT_EQ(gStepOneRuns.load(), 1);
+}
+
+}  // namespace
+}  // namespace qn::testing_support
