@@ -1,0 +1,62 @@
+#pragma once
+// A decrement table ready for calculation: its header, its rates in
+// ultimate (dimension 1) or triangular (dimension 4) form, and the
+// survivorship array built from the rates. Pooled in the mortality pool and
+// handed out locked; its parts never change once it is pooled, so a holder
+// reads them without further locking.
+#include <cstdint>
+#include <memory>
+
+#include "runtime/locks.h"
+#include "tables/array_type.h"
+#include "tables/table_record.h"
+
+inline constexpr std::int32_t qnMortalityObjectKind = 2644;
+
+class qnMortalityTable : public qnLockedObject {
+public:
+    qnMortalityTable();
+    qnMortalityTable(std::unique_ptr<qnItemHeader> header, std::unique_ptr<qnArrayType> rates);
+    ~qnMortalityTable() override;
+
+    void SetHeader(std::unique_ptr<qnItemHeader> header) { header_ = std::move(header); }
+    void SetRates(std::unique_ptr<qnArrayType> rates);
+    qnArrayType* GetRates() const { return rates_.get(); }
+    // Drops the header, the rates and the survivorship.
+    void Release();
+
+    // Replaces the survivorship array (radix 1,000,000). Select-and-ultimate
+    // rates throw 0x100000; rates of another dimension leave none.
+    void BuildSurvivorship();
+
+    // The rates' dimension; 0xF000 when there are no rates.
+    std::int16_t GetDimension() const;
+    // Ultimate and select-and-ultimate: the (ultimate) age range; triangular:
+    // the row range; any other dimension throws 0x4000.
+    std::int16_t GetMinAge() const;
+    std::int16_t GetMaxAge() const;
+    std::int16_t GetMinSelectAge() const;
+    std::int16_t GetMaxSelectAge() const;
+    // Select-and-ultimate rates, and triangular rates converted from them.
+    bool IsSelect() const;
+    double GetSelectRate(std::int16_t attainedAge, std::int16_t selectAge) const;
+    std::int32_t GetRowCount() const;
+    qnArrayType* GetSurvivorship() const { return survivorship_.get(); }
+    double GetSurvivorshipAt(std::int16_t age) const;
+    // Never null: a table without a header answers the empty header.
+    const qnItemHeader* GetHeader() const { return header_ ? header_.get() : &qnItemHeader::Empty(); }
+
+    // On ultimate survivorship: l at a fractional age, and the probability of
+    // dying within a year from it (1.0 when no one is left). Triangular or
+    // select rates throw 0x2000, others 0x4000.
+    double SurvivorsAt(double age) const;
+    double DeathProbabilityAt(double age) const;
+
+private:
+    const qnArrayType& Rates() const;
+    const class qnUltimateArray& UltimateSurvivorship() const;
+
+    std::unique_ptr<qnItemHeader> header_;
+    std::unique_ptr<qnArrayType> rates_;
+    std::unique_ptr<qnArrayType> survivorship_;
+};
