@@ -119,3 +119,25 @@ TEST_F(TriangularFixture, ClosingCellCarriesTheNextRowBackOneYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Standard Ultimate Life Table: Makeham with A = 0.00022,
+// B = 0.0000027, c = 1.124 from age 20, published with l(20) = 100,000.
+TEST(SurvivorshipBuilder, ReproducesThePublishedStandardUltimateLifeTable) {
+    const double A = 0.00022, B = 0.0000027, c = 1.124;
+    qnUltimateArray rates(20, 120);
+    for (int x = 20; x < 120; ++x)
+        rates.SetValue(static_cast<std::int16_t>(x), 1.0 - std::exp(-A - B * std::pow(c, x) * (c - 1) / std::log(c)));
+    rates.SetValue(120, 1.0);
+    rates.SetKind(qnKindMortality);
+    auto l = qnBuildSurvivorshipArray(rates);
+    const struct {
+        std::int16_t age;
+        double published;
+    } rows[] = {{50, 98576.4}, {60, 96634.1}, {65, 94579.7}, {70, 91082.4}, {80, 75657.2}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(l->Value(row.age) / 10.0, row.published, 0.05) << row.age;
+}
+
+}  // namespace
