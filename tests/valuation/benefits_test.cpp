@@ -86,8 +86,12 @@ TEST(Benefits, ProgramsShareOneSchema) {
     // participant must point at the one copy rather than own a copy each.
     std::string keys, cells;
     for (int i = 0; i < 50000; ++i) {
-        keys += (i ? "," : "") + std::to_string(i);
-        cells += i ? ",1.5" : "1.5";
+        if (i != 0) {
+            keys += ',';
+            cells += ',';
+        }
+        keys += std::to_string(i);
+        cells += "1.5";
     }
     const auto schema = zv::build_shared_participant_schema(
         json{{"formulaSchema", "T\tbig\tBig\tdouble\tError\t0\t1\nA\tKey\tinteger\t" + keys + "\nC\t" + cells + "\n"}});

@@ -113,8 +113,12 @@ BENCHMARK(BM_BookPaymentsFromFormula);
 void BM_ReadBenefitsLargeSchema(benchmark::State& state) {
     std::string keys, cells;
     for (int i = 0; i < 100000; ++i) {
-        keys += (i ? "," : "") + std::to_string(i);
-        cells += i ? ",1.5" : "1.5";
+        if (i != 0) {
+            keys += ',';
+            cells += ',';
+        }
+        keys += std::to_string(i);
+        cells += "1.5";
     }
     const auto schema = zv::build_shared_participant_schema(
         json{{"formulaSchema", "T\tbig\tBig\tdouble\tError\t0\t1\nA\tKey\tinteger\t" + keys + "\nC\t" + cells + "\n"}});
