@@ -1,0 +1,315 @@
+#include "tables/lookup_mortality.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "dataservice/client_access.h"
+#include "dataservice/connection.h"
+#include "tables/expression_evaluator.h"
+#include "tables/expression_parser.h"
+#include "tables/expression_parser_pool.h"
+#include "tables/generational_array.h"
+#include "tables/ultimate_array.h"
+
+namespace {
+
+constexpr int kFetchAttempts = 3;
+constexpr std::int32_t kMortalitySweepAbove = 2048;
+constexpr std::int32_t kArrayGroupSweepAbove = 256;
+
+// Unlocks a pooled object on every path out of a scope unless released.
+class HeldObject {
+public:
+    explicit HeldObject(qnLockedObject* object) : object_(object) {}
+    ~HeldObject() {
+        if (object_) object_->unlock();
+    }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+    void Unlock() {
+        if (object_) object_->unlock();
+        object_ = nullptr;
+    }
+
+private:
+    qnLockedObject* object_;
+};
+
+// A connection that goes back on every path.
+struct ConnectionLease {
+    ConnectionLease() : connection(qnAcquireConnection()) {}
+    ~ConnectionLease() {
+        if (connection) qnReleaseConnection(connection);
+    }
+    ConnectionLease(const ConnectionLease&) = delete;
+    ConnectionLease& operator=(const ConnectionLease&) = delete;
+    qnConnection* connection;
+};
+
+// Reads the item into `item` (held by the caller): up to three attempts,
+// each on a connection of its own. On failure the item is left without a
+// record, which makes the next lookup of the name try again.
+bool Fetch(qnServerData& item, const char16_t* name) {
+    for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
+        ConnectionLease lease;
+        if (!lease.connection) continue;
+        if (!lease.connection->ReadItem(name)) continue;
+        auto record = std::make_unique<qnBuffer2>();
+        record->takeFrom(lease.connection->GetReply());
+        if (record->size() == 0) continue;
+        item.SetRecord(std::move(record));
+        return true;
+    }
+    item.Clear();
+    return false;
+}
+
+// Sweeps a pool under its token when it holds more than `limit` objects.
+template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int32_t limit, SweepIfAbove sweep) {
+    if (pool->count() <= limit) return;
+    const std::int32_t token = pool->beginToken();
+    try {
+        sweep(limit, token);
+    } catch (...) {
+        pool->endToken(token);
+        throw;
+    }
+    pool->endToken(token);
+}
+
+class ServerTableSource : public qnTableSource {
+public:
+    bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record) override {
+        const std::u16string text(name);
+        qnServerData* item = qnGetServerData(text.c_str(), false);
+        if (!item) return false;
+        HeldObject held(item);
+        const qnRecordBytes body = item->Body();
+        if (body.empty()) return false;
+        record.assign(body.begin(), body.end());
+        return true;
+    }
+};
+
+}  // namespace
+
+qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
+    if (name == nullptr || name[0] == 0 || qnServerCollection == nullptr) return nullptr;
+    qnServerData* item = static_cast<qnServerData*>(qnServerCollection->find(name));
+    if (item != nullptr) {
+        if (item->GetRecord() != nullptr && !refresh) return item;
+        // An item held without a record failed to load before: try again.
+    } else {
+        qnClientAccess* access = qnClientAccessInstance();
+        if (access == nullptr || !access->IsNameAllowed(name, 0)) return nullptr;
+        const std::int32_t token = qnServerCollection->beginToken();
+        item = static_cast<qnServerData*>(qnServerCollection->findWithToken(token, name));
+        if (item != nullptr) {
+            qnServerCollection->endToken(token);
+            if (item->GetRecord() != nullptr) return item;
+        } else {
+            auto* created = new (std::nothrow) qnServerData();
+            if (created == nullptr) {
+                qnServerCollection->endToken(token);
+                return nullptr;
+            }
+            created->lock();
+            if (!qnServerCollection->addWithToken(token, created, name)) {
+                created->unlock();
+                delete created;
+                qnServerCollection->endToken(token);
+                return nullptr;
+            }
+            qnServerCollection->endToken(token);
+            item = created;
+        }
+    }
+    if (Fetch(*item, name)) return item;
+    item->unlock();
+    return nullptr;
+}
+
+void qnUseServerTableSource() {
+    if (qnGetTableSource() == nullptr) qnSetTableSource(std::make_shared<ServerTableSource>());
+}
+
+qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
+    qnSetTableLookupError(0);
+    if (text == nullptr || qnMortalityPool == nullptr) return nullptr;
+    if (auto* found = qnMortalityPool->find(text)) {
+        if (qnIsDecrementKind(found->kind)) return static_cast<qnMortalityTable*>(found);
+        found->unlock();
+        return nullptr;
+    }
+    SweepWhenAbove(qnMortalityPool, kMortalitySweepAbove, qnMortalityPoolSweepIfAbove);
+    qnUseServerTableSource();
+
+    qnParserLease parser(qnAcquireParser());
+    if (!parser) return nullptr;
+    parser->Parse(text);
+    if (parser->Failed()) return nullptr;
+
+    auto table = std::make_unique<qnMortalityTable>();
+    std::unique_ptr<qnArrayType> rates;
+    bool evaluate = true;
+    bool keepGender = false;
+    std::int16_t gender = 0;
+    if (parser->IsSingleName()) {
+        const std::u16string name(parser->SingleName());
+        qnServerData* item = qnGetServerData(name.c_str(), false);
+        if (item == nullptr) return nullptr;
+        HeldObject held(item);
+        if (!qnIsDecrementKind(item->kind)) return nullptr;
+        auto header = std::make_unique<qnItemHeader>(item->Body());
+        if (!header->IsValid()) return nullptr;
+        if (header->GetRecordKind() == 3) {
+            // A stored expression: parse its text on the same context.
+            gender = header->GetGender();
+            keepGender = true;
+            const std::u16string expression(header->GetExpression());
+            held.Unlock();
+            parser->Parse(expression);
+            if (parser->Failed()) return nullptr;
+        } else {
+            rates = qnMakeTableFromRecord(item->Body());
+            held.Unlock();
+            if (!rates) return nullptr;
+            // As a table named inside an expression: its kind's default fills.
+            rates->SetKind(rates->GetKind());
+            evaluate = false;
+        }
+        table->SetHeader(std::move(header));
+    } else {
+        table->SetHeader(qnItemHeader::MakeDynamic(qnMortalityObjectKind, text));
+    }
+    if (evaluate) {
+        int depth = 0;
+        if (!parser->Evaluate(depth, rates)) return nullptr;
+    }
+    parser.reset();
+    if (!rates || !qnIsDecrementKind(rates->GetKind())) return nullptr;
+
+    auto* header = const_cast<qnItemHeader*>(table->GetHeader());
+    header->SetTableYear(rates->GetYear());
+    header->SetGender(keepGender ? gender : rates->GetGender());
+    if (rates->GetDimension() == 2) {
+        const auto& select = static_cast<const qnSelectandUltimateArray&>(*rates);
+        std::unique_ptr<qnGenerationalArray> converted = qnSelectToGenerational(select);
+        converted->SetKind(select.GetKind());
+        converted->SetYear(select.GetYear());
+        converted->SetGender(select.GetGender());
+        converted->SetNoProjection(true);
+        rates = std::move(converted);
+        header->SetRecordKind(4);
+    }
+    table->SetRates(std::move(rates));
+    table->BuildSurvivorship();
+
+    qnMortalityTable* built = table.release();
+    built->lock();
+    const std::u16string title(built->GetHeader()->GetTitle());
+    if (qnMortalityPool->add(built, title)) return built;
+    // Another thread pooled the same table meanwhile: hand out that one.
+    auto* other = static_cast<qnMortalityTable*>(qnMortalityPool->findKind(title, qnMortalityObjectKind));
+    if (other == built) return built;
+    built->unlock();
+    delete built;
+    return other;
+}
+
+qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
+    if (name == nullptr || qnArrayGroupPool == nullptr) return nullptr;
+    if (auto* found = qnArrayGroupPool->find(name)) {
+        if (found->kind == qnArrayGroupKind) return static_cast<qnArrayGroup*>(found);
+        found->unlock();
+        return nullptr;
+    }
+    SweepWhenAbove(qnArrayGroupPool, kArrayGroupSweepAbove, qnArrayGroupPoolSweepIfAbove);
+    qnServerData* item = qnGetServerData(name, false);
+    if (item == nullptr) return nullptr;
+    std::unique_ptr<qnArrayGroup> group;
+    {
+        HeldObject held(item);
+        if (item->kind != qnArrayGroupKind) return nullptr;
+        group = std::make_unique<qnArrayGroup>(item->Body());
+    }
+    if (group->IsInvalid()) return nullptr;
+    qnArrayGroup* built = group.release();
+    built->lock();
+    const std::u16string title(built->GetTitle());
+    if (qnArrayGroupPool->add(built, title)) return built;
+    auto* other = static_cast<qnArrayGroup*>(qnArrayGroupPool->findKind(title, qnArrayGroupKind));
+    if (other == built) return built;
+    // Not pooled: handing it out would leave it to nobody.
+    built->unlock();
+    delete built;
+    return other;
+}
+
+namespace {
+
+// Checks the name, sends on a connection of its own and answers whether the
+// service accepted it.
+template <class Send> bool WriteItem(const char16_t* name, Send send) {
+    if (name == nullptr) return false;
+    std::u16string checked;
+    if (!qnCheckItemName(name, checked)) return false;
+    ConnectionLease lease;
+    if (!lease.connection) return false;
+    if (!send(*lease.connection, checked)) return false;
+    return lease.connection->ReplyStatus() == 0;
+}
+
+}  // namespace
+
+bool qnStoreArrayGroup(const char16_t* name, const std::uint8_t* record, std::uint32_t length) {
+    if (record == nullptr) return false;
+    return WriteItem(name, [&](qnConnection& c, const std::u16string& checked) {
+        return c.WriteArrayGroup(checked.c_str(), record, length);
+    });
+}
+
+bool qnWriteMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year, std::int16_t gender,
+                           std::int16_t firstAge, std::int16_t lastAge, const double* values) {
+    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
+        qnRecordTexts t = texts;
+        t.name = checked.c_str();
+        return c.WriteMortalityTable(t, kind, year, gender, firstAge, lastAge, values);
+    });
+}
+
+bool qnWriteSelectMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
+                                 std::int16_t gender, std::int16_t firstAge, std::int16_t lastAge,
+                                 const double* ultimateValues, std::int16_t firstSelectAge,
+                                 std::int16_t lastSelectAge, const std::int16_t* selectLengths,
+                                 const double* selectValues) {
+    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
+        qnRecordTexts t = texts;
+        t.name = checked.c_str();
+        return c.WriteSelectMortalityTable(t, kind, year, gender, firstAge, lastAge, ultimateValues,
+                                           firstSelectAge, lastSelectAge, selectLengths, selectValues);
+    });
+}
+
+bool qnWriteProjectionScale(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
+                            std::int16_t firstAge, std::int16_t lastAge, const double* values) {
+    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
+        qnRecordTexts t = texts;
+        t.name = checked.c_str();
+        return c.WriteProjectionScale(t, year, gender, firstAge, lastAge, values);
+    });
+}
+
+bool qnWriteProjectionScale2D(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
+                              std::int16_t firstAge, std::int16_t lastAge, std::int16_t firstYear,
+                              std::int16_t lastYear, const double* values, const qnScaleExtension* extension) {
+    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
+        qnRecordTexts t = texts;
+        t.name = checked.c_str();
+        return c.WriteProjectionScale2D(t, year, gender, firstAge, lastAge, firstYear, lastYear, values, extension);
+    });
+}
+
+QN_EXPORT bool qn_ServerInfo() { return false; }
+QN_EXPORT void qn_PostCalc_Cleanup() {}

@@ -1,0 +1,54 @@
+#pragma once
+// Turning a table name or table expression into a ready mortality table:
+// stored items are fetched from the data service on first use and kept in
+// the server collection; decoded, evaluated tables with their survivorship
+// are kept in the mortality pool; array groups in the array-group pool.
+// Every lookup hands its object out locked by the calling thread, and the
+// caller unlocks it once per lookup.
+#include <cstdint>
+
+#include "platform/export.h"
+#include "tables/pools.h"
+#include "tables/scales.h"
+#include "tables/table_record.h"
+
+// The data item stored under the name, locked, or null: a name that is not
+// in the server's item directory, or an item that could not be fetched. An
+// item whose earlier fetches failed is fetched again on the next lookup (the
+// data service's cooldown bounds how often). With refresh the item is read
+// again even when it is held.
+qnServerData* qnGetServerData(const char16_t* name, bool refresh);
+
+// The table a name or expression stands for, locked, or null. The calling
+// thread's table-lookup error code is 0 at the start of every lookup (11
+// after a retired projection parameter). Codes thrown by the table classes
+// on broken records pass through.
+qnMortalityTable* qnGetMortalityTable(const char16_t* text);
+
+// The named array group, locked, or null.
+qnArrayGroup* qnFindArrayGroup(const char16_t* name);
+// Sends an array-group record to the data service; true when it was
+// accepted.
+bool qnStoreArrayGroup(const char16_t* name, const std::uint8_t* record, std::uint32_t length);
+
+// Table writers of the administration exports: true only when the data
+// service accepted the table.
+bool qnWriteMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year, std::int16_t gender,
+                           std::int16_t firstAge, std::int16_t lastAge, const double* values);
+bool qnWriteSelectMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
+                                 std::int16_t gender, std::int16_t firstAge, std::int16_t lastAge,
+                                 const double* ultimateValues, std::int16_t firstSelectAge,
+                                 std::int16_t lastSelectAge, const std::int16_t* selectLengths,
+                                 const double* selectValues);
+bool qnWriteProjectionScale(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
+                            std::int16_t firstAge, std::int16_t lastAge, const double* values);
+bool qnWriteProjectionScale2D(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
+                              std::int16_t firstAge, std::int16_t lastAge, std::int16_t firstYear,
+                              std::int16_t lastYear, const double* values, const qnScaleExtension* extension);
+
+// Makes table expressions resolve stored names through the server
+// collection, unless another source is installed already.
+void qnUseServerTableSource();
+
+QN_EXPORT bool qn_ServerInfo();
+QN_EXPORT void qn_PostCalc_Cleanup();

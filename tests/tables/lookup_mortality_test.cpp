@@ -1,0 +1,122 @@
+// Mortality tables, stored expressions and array groups looked up by name
+// or expression, fetched over HTTPS from the stand-in data service serving
+// the sample items.
+#include <cmath>
+#include <string>
+
+#include "tables/expression_parser.h"
+#include "tables/lookup_mortality.h"
+#include "tests/tables/lookup_fixture.h"
+
+namespace qn::lookup_testing {
+namespace {
+
+double Makeham(int age) {
+    return 1.0 - std::exp(-0.00022 - 0.0000027 * std::pow(1.124, age) * 0.124 / std::log(1.124));
+}
+
+int Count(const std::vector<std::string>& operations, const std::string& name) {
+    int n = 0;
+    for (const auto& op : operations) n += op == name;
+    return n;
+}
+
+TEST_F(LookupTest, StoredTableIsFetchedOnceThenServedFromThePool) {
+    qnMortalityTable* table = qnGetMortalityTable(u"Standard Ultimate Life Table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Count(Operations(), "item-read"), 1);
+    EXPECT_EQ(table->GetDimension(), 1);
+    EXPECT_EQ(table->GetMinAge(), 20);
+    EXPECT_EQ(table->GetMaxAge(), 120);
+    EXPECT_NEAR(table->GetRates()->Value(65), Makeham(65), 1e-15);
+    EXPECT_EQ(table->GetHeader()->GetTableYear(), 2010);
+    EXPECT_EQ(table->GetHeader()->GetGender(), 3);
+    ASSERT_NE(table->GetSurvivorship(), nullptr);
+    EXPECT_NEAR(table->GetSurvivorshipAt(21) / table->GetSurvivorshipAt(20), 1.0 - Makeham(20), 1e-12);
+
+    Control("clear");
+    // The same name, written differently, is the same pooled table.
+    qnMortalityTable* again = qnGetMortalityTable(u"  standard ULTIMATE   life table ");
+    EXPECT_EQ(again, table);
+    EXPECT_TRUE(Operations().empty());
+    again->unlock();
+    table->unlock();
+}
+
+TEST_F(LookupTest, SelectTableComesBackTriangular) {
+    qnMortalityTable* table = qnGetMortalityTable(u"Standard Select Life Table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetDimension(), 4);
+    EXPECT_TRUE(table->IsSelect());
+    EXPECT_EQ(table->GetHeader()->GetRecordKind(), 4);
+    EXPECT_NEAR(table->GetSelectRate(50, 50), 0.81 * Makeham(50), 1e-15);
+    EXPECT_NEAR(table->GetSelectRate(51, 50), 0.9 * Makeham(51), 1e-15);
+    EXPECT_NEAR(table->GetSelectRate(52, 50), Makeham(52), 1e-15);
+    table->unlock();
+}
+
+TEST_F(LookupTest, ExpressionsOverStoredTables) {
+    // Evaluated from two stored tables; pooled under its own text.
+    const char16_t* text = u"0.5 * standard ultimate life table + 0.5 * standard select life table";
+    qnMortalityTable* mixed = qnGetMortalityTable(text);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->IsSelect());
+    EXPECT_EQ(std::u16string(mixed->GetHeader()->GetTitle()), text);
+    EXPECT_NEAR(mixed->GetSelectRate(50, 50), 0.5 * Makeham(50) + 0.5 * 0.81 * Makeham(50), 1e-15);
+    mixed->unlock();
+
+    // A stored expression naming a table and a scale: generational, with
+    // the stored item's gender.
+    qnMortalityTable* generational = qnGetMortalityTable(u"Standard Generational Table");
+    ASSERT_NE(generational, nullptr);
+    EXPECT_EQ(generational->GetDimension(), 4);
+    EXPECT_FALSE(generational->IsSelect());
+    EXPECT_EQ(generational->GetHeader()->GetRecordKind(), 3);
+    EXPECT_EQ(generational->GetHeader()->GetGender(), 3);
+    // Row 60, five years on: age 65 in 2015 under 1.2% yearly improvement
+    // (the scale at 65 is 0.02 * 45 / 50).
+    const double s65 = 0.02 * 45.0 / 50.0;
+    EXPECT_NEAR(generational->GetRates()->ValueAt(60, 5), Makeham(65) * std::pow(1.0 - s65, 5), 1e-12);
+    generational->unlock();
+}
+
+TEST_F(LookupTest, MissingAndRefusedTables) {
+    // Not in the service's directory: nothing is asked for.
+    EXPECT_EQ(qnGetMortalityTable(u"No Such Table"), nullptr);
+    EXPECT_TRUE(Operations().empty());
+    // Not a decrement table.
+    EXPECT_EQ(qnGetMortalityTable(u"Sample Improvement Scale"), nullptr);
+    EXPECT_EQ(qnGetMortalityTable(u"standard ultimate life table +"), nullptr);
+
+    // A retired projection parameter leaves its code for the calling thread
+    // until the next lookup starts.
+    EXPECT_EQ(qnGetMortalityTable(u"standard ultimate life table(year = 2010)"), nullptr);
+    EXPECT_EQ(qnGetTableLookupError(), 11);
+    qnMortalityTable* table = qnGetMortalityTable(u"Standard Ultimate Life Table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(qnGetTableLookupError(), 0);
+    table->unlock();
+}
+
+TEST_F(LookupTest, ItemThatFailedToLoadIsFetchedAgainLater) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Control("next op=item-read status=500"), "ok");
+    EXPECT_EQ(qnFindArrayGroup(u"US Annual Pension Limits"), nullptr);
+    EXPECT_EQ(Count(Operations(), "item-read"), 3);
+
+    qnCloudSetCooldownUntil(0);
+    qnArrayGroup* group = qnFindArrayGroup(u"US Annual Pension Limits");
+    ASSERT_NE(group, nullptr);
+    const qnArrayHandle* limit = group->FindArray(u"defined benefit dollar limit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->GetValues()[2024 - limit->GetFirstYear()], 275000.0);
+    group->unlock();
+
+    Control("clear");
+    qnArrayGroup* again = qnFindArrayGroup(u"us annual pension limits");
+    EXPECT_EQ(again, group);
+    EXPECT_TRUE(Operations().empty());
+    if (again) again->unlock();
+}
+
+}  // namespace
+}  // namespace qn::lookup_testing
