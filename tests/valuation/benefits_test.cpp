@@ -14,6 +14,13 @@ using zv::json;
 
 namespace {
 
+// "B0", "B1", ...
+std::string numbered(const char* prefix, int i) {
+    std::string text = prefix;
+    text += std::to_string(i);
+    return text;
+}
+
 json benefit(const json& changes = json::object(), const char* remove = nullptr) {
     json b = {{"id", "Pension"},         {"recipient", "Member"}, {"kind", "Annuity"},    {"unit", "Annual"},
               {"paymentsPerYear", 12},   {"deferralMonths", 0},   {"guaranteeMonths", 0}, {"coverage", 1},
@@ -97,7 +104,7 @@ TEST(Benefits, ProgramsShareOneSchema) {
         json{{"formulaSchema", "T\tbig\tBig\tdouble\tError\t0\t1\nA\tKey\tinteger\t" + keys + "\nC\t" + cells + "\n"}});
     json benefits = json::array();
     for (int i = 0; i < 30; ++i)
-        benefits.push_back(benefit({{"id", "B" + std::to_string(i)},
+        benefits.push_back(benefit({{"id", numbered("B", i)},
                                     {"formula", "return Big[Current.Month];"},
                                     {"eligibilityFormula", "return true;"}},
                                    "amount"));
@@ -117,7 +124,7 @@ TEST(Benefits, ProgramsShareOneSchema) {
 
 TEST(Benefits, CountAndIdentity) {
     json thirty = json::array();
-    for (int i = 0; i < 30; ++i) thirty.push_back(benefit({{"id", "B" + std::to_string(i)}}));
+    for (int i = 0; i < 30; ++i) thirty.push_back(benefit({{"id", numbered("B", i)}}));
     json thirty_one = thirty;
     thirty_one.push_back(benefit({{"id", "B30"}}));
     EXPECT_EQ(zv::read_benefits(participant_with(thirty), shared_schema()).size(), 30u);

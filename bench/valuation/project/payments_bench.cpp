@@ -55,6 +55,13 @@ zv::participant_grid make_grid() {
     return g;
 }
 
+// "B0", "B1", ...
+std::string numbered(const char* prefix, int i) {
+    std::string text = prefix;
+    text += std::to_string(i);
+    return text;
+}
+
 json benefit(const json& source) {
     json b = {{"id", "Pension"},       {"recipient", "Joint"},  {"kind", "Annuity"},    {"unit", "Annual"},
               {"paymentsPerYear", 12}, {"deferralMonths", 0},   {"guaranteeMonths", 0}, {"coverage", 1},
@@ -124,7 +131,7 @@ void BM_ReadBenefitsLargeSchema(benchmark::State& state) {
         json{{"formulaSchema", "T\tbig\tBig\tdouble\tError\t0\t1\nA\tKey\tinteger\t" + keys + "\nC\t" + cells + "\n"}});
     json benefits = json::array();
     for (int i = 0; i < 30; ++i)
-        benefits.push_back(benefit({{"id", "B" + std::to_string(i)},
+        benefits.push_back(benefit({{"id", numbered("B", i)},
                                     {"formula", "return Big[Current.Month];"},
                                     {"eligibilityFormula", "return Current.Age >= 55;"}}));
     const json participant = {{"benefits", benefits}};
