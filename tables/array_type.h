@@ -112,9 +112,10 @@ public:
     virtual void ShiftAges(std::int16_t n);
     virtual void Round(std::int16_t n);
     virtual bool Project(const qnArrayType& scale, std::int16_t year);
-    // Clamps rates into [0, 1] and makes the last age certain. A table
-    // holding a NaN or infinite value is refused (0xF0000): such values come
-    // from a zero divisor or a broken scale and must not pass as rates.
+    // Clamps rates into [0, 1] and makes the last age certain (the base does
+    // nothing). The decrement classes refuse a table holding a NaN or an
+    // infinite value (0xF0000): such values come from a zero divisor or a
+    // broken scale and must not pass the clamp as rates.
     virtual void Finalize();
     virtual void Negate();
     virtual double RateAt(std::int16_t age, std::int16_t year) const;

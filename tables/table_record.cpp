@@ -110,6 +110,10 @@ bool ScaleAgesOk(int first, int last) { return first >= 0 && last <= 150 && last
 
 // ------------------------------------------------------------------ reading
 
+namespace {
+std::unique_ptr<qnArrayType> MakeTable(qnRecordBytes record);
+}  // namespace
+
 bool qnReadTableRecordInfo(qnRecordBytes record, qnTableRecordInfo& info) {
     const Reader r(record);
     if (!r.has(0, qnRecordHeadBytes)) return false;
@@ -173,6 +177,16 @@ std::unique_ptr<qnItemHeader> qnItemHeader::MakeDynamic(std::int16_t kind, std::
 
 std::unique_ptr<qnArrayType> qnMakeTableFromRecord(qnRecordBytes record) {
     if (record.empty()) return nullptr;
+    try {
+        return MakeTable(record);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+std::unique_ptr<qnArrayType> MakeTable(qnRecordBytes record) {
     const Reader r(record);
     if (!r.has(0, qnRecordHeadBytes)) qnThrow(qnErrRecordDimension);
     const std::int16_t kind = r.i16(0), dimension = r.i16(2), year = r.i16(4), gender = r.i16(6);
@@ -193,7 +207,8 @@ std::unique_ptr<qnArrayType> qnMakeTableFromRecord(qnRecordBytes record) {
         const std::int16_t first = r.i16(40), last = r.i16(42), firstRow = r.i16(44), lastRow = r.i16(46);
         const std::int32_t selectCount = r.i32(48);
         const std::int64_t ages = RangeCount(first, last), rows = RangeCount(firstRow, lastRow);
-        if (ages == 0 || selectCount < 0) qnThrow(qnErrRecordDimension);
+        // A select table without issue ages is not one the writers make.
+        if (ages == 0 || rows == 0 || selectCount < 0) qnThrow(qnErrRecordDimension);
         const std::uint64_t ultimateAt = 56, selectAt = ultimateAt + 8 * static_cast<std::uint64_t>(ages);
         const std::uint64_t offsetsAt = selectAt + 8 * static_cast<std::uint64_t>(selectCount);
         const std::uint64_t lengthsAt = offsetsAt + 4 * static_cast<std::uint64_t>(rows);
@@ -245,6 +260,8 @@ std::unique_ptr<qnArrayType> qnMakeTableFromRecord(qnRecordBytes record) {
     table->SetGender(gender);
     return table;
 }
+
+}  // namespace
 
 // ------------------------------------------------------------------ writing
 

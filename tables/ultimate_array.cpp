@@ -18,8 +18,13 @@ bool KnownKindAge(int kind, int age, int firstAge) {
 // ---------------------------------------------------------------- ultimate
 
 qnUltimateArray::qnUltimateArray(std::int16_t firstAge, std::int16_t lastAge)
-    : firstAge_(firstAge), lastAge_(lastAge), values_(RangeCount(firstAge, lastAge), 0.0) {
+    : firstAge_(firstAge), lastAge_(lastAge) {
     dimension_ = 1;
+    try {
+        values_.assign(RangeCount(firstAge, lastAge), 0.0);
+    } catch (const std::bad_alloc&) {
+        qnThrow(qnErrMemory);
+    }
 }
 
 qnUltimateArray::qnUltimateArray(std::int16_t firstAge, std::int16_t lastAge, const double* values)

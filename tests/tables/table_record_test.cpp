@@ -181,6 +181,11 @@ TEST(TableRecord, OffsetsAndCountsPastTheEndAreRefused) {
     PutWord(badCount, 48, 0x7FFFFFFF);
     EXPECT_EQ(CodeOf([&] { qnMakeTableFromRecord(badCount); }), qnErrRecordDimension);
 
+    Bytes noIssueAges = b;
+    const std::int16_t firstSelect = 24;  // above the last select age 23
+    std::memcpy(noIssueAges.data() + 44, &firstSelect, 2);
+    EXPECT_EQ(CodeOf([&] { qnMakeTableFromRecord(noIssueAges); }), qnErrRecordDimension);
+
     Bytes badDimension = b;
     badDimension[2] = 4;
     EXPECT_EQ(CodeOf([&] { qnMakeTableFromRecord(badDimension); }), qnErrRecordDimension);
