@@ -1,0 +1,150 @@
+// Stored interest series over HTTPS from the stand-in data service: rates
+// found by date and rule and prepared as rate schedules, epochs read on
+// demand, the information block, and series written and read back.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "runtime/memory_pool.h"
+#include "runtime/serial_date.h"
+#include "tables/series_store.h"
+#include "tests/tables/lookup_fixture.h"
+
+namespace qn::lookup_testing {
+namespace {
+
+struct RateRecord {
+    qnPreparedSeriesHead head;
+    qnRateSchedule segments[qnRateRecordMaxSegments];
+};
+static_assert(sizeof(RateRecord) == qnRateRecordBytes);
+
+// The sample series' spot rate for a term in years, for the month counted
+// from January 2018.
+double SampleRate(int month, int term) {
+    const double b1 = -0.02 + 0.01 * std::sin(2.0 * M_PI * month / 60.0);
+    const double x = term / 3.0;
+    const double loading = (1.0 - std::exp(-x)) / x;
+    return std::round((0.04 + b1 * loading + 0.01 * (loading - std::exp(-x))) * 10000.0) / 10000.0;
+}
+
+int Count(const std::vector<std::string>& operations, const std::string& name) {
+    int n = 0;
+    for (const auto& op : operations) n += op == name;
+    return n;
+}
+
+class SeriesStoreTest : public LookupTest {};
+
+TEST_F(SeriesStoreTest, RatesPreparedForSeveralValuationDates) {
+    struct Case {
+        const char16_t* query;
+        std::int32_t found;  // serial date of the record, 0: none
+        int month;           // months from January 2018
+        double shift;
+    } cases[] = {
+        {u"Sample Yield Curve  >=  1/15/2020", qnDateSerial(1, 2, 2020), 25, 0},
+        {u"Sample Yield Curve  <=  1/15/2020", qnDateSerial(1, 1, 2020), 24, 0},
+        {u"sample yield curve  >  2/1/2020", qnDateSerial(1, 3, 2020), 26, 0},
+        {u"Sample Yield Curve  =  1/15/2020", 0, 0, 0},
+        {u"Sample Yield Curve  =  6/1/2018  @  2.5", qnDateSerial(1, 6, 2018), 5, 2.5},
+        {u"Sample Yield Curve  <  1/1/2018", 0, 0, 0},
+        {u"Sample Yield Curve  >=  12/2/2022", 0, 0, 0},
+        {u"Sample Yield Curve", 0, 0, 0},
+        {u"No Such Series  =  1/1/2020", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        RateRecord record{};
+        double shift = -1;
+        const bool ok = qn_GetRateFromInterestSeries(c.query, &shift, &record);
+        ASSERT_EQ(ok, c.found != 0) << c.found;
+        if (!ok) continue;
+        EXPECT_EQ(record.head.base, c.found);
+        EXPECT_EQ(shift, c.shift);
+        const int n = record.head.count;
+        ASSERT_GE(n, 1);
+        const qnRateSchedule& terminal = record.segments[n - 1];
+        EXPECT_EQ(terminal.originTime, 0.0);
+        EXPECT_EQ(terminal.fromTime, 0.0);
+        if (c.shift == 0) {
+            // Year 0 discounts at the one-year rate, year 10 at the spot rate
+            // of the eleventh year.
+            EXPECT_DOUBLE_EQ(terminal.annualRate, SampleRate(c.month, 1));
+            const qnRateSchedule* s = record.segments;
+            EXPECT_NEAR(qnRateSchedule::DiscountAt(s, 10.0), 1.0 / std::pow(1.0 + SampleRate(c.month, 11), 10), 1e-12);
+        } else {
+            // Re-based: discounting measured from 2.5 years on.
+            RateRecord plain{};
+            std::u16string unshifted(c.query);
+            unshifted.resize(unshifted.find(u"  @"));
+            ASSERT_TRUE(qn_GetRateFromInterestSeries(unshifted.c_str(), &shift, &plain));
+            const double at = qnRateSchedule::DiscountAt(plain.segments, 2.5);
+            EXPECT_NEAR(qnRateSchedule::DiscountAt(record.segments, 5.0),
+                        qnRateSchedule::DiscountAt(plain.segments, 7.5) / at, 1e-12);
+        }
+    }
+}
+
+TEST_F(SeriesStoreTest, IndexFirstThenEpochsOnDemand) {
+    qnInterestSeriesPoolSweep();
+    Control("clear");
+    RateRecord record{};
+    double shift;
+    ASSERT_TRUE(qn_GetRateFromInterestSeries(u"Sample Yield Curve  >=  3/1/2019", &shift, &record));
+    EXPECT_EQ(Count(Operations(), "series-read"), 1);
+    // The same epoch again: no request.
+    ASSERT_TRUE(qn_GetRateFromInterestSeries(u"Sample Yield Curve  <=  3/10/2019", &shift, &record));
+    EXPECT_EQ(Operations().size(), 1u);
+    // Another epoch: only that epoch is read.
+    ASSERT_TRUE(qn_GetRateFromInterestSeries(u"Sample Yield Curve  =  7/1/2021", &shift, &record));
+    EXPECT_EQ(Count(Operations(), "series-epoch"), 1);
+    EXPECT_EQ(record.head.base, qnDateSerial(1, 7, 2021));
+    // After the latest record, with the series held: false without asking.
+    Control("clear");
+    EXPECT_FALSE(qn_GetRateFromInterestSeries(u"Sample Yield Curve  >  12/1/2022", &shift, &record));
+    EXPECT_TRUE(Operations().empty());
+
+    void* info = nullptr;
+    ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &info));
+    std::uint16_t titleAt;
+    std::memcpy(&titleAt, static_cast<const std::uint8_t*>(info) + 44, 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(static_cast<const std::uint8_t*>(info) + titleAt)),
+              u"Sample Yield Curve");
+    std::int32_t stored;
+    std::memcpy(&stored, static_cast<const std::uint8_t*>(info) + 40, 4);
+    EXPECT_EQ(stored, 60);
+    qn_ReleasePooledMemoryPtr(info);
+}
+
+TEST_F(SeriesStoreTest, SeriesWrittenAndQueried) {
+    const std::int32_t first = qnDateSerial(1, 1, 2024);
+    const std::int32_t last = qnDateSerial(31, 12, 2025);
+    ASSERT_TRUE(qnCreateInterestSeries(u"Written Series", u"Written by a test", u"", u"", u"tester", 64, 2, first,
+                                       last));
+    EXPECT_FALSE(qnCreateInterestSeries(u"Written Series", u"", u"", u"", u"tester", 64, 2, first, last));
+
+    const double yearly[] = {0.03, 0.035, 0.04};
+    const std::int32_t key = qnDateSerial(1, 7, 2024);
+    ASSERT_TRUE(qnWriteRateSeriesToServer(u"Written Series", key, yearly, 3, 1));
+    const double wild[] = {1.5};
+    EXPECT_FALSE(qnWriteRateSeriesToServer(u"Written Series", key, wild, 1, 1));
+    EXPECT_FALSE(qnWriteRateSeriesToServer(u"Written Series", 0, yearly, 3, 1));
+    EXPECT_FALSE(qnWriteRateSeriesToServer(u"Sample Improvement Scale", key, yearly, 3, 1));
+
+    // The series held since its creation shows the written rates at once.
+    RateRecord record{};
+    ASSERT_TRUE(qnGetInterestSeriesRate(u"Written Series", key + 10, qnRuleAtOrBefore, &record, sizeof record));
+    EXPECT_EQ(record.head.base, key);
+    ASSERT_EQ(record.head.count, 3);
+    EXPECT_DOUBLE_EQ(record.segments[0].annualRate, 0.04);
+    // Too small a buffer: refused rather than overrun.
+    EXPECT_FALSE(qnGetInterestSeriesRate(u"Written Series", key, qnRuleEqual, &record, 64));
+
+    ASSERT_TRUE(qnRemoveRatesFromSeries(u"Written Series", 1, &key));
+    EXPECT_FALSE(qnGetInterestSeriesRate(u"Written Series", key, qnRuleEqual, &record, sizeof record));
+    const std::int32_t outside = 300000;
+    EXPECT_FALSE(qnRemoveRatesFromSeries(u"Written Series", 1, &outside));
+}
+
+}  // namespace
+}  // namespace qn::lookup_testing
