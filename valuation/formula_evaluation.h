@@ -37,7 +37,9 @@ std::int64_t event_code(std::string_view event);
 
 // Sets the current.* values of one participant's scenario in place. The
 // entries are made on first use and then only overwritten, so a month's
-// scenario costs no allocation.
+// scenario costs no allocation. The builder keeps pointers to those
+// entries: the map may gain other entries but must not lose these (no
+// clear or erase) while the builder is in use.
 class scenario_builder {
 public:
     scenario_builder(scenario_values& values, const participant_grid& grid) : values_(values), grid_(grid) {}
