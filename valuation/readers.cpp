@@ -61,17 +61,12 @@ public:
 
     bool end_object() {
         auto& values = member_buffers_[--objects_open_];
-        std::vector<std::string>& names = guard_.innermost_names();
+        std::deque<std::string>& names = guard_.innermost_names();
         auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
         members.reserve(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
         guard_.check(depth() - 1, json::parse_event_t::object_end, {});
-        // Keep a modest buffer for the next object; release a large one.
-        if (values.capacity() > 1024) {
-            values = std::vector<json>();
-        } else {
-            values.clear();
-        }
+        values.clear();
         stack_.pop_back();
         return true;
     }
@@ -111,8 +106,12 @@ private:
             return &root_;
         }
         const open_container& container = stack_.back();
-        auto& items = container.is_object ? member_buffers_[objects_open_ - 1]
-                                          : *container.value->get_ptr<json::array_t*>();
+        if (container.is_object) {
+            auto& values = member_buffers_[objects_open_ - 1];
+            values.emplace_back(std::move(value));
+            return &values.back();
+        }
+        auto& items = *container.value->get_ptr<json::array_t*>();
         items.emplace_back(std::move(value));
         return &items.back();
     }
@@ -125,7 +124,7 @@ private:
 
     json& root_;
     std::vector<open_container> stack_;
-    std::vector<std::vector<json>> member_buffers_;
+    std::vector<std::deque<json>> member_buffers_;
     std::size_t objects_open_ = 0;
     parse_guard guard_;
 };
@@ -252,11 +251,12 @@ bool parse_guard::name_set::insert(std::string&& name) {
         std::size_t size = slots.empty() ? 32 : slots.size() * 2;
         while (size < 2 * (names.size() + 1)) size *= 2;
         slots.assign(size, 0);
-        for (std::uint32_t i = 0; i < names.size(); ++i) {
-            const std::uint64_t hash = name_hash(names[i]) >> 32 << 32;
+        std::uint64_t index = 0;
+        for (const std::string& held : names) {
+            const std::uint64_t hash = name_hash(held) >> 32 << 32;
             std::size_t at = (hash >> 32) & (size - 1);
             while (slots[at] != 0) at = (at + 1) & (size - 1);
-            slots[at] = hash | (i + 1);
+            slots[at] = hash | ++index;
         }
     }
     const std::size_t mask = slots.size() - 1;
@@ -273,12 +273,11 @@ bool parse_guard::name_set::insert(std::string&& name) {
 }
 
 void parse_guard::name_set::clear() {
-    // A set grown by one large object is released rather than kept.
-    if (names.capacity() > 1024) {
-        names = std::vector<std::string>();
+    names.clear();
+    // A table grown by one large object is released rather than kept.
+    if (slots.capacity() > 1024) {
         slots = std::vector<std::uint64_t>();
     } else {
-        names.clear();
         slots.clear();
     }
 }

@@ -6,6 +6,7 @@
 // with the member's name, or with the JSON library's own error.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -73,15 +74,16 @@ public:
 
     // The names of the innermost open object in the order read, for a
     // builder that moves them into the object before closing it.
-    std::vector<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
+    std::deque<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
 
 private:
     // The member names of one open object. Small objects are searched
     // directly; from a few names on, an open-addressing table keeps each test
     // constant-time without a node per name. A slot holds the name's hash in
-    // its high half and its index + 1 in its low half (0 is empty).
+    // its high half and its index + 1 in its low half (0 is empty). Names sit
+    // in a deque, so a large object's names are not moved as it grows.
     struct name_set {
-        std::vector<std::string> names;
+        std::deque<std::string> names;
         std::vector<std::uint64_t> slots;
         bool insert(std::string&& name);
         void clear();
