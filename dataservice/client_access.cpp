@@ -172,7 +172,9 @@ void qnClientAccess::SetIdentity(qnLoginResult& result) {
 }
 
 void qnClientAccess::Install(std::unique_ptr<Directory> directory, std::int64_t time) {
-    if (current_) retired_.push_back(std::move(current_));
+    // Records a caller may still hold are kept; others go at once, so that
+    // regular refreshes do not pile up memory.
+    if (current_ && current_->handedOut) retired_.push_back(std::move(current_));
     current_ = std::move(directory);
     directoryTime_ = time;
 }
@@ -237,6 +239,7 @@ std::u16string qnClientAccess::GetUserName(std::int32_t index) const {
 std::int32_t qnClientAccess::GetDirectory(const std::uint8_t** records, const std::int32_t** index) {
     std::lock_guard<std::mutex> guard(directoryLock_);
     if (!current_ || current_->count <= 0) return -1;
+    current_->handedOut = current_->handedOut || records || index;
     if (records) *records = current_->records.get();
     if (index) *index = current_->index.empty() ? nullptr : current_->index.data();
     return current_->count;
@@ -502,9 +505,8 @@ bool qnClientAccessInit(const char16_t* clientText) {
         return false;
     access->loggedIn = true;
     const std::int32_t count = result.recordCount;
+    const std::uint8_t* records = result.records.get();  // owned by the object from here on
     access->SetIdentity(result);
-    const std::uint8_t* records = nullptr;
-    access->GetDirectory(&records, nullptr);
     for (std::int32_t i = 1; i < count; ++i) {
         const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
         if (RecordType(record) == 0 ||

@@ -64,9 +64,9 @@ public:
     std::int16_t GetDirectoryItemType(qnNameText name);
     void SweepDirectory();
     std::u16string GetUserName(std::int32_t index) const;
-    // The record count, or -1 when none is held (outputs untouched). The
-    // pointers stay valid for the life of the process: a refresh keeps the
-    // records it replaces.
+    // The record count, or -1 when none is held (outputs untouched). Pointers
+    // handed out here stay valid for the life of the process: a refresh keeps
+    // the records it replaces once they have been handed out.
     std::int32_t GetDirectory(const std::uint8_t** records, const std::int32_t** index);
     bool RefreshDirectory(qnBuffer2& reply);
 
@@ -94,6 +94,7 @@ private:
         std::int32_t count = 0;
         std::unique_ptr<std::uint8_t[]> records;
         std::vector<std::int32_t> index;
+        bool handedOut = false;
     };
     // Adds records 1 .. n-1 under the table token; false at the first bad one.
     bool AddRecords(std::int32_t token, const std::uint8_t* records, std::int32_t count);

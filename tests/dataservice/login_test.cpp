@@ -124,6 +124,24 @@ TEST_F(LoginTest, UnchangedWithoutACacheIsAFailedLogIn) {
     EXPECT_EQ(qnGetLoginState().port, 0);
 }
 
+TEST_F(LoginTest, DamagedCacheIsNotUsed) {
+    ASSERT_TRUE(LogIn(SessionReply{}));
+    qnClientAccessTerm();
+    const fs::path cache = qnFsPath(CachePath());
+    ASSERT_TRUE(fs::exists(cache));
+    {
+        std::fstream file(cache, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(140);
+        file.put('\x5A');
+    }
+    SessionReply unchanged;
+    unchanged.word = qnUnchangedRecordWord;
+    EXPECT_FALSE(LogIn(unchanged));
+    EXPECT_EQ(Message(), u"Error reading user information returned from server.");
+    std::error_code ec;
+    fs::remove(cache, ec);
+}
+
 TEST_F(LoginTest, SessionRepliesAreReadWithinTheirBounds) {
     struct Case {
         const char* name;
