@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "dataservice/connection.h"
+#include "tables/table_record.h"
 #include "tests/dataservice/client_fixture.h"
+#include "tools/dataservice/samples.h"
 
 namespace qn::testing_support {
 namespace {
@@ -214,6 +216,23 @@ TEST_F(ConnectionTest, DeleteNamesSendsEachNameAndRefusesBadOnes) {
     EXPECT_FALSE(connection_.DeleteNames(empty, 2));
     EXPECT_EQ(connection_.Status(), qnStatusBadRequest);
     EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(ConnectionTest, SampleTableDecodesInTheTableStore) {
+    standin::ItemStore items(Shared().items);
+    ASSERT_TRUE(standin::WriteSampleItems(items));
+    ASSERT_TRUE(connection_.ReadItem(u"Standard Ultimate Life Table"));
+    qnBuffer2& reply = connection_.GetReply();
+    EXPECT_EQ(reply.replyType(), 2644);
+    const qnRecordBytes record(reply.body(), reply.size());
+    qnTableRecordInfo info;
+    ASSERT_TRUE(qnReadTableRecordInfo(record, info));
+    EXPECT_EQ(info.texts[0], u"Standard Ultimate Life Table");
+    EXPECT_EQ(info.gender, 3);
+    const auto table = qnMakeTableFromRecord(record);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetDimension(), 1);
+    items.Remove("standard ultimate life table");
 }
 
 TEST_F(ConnectionTest, DataVersionComesFromTheService) {

@@ -10,6 +10,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "tools/dataservice/records.h"
+#include "tools/dataservice/samples.h"
 #include "tools/dataservice/service.h"
 
 namespace qn::standin {
@@ -138,6 +139,30 @@ TEST_F(StandinOperationsTest, WritesAreCheckedBeforeTheyAreStored) {
     ASSERT_EQ(read.status, 200);
     EXPECT_EQ(nlohmann::json::parse(read.body)["type"], 2644);
     EXPECT_EQ(ReplyBytes(read), UltimateRecord(u"Makeham Demo", 2644, 20, 120));
+}
+
+TEST_F(StandinOperationsTest, SampleMakehamTableIsServedAsAValidRecord) {
+    ItemStore items(folder_);
+    ASSERT_TRUE(WriteSampleItems(items));
+    ASSERT_TRUE(WriteSampleItems(items)) << "a second run leaves the folder as it is";
+    OperationRegistry registry;
+    RegisterStandardOperations(registry);
+    Service service(items, std::move(registry));
+
+    ByteWriter name;
+    name.WideString(u"standard ultimate life table");
+    const HttpAnswer read = Call(service, "item-read", name.bytes());
+    ASSERT_EQ(read.status, 200);
+    const Bytes record = ReplyBytes(read);
+    std::string why;
+    EXPECT_TRUE(CheckTableRecord(record, why)) << why;
+    EXPECT_EQ(Get<std::int16_t>(record, 40), 20);
+    EXPECT_EQ(Get<std::int16_t>(record, 42), 120);
+    // Published values of this law: q(20) = 0.000250 to six places; 1 at 120.
+    EXPECT_NEAR(Get<double>(record, 48), 0.000250, 5e-7);
+    EXPECT_EQ(Get<double>(record, 48 + 8 * 100), 1.0);
+    for (int age = 21; age < 120; ++age) EXPECT_GT(MakehamQ(age), MakehamQ(age - 1)) << age;
+    EXPECT_EQ(*TableRecordTitle(record), u"Standard Ultimate Life Table");
 }
 
 }  // namespace

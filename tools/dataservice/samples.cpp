@@ -1,0 +1,56 @@
+#include "tools/dataservice/samples.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace qn::standin {
+
+double MakehamQ(int age) {
+    if (age >= 120) return 1.0;
+    const double A = 0.00022, B = 0.0000027, c = 1.124;
+    // Survival over one year: exp(-integral of A + B c^t from x to x + 1).
+    return 1.0 - std::exp(-A - B * std::pow(c, age) * (c - 1.0) / std::log(c));
+}
+
+Bytes EncodeUltimateRecord(const std::u16string& title, std::int16_t kind, std::int16_t year, std::int16_t gender,
+                           std::int16_t firstAge, const std::vector<double>& values,
+                           const std::u16string (&texts)[4]) {
+    ByteWriter w;
+    w.I16(kind);
+    w.I16(1);
+    w.I16(year);
+    w.I16(gender);
+    w.I64(std::chrono::duration_cast<std::chrono::milliseconds>(
+              std::chrono::system_clock::now().time_since_epoch())
+              .count());
+    for (int i = 0; i < 6; ++i) w.U32(0);  // text offsets and total length, set below
+    w.I16(firstAge);
+    w.I16(static_cast<std::int16_t>(firstAge + static_cast<int>(values.size()) - 1));
+    w.U32(0);
+    for (double v : values) w.F64(v);
+    Bytes& bytes = w.bytes();
+    const std::u16string* all[5] = {&title, &texts[0], &texts[1], &texts[2], &texts[3]};
+    for (int i = 0; i < 5; ++i) {
+        Set<std::uint32_t>(bytes, 16 + 4 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(bytes.size()));
+        w.Put(all[i]->data(), 2 * all[i]->size());
+        w.U16(0);
+    }
+    Set<std::uint32_t>(bytes, 36, static_cast<std::uint32_t>(bytes.size()));
+    return bytes;
+}
+
+bool WriteSampleItems(ItemStore& items) {
+    const std::u16string name = u"Standard Ultimate Life Table";
+    if (items.Read(ToUtf8(name))) return true;
+    std::vector<double> q;
+    for (int age = 20; age <= 120; ++age) q.push_back(MakehamQ(age));
+    const std::u16string texts[4] = {
+        u"Makeham's law with A = 0.00022, B = 0.0000027, c = 1.124; ages 20 to 120, q = 1 at 120",
+        u"Sample table of the stand-in data service",
+        u"Generated from the closed-form model",
+        u"qn-dataservice",
+    };
+    return items.Write({ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 0, 3, 20, q, texts)});
+}
+
+}  // namespace qn::standin

@@ -1,0 +1,22 @@
+#pragma once
+// Sample items the stand-in service can start with, generated from
+// published closed-form models (never copied from another program's files).
+#include "tools/dataservice/item_store.h"
+#include "tools/dataservice/records.h"
+
+namespace qn::standin {
+
+// Makeham's law A + B c^x with A = 0.00022, B = 0.0000027, c = 1.124: the
+// one-year death probability from age x, q = 1 at the last age 120.
+double MakehamQ(int age);
+
+// An ultimate table record (dimension 1) with five texts.
+Bytes EncodeUltimateRecord(const std::u16string& title, std::int16_t kind, std::int16_t year, std::int16_t gender,
+                           std::int16_t firstAge, const std::vector<double>& values,
+                           const std::u16string (&texts)[4]);
+
+// Writes the sample items that the folder does not hold yet; false when one
+// cannot be written.
+bool WriteSampleItems(ItemStore& items);
+
+}  // namespace qn::standin
