@@ -1,5 +1,7 @@
 #include "valuation/operations.h"
 
+#include "valuation/project.h"
+
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -24,9 +26,9 @@ constexpr std::array<operation_entry, 17> kOperations = {{
     {"workingLife", &run_working_life},
     {"earsl", &run_earsl},
     {"gainLoss", &run_gain_loss},
-    {"sensitivity", nullptr},
+    {"sensitivity", &run_sensitivity},
     {"sample", &run_sample},
-    {"project", nullptr},
+    {"project", &run_project},
 }};
 
 // Written compactly; sent back unchanged it is a complete "project" request.
