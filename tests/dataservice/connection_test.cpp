@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dataservice/connection.h"
+#include "tables/pools.h"
 #include "tables/table_record.h"
 #include "tests/dataservice/client_fixture.h"
 #include "tools/dataservice/samples.h"
@@ -216,6 +217,28 @@ TEST_F(ConnectionTest, DeleteNamesSendsEachNameAndRefusesBadOnes) {
     EXPECT_FALSE(connection_.DeleteNames(empty, 2));
     EXPECT_EQ(connection_.Status(), qnStatusBadRequest);
     EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(ConnectionTest, ArrayGroupRoundTripDecodesInTheTableStore) {
+    const auto record = standin::EncodeArrayGroupRecord(
+        u"Demo Pension Limits", {{u"Compensation Limit", u"Annual limit", u"", u"Public source", 2020, {1.0, 2.0, 3.0}},
+                                 {u"Elective Deferral Limit", u"", u"", u"", 2021, {4.0}}});
+    ASSERT_TRUE(connection_.WriteArrayGroup(u"Demo Pension Limits", record.data(),
+                                            static_cast<std::uint32_t>(record.size())))
+        << std::string(connection_.LastMessage().begin(), connection_.LastMessage().end());
+    ASSERT_TRUE(connection_.ReadItem(u"demo pension limits"));
+    qnBuffer2& reply = connection_.GetReply();
+    EXPECT_EQ(reply.replyType(), 29989);
+    qnArrayGroup group(qnRecordBytes(reply.body(), reply.size()));
+    ASSERT_FALSE(group.IsInvalid());
+    EXPECT_EQ(group.GetCount(), 2);
+    const qnArrayHandle* limit = group.FindArray(u"compensation limit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->GetFirstYear(), 2020);
+    EXPECT_EQ(limit->GetLastYear(), 2022);
+    EXPECT_EQ(limit->GetValues()[2], 3.0);
+    EXPECT_EQ(std::u16string(limit->GetPublishedReference()), u"Public source");
+    ASSERT_TRUE(connection_.DeleteItem(u"Demo Pension Limits"));
 }
 
 TEST_F(ConnectionTest, SampleTableDecodesInTheTableStore) {

@@ -62,6 +62,10 @@ Bytes UltimateRecord(std::u16string_view title, std::int16_t kind, std::int16_t 
     return record;
 }
 
+Bytes GroupRecord(std::u16string_view title, std::int32_t firstYear, const std::vector<double>& values) {
+    return EncodeArrayGroupRecord(title, {{u"Compensation Limit", u"note", u"", u"", firstYear, values}});
+}
+
 TEST_F(StandinOperationsTest, OrdinaryUserReadsButMayNotWrite) {
     ItemStore items(folder_);
     OperationRegistry registry;
@@ -108,6 +112,17 @@ TEST_F(StandinOperationsTest, WritesAreCheckedBeforeTheyAreStored) {
     groupWrite.U32(static_cast<std::uint32_t>(groupOver32.size()));
     groupWrite.Raw(groupOver32);
 
+    ByteWriter validGroup, shortGroup;
+    const Bytes group = GroupRecord(u"Demo Limits", 2020, {1.0, 2.0, 3.0});
+    validGroup.WideString(u"Demo Limits");
+    validGroup.U32(static_cast<std::uint32_t>(group.size()));
+    validGroup.Raw(group);
+    Bytes cut = group;
+    Set<std::int32_t>(cut, 64 + 28, 2030);
+    shortGroup.WideString(u"Demo Limits");
+    shortGroup.U32(static_cast<std::uint32_t>(cut.size()));
+    shortGroup.Raw(cut);
+
     const Case cases[] = {
         {"valid table", "mortality-write", UltimateRecord(u"Makeham Demo", 2644, 20, 120), 200},
         {"scale kind through the table writer", "mortality-write", UltimateRecord(u"Scale", 19186, 20, 30), 422},
@@ -118,21 +133,26 @@ TEST_F(StandinOperationsTest, WritesAreCheckedBeforeTheyAreStored) {
         {"path in the name", "mortality-write", UltimateRecord(u"../../etc", 2644, 20, 30), 422},
         {"group of 33 arrays", "array-write", groupWrite.bytes(), 422},
         {"truncated request", "array-write", Bytes{1, 0}, 400},
+        {"valid group", "array-write", validGroup.bytes(), 200},
+        {"group values beyond the record", "array-write", shortGroup.bytes(), 422},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Call(service, c.operation, c.body).status, c.status);
     }
     const auto stored = items.List();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].name, "Makeham Demo");
-    EXPECT_EQ(stored[0].type, 2644);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, "Demo Limits");
+    EXPECT_EQ(stored[0].type, 29989);
+    EXPECT_EQ(stored[1].name, "Makeham Demo");
+    EXPECT_EQ(stored[1].type, 2644);
 
-    // The directory lists it after its header record; reading it back gives
-    // the record and its kind.
+    // The directory lists them after its header record; reading one back
+    // gives the record and its kind.
     const Bytes directory = ReplyBytes(Call(service, "directory", {}));
-    ASSERT_EQ(directory.size(), 256u);
-    EXPECT_EQ(Get<std::int16_t>(directory, 128), 2644);
+    ASSERT_EQ(directory.size(), 3 * 128u);
+    EXPECT_EQ(Get<std::int16_t>(directory, 128), 29989);
+    EXPECT_EQ(Get<std::int16_t>(directory, 256), 2644);
     ByteWriter name;
     name.WideString(u"  makeham   DEMO ");
     const HttpAnswer read = Call(service, "item-read", name.bytes());

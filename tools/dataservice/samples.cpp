@@ -39,6 +39,39 @@ Bytes EncodeUltimateRecord(const std::u16string& title, std::int16_t kind, std::
     return bytes;
 }
 
+Bytes EncodeArrayGroupRecord(std::u16string_view title, const std::vector<SampleArray>& arrays) {
+    Bytes record(64 + 40 * arrays.size(), 0);
+    Set<std::int16_t>(record, 0, 29989);
+    Set<std::int16_t>(record, 2, static_cast<std::int16_t>(arrays.size()));
+    // A counted text: 32-bit unit count, the units, a 0 unit.
+    auto text = [&](std::u16string_view t) {
+        const auto at = static_cast<std::uint32_t>(record.size());
+        record.resize(record.size() + 4 + 2 * t.size() + 2, 0);
+        Set<std::uint32_t>(record, at, static_cast<std::uint32_t>(t.size()));
+        if (!t.empty()) std::memcpy(record.data() + at + 4, t.data(), 2 * t.size());
+        return at;
+    };
+    Set<std::uint32_t>(record, 32, text(title));
+    for (std::size_t i = 1; i < 7; ++i) Set<std::uint32_t>(record, 32 + 4 * i, text(u""));
+    for (std::size_t a = 0; a < arrays.size(); ++a) {
+        const SampleArray& array = arrays[a];
+        const std::size_t entry = 64 + 40 * a;
+        Set<std::uint32_t>(record, entry + 0, text(array.name));
+        Set<std::uint32_t>(record, entry + 4, text(array.description));
+        Set<std::uint32_t>(record, entry + 8, text(array.comments));
+        Set<std::uint32_t>(record, entry + 12, text(array.publishedReference));
+        Set<std::uint32_t>(record, entry + 20, text(u""));
+        Set<std::int32_t>(record, entry + 24, array.firstYear);
+        Set<std::int32_t>(record, entry + 28, array.firstYear + static_cast<std::int32_t>(array.values.size()) - 1);
+        Set<std::uint32_t>(record, entry + 16, static_cast<std::uint32_t>(record.size()));
+        for (double v : array.values) {
+            record.resize(record.size() + 8);
+            Set<double>(record, record.size() - 8, v);
+        }
+    }
+    return record;
+}
+
 bool WriteSampleItems(ItemStore& items) {
     const std::u16string name = u"Standard Ultimate Life Table";
     if (items.Read(ToUtf8(name))) return true;

@@ -15,6 +15,15 @@ Bytes EncodeUltimateRecord(const std::u16string& title, std::int16_t kind, std::
                            std::int16_t firstAge, const std::vector<double>& values,
                            const std::u16string (&texts)[4]);
 
+// One yearly array of an array group.
+struct SampleArray {
+    std::u16string name, description, comments, publishedReference;
+    std::int32_t firstYear = 0;
+    std::vector<double> values;
+};
+// An array-group record (item type 29989) holding the arrays in order.
+Bytes EncodeArrayGroupRecord(std::u16string_view title, const std::vector<SampleArray>& arrays);
+
 // Writes the sample items that the folder does not hold yet; false when one
 // cannot be written.
 bool WriteSampleItems(ItemStore& items);
