@@ -27,16 +27,6 @@ const value& argument(std::span<const value> arguments, std::size_t index) {
     return arguments[index];
 }
 
-bool same_lower(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 // The anniversary of a day in another year; 29 February falls back to
 // 28 February in years without it.
 std::int64_t anniversary(std::int64_t year, const civil_day& start) {
@@ -95,28 +85,28 @@ bool first_smaller(const value& a, const value& b) {
 value apply_builtin(std::string_view name, std::span<const value> arguments) {
     switch (name.size()) {
     case 3:
-        if (same_lower(name, "age")) return age_of(argument(arguments, 0), argument(arguments, 1));
-        if (same_lower(name, "min")) {
+        if (equals_lower_ascii(name, "age")) return age_of(argument(arguments, 0), argument(arguments, 1));
+        if (equals_lower_ascii(name, "min")) {
             const value& a = argument(arguments, 0);
             const value& b = argument(arguments, 1);
             return first_smaller(a, b) ? a : b;
         }
-        if (same_lower(name, "max")) {
+        if (equals_lower_ascii(name, "max")) {
             const value& a = argument(arguments, 0);
             const value& b = argument(arguments, 1);
             return first_smaller(a, b) ? b : a;
         }
-        if (same_lower(name, "abs")) return absolute(argument(arguments, 0));
+        if (equals_lower_ascii(name, "abs")) return absolute(argument(arguments, 0));
         break;
     case 4:
-        if (same_lower(name, "date"))
+        if (equals_lower_ascii(name, "date"))
             return make_date_value(argument(arguments, 0).integer, argument(arguments, 1).integer,
                                    argument(arguments, 2).integer);
-        if (same_lower(name, "year")) return make_integer_value(require_date(argument(arguments, 0)).year);
+        if (equals_lower_ascii(name, "year")) return make_integer_value(require_date(argument(arguments, 0)).year);
         break;
     case 5:
-        if (same_lower(name, "month")) return make_integer_value(require_date(argument(arguments, 0)).month);
-        if (same_lower(name, "round")) {
+        if (equals_lower_ascii(name, "month")) return make_integer_value(require_date(argument(arguments, 0)).month);
+        if (equals_lower_ascii(name, "round")) {
             const value& x = argument(arguments, 0);
             const std::int64_t digits = argument(arguments, 1).integer;
             if (static_cast<std::uint64_t>(digits) > 8) throw Failure("Rounding", "Round digits must be 0 through 8");
@@ -124,13 +114,13 @@ value apply_builtin(std::string_view name, std::span<const value> arguments) {
         }
         break;
     case 7:
-        if (same_lower(name, "service")) return service_of(argument(arguments, 0), argument(arguments, 1));
+        if (equals_lower_ascii(name, "service")) return service_of(argument(arguments, 0), argument(arguments, 1));
         break;
     case 8:
-        if (same_lower(name, "todouble")) return integer_to_double_exact(argument(arguments, 0));
+        if (equals_lower_ascii(name, "todouble")) return integer_to_double_exact(argument(arguments, 0));
         break;
     case 9:
-        if (same_lower(name, "tointeger")) return to_integer(argument(arguments, 0));
+        if (equals_lower_ascii(name, "tointeger")) return to_integer(argument(arguments, 0));
         break;
     default:
         break;

@@ -19,14 +19,7 @@ compiler::compiler(std::string_view source, std::shared_ptr<const schema> defini
 }
 
 bool compiler::next_is(std::string_view text) const {
-    const std::string& current = current_token().text;
-    if (current.size() != text.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = current[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != text[i]) return false;
-    }
-    return true;
+    return equals_lower_ascii(current_token().text, text);
 }
 
 const token& compiler::expect(std::string_view text) {

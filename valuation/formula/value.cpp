@@ -74,16 +74,6 @@ civil_day require_date(const value& v) {
 
 namespace {
 
-bool equals_lower(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 // An optional '-' and at least one digit, nothing else.
 bool read_date_field(std::string_view field, std::int64_t& out) {
     const char* first = field.data();
@@ -100,8 +90,8 @@ value parse_typed_value(value_type wanted, std::string_view text) {
     const char* last = first + text.size();
     switch (wanted) {
     case value_type::bool_type:
-        if (equals_lower(text, "true")) return make_bool_value(true);
-        if (equals_lower(text, "false")) return make_bool_value(false);
+        if (equals_lower_ascii(text, "true")) return make_bool_value(true);
+        if (equals_lower_ascii(text, "false")) return make_bool_value(false);
         throw Failure("Type", "Bool must be true or false");
     case value_type::date_type: {
         if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw Failure("Date", "Use yyyy-MM-dd");
@@ -239,10 +229,10 @@ std::string value_type_name(value_type type) {
 }
 
 value_type parse_type_keyword(std::string_view text) {
-    if (equals_lower(text, "integer")) return value_type::integer_type;
-    if (equals_lower(text, "double")) return value_type::double_type;
-    if (equals_lower(text, "date")) return value_type::date_type;
-    if (equals_lower(text, "bool")) return value_type::bool_type;
+    if (equals_lower_ascii(text, "integer")) return value_type::integer_type;
+    if (equals_lower_ascii(text, "double")) return value_type::double_type;
+    if (equals_lower_ascii(text, "date")) return value_type::date_type;
+    if (equals_lower_ascii(text, "bool")) return value_type::bool_type;
     throw Failure("Type", "Expected Double, Integer, Date or Bool: " + std::string(text));
 }
 
@@ -250,6 +240,16 @@ std::string to_lower_ascii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+bool equals_lower_ascii(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
 }
 
 void append_json_string(std::string& out, std::string_view text) {

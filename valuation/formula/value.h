@@ -97,6 +97,9 @@ std::string value_type_name(value_type type);
 value_type parse_type_keyword(std::string_view text);
 
 std::string to_lower_ascii(std::string text);
+// Whether text, with its ASCII capitals lowered, equals lower (which the
+// caller gives in lower case already); no allocation.
+bool equals_lower_ascii(std::string_view text, std::string_view lower);
 
 // The text as a JSON string literal, quotes included, in the lossy escaping
 // that all hand-written JSON of the formula interface shares.
