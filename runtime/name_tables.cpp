@@ -5,48 +5,11 @@
 #include <new>
 
 #include "runtime/random.h"
+#include "runtime/text.h"
 
 namespace {
 
 std::atomic<std::int32_t> heapKeys{0};
-
-inline bool IsWhite(char16_t u) { return (u >= 9 && u <= 13) || u == 32 || u == 133 || u == 160; }
-inline char16_t Lowered(char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; }
-
-// Normalised length without the 32752 limit.
-std::size_t RawNormalisedLength(std::u16string_view name) {
-    std::size_t length = 0;
-    bool started = false;
-    bool pendingSpace = false;
-    for (char16_t u : name) {
-        if (IsWhite(u)) {
-            pendingSpace = started;
-            continue;
-        }
-        length += pendingSpace ? 2 : 1;
-        pendingSpace = false;
-        started = true;
-    }
-    return length;
-}
-
-std::uint32_t WriteNormalised(std::u16string_view name, char16_t* destination) {
-    std::uint32_t w = 0;
-    bool started = false;
-    bool pendingSpace = false;
-    for (char16_t u : name) {
-        if (IsWhite(u)) {
-            pendingSpace = started;
-            continue;
-        }
-        if (pendingSpace) destination[w++] = u' ';
-        destination[w++] = Lowered(u);
-        pendingSpace = false;
-        started = true;
-    }
-    destination[w] = 0;
-    return w;
-}
 
 std::uint16_t* BuildPermutation() {
     auto* table = new std::uint16_t[65536];
@@ -80,12 +43,12 @@ std::int32_t EvenBucketCount(std::int32_t requested) {
 }  // namespace
 
 std::uint32_t qnNormalisedNameLength(qnNameText name) {
-    const std::size_t length = RawNormalisedLength(name.view);
+    const std::size_t length = qnNormalizedNameLength(name.view);
     return length > qnNameKey::kMaxLength ? 0 : static_cast<std::uint32_t>(length);
 }
 
 std::uint32_t qnNormaliseName(qnNameText name, char16_t* destination) {
-    return WriteNormalised(name.view, destination);
+    return static_cast<std::uint32_t>(qnNormalizeNameTo(name.view, destination));
 }
 
 const std::uint16_t* qnBuildNameHashTable() {
@@ -113,7 +76,7 @@ std::int32_t qnNameKeyHeapCount() { return heapKeys.load(); }
 
 qnNameKey::qnNameKey(qnNameText name) {
     inline_[0] = 0;
-    const std::size_t length = RawNormalisedLength(name.view);
+    const std::size_t length = qnNormalizedNameLength(name.view);
     if (length == 0 || length > kMaxLength) return;
     char16_t* destination = inline_;
     if (length > kInlineUnits) {
@@ -122,7 +85,7 @@ qnNameKey::qnNameKey(qnNameText name) {
         heapKeys.fetch_add(1, std::memory_order_relaxed);
         destination = heap_;
     }
-    length_ = static_cast<std::uint16_t>(WriteNormalised(name.view, destination));
+    length_ = static_cast<std::uint16_t>(qnNormalizeNameTo(name.view, destination));
 }
 
 void qnNameKey::clear() {
