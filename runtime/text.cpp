@@ -1,6 +1,7 @@
 #include "runtime/text.h"
 
 #include "platform/win/case_map.h"
+#include "platform/win/utf.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,50 +24,6 @@ int To1252(char32_t c) {
     for (int i = 0; i < 32; ++i)
         if (kCp1252High[i] == c) return 0x80 + i;
     return -1;
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// Reads one code point of UTF-16 at i, advancing i; an unpaired surrogate
-// gives U+FFFD.
-char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
-    char16_t u = text[i++];
-    if (u >= 0xD800 && u <= 0xDBFF) {
-        if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
-            char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i] - 0xDC00);
-            ++i;
-            return c;
-        }
-        return 0xFFFD;
-    }
-    if (u >= 0xDC00 && u <= 0xDFFF) return 0xFFFD;
-    return u;
 }
 
 [[noreturn]] void ConversionFailed() { throw std::runtime_error("Text conversion failed"); }
@@ -166,18 +123,14 @@ std::u16string qnUtf8ToUtf16(std::string_view bytes) {
             i = j;  // resume at the byte that broke the sequence
             continue;
         }
-        AppendUtf16(out, c);
+        qn::win::AppendUtf16(out, c);
         i = j;
     }
     return out;
 }
 
-std::string qnUtf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
-    return out;
-}
+// Unpaired surrogates become U+FFFD, as the platform layer writes them.
+std::string qnUtf16ToUtf8(std::u16string_view text) { return qn::win::Utf16ToUtf8(text); }
 
 std::u16string qnToWide(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
@@ -204,8 +157,9 @@ std::string qnToNarrow(std::u16string_view text, unsigned codePage) {
     if (codePage == qnCodePageUtf8) return qnUtf16ToUtf8(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        int b = To1252(NextCodePoint(text, i));
+    for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
+        // An unpaired surrogate has no 1252 byte either: it becomes '?'.
+        int b = To1252(qn::win::DecodeUtf16At(text, i, &units));
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return out;
