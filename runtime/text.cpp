@@ -357,37 +357,39 @@ void qnReplaceAll(std::u16string& text, std::u16string_view before, std::u16stri
 }
 
 namespace {
-// The ASCII body of a number between outer white space: start and end of
-// the part that is not white space. The caller rejects non-ASCII units.
-bool NumberBody(std::u16string_view text, std::string& body) {
+constexpr std::size_t kNumberBodyLimit = 512;
+
+// The ASCII body of a number between outer white space, copied into body
+// (no allocation) with a sign taken off the front; false when empty, longer
+// than the limit or not ASCII.
+bool NumberBody(std::u16string_view text, char (&body)[kNumberBodyLimit], std::string_view& digits,
+                bool& negative) {
     std::size_t b = 0, e = text.size();
     while (b < e && qnIsWhiteSpace(text[b])) ++b;
     while (e > b && qnIsWhiteSpace(text[e - 1])) --e;
-    if (b == e || e - b > 512) return false;
-    body.clear();
+    if (b == e || e - b > kNumberBodyLimit) return false;
     for (std::size_t i = b; i < e; ++i) {
         if (text[i] >= 0x80) return false;
-        body.push_back(static_cast<char>(text[i]));
+        body[i - b] = static_cast<char>(text[i]);
     }
+    digits = std::string_view(body, e - b);
+    negative = digits.front() == '-';
+    if (negative || digits.front() == '+') digits.remove_prefix(1);
     return true;
 }
 }  // namespace
 
 std::int32_t qnToInt(std::u16string_view text, bool* ok) {
     if (ok) *ok = false;
-    std::string body;
-    if (!NumberBody(text, body)) return 0;
-    const char* p = body.data();
-    const char* end = p + body.size();
+    char body[kNumberBodyLimit];
+    std::string_view digits;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end || *p < '0' || *p > '9') return 0;
+    if (!NumberBody(text, body, digits, negative)) return 0;
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return 0;
     // Read as a magnitude so that the lowest 32-bit value is in range.
     std::uint64_t magnitude = 0;
-    auto [next, ec] = std::from_chars(p, end, magnitude);
+    const char* end = digits.data() + digits.size();
+    auto [next, ec] = std::from_chars(digits.data(), end, magnitude);
     if (ec != std::errc() || next != end) return 0;
     std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
     if (magnitude > limit) return 0;
@@ -398,16 +400,13 @@ std::int32_t qnToInt(std::u16string_view text, bool* ok) {
 
 double qnToDouble(std::u16string_view text, bool* ok) {
     if (ok) *ok = false;
-    std::string body;
-    if (!NumberBody(text, body)) return 0.0;
-    const char* p = body.data();
-    const char* end = p + body.size();
+    char body[kNumberBodyLimit];
+    std::string_view digits;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end || *p == '+' || *p == '-') return 0.0;
+    if (!NumberBody(text, body, digits, negative)) return 0.0;
+    if (digits.empty() || digits.front() == '+' || digits.front() == '-') return 0.0;
+    const char* p = digits.data();
+    const char* end = p + digits.size();
     double value = 0.0;
     // Hexadecimal forms ("0x1.8p3") are read as the C library reads them.
     const bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && p[2] != '-' && p[2] != '+';
