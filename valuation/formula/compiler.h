@@ -80,6 +80,9 @@ public:
     // post-order code of an expression tree.
     std::size_t emit(instruction code);
     void generate(std::int32_t node);
+    // The code of the value node, then the store into the local's slot,
+    // which counts as assigned from here on.
+    void store_local(std::int32_t slot, std::int32_t value_node, source_position position);
 
     std::vector<token> tokens;
     std::size_t cursor = 0; // never past the end token

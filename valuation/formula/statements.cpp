@@ -46,16 +46,7 @@ program compiler::compile_program() {
 
         if (next_is("=")) {
             advance();
-            const std::int32_t initial = coerce(parse_expression(1), type);
-            generate(initial);
-            instruction store;
-            store.code = opcode::store_local;
-            store.operand = slot;
-            store.name = name;
-            store.position = declared_at;
-            store.type = type;
-            emit(std::move(store));
-            assigned[static_cast<std::size_t>(slot)] = true;
+            store_local(slot, coerce(parse_expression(1), type), declared_at);
         }
         expect(";");
     }
@@ -169,16 +160,21 @@ bool compiler::parse_statement() {
     const std::int32_t assigned_value =
         coerce(parse_expression(1), program.local_types[static_cast<std::size_t>(slot)]);
     expect(";");
-    generate(assigned_value);
+    store_local(slot, assigned_value, position);
+    return false;
+}
+
+void compiler::store_local(std::int32_t slot, std::int32_t value_node, source_position position) {
+    generate(value_node);
+    const auto index = static_cast<std::size_t>(slot);
     instruction store;
     store.code = opcode::store_local;
     store.operand = slot;
-    store.name = name;
+    store.name = program.local_names[index];
     store.position = position;
-    store.type = program.local_types[static_cast<std::size_t>(slot)];
+    store.type = program.local_types[index];
     emit(std::move(store));
-    assigned[static_cast<std::size_t>(slot)] = true;
-    return false;
+    assigned[index] = true;
 }
 
 } // namespace zrval::formula
