@@ -13,29 +13,15 @@
 #include <thread>
 
 #include "runtime/text.h"
+#include "tests/runtime/local_app_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary folder that LOCALAPPDATA points at for the life of a test.
-class FilesTest : public ::testing::Test {
+class FilesTest : public LocalAppDataTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qn-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        temp_ = pattern;
-        const char* old = std::getenv("LOCALAPPDATA");
-        if (old) saved_ = old;
-        ::setenv("LOCALAPPDATA", temp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) ::setenv("LOCALAPPDATA", saved_->c_str(), 1);
-        else ::unsetenv("LOCALAPPDATA");
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
-    }
-    std::u16string Path(const std::string& relative) const { return qnUtf8ToUtf16((temp_ / relative).string()); }
+    FilesTest() : LocalAppDataTest("/tmp/qn-files-XXXXXX") {}
     static std::string Content(const std::u16string& path) {
         std::ifstream in(qnFsPath(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -43,9 +29,6 @@ protected:
     static void Put(const std::u16string& path, const std::string& text) {
         std::ofstream(qnFsPath(path), std::ios::binary) << text;
     }
-
-    fs::path temp_;
-    std::optional<std::string> saved_;
 };
 
 TEST_F(FilesTest, AppDataFolderNeedsTheProductFolder) {

@@ -12,6 +12,7 @@
 #include "platform/win/clock.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "tests/runtime/local_app_data.h"
 
 namespace fs = std::filesystem;
 
@@ -21,23 +22,9 @@ namespace {
 constexpr std::int64_t kNowUtc = 1709643787250LL;
 constexpr std::int64_t kOffset = 3600000LL;
 
-class LoggerTest : public ::testing::Test {
+class LoggerTest : public LocalAppDataTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qn-logger-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        temp_ = pattern;
-        const char* old = std::getenv("LOCALAPPDATA");
-        if (old) saved_ = old;
-        ::setenv("LOCALAPPDATA", temp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) ::setenv("LOCALAPPDATA", saved_->c_str(), 1);
-        else ::unsetenv("LOCALAPPDATA");
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
-    }
-    std::u16string Path(const std::string& name) const { return qnUtf8ToUtf16((temp_ / name).string()); }
+    LoggerTest() : LocalAppDataTest("/tmp/qn-logger-XXXXXX") {}
     std::string Content(const std::string& name) const {
         std::ifstream in(temp_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -45,8 +32,6 @@ protected:
 
     qn::win::ManualClock clock_{kNowUtc, kOffset};
     qn::win::ScopedClock scoped_{clock_};
-    fs::path temp_;
-    std::optional<std::string> saved_;
 };
 
 TEST_F(LoggerTest, LevelsAndNames) {
