@@ -77,6 +77,7 @@ json run_project(const json& request) {
     std::int64_t warning_count = 0;
     std::set<std::string, std::less<>> seen;
     json participant_results = json::array();
+    participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     for (const json* p : sorted) {
         const std::string& id = require_text_member(*p, "id");
@@ -102,12 +103,14 @@ json run_project(const json& request) {
     }
 
     json monthly = json::array();
+    monthly.get_ref<json::array_t&>().reserve(h);
     for (std::size_t j = 0; j < h; ++j) {
-        json row = json::object();
-        row["month"] = static_cast<std::int32_t>(j);
-        row["date"] = format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
-        row["expectedPayment"] = expected[j].sum;
-        row["presentValue"] = present[j].sum;
+        json row;
+        json::object_t& members = start_row(row, 4);
+        members.emplace_back("month", static_cast<std::int32_t>(j));
+        members.emplace_back("date", format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+        members.emplace_back("expectedPayment", expected[j].sum);
+        members.emplace_back("presentValue", present[j].sum);
         monthly.push_back(std::move(row));
     }
     json annual = json::array();

@@ -50,6 +50,13 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
     return by_exit_month_[static_cast<std::size_t>(exit_month)];
 }
 
+json::object_t& start_row(json& row, std::size_t count) {
+    row = json::object();
+    json::object_t& members = row.get_ref<json::object_t&>();
+    members.reserve(count);
+    return members;
+}
+
 namespace {
 
 bool triggered_by(const benefit_definition& benefit, const std::string& event) {
@@ -289,14 +296,16 @@ participant_result project_participant(const json& object, const valuation_basis
     }
 
     json monthly = json::array();
+    monthly.get_ref<json::array_t&>().reserve(h);
     for (std::size_t j = 0; j < h; ++j) {
-        json row = json::object();
-        row["month"] = static_cast<std::int32_t>(j);
-        row["date"] = format_iso_date(grid.dates[j]);
-        row["expectedPayment"] = result.expected_payments[j];
-        row["activeBeginning"] = exits.active_beginning[j];
-        row["activeEnding"] = exits.active_ending[j];
-        row["presentValue"] = result.present_values[j].sum;
+        json row;
+        json::object_t& members = start_row(row, 6);
+        members.emplace_back("month", static_cast<std::int32_t>(j));
+        members.emplace_back("date", format_iso_date(grid.dates[j]));
+        members.emplace_back("expectedPayment", result.expected_payments[j]);
+        members.emplace_back("activeBeginning", exits.active_beginning[j]);
+        members.emplace_back("activeEnding", exits.active_ending[j]);
+        members.emplace_back("presentValue", result.present_values[j].sum);
         monthly.push_back(std::move(row));
     }
 

@@ -108,6 +108,10 @@ private:
     std::vector<allocation_sums> by_exit_month_; // index m; filled up to next_k_
 };
 
+// A result row of `count` members appended in order: the members' storage
+// is reserved once, since a result holds one row per month and participant.
+json::object_t& start_row(json& row, std::size_t count);
+
 // One participant's whole projection.
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace);
