@@ -21,3 +21,8 @@ fi
 # a second on the host's main thread, then close and unload it.
 echo "== Quennex.xll in the Excel stand-in host"
 "$build_dir/qnhost" "$build_dir/Quennex.xll" --list --info --call-all --run 1000
+
+# The valuation engine through its C pair: the built-in sample request,
+# then "project" on that sample, with the headline liabilities printed.
+echo "== Valuation engine: sample request valued by the project operation"
+"$build_dir/qn-valuation-demo" "$build_dir/Quennex.xll"
