@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/win/civil_days.h"
 #include "platform/win/clock.h"
 #include "runtime/text.h"
 
@@ -77,26 +78,12 @@ bool qnDateIsValid(const qnDate& d) {
            d.day <= DaysInMonth(d.year, d.month);
 }
 
-std::int64_t qnDaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+std::int64_t qnDaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) { return qn::win::DaysFromCivil(y, m, d); }
 
 qnDate qnCivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = yoe + era * 400 + (m <= 2);
-    return {static_cast<std::int32_t>(y), static_cast<std::int32_t>(m), static_cast<std::int32_t>(d)};
+    const qn::win::CivilDay date = qn::win::CivilFromDays(z);
+    return {static_cast<std::int32_t>(date.year), static_cast<std::int32_t>(date.month),
+            static_cast<std::int32_t>(date.day)};
 }
 
 std::int32_t qnDaysTo(const qnDate& from, const qnDate& to) {

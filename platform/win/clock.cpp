@@ -1,5 +1,7 @@
 #include "platform/win/clock.h"
 
+#include "platform/win/civil_days.h"
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -9,16 +11,6 @@ namespace qn::win {
 namespace {
 SystemClock g_systemClock;
 std::atomic<Clock*> g_clock{&g_systemClock};
-
-// Days from 1970-01-01 to y-m-d (proleptic Gregorian), Howard Hinnant's form.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 }  // namespace
 
 std::uint64_t SystemClock::TickCount64() {
@@ -56,21 +48,12 @@ SYSTEMTIME SystemTimeFromMilliseconds(std::int64_t milliseconds) {
         rest += 86400000;
         --days;
     }
-    // Civil date from days since 1970-01-01.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+    const CivilDay date = CivilFromDays(days);
 
     SYSTEMTIME t{};
-    t.wYear = static_cast<std::uint16_t>(y);
-    t.wMonth = static_cast<std::uint16_t>(m);
-    t.wDay = static_cast<std::uint16_t>(d);
+    t.wYear = static_cast<std::uint16_t>(date.year);
+    t.wMonth = static_cast<std::uint16_t>(date.month);
+    t.wDay = static_cast<std::uint16_t>(date.day);
     t.wDayOfWeek = static_cast<std::uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     t.wHour = static_cast<std::uint16_t>(rest / 3600000);
     t.wMinute = static_cast<std::uint16_t>(rest / 60000 % 60);
