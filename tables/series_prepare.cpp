@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "runtime/date_text.h"
 #include "runtime/text.h"
@@ -126,14 +125,20 @@ bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool
     std::memcpy(&head, bytes, sizeof head);
     const std::uint32_t m = head.count;
     if (m < 1 || 16 + 32ull * m > capacity || 16 + 32ull * m > head.totalBytes) return false;
-    std::vector<Segment> s(m);
-    std::memcpy(s.data(), bytes + 16, 32 * m);
+    // In place, one segment at a time: the buffer need not be aligned.
+    std::uint8_t* at = bytes + 16;
+    const auto read = [at](std::uint32_t i) {
+        Segment g;
+        std::memcpy(&g, at + 32 * i, sizeof g);
+        return g;
+    };
     std::uint32_t j = 0;
-    while (j + 1 < m && s[j].from > x) ++j;
-    const double d = std::pow(1.0 + s[j].rate, x - s[j].origin) * s[j].factor;
+    while (j + 1 < m && read(j).from > x) ++j;
+    const Segment inForce = read(j);
+    const double d = std::pow(1.0 + inForce.rate, x - inForce.origin) * inForce.factor;
     std::uint32_t treated = 0;
     for (std::uint32_t i = 0; i < m; ++i) {
-        Segment& g = s[i];
+        Segment g = read(i);
         g.origin = std::max(0.0, g.origin - x);
         g.from -= x;
         if (g.from <= 0.0) {
@@ -142,13 +147,13 @@ bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool
         } else {
             g.factor /= d;
         }
+        std::memcpy(at + 32 * i, &g, sizeof g);
         treated = i + 1;
         if (g.origin == 0.0) break;
     }
     head.count = static_cast<std::uint16_t>(treated);
     if (setLayout) head.layout = 2;
     std::memcpy(bytes, &head, sizeof head);
-    std::memcpy(bytes + 16, s.data(), 32 * treated);
     return true;
 }
 
@@ -187,15 +192,15 @@ QN_EXPORT bool qn_PrepareCOLASeries(const double* values, std::uint16_t count, s
         } else if (n < 31 && laterSmall) {
             // A starting index in year j, then yearly rates. The index is read
             // from the caller's array and counts as a rate of 0 there.
-            std::vector<double> factor(n, 0.0);
+            double factor = 0.0;
             for (int k = 0; k < n; ++k) {
                 double rate = 0.0;
-                if (k == j) factor[k] = values[j];
+                if (k == j) factor = values[j];
                 else if (k > j) {
                     rate = values[k];
-                    factor[k] = factor[k - 1] * (1.0 + rate);
+                    factor *= 1.0 + rate;
                 }
-                out[n - 1 - k] = {static_cast<double>(k), rate, factor[k], k == 0 ? 0.0 : k - kEps};
+                out[n - 1 - k] = {static_cast<double>(k), rate, factor, k == 0 ? 0.0 : k - kEps};
             }
             written = n;
         } else {

@@ -3,6 +3,8 @@
 // the sample items.
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tables/expression_parser.h"
 #include "tables/lookup_mortality.h"
@@ -116,6 +118,25 @@ TEST_F(LookupTest, ItemThatFailedToLoadIsFetchedAgainLater) {
     EXPECT_EQ(again, group);
     EXPECT_TRUE(Operations().empty());
     if (again) again->unlock();
+}
+
+TEST_F(LookupTest, ThreadsBuildingTheSameTableShareOneObject) {
+    const char16_t* text = u"standard ultimate life table * 1.05";
+    constexpr int kThreads = 6;
+    std::vector<qnMortalityTable*> found(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&found, text, i] {
+            found[i] = qnGetMortalityTable(text);
+            if (found[i]) found[i]->unlock();
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_NE(found[0], nullptr);
+    for (auto* table : found) EXPECT_EQ(table, found[0]);
+    qnMortalityTable* table = qnGetMortalityTable(text);
+    ASSERT_EQ(table, found[0]);
+    EXPECT_NEAR(table->GetRates()->Value(70), 1.05 * Makeham(70), 1e-15);
+    table->unlock();
 }
 
 }  // namespace
