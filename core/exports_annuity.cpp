@@ -1,0 +1,746 @@
+// Annuity exports: certain annuities, single-life, joint-life and
+// last-survivor annuities, each in the schedule flavour (qnx_) and the
+// flat-rate flavour (qn_). Each export lays out the payment schedules, the
+// iterator and the walkers and hands them to a calculation core; the rules
+// here decide which schedules, which core and which shortcut apply.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/annuity_cores.h"
+#include "core/exports_annuity_impl.h"
+#include "core/exports_conventions.h"
+#include "core/payment_iterator.h"
+#include "core/payment_schedule.h"
+#include "core/survivorship.h"
+#include "platform/export.h"
+
+// The shared header, so that the compiler holds every export to it.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace qn::exports {
+
+namespace {
+
+constexpr double kWholeLife = 300.0;
+constexpr double F = qnFailureValue;
+
+// The caller's arguments that every table form checks first.
+bool ArgumentsValid(const AnnuityArgs& a) {
+    return ValidFrequency(a.m) && ValidMode(a.mode) && ValidInterest(a.interest) && ValidCola(a.cola);
+}
+
+double StartOf(double age, const AnnuityArgs& a) {
+    return age + a.deferred + (a.immediate ? 1.0 / a.m : 0.0);
+}
+
+void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, const qnSurvivorshipTable& view, bool deferred,
+          std::int32_t mode) {
+    if (deferred) {
+        walker.InitDeferred(schedule, view, mode);
+    } else {
+        walker.Fill(schedule, view);
+    }
+}
+
+bool CertainSchedule(qnPaymentSchedule& certain, double selectAge, double age, double start, double years,
+                     const AnnuityArgs& a) {
+    certain.InitCertain(selectAge, age, start, years, a.m, 0, 30000, a.immediate);
+    return certain.error == 0;
+}
+
+// Certain-payment weights of the two-life deferred forms by deferral mode.
+void CertainWeights(std::int32_t mode, const qnSurvivorship& w1, const qnSurvivorship& w2, double& weight1,
+                    double& weight2) {
+    weight1 = mode == qnModeLife1 ? w1.DeferralSurvival() : 1.0;
+    weight2 = mode == qnModeLife2 ? w2.DeferralSurvival() : 1.0;
+}
+
+}  // namespace
+
+bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
+                    const qnRateSchedule*& cola, std::optional<qnColaScheduleCopy>& copy, std::int32_t& mode) {
+    if (!(deferral < 0.0)) return true;
+    copy.emplace();
+    if (!copy->Assign(cola)) return false;
+    qnShiftColaSchedule(deferral, certain, term, *copy, immediate, m);
+    cola = copy->data();
+    mode = qnModeApplyMortality;
+    return true;
+}
+
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
+    if (!SetupReady()) return F;
+    if (!ArgumentsValid(a)) return F;
+    const bool deferredForm =
+        form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
+    const bool termForm =
+        form == SingleForm::axn || form == SingleForm::mnax || form == SingleForm::axnc || form == SingleForm::mnaxc;
+    bool certainForm =
+        form == SingleForm::axc || form == SingleForm::axnc || form == SingleForm::naxc || form == SingleForm::mnaxc;
+    if (!deferredForm) {
+        a.deferred = 0.0;
+        a.mode = qnModeApplyMortality;
+    }
+    // Without a certain period the temporary forms are the plain ones.
+    if (form == SingleForm::mnaxc && a.certain == 0.0) certainForm = false;
+    if (form == SingleForm::axnc && std::min(a.certain, a.paid) == 0.0) certainForm = false;
+
+    TableHandle table;
+    if (!table.Find(a.table1)) return F;
+    const qnSurvivorshipTable& view = table.View();
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    double term = termForm ? a.paid : kWholeLife;
+    if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
+
+    std::optional<qnColaScheduleCopy> copy;
+    if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
+                                        a.immediate, a.m, a.cola, copy, a.mode))
+        return F;
+    const double start = StartOf(a.age1, a);
+    qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, a.immediate);
+    if (life.error) return F;
+
+    std::int32_t b = -1;
+    double c = 0.0;
+    if (certainForm) {
+        qnPaymentSchedule certain;
+        const double select = form == SingleForm::axc ? -1.0 : a.selectAge1;
+        if (!CertainSchedule(certain, select, a.age1, start, a.certain, a)) return F;
+        if (life.paymentCount < certain.paymentCount || (certain.paymentCount > 0 && life.startBeyondEnd)) {
+            double weight = 1.0;
+            if (a.mode == qnModeLife1) {
+                weight = 0.0;
+                if (!life.startBeyondEnd) {
+                    qnSurvivorship walker;
+                    walker.InitDeferred(life, view, a.mode);
+                    weight = walker.DeferralSurvival();
+                }
+            }
+            qnPaymentIterator it(a.interest, a.cola, certain, a.immediate);
+            return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
+        }
+        b = certain.paymentCount - 1;
+        c = certain.lastWeight;
+    }
+    qnPaymentIterator it(a.interest, a.cola, life, a.immediate);
+    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, a.immediate, a.detail);
+    qnSurvivorship walker;
+    Walk(walker, life, view, deferredForm, a.mode);
+    return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
+}
+
+double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
+    if (!SetupReady()) return F;
+    if (!ArgumentsValid(a)) return F;
+    const bool deferredForm =
+        form == JointForm::naxy || form == JointForm::mnaxy || form == JointForm::naxyc || form == JointForm::mnaxyc;
+    const bool termForm =
+        form == JointForm::axyn || form == JointForm::mnaxy || form == JointForm::axync || form == JointForm::mnaxyc;
+    if (!deferredForm) {
+        a.deferred = 0.0;
+        a.mode = qnModeApplyMortality;
+    }
+    if (form == JointForm::axync && std::min(a.certain, a.paid) == 0.0) form = JointForm::axyn;
+    const bool certainForm =
+        form == JointForm::axyc || form == JointForm::axync || form == JointForm::naxyc || form == JointForm::mnaxyc;
+
+    TableHandle table1, table2;
+    if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
+    const qnSurvivorshipTable& view1 = table1.View();
+    const qnSurvivorshipTable& view2 = table2.View();
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    double term = termForm ? a.paid : kWholeLife;
+    if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
+
+    std::optional<qnColaScheduleCopy> copy;
+    if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
+                                        a.immediate, a.m, a.cola, copy, a.mode))
+        return F;
+    const double start1 = StartOf(a.age1, a);
+    const double start2 = StartOf(a.age2, a);
+    qnPaymentSchedule s1 = view1.Schedule(a.selectAge1, a.age1, start1, term, a.m, a.immediate);
+    if (s1.error) return F;
+    // Without a certain period life 2 is followed only as long as life 1.
+    const double term2 = certainForm ? term : (s1.paymentCount + s1.lastWeight) / a.m;
+    qnPaymentSchedule s2 = view2.Schedule(a.selectAge2, a.age2, start2, term2, a.m, a.immediate);
+    if (s2.error) return F;
+
+    if (!certainForm || form == JointForm::axync) {
+        if (s1.paymentCount > s2.paymentCount) {
+            s1.lastWeight = s2.lastWeight;
+        } else if (s1.paymentCount < s2.paymentCount) {
+            s2.lastWeight = s1.lastWeight;
+        } else {
+            s1.lastWeight = s2.lastWeight = std::min(s1.lastWeight, s2.lastWeight);
+        }
+    }
+    const qnPaymentSchedule& governing = s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2;
+    const bool eitherBeyond = s1.startBeyondEnd || s2.startBeyondEnd;
+
+    qnSurvivorship w1, w2;
+    auto walkAndAlign = [&] {
+        Walk(w1, s1, view1, deferredForm, a.mode);
+        Walk(w2, s2, view2, deferredForm, a.mode);
+        w1.Align(w2, s1.paymentCount, s2.paymentCount);
+    };
+    auto zero = [&] {
+        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+        return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
+    };
+    auto jointCore = [&](std::int32_t b, double c) {
+        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+        return qnJointAnnuityCore(s1, s2, it, w1, w2, a.detail, b, c, a.mode);
+    };
+
+    if (!certainForm) {
+        if (eitherBeyond) return zero();
+        walkAndAlign();
+        return jointCore(-1, 0.0);
+    }
+
+    qnPaymentSchedule certain;
+    const double select = form == JointForm::axyc ? -1.0 : a.selectAge1;
+    if (!CertainSchedule(certain, select, a.age1, start1, a.certain, a)) return F;
+    auto certainCore = [&](double weight1, double weight2) {
+        qnPaymentIterator it(a.interest, a.cola, certain, a.immediate);
+        return qnJointCertainAnnuityCore(a.age1, a.age2, certain, it, a.detail, weight1, weight2);
+    };
+    const bool certainOutlasts = governing.paymentCount < certain.paymentCount ||
+                                 (certain.paymentCount > 0 && eitherBeyond);
+    switch (form) {
+        case JointForm::axyc: {
+            const double lastCertain = (certain.paymentCount - 1.0) / a.m;
+            if (a.certain > 0.0 &&
+                (start1 + lastCertain >= view1.lastAge + 1.0 || start2 + lastCertain >= view2.lastAge + 1.0))
+                return certainCore(1.0, 1.0);
+            if (governing.startBeyondEnd) return zero();
+            break;
+        }
+        case JointForm::axync:
+            if (certainOutlasts) return certainCore(1.0, 1.0);
+            if (eitherBeyond) return zero();
+            break;
+        default: {  // naxyc, mnaxyc: the walkers first, then the rule
+            walkAndAlign();
+            if (certainOutlasts) {
+                double weight1 = 1.0, weight2 = 1.0;
+                CertainWeights(a.mode, w1, w2, weight1, weight2);
+                return certainCore(weight1, weight2);
+            }
+            return jointCore(certain.paymentCount - 1, certain.lastWeight);
+        }
+    }
+    walkAndAlign();
+    return jointCore(certain.paymentCount - 1, certain.lastWeight);
+}
+
+double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
+    using L = LastSurvivorForm;
+    if (!SetupReady()) return F;
+    if (!ArgumentsValid(a)) return F;
+    const bool deferredForm = form == L::nLSA || form == L::mnLSA || form == L::nLSAc || form == L::mnLSAc;
+    const bool termForm = form == L::LSAn || form == L::mnLSA || form == L::LSAnc || form == L::mnLSAc;
+    const bool certainForm = form == L::LSAc || form == L::LSAnc || form == L::nLSAc || form == L::mnLSAc;
+    if (!deferredForm) {
+        a.deferred = 0.0;
+        a.mode = qnModeApplyMortality;
+    }
+
+    TableHandle table1, table2;
+    if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
+    const qnSurvivorshipTable& view1 = table1.View();
+    const qnSurvivorshipTable& view2 = table2.View();
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    double term = termForm ? a.paid : kWholeLife;
+    if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
+
+    // A deferred temporary last-survivor annuity is not re-based: a start
+    // before the ages makes its schedules fail.
+    std::optional<qnColaScheduleCopy> copy;
+    if (deferredForm && form != L::mnLSA &&
+        !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr, a.immediate,
+                        a.m, a.cola, copy, a.mode))
+        return F;
+    const double start1 = StartOf(a.age1, a);
+    const double start2 = StartOf(a.age2, a);
+    qnPaymentSchedule s1 = view1.Schedule(a.selectAge1, a.age1, start1, term, a.m, a.immediate);
+    if (s1.error) return F;
+    qnPaymentSchedule s2 = view2.Schedule(a.selectAge2, a.age2, start2, term, a.m, a.immediate);
+    if (s2.error) return F;
+    const qnPaymentSchedule& governing = s1.lastPaymentTime > s2.lastPaymentTime ? s1 : s2;
+    const bool bothBeyond = s1.startBeyondEnd && s2.startBeyondEnd;
+    const bool nothingPaid = termForm && a.paid == 0.0;
+
+    qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+    qnSurvivorship w1, w2;
+    auto zero = [&] {
+        return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, a.immediate, a.detail);
+    };
+    auto walk = [&] {
+        Walk(w1, s1, view1, deferredForm, a.mode);
+        Walk(w2, s2, view2, deferredForm, a.mode);
+    };
+    if (!certainForm) {
+        if (bothBeyond || nothingPaid) return zero();
+        walk();
+        return qnLastSurvivorAnnuityCore(s1, s2, it, w1, w2, a.detail, -1, 0.0, a.mode, a.continueTo1,
+                                         a.continueTo2);
+    }
+
+    qnPaymentSchedule certain;
+    const double select = form == L::LSAc ? -1.0 : a.selectAge1;
+    if (!CertainSchedule(certain, select, a.age1, start1, a.certain, a)) return F;
+    auto certainCore = [&](double weight1, double weight2) {
+        qnPaymentIterator certainIt(a.interest, a.cola, certain, a.immediate);
+        return qnLastSurvivorCertainCore(a.age1, a.age2, certain, certainIt, a.detail, weight1, weight2,
+                                         a.continueTo1, a.continueTo2);
+    };
+    const bool certainPays = certain.paymentCount > 0;
+    switch (form) {
+        case L::LSAc:
+            if (bothBeyond && !certainPays) return zero();
+            if ((bothBeyond && certainPays) || (a.age1 + certain.lastPaymentTime > s1.lastTimeBeforeEnd &&
+                                                a.age2 + certain.lastPaymentTime > s2.lastTimeBeforeEnd))
+                return certainCore(1.0, 1.0);
+            break;
+        case L::LSAnc:
+            if ((bothBeyond && a.certain == 0.0) || nothingPaid) return zero();
+            if ((bothBeyond && certainPays) || (s1.lastPaymentTime < certain.lastPaymentTime &&
+                                                s2.lastPaymentTime < certain.lastPaymentTime))
+                return certainCore(1.0, 1.0);
+            break;
+        default: {  // nLSAc, mnLSAc
+            const bool zeroValue = form == L::nLSAc ? (bothBeyond && !certainPays)
+                                                    : ((bothBeyond && a.certain == 0.0) || nothingPaid);
+            if (zeroValue) return zero();
+            if (governing.paymentCount < certain.paymentCount || (certainPays && bothBeyond)) {
+                walk();
+                double weight1 = 1.0, weight2 = 1.0;
+                CertainWeights(a.mode, w1, w2, weight1, weight2);
+                return certainCore(weight1, weight2);
+            }
+            break;
+        }
+    }
+    walk();
+    return qnLastSurvivorAnnuityCore(s1, s2, it, w1, w2, a.detail, certain.paymentCount - 1, certain.lastWeight,
+                                     a.mode, a.continueTo1, a.continueTo2);
+}
+
+double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
+                      const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail) {
+    if (!ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
+    std::optional<qnColaScheduleCopy> copy;
+    std::int32_t mode = 0;
+    if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, cola, copy, mode)) return F;
+    qnPaymentSchedule schedule;
+    schedule.SetCertainOnly(deferred + (immediate ? 1.0 / m : 0.0), paid, m);
+    if (schedule.error) return F;
+    qnPaymentIterator it(interest, cola, schedule, immediate);
+    const std::int32_t count = it.Remaining();
+    if (detail != nullptr) {
+        if (!qnDetailBegin(detail, 4, count, schedule.lastPaymentTime, interest, immediate)) return F;
+        detail->rowCount = count;
+    }
+    const double share = 1.0 / m;
+    double sum = 0.0;
+    do {
+        const std::int32_t k = it.Index();
+        const double weight = k == count - 1 ? schedule.lastWeight : 1.0;
+        const double payment = weight * it.Cola() * share;
+        const double value = payment * it.V();
+        sum += value;
+        if (detail != nullptr) {
+            double* row = qnDetailRow(detail, k);
+            row[0] = it.Time();
+            row[1] = payment;
+            row[2] = it.V();
+            row[3] = value;
+        }
+    } while (it.Next());
+    return std::isfinite(sum) ? sum : F;
+}
+
+}  // namespace qn::exports
+
+using qn::exports::AnnuityArgs;
+using qn::exports::FlatRates;
+using qn::exports::Guarded;
+using qn::exports::JointForm;
+using qn::exports::LastSurvivorForm;
+using qn::exports::SingleForm;
+using R = const qnRateSchedule*;
+using T = const char16_t*;
+using D = qnDetailRecord*;
+using I16 = std::int16_t;
+using I32 = std::int32_t;
+
+namespace {
+
+double Single(SingleForm form, const AnnuityArgs& a) {
+    return Guarded([&] { return qn::exports::SingleLifeAnnuity(form, a); });
+}
+double Joint(JointForm form, const AnnuityArgs& a) {
+    return Guarded([&] { return qn::exports::JointLifeAnnuity(form, a); });
+}
+double Last(LastSurvivorForm form, const AnnuityArgs& a) {
+    return Guarded([&] { return qn::exports::LastSurvivorAnnuity(form, a); });
+}
+
+AnnuityArgs One(double age, double deferred, double certain, double paid, I16 ppy, R i, T table, I32 mode,
+                double select, R cola, bool immediate, D detail) {
+    AnnuityArgs a;
+    a.age1 = age;
+    a.deferred = deferred;
+    a.certain = certain;
+    a.paid = paid;
+    a.m = ppy;
+    a.interest = i;
+    a.table1 = table;
+    a.mode = mode;
+    a.selectAge1 = select;
+    a.cola = cola;
+    a.immediate = immediate;
+    a.detail = detail;
+    return a;
+}
+
+AnnuityArgs Two(double age1, double age2, double deferred, double certain, double paid, I16 ppy, double ct1,
+                double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
+                bool immediate, D detail) {
+    AnnuityArgs a = One(age1, deferred, certain, paid, ppy, i, table1, mode, select1, cola, immediate, detail);
+    a.age2 = age2;
+    a.continueTo1 = ct1;
+    a.continueTo2 = ct2;
+    a.table2 = table2;
+    a.selectAge2 = select2;
+    return a;
+}
+
+}  // namespace
+
+// ---- Certain annuities and single payments --------------------------------
+
+QN_EXPORT double qnx_ac(double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
+    return Guarded([&] { return qn::exports::CertainAnnuity(0.0, yearsPaid, ppy, i, cola, immediate, detail); });
+}
+
+QN_EXPORT double qnx_nac(double yearsDeferred, double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
+    return Guarded(
+        [&] { return qn::exports::CertainAnnuity(yearsDeferred, yearsPaid, ppy, i, cola, immediate, detail); });
+}
+
+QN_EXPORT double qnx_vn(double t, R i, R cola, D detail) {
+    return Guarded([&]() -> double {
+        if (!(t >= 0.0) || !qn::exports::ValidInterest(i) || !qn::exports::ValidCola(cola)) return qnFailureValue;
+        const double colaFactor = qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, t);
+        if (detail == nullptr) {
+            const double value = colaFactor * qnRateSchedule::DiscountAt(i, t);
+            return std::isfinite(value) ? value : qnFailureValue;
+        }
+        const qnRateSchedule constant[1] = {{0.0, 0.0, colaFactor, 0.0}};
+        return qn::exports::CertainAnnuity(t, 1.0, 1, i, constant, false, detail);
+    });
+}
+
+QN_EXPORT double qnx_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i,
+                           T table, I32 mode, double selectAge, R cola, bool immediate, D detail);
+
+QN_EXPORT double qnx_nEx(double age, double yearsToPayment, R i, T table, I32 mode, double selectAge, R cola,
+                         D detail) {
+    return qnx_mnaxc(age, yearsToPayment, mode != 0 ? 1.0 : 0.0, 1.0, 1, i, table, mode, selectAge, cola, false,
+                     detail);
+}
+
+// ---- Single life ----------------------------------------------------------
+
+QN_EXPORT double qnx_ax(double age, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
+    return Single(SingleForm::ax, One(age, 0, 0, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_axn(double age, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola,
+                         bool immediate, D detail) {
+    return Single(SingleForm::axn, One(age, 0, 0, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_nax(double age, double yearsDeferred, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
+                         bool immediate, D detail) {
+    return Single(SingleForm::nax,
+                  One(age, yearsDeferred, 0, 300, ppy, i, table, mode, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_mnax(double age, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table, I32 mode,
+                          double selectAge, R cola, bool immediate, D detail) {
+    return Single(SingleForm::mnax,
+                  One(age, yearsDeferred, 0, yearsPaid, ppy, i, table, mode, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_axc(double age, double yearsCertain, I16 ppy, R i, T table, double selectAge, R cola,
+                         bool immediate, D detail) {
+    return Single(SingleForm::axc,
+                  One(age, 0, yearsCertain, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_axnc(double age, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, double selectAge,
+                          R cola, bool immediate, D detail) {
+    return Single(SingleForm::axnc,
+                  One(age, 0, yearsCertain, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
+}
+QN_EXPORT double qnx_naxc(double age, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table, I32 mode,
+                          double selectAge, R cola, bool immediate, D detail) {
+    return Single(SingleForm::naxc, One(age, yearsDeferred, yearsCertain, 300, ppy, i, table, mode, selectAge, cola,
+                                        immediate, detail));
+}
+QN_EXPORT double qnx_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i,
+                           T table, I32 mode, double selectAge, R cola, bool immediate, D detail) {
+    return Single(SingleForm::mnaxc, One(age, yearsDeferred, yearsCertain, yearsPaid, ppy, i, table, mode, selectAge,
+                                         cola, immediate, detail));
+}
+
+// ---- Joint life -----------------------------------------------------------
+
+QN_EXPORT double qnx_mnaxy(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table1,
+                           T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
+    return Joint(JointForm::mnaxy, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, 0, 0, i, table1, table2, mode,
+                                       select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_nExy(double age1, double age2, double yearsToPayment, R i, T table1, T table2, I32 mode,
+                          double select1, double select2, R cola, D detail) {
+    return qnx_mnaxy(age1, age2, yearsToPayment, 1.0, 1, i, table1, table2, mode, select1, select2, cola, false,
+                     detail);
+}
+QN_EXPORT double qnx_axy(double age1, double age2, I16 ppy, R i, T table1, T table2, double select1, double select2,
+                         R cola, bool immediate, D detail) {
+    return Joint(JointForm::axy, Two(age1, age2, 0, 0, 300, ppy, 0, 0, i, table1, table2, 0, select1, select2, cola,
+                                     immediate, detail));
+}
+QN_EXPORT double qnx_axyn(double age1, double age2, double yearsPaid, I16 ppy, R i, T table1, T table2,
+                          double select1, double select2, R cola, bool immediate, D detail) {
+    return Joint(JointForm::axyn, Two(age1, age2, 0, 0, yearsPaid, ppy, 0, 0, i, table1, table2, 0, select1, select2,
+                                      cola, immediate, detail));
+}
+QN_EXPORT double qnx_naxy(double age1, double age2, double yearsDeferred, I16 ppy, R i, T table1, T table2, I32 mode,
+                          double select1, double select2, R cola, bool immediate, D detail) {
+    return Joint(JointForm::naxy, Two(age1, age2, yearsDeferred, 0, 300, ppy, 0, 0, i, table1, table2, mode, select1,
+                                      select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_axyc(double age1, double age2, double yearsCertain, I16 ppy, R i, T table1, T table2,
+                          double select1, double select2, R cola, bool immediate, D detail) {
+    return Joint(JointForm::axyc, Two(age1, age2, 0, yearsCertain, 300, ppy, 0, 0, i, table1, table2, 0, select1,
+                                      select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_axync(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1,
+                           T table2, double select1, double select2, R cola, bool immediate, D detail) {
+    return Joint(JointForm::axync, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, 0, 0, i, table1, table2, 0,
+                                       select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_naxyc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, R i,
+                           T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate,
+                           D detail) {
+    return Joint(JointForm::naxyc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, 0, 0, i, table1, table2,
+                                       mode, select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_mnaxyc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
+                            I16 ppy, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
+                            bool immediate, D detail) {
+    return Joint(JointForm::mnaxyc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, 0, 0, i, table1,
+                                        table2, mode, select1, select2, cola, immediate, detail));
+}
+
+// ---- Last survivor --------------------------------------------------------
+
+QN_EXPORT double qnx_LSA(double age1, double age2, I16 ppy, double ct1, double ct2, R i, T table1, T table2,
+                         double select1, double select2, R cola, bool immediate, D detail) {
+    return Last(LastSurvivorForm::LSA, Two(age1, age2, 0, 0, 300, ppy, ct1, ct2, i, table1, table2, 0, select1,
+                                           select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_LSAn(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
+                          T table2, double select1, double select2, R cola, bool immediate, D detail) {
+    return Last(LastSurvivorForm::LSAn, Two(age1, age2, 0, 0, yearsPaid, ppy, ct1, ct2, i, table1, table2, 0,
+                                            select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_nLSA(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, R i,
+                          T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate,
+                          D detail) {
+    return Last(LastSurvivorForm::nLSA, Two(age1, age2, yearsDeferred, 0, 300, ppy, ct1, ct2, i, table1, table2,
+                                            mode, select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_mnLSA(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1,
+                           double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
+                           bool immediate, D detail) {
+    return Last(LastSurvivorForm::mnLSA, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, ct1, ct2, i, table1,
+                                             table2, mode, select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_LSAc(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, R i,
+                          T table1, T table2, double select1, double select2, R cola, bool immediate, D detail) {
+    return Last(LastSurvivorForm::LSAc, Two(age1, age2, 0, yearsCertain, 300, ppy, ct1, ct2, i, table1, table2, 0,
+                                            select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_LSAnc(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1,
+                           double ct2, R i, T table1, T table2, double select1, double select2, R cola,
+                           bool immediate, D detail) {
+    return Last(LastSurvivorForm::LSAnc, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, ct1, ct2, i, table1,
+                                             table2, 0, select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_nLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1,
+                           double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
+                           bool immediate, D detail) {
+    return Last(LastSurvivorForm::nLSAc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, ct1, ct2, i, table1,
+                                             table2, mode, select1, select2, cola, immediate, detail));
+}
+QN_EXPORT double qnx_mnLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
+                            I16 ppy, double ct1, double ct2, R i, T table1, T table2, I32 mode, double select1,
+                            double select2, R cola, bool immediate, D detail) {
+    return Last(LastSurvivorForm::mnLSAc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, i,
+                                              table1, table2, mode, select1, select2, cola, immediate, detail));
+}
+
+// ---- Flat-rate flavour ----------------------------------------------------
+// Each builds its two schedules from the rates and runs the schedule flavour.
+
+#define QN_FLAT(call)                                      \
+    const FlatRates r(i, cola);                            \
+    if (!r.ok) return qnFailureValue;                      \
+    return call
+
+QN_EXPORT double qn_vn(double t, double i, double cola, D detail) { QN_FLAT(qnx_vn(t, r.interest, r.cola, detail)); }
+QN_EXPORT double qn_ac(double yearsPaid, I16 ppy, double i, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_ac(yearsPaid, ppy, r.interest, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_nac(double yearsDeferred, double yearsPaid, I16 ppy, double i, double cola, bool immediate,
+                        D detail) {
+    QN_FLAT(qnx_nac(yearsDeferred, yearsPaid, ppy, r.interest, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_nEx(double age, double yearsToPayment, double i, T table, I32 mode, double selectAge, double cola,
+                        D detail) {
+    QN_FLAT(qnx_mnaxc(age, yearsToPayment, mode != 0 ? 1.0 : 0.0, 1.0, 1, r.interest, table, mode, selectAge, r.cola,
+                      false, detail));
+}
+QN_EXPORT double qn_ax(double age, I16 ppy, double i, T table, double selectAge, double cola, bool immediate,
+                       D detail) {
+    QN_FLAT(qnx_ax(age, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_axn(double age, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola,
+                        bool immediate, D detail) {
+    QN_FLAT(qnx_axn(age, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_nax(double age, double yearsDeferred, I16 ppy, double i, T table, I32 mode, double selectAge,
+                        double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_nax(age, yearsDeferred, ppy, r.interest, table, mode, selectAge, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_mnax(double age, double yearsDeferred, double yearsPaid, I16 ppy, double i, T table, I32 mode,
+                         double selectAge, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_mnax(age, yearsDeferred, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
+                     detail));
+}
+QN_EXPORT double qn_axc(double age, double yearsCertain, I16 ppy, double i, T table, double selectAge, double cola,
+                        bool immediate, D detail) {
+    QN_FLAT(qnx_axc(age, yearsCertain, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_axnc(double age, double yearsCertain, double yearsPaid, I16 ppy, double i, T table,
+                         double selectAge, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_axnc(age, yearsCertain, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_naxc(double age, double yearsDeferred, double yearsCertain, I16 ppy, double i, T table, I32 mode,
+                         double selectAge, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_naxc(age, yearsDeferred, yearsCertain, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
+                     detail));
+}
+QN_EXPORT double qn_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double i,
+                          T table, I32 mode, double selectAge, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_mnaxc(age, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola,
+                      immediate, detail));
+}
+QN_EXPORT double qn_nExy(double age1, double age2, double yearsToPayment, double i, T table1, T table2, I32 mode,
+                         double select1, double select2, double cola, D detail) {
+    QN_FLAT(qnx_mnaxy(age1, age2, yearsToPayment, 1.0, 1, r.interest, table1, table2, mode, select1, select2, r.cola,
+                      false, detail));
+}
+QN_EXPORT double qn_axy(double age1, double age2, I16 ppy, double i, T table1, T table2, double select1,
+                        double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_axy(age1, age2, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_axyn(double age1, double age2, double yearsPaid, I16 ppy, double i, T table1, T table2,
+                         double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_axyn(age1, age2, yearsPaid, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate,
+                     detail));
+}
+QN_EXPORT double qn_naxy(double age1, double age2, double yearsDeferred, I16 ppy, double i, T table1, T table2,
+                         I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_naxy(age1, age2, yearsDeferred, ppy, r.interest, table1, table2, mode, select1, select2, r.cola,
+                     immediate, detail));
+}
+QN_EXPORT double qn_mnaxy(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double i,
+                          T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
+                          D detail) {
+    QN_FLAT(qnx_mnaxy(age1, age2, yearsDeferred, yearsPaid, ppy, r.interest, table1, table2, mode, select1, select2,
+                      r.cola, immediate, detail));
+}
+QN_EXPORT double qn_axyc(double age1, double age2, double yearsCertain, I16 ppy, double i, T table1, T table2,
+                         double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_axyc(age1, age2, yearsCertain, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate,
+                     detail));
+}
+QN_EXPORT double qn_axync(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double i,
+                          T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_axync(age1, age2, yearsCertain, yearsPaid, ppy, r.interest, table1, table2, select1, select2, r.cola,
+                      immediate, detail));
+}
+QN_EXPORT double qn_naxyc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double i,
+                          T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
+                          D detail) {
+    QN_FLAT(qnx_naxyc(age1, age2, yearsDeferred, yearsCertain, ppy, r.interest, table1, table2, mode, select1,
+                      select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_mnaxyc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
+                           I16 ppy, double i, T table1, T table2, I32 mode, double select1, double select2,
+                           double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_mnaxyc(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table1, table2, mode,
+                       select1, select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_LSA(double age1, double age2, I16 ppy, double ct1, double ct2, double i, T table1, T table2,
+                        double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_LSA(age1, age2, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola, immediate,
+                    detail));
+}
+QN_EXPORT double qn_LSAn(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, double i,
+                         T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_LSAn(age1, age2, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola,
+                     immediate, detail));
+}
+QN_EXPORT double qn_nLSA(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, double i,
+                         T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
+                         D detail) {
+    QN_FLAT(qnx_nLSA(age1, age2, yearsDeferred, ppy, ct1, ct2, r.interest, table1, table2, mode, select1, select2,
+                     r.cola, immediate, detail));
+}
+QN_EXPORT double qn_mnLSA(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1,
+                          double ct2, double i, T table1, T table2, I32 mode, double select1, double select2,
+                          double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_mnLSA(age1, age2, yearsDeferred, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, mode, select1,
+                      select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_LSAc(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, double i,
+                         T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_LSAc(age1, age2, yearsCertain, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola,
+                     immediate, detail));
+}
+QN_EXPORT double qn_LSAnc(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1,
+                          double ct2, double i, T table1, T table2, double select1, double select2, double cola,
+                          bool immediate, D detail) {
+    QN_FLAT(qnx_LSAnc(age1, age2, yearsCertain, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, select1,
+                      select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_nLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1,
+                          double ct2, double i, T table1, T table2, I32 mode, double select1, double select2,
+                          double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_nLSAc(age1, age2, yearsDeferred, yearsCertain, ppy, ct1, ct2, r.interest, table1, table2, mode,
+                      select1, select2, r.cola, immediate, detail));
+}
+QN_EXPORT double qn_mnLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
+                           I16 ppy, double ct1, double ct2, double i, T table1, T table2, I32 mode, double select1,
+                           double select2, double cola, bool immediate, D detail) {
+    QN_FLAT(qnx_mnLSAc(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2,
+                       mode, select1, select2, r.cola, immediate, detail));
+}
+
+#undef QN_FLAT

@@ -1,0 +1,53 @@
+#pragma once
+// The rules of the annuity families, shared by the two flavours of every
+// annuity export and by the insurance exports' deferral shift.
+#include <cstdint>
+#include <optional>
+
+#include "core/rate_schedule.h"
+#include "runtime/memory_pool.h"
+
+namespace qn::exports {
+
+// Re-bases a payment stream that started -deferral years ago on a private
+// copy of the cost-of-living schedule (the caller's array is never
+// changed), points `cola` at the copy and takes the deferral mode as 0.
+// False when the caller's schedule cannot be copied. Nothing happens for a
+// deferral that is not negative.
+bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
+                    const qnRateSchedule*& cola, std::optional<qnColaScheduleCopy>& copy, std::int32_t& mode);
+
+enum class SingleForm { ax, axn, nax, mnax, axc, axnc, naxc, mnaxc };
+enum class JointForm { axy, axyn, naxy, mnaxy, axyc, axync, naxyc, mnaxyc };
+enum class LastSurvivorForm { LSA, LSAn, nLSA, mnLSA, LSAc, LSAnc, nLSAc, mnLSAc };
+
+// Every argument a family uses; forms ignore what they do not take.
+struct AnnuityArgs {
+    double age1 = 0.0;
+    double age2 = 0.0;
+    double deferred = 0.0;
+    double certain = 0.0;
+    double paid = 300.0;
+    std::int32_t m = 1;
+    double continueTo1 = 0.0;
+    double continueTo2 = 0.0;
+    const qnRateSchedule* interest = nullptr;
+    const char16_t* table1 = nullptr;
+    const char16_t* table2 = nullptr;
+    std::int32_t mode = 0;
+    double selectAge1 = -1.0;
+    double selectAge2 = -1.0;
+    const qnRateSchedule* cola = nullptr;
+    bool immediate = false;
+    qnDetailRecord* detail = nullptr;
+};
+
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs a);
+double JointLifeAnnuity(JointForm form, AnnuityArgs a);
+double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a);
+// Payments certain: deferred (before any 1/m of an immediate annuity) and
+// paid for `paid` years; a negative deferral is re-based first.
+double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
+                      const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail);
+
+}  // namespace qn::exports

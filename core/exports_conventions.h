@@ -1,0 +1,81 @@
+#pragma once
+// What every calculation export shares: the set-up gate, table handles that
+// are released on every path, the look-up of two tables without a lock-order
+// cycle, the checks of caller schedules and the flat-rate schedules.
+#include <cstdint>
+
+#include "core/calc_constants.h"
+#include "core/rate_schedule.h"
+#include "core/survivorship.h"
+#include "runtime/memory_pool.h"
+
+class qnMortalityTable;
+
+namespace qn::exports {
+
+// True once the one-time set-up has run to its end. Before it has run the
+// pools do not exist, so a calculation that looks a table up must not start.
+bool SetupReady();
+
+// A mortality table found by name, held locked by the calling thread until
+// the handle goes out of scope.
+class TableHandle {
+public:
+    TableHandle() = default;
+    ~TableHandle() { Release(); }
+    TableHandle(const TableHandle&) = delete;
+    TableHandle& operator=(const TableHandle&) = delete;
+
+    // Looks the text up; false (nothing held) when there is no such table or
+    // the store failed. Anything the store throws is absorbed here.
+    bool Find(const char16_t* text);
+    void Release();
+    const qnSurvivorshipTable& View() const { return view_; }
+    qnMortalityTable* Table() const { return table_; }
+
+private:
+    qnMortalityTable* table_ = nullptr;
+    qnSurvivorshipTable view_;
+};
+
+// Looks up the tables of two lives. Both are taken in the order of their
+// normalised names, whichever life they belong to, so two callers that name
+// the same two tables the other way round cannot wait on each other.
+bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2);
+
+// The look-up itself, replaceable by tests (null restores the store's).
+using TableLookup = qnMortalityTable* (*)(const char16_t* text);
+void SetTableLookupForTests(TableLookup lookup);
+
+// A schedule from a caller: non-null, ending with its terminal segment
+// within the engine's bound and free of NaN.
+bool ValidInterest(const qnRateSchedule* schedule);
+// A cost-of-living schedule from a caller (null means no increase).
+bool ValidCola(const qnRateSchedule* schedule);
+
+inline bool ValidFrequency(std::int32_t m) { return m >= 1 && m <= 366; }
+inline bool ValidMode(std::int32_t mode) { return mode >= -2 && mode <= 1; }
+
+// The two schedules of the flat-rate flavour. The cost-of-living array has
+// room for three segments, zero after the ones written.
+struct FlatRates {
+    qnRateSchedule interest[1];
+    qnRateSchedule cola[3];
+    bool ok;
+    FlatRates(double interestRate, double colaRate) : interest{}, cola{} {
+        ok = qnInitRateSegments(interestRate, colaRate, interest, cola);
+    }
+};
+
+// Runs an export body; whatever escapes it becomes the failure value, the
+// table handles of the body having been released by their destructors.
+template <class Body>
+double Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return qnFailureValue;
+    }
+}
+
+}  // namespace qn::exports

@@ -1,0 +1,281 @@
+// Insurance exports: net single premiums of a benefit of 1 at the end of the
+// 1/PayMode part of the year of death, on one life, on the first death of
+// two lives and on the second death, in the schedule flavour (qnx_) and,
+// except for AAxyn, nAAxy and mnAAxy, the flat-rate flavour (qn_).
+#include <optional>
+
+#include "core/annuity_cores.h"
+#include "core/exports_annuity_impl.h"
+#include "core/exports_conventions.h"
+#include "core/insurance_cores.h"
+#include "core/payment_iterator.h"
+#include "core/payment_schedule.h"
+#include "core/survivorship.h"
+#include "platform/export.h"
+
+// The shared header, so that the compiler holds every export to it.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace qn::exports {
+
+namespace {
+
+constexpr double F = qnFailureValue;
+constexpr double kWholeLife = 300.0;
+
+struct InsuranceArgs {
+    double age1 = 0.0;
+    double age2 = 0.0;
+    double deferred = 0.0;
+    double insured = kWholeLife;
+    std::int32_t m = 1;
+    const qnRateSchedule* interest = nullptr;
+    const char16_t* table1 = nullptr;
+    const char16_t* table2 = nullptr;
+    std::int32_t mode = 0;
+    double selectAge1 = -1.0;
+    double selectAge2 = -1.0;
+    const qnRateSchedule* cola = nullptr;
+    qnDetailRecord* detail = nullptr;
+};
+
+bool ArgumentsValid(const InsuranceArgs& a) {
+    return ValidFrequency(a.m) && ValidMode(a.mode) && ValidInterest(a.interest) && ValidCola(a.cola);
+}
+
+// The cover is always laid out as for payments at the start of each period;
+// a cover that began in the past is re-based as an immediate annuity would
+// be, so the deferral first gains one period.
+bool ShiftCover(InsuranceArgs& a, double* term, std::optional<qnColaScheduleCopy>& copy) {
+    bool immediate = true;
+    if (!(a.deferred < 0.0)) return true;
+    return ShiftPastStart(a.deferred, nullptr, term, immediate, a.m, a.cola, copy, a.mode);
+}
+
+void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, const qnSurvivorshipTable& view, bool deferred,
+          std::int32_t mode) {
+    if (deferred) {
+        walker.InitDeferred(schedule, view, mode);
+    } else {
+        walker.Fill(schedule, view);
+    }
+}
+
+}  // namespace
+
+enum class SingleCover { AAx, AAxn, nAAx, mnAAx };
+enum class TwoLifeCover { AAxy, AAxyn, nAAxy, mnAAxy, LSI, LSIn, nLSI, mnLSI };
+
+double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
+    if (!SetupReady()) return F;
+    const bool deferredForm = form == SingleCover::nAAx || form == SingleCover::mnAAx;
+    const bool termForm = form == SingleCover::AAxn || form == SingleCover::mnAAx;
+    if (!deferredForm) {
+        a.deferred = 0.0;
+        a.mode = qnModeApplyMortality;
+    }
+    if (!ArgumentsValid(a)) return F;
+    TableHandle table;
+    if (!table.Find(a.table1)) return F;
+    const qnSurvivorshipTable& view = table.View();
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    double term = termForm ? a.insured : kWholeLife;
+    std::optional<qnColaScheduleCopy> copy;
+    if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
+    const double start = a.age1 + a.deferred;
+    qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, false);
+    if (life.error) return F;
+    qnPaymentIterator it(a.interest, a.cola, life, false);
+    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
+    qnSurvivorship walker;
+    Walk(walker, life, view, deferredForm, a.mode);
+    return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+}
+
+double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
+    using C = TwoLifeCover;
+    if (!SetupReady()) return F;
+    const bool deferredForm = form == C::nAAxy || form == C::mnAAxy || form == C::nLSI || form == C::mnLSI;
+    const bool termForm = form == C::AAxyn || form == C::mnAAxy || form == C::LSIn || form == C::mnLSI;
+    const bool firstDeath = form == C::AAxy || form == C::AAxyn || form == C::nAAxy || form == C::mnAAxy;
+    if (!deferredForm) {
+        a.deferred = 0.0;
+        a.mode = qnModeApplyMortality;
+    }
+    if (!ArgumentsValid(a)) return F;
+    TableHandle table1, table2;
+    if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
+    const qnSurvivorshipTable& view1 = table1.View();
+    const qnSurvivorshipTable& view2 = table2.View();
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    double term = termForm ? a.insured : kWholeLife;
+    std::optional<qnColaScheduleCopy> copy;
+    if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
+    const double start1 = a.age1 + a.deferred;
+    const double start2 = a.age2 + a.deferred;
+    qnPaymentSchedule s1 = view1.Schedule(a.selectAge1, a.age1, start1, term, a.m, false);
+    if (s1.error) return F;
+    // First death on whole lives: life 2 is followed only as long as life 1.
+    const double term2 = form == C::AAxy ? static_cast<double>(s1.paymentCount) / a.m : term;
+    qnPaymentSchedule s2 = view2.Schedule(a.selectAge2, a.age2, start2, term2, a.m, false);
+    if (s2.error) return F;
+
+    const qnPaymentSchedule& governing = firstDeath ? (s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2)
+                                                    : (s1.lastPaymentTime > s2.lastPaymentTime ? s1 : s2);
+    qnPaymentIterator it(a.interest, a.cola, governing, false);
+    const bool zero = firstDeath ? (s1.startBeyondEnd || s2.startBeyondEnd) : (s1.startBeyondEnd && s2.startBeyondEnd);
+    if (zero) return it.ZeroTwoLifeInsurance(a.age1, start1, start2, a.m, false, a.detail);
+    qnSurvivorship w1, w2;
+    Walk(w1, s1, view1, deferredForm, a.mode);
+    Walk(w2, s2, view2, deferredForm, a.mode);
+    if (firstDeath) {
+        w1.Align(w2, s1.paymentCount, s2.paymentCount);
+        return qnJointLifeInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+    }
+    return qnLastSurvivorInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+}
+
+}  // namespace qn::exports
+
+using qn::exports::FlatRates;
+using qn::exports::Guarded;
+using qn::exports::InsuranceArgs;
+using qn::exports::SingleCover;
+using qn::exports::TwoLifeCover;
+using R = const qnRateSchedule*;
+using T = const char16_t*;
+using D = qnDetailRecord*;
+using I16 = std::int16_t;
+using I32 = std::int32_t;
+
+namespace {
+
+double Single(SingleCover form, double age, double deferred, double insured, I16 payMode, R i, T table, I32 mode,
+              double select, R cola, D detail) {
+    InsuranceArgs a;
+    a.age1 = age;
+    a.deferred = deferred;
+    a.insured = insured;
+    a.m = payMode;
+    a.interest = i;
+    a.table1 = table;
+    a.mode = mode;
+    a.selectAge1 = select;
+    a.cola = cola;
+    a.detail = detail;
+    return Guarded([&] { return qn::exports::SingleLifeInsurance(form, a); });
+}
+
+double Two(TwoLifeCover form, double age1, double age2, double deferred, double insured, I16 payMode, R i, T table1,
+           T table2, I32 mode, double select1, double select2, R cola, D detail) {
+    InsuranceArgs a;
+    a.age1 = age1;
+    a.age2 = age2;
+    a.deferred = deferred;
+    a.insured = insured;
+    a.m = payMode;
+    a.interest = i;
+    a.table1 = table1;
+    a.table2 = table2;
+    a.mode = mode;
+    a.selectAge1 = select1;
+    a.selectAge2 = select2;
+    a.cola = cola;
+    a.detail = detail;
+    return Guarded([&] { return qn::exports::TwoLifeInsurance(form, a); });
+}
+
+}  // namespace
+
+QN_EXPORT double qnx_AAx(double age, I16 payMode, R i, T table, double selectAge, R cola, D detail) {
+    return Single(SingleCover::AAx, age, 0, 300, payMode, i, table, 0, selectAge, cola, detail);
+}
+QN_EXPORT double qnx_AAxn(double age, double yearsInsured, I16 payMode, R i, T table, double selectAge, R cola,
+                          D detail) {
+    return Single(SingleCover::AAxn, age, 0, yearsInsured, payMode, i, table, 0, selectAge, cola, detail);
+}
+QN_EXPORT double qnx_nAAx(double age, double yearsDeferred, I16 payMode, R i, T table, I32 mode, double selectAge,
+                          R cola, D detail) {
+    return Single(SingleCover::nAAx, age, yearsDeferred, 300, payMode, i, table, mode, selectAge, cola, detail);
+}
+QN_EXPORT double qnx_mnAAx(double age, double yearsDeferred, double yearsInsured, I16 payMode, R i, T table,
+                           I32 mode, double selectAge, R cola, D detail) {
+    return Single(SingleCover::mnAAx, age, yearsDeferred, yearsInsured, payMode, i, table, mode, selectAge, cola,
+                  detail);
+}
+
+#define QN_TWO_LIFE(prefix, base)                                                                                   \
+    QN_EXPORT double qnx_##base(double age1, double age2, I16 payMode, R i, T table1, T table2, double select1,     \
+                                double select2, R cola, D detail) {                                                 \
+        return Two(TwoLifeCover::base, age1, age2, 0, 300, payMode, i, table1, table2, 0, select1, select2, cola,   \
+                   detail);                                                                                         \
+    }                                                                                                               \
+    QN_EXPORT double qnx_##base##n(double age1, double age2, double yearsInsured, I16 payMode, R i, T table1,       \
+                                   T table2, double select1, double select2, R cola, D detail) {                    \
+        return Two(TwoLifeCover::base##n, age1, age2, 0, yearsInsured, payMode, i, table1, table2, 0, select1,      \
+                   select2, cola, detail);                                                                          \
+    }                                                                                                               \
+    QN_EXPORT double qnx_n##base(double age1, double age2, double yearsDeferred, I16 payMode, R i, T table1,        \
+                                 T table2, I32 mode, double select1, double select2, R cola, D detail) {            \
+        return Two(TwoLifeCover::n##base, age1, age2, yearsDeferred, 300, payMode, i, table1, table2, mode,         \
+                   select1, select2, cola, detail);                                                                 \
+    }                                                                                                               \
+    QN_EXPORT double qnx_mn##base(double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, \
+                                  R i, T table1, T table2, I32 mode, double select1, double select2, R cola,        \
+                                  D detail) {                                                                       \
+        return Two(TwoLifeCover::mn##base, age1, age2, yearsDeferred, yearsInsured, payMode, i, table1, table2,     \
+                   mode, select1, select2, cola, detail);                                                           \
+    }
+
+QN_TWO_LIFE(qnx, AAxy)
+QN_TWO_LIFE(qnx, LSI)
+#undef QN_TWO_LIFE
+
+// ---- Flat-rate flavour ----------------------------------------------------
+
+#define QN_FLAT(call)                 \
+    const FlatRates r(i, cola);       \
+    if (!r.ok) return qnFailureValue; \
+    return call
+
+QN_EXPORT double qn_AAx(double age, I16 payMode, double i, T table, double selectAge, double cola, D detail) {
+    QN_FLAT(qnx_AAx(age, payMode, r.interest, table, selectAge, r.cola, detail));
+}
+QN_EXPORT double qn_AAxn(double age, double yearsInsured, I16 payMode, double i, T table, double selectAge,
+                         double cola, D detail) {
+    QN_FLAT(qnx_AAxn(age, yearsInsured, payMode, r.interest, table, selectAge, r.cola, detail));
+}
+QN_EXPORT double qn_nAAx(double age, double yearsDeferred, I16 payMode, double i, T table, I32 mode,
+                         double selectAge, double cola, D detail) {
+    QN_FLAT(qnx_nAAx(age, yearsDeferred, payMode, r.interest, table, mode, selectAge, r.cola, detail));
+}
+QN_EXPORT double qn_mnAAx(double age, double yearsDeferred, double yearsInsured, I16 payMode, double i, T table,
+                          I32 mode, double selectAge, double cola, D detail) {
+    QN_FLAT(qnx_mnAAx(age, yearsDeferred, yearsInsured, payMode, r.interest, table, mode, selectAge, r.cola, detail));
+}
+QN_EXPORT double qn_AAxy(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1,
+                         double select2, double cola, D detail) {
+    QN_FLAT(qnx_AAxy(age1, age2, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
+}
+QN_EXPORT double qn_LSI(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1,
+                        double select2, double cola, D detail) {
+    QN_FLAT(qnx_LSI(age1, age2, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
+}
+QN_EXPORT double qn_LSIn(double age1, double age2, double yearsInsured, I16 payMode, double i, T table1, T table2,
+                         double select1, double select2, double cola, D detail) {
+    QN_FLAT(qnx_LSIn(age1, age2, yearsInsured, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
+}
+QN_EXPORT double qn_nLSI(double age1, double age2, double yearsDeferred, I16 payMode, double i, T table1, T table2,
+                         I32 mode, double select1, double select2, double cola, D detail) {
+    QN_FLAT(qnx_nLSI(age1, age2, yearsDeferred, payMode, r.interest, table1, table2, mode, select1, select2, r.cola,
+                     detail));
+}
+QN_EXPORT double qn_mnLSI(double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, double i,
+                          T table1, T table2, I32 mode, double select1, double select2, double cola, D detail) {
+    QN_FLAT(qnx_mnLSI(age1, age2, yearsDeferred, yearsInsured, payMode, r.interest, table1, table2, mode, select1,
+                      select2, r.cola, detail));
+}
+
+#undef QN_FLAT

@@ -1,0 +1,296 @@
+// The annuity and insurance exports against the stand-in data service's
+// Standard Ultimate Life Table (Makeham A = 0.00022, B = 0.0000027,
+// c = 1.124) at 5%: the published figures, the identities that tie the
+// forms together, the two flavours, failures and detail rows.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/exports_conventions.h"
+#include "core/payment_iterator.h"
+#include "runtime/memory_pool.h"
+#include "tables/lookup_mortality.h"
+#include "tables/mortality_table.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+const char16_t* const T = kUltimate;
+constexpr double F = QN_FAILURE_VALUE;
+constexpr double i5 = 0.05;
+const double v = 1.0 / 1.05;
+const double d = 0.05 / 1.05;
+
+// Flat-rate calls on the ultimate table, no increase, value only.
+double ax(double x, int m = 1, bool imm = false) { return qn_ax(x, m, i5, T, -1, 0.0, imm, nullptr); }
+double axn(double x, double n, int m = 1) { return qn_axn(x, n, m, i5, T, -1, 0.0, false, nullptr); }
+double nEx(double x, double n) { return qn_nEx(x, n, i5, T, 0, -1, 0.0, nullptr); }
+double AAx(double x, int m = 1) { return qn_AAx(x, m, i5, T, -1, 0.0, nullptr); }
+
+struct Published {
+    const char* what;
+    double value;
+    double printed;
+    double halfUnit;
+};
+
+TEST_F(ExportsTest, PublishedStandardUltimateFiguresAtFivePercent) {
+    const Published cases[] = {
+        {"a20", ax(20), 19.9664, 5e-5},
+        {"a45", ax(45), 17.8162, 5e-5},
+        {"a60", ax(60), 14.9041, 5e-5},
+        {"a65", ax(65), 13.5498, 5e-5},
+        {"a80", ax(80), 8.5484, 5e-5},
+        {"a100", ax(100), 2.7156, 5e-5},
+        {"A20", AAx(20), 0.04922, 5e-6},
+        {"A45", AAx(45), 0.15161, 5e-6},
+        {"A60", AAx(60), 0.29028, 5e-6},
+        {"A65", AAx(65), 0.35477, 5e-6},
+        {"A80", AAx(80), 0.59293, 5e-6},
+        {"a65:10", axn(65, 10), 7.8435, 5e-5},
+        {"a45:20", axn(45, 20), 12.9391, 5e-5},
+        {"5E65", nEx(65, 5), 0.75455, 5e-6},
+        {"10E65", nEx(65, 10), 0.55305, 5e-6},
+        {"20E45", nEx(45, 20), 0.35994, 5e-6},
+        {"10|a65", qn_nax(65, 10, 1, i5, T, 0, -1, 0.0, false, nullptr), 5.7063, 5e-5},
+        {"20|a45", qn_nax(45, 20, 1, i5, T, 0, -1, 0.0, false, nullptr), 4.8771, 5e-5},
+        {"A1 65:10", qn_AAxn(65, 10, 1, i5, T, -1, 0.0, nullptr), 0.07345, 5e-6},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value, c.printed, c.halfUnit) << c.what;
+}
+
+TEST_F(ExportsTest, FormsAgreeWithTheirIdentities) {
+    const double a65 = ax(65), a75 = ax(75), e10 = nEx(65, 10);
+    const double a60 = ax(60), ay = ax(70);
+    // Annual-to-m-thly under linear survivorship within the year.
+    const double i12 = 12 * (std::pow(1.05, 1.0 / 12) - 1), d12 = 12 * (1 - std::pow(1.05, -1.0 / 12));
+    const double alpha = i5 * d / (i12 * d12), beta = (i5 - i12) / (i12 * d12);
+    const double certain10 = (1 - std::pow(v, 10)) / d;
+    struct Case {
+        const char* what;
+        double value;
+        double expected;
+    } cases[] = {
+        {"immediate = due - 1", ax(65, 1, true), a65 - 1},
+        {"monthly due", ax(65, 12), alpha * a65 - beta},
+        {"monthly immediate", ax(65, 12, true), ax(65, 12) - 1.0 / 12},
+        {"A = 1 - d a", AAx(65), 1 - d * a65},
+        {"monthly cover", AAx(65, 12), i5 / i12 * AAx(65)},
+        {"deferred = E a", qn_nax(65, 10, 1, i5, T, 0, -1, 0.0, false, nullptr), e10 * a75},
+        {"deferred without mortality", qn_nax(65, 10, 1, i5, T, 1, -1, 0.0, false, nullptr), std::pow(v, 10) * a75},
+        {"deferred temporary", qn_mnax(65, 10, 5, 1, i5, T, 0, -1, 0.0, false, nullptr), e10 * axn(75, 5)},
+        {"certain payment", qn_nEx(65, 10, i5, T, 1, -1, 0.0, nullptr), std::pow(v, 10)},
+        {"certain and life", qn_axc(65, 10, 1, i5, T, -1, 0.0, false, nullptr),
+         certain10 + qn_nax(65, 10, 1, i5, T, 0, -1, 0.0, false, nullptr)},
+        {"annuity certain", qn_ac(10, 1, i5, 0.0, false, nullptr), certain10},
+        {"endowment", qn_AAxn(65, 10, 1, i5, T, -1, 0.0, nullptr) + e10, 1 - d * axn(65, 10)},
+        {"deferred cover", qn_nAAx(65, 10, 1, i5, T, 0, -1, 0.0, nullptr), e10 * AAx(75)},
+        {"deferred term cover", qn_mnAAx(65, 10, 5, 1, i5, T, 0, -1, 0.0, nullptr),
+         e10 * qn_AAxn(75, 5, 1, i5, T, -1, 0.0, nullptr)},
+        {"last survivor", qn_LSA(60, 70, 1, 1.0, 1.0, i5, T, T, -1, -1, 0.0, false, nullptr),
+         a60 + ay - qn_axy(60, 70, 1, i5, T, T, -1, -1, 0.0, false, nullptr)},
+        {"second death", qn_LSI(60, 70, 1, i5, T, T, -1, -1, 0.0, nullptr),
+         AAx(60) + AAx(70) - qn_AAxy(60, 70, 1, i5, T, T, -1, -1, 0.0, nullptr)},
+        {"first death", qn_AAxy(60, 70, 1, i5, T, T, -1, -1, 0.0, nullptr),
+         1 - d * qn_axy(60, 70, 1, i5, T, T, -1, -1, 0.0, false, nullptr)},
+        {"joint pure endowment", qn_nExy(60, 70, 10, i5, T, T, 0, -1, -1, 0.0, nullptr),
+         nEx(60, 10) * nEx(70, 10) / std::pow(v, 10)},
+        {"certain period 0 is the temporary form", qn_axnc(65, 0, 10, 1, i5, T, -1, 0.0, false, nullptr),
+         axn(65, 10)},
+        {"certain period above the term", qn_axnc(65, 15, 10, 1, i5, T, -1, 0.0, false, nullptr),
+         qn_axnc(65, 10, 10, 1, i5, T, -1, 0.0, false, nullptr)},
+        {"whole certain term", qn_mnaxc(65, 5, 10, 10, 1, i5, T, 0, -1, 0.0, false, nullptr),
+         qn_nac(5, 10, 1, i5, 0.0, false, nullptr)},
+        {"term cover of 300 years", qn_AAxn(65, 300, 1, i5, T, -1, 0.0, nullptr), AAx(65)},
+        {"present payment", qn_vn(0, i5, 0.0, nullptr), 1.0},
+        {"constant multiplier", qn_ax(65, 1, i5, T, -1, 1.5, false, nullptr), 1.5 * a65},
+        {"beyond the table", ax(121), 0.0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, 1e-10) << c.what;
+}
+
+// Every flat-rate export equals its schedule twin on the schedules that the
+// flat rates stand for.
+TEST_F(ExportsTest, FlatRateCallsEqualTheirScheduleTwins) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule cola3[] = {{1.0, 0.03, 1.03, 0.9999999968376847}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule* none = nullptr;
+    const char16_t* S = kSelect;
+    struct Case {
+        const char* what;
+        double flat;
+        double schedule;
+    } cases[] = {
+        {"vn", qn_vn(7.5, i5, 0.03, nullptr), qnx_vn(7.5, interest, cola3, nullptr)},
+        {"ac", qn_ac(2.5, 4, i5, 0.03, true, nullptr), qnx_ac(2.5, 4, interest, cola3, true, nullptr)},
+        {"nac", qn_nac(-2.25, 10, 4, i5, 0.03, false, nullptr), qnx_nac(-2.25, 10, 4, interest, cola3, false, nullptr)},
+        {"nEx", qn_nEx(50, 15, i5, S, 0, 48, 0.0, nullptr), qnx_nEx(50, 15, interest, S, 0, 48, none, nullptr)},
+        {"ax cola", qn_ax(65, 12, i5, T, -1, 0.03, false, nullptr), qnx_ax(65, 12, interest, T, -1, cola3, false, nullptr)},
+        {"ax select", qn_ax(65, 1, i5, S, 64, 0.0, true, nullptr), qnx_ax(65, 1, interest, S, 64, none, true, nullptr)},
+        {"axn", qn_axn(65, 10.5, 2, i5, T, -1, 0.0, false, nullptr),
+         qnx_axn(65, 10.5, 2, interest, T, -1, none, false, nullptr)},
+        {"nax past", qn_nax(65, -2.3, 4, i5, T, 0, -1, 0.03, true, nullptr),
+         qnx_nax(65, -2.3, 4, interest, T, 0, -1, cola3, true, nullptr)},
+        {"mnax", qn_mnax(60, 5, 20, 12, i5, T, 1, -1, 0.0, false, nullptr),
+         qnx_mnax(60, 5, 20, 12, interest, T, 1, -1, none, false, nullptr)},
+        {"axc", qn_axc(70, 10, 12, i5, T, -1, 0.0, false, nullptr),
+         qnx_axc(70, 10, 12, interest, T, -1, none, false, nullptr)},
+        {"axnc", qn_axnc(70, 5, 20, 1, i5, T, -1, 0.0, false, nullptr),
+         qnx_axnc(70, 5, 20, 1, interest, T, -1, none, false, nullptr)},
+        {"naxc", qn_naxc(55, 10, 5, 1, i5, T, -1, -1, 0.0, false, nullptr),
+         qnx_naxc(55, 10, 5, 1, interest, T, -1, -1, none, false, nullptr)},
+        {"mnaxc", qn_mnaxc(55, 10, 5, 15, 4, i5, T, 0, -1, 0.0, true, nullptr),
+         qnx_mnaxc(55, 10, 5, 15, 4, interest, T, 0, -1, none, true, nullptr)},
+        {"nExy", qn_nExy(60, 62, 10, i5, T, S, 0, -1, -1, 0.0, nullptr),
+         qnx_nExy(60, 62, 10, interest, T, S, 0, -1, -1, none, nullptr)},
+        {"axy", qn_axy(60, 62, 12, i5, T, S, -1, -1, 0.0, false, nullptr),
+         qnx_axy(60, 62, 12, interest, T, S, -1, -1, none, false, nullptr)},
+        {"axyn", qn_axyn(60, 62, 10, 1, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_axyn(60, 62, 10, 1, interest, T, T, -1, -1, none, false, nullptr)},
+        {"naxy", qn_naxy(60, 62, 5, 1, i5, T, T, -1, -1, -1, 0.0, false, nullptr),
+         qnx_naxy(60, 62, 5, 1, interest, T, T, -1, -1, -1, none, false, nullptr)},
+        {"mnaxy", qn_mnaxy(60, 62, 5, 10, 1, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_mnaxy(60, 62, 5, 10, 1, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"axyc", qn_axyc(60, 62, 10, 1, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_axyc(60, 62, 10, 1, interest, T, T, -1, -1, none, false, nullptr)},
+        {"axync", qn_axync(60, 62, 10, 20, 1, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_axync(60, 62, 10, 20, 1, interest, T, T, -1, -1, none, false, nullptr)},
+        {"naxyc", qn_naxyc(60, 62, 5, 10, 1, i5, T, T, -2, -1, -1, 0.0, false, nullptr),
+         qnx_naxyc(60, 62, 5, 10, 1, interest, T, T, -2, -1, -1, none, false, nullptr)},
+        {"mnaxyc", qn_mnaxyc(60, 62, 5, 10, 20, 1, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_mnaxyc(60, 62, 5, 10, 20, 1, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"LSA", qn_LSA(60, 62, 12, 1.0, 0.5, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_LSA(60, 62, 12, 1.0, 0.5, interest, T, T, -1, -1, none, false, nullptr)},
+        {"LSAn", qn_LSAn(60, 62, 20, 1, 1.0, 0.5, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_LSAn(60, 62, 20, 1, 1.0, 0.5, interest, T, T, -1, -1, none, false, nullptr)},
+        {"nLSA", qn_nLSA(60, 62, 5, 1, 1.0, 0.5, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_nLSA(60, 62, 5, 1, 1.0, 0.5, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"mnLSA", qn_mnLSA(60, 62, 5, 20, 1, 1.0, 0.5, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_mnLSA(60, 62, 5, 20, 1, 1.0, 0.5, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"LSAc", qn_LSAc(60, 62, 10, 1, 1.0, 0.5, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_LSAc(60, 62, 10, 1, 1.0, 0.5, interest, T, T, -1, -1, none, false, nullptr)},
+        {"LSAnc", qn_LSAnc(60, 62, 10, 20, 1, 1.0, 0.5, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qnx_LSAnc(60, 62, 10, 20, 1, 1.0, 0.5, interest, T, T, -1, -1, none, false, nullptr)},
+        {"nLSAc", qn_nLSAc(60, 62, 5, 10, 1, 1.0, 0.5, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_nLSAc(60, 62, 5, 10, 1, 1.0, 0.5, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"mnLSAc", qn_mnLSAc(60, 62, 5, 10, 20, 1, 1.0, 0.5, i5, T, T, 0, -1, -1, 0.0, false, nullptr),
+         qnx_mnLSAc(60, 62, 5, 10, 20, 1, 1.0, 0.5, interest, T, T, 0, -1, -1, none, false, nullptr)},
+        {"AAx", qn_AAx(65, 12, i5, T, -1, 0.03, nullptr), qnx_AAx(65, 12, interest, T, -1, cola3, nullptr)},
+        {"AAxn", qn_AAxn(65, 10, 1, i5, S, 63, 0.0, nullptr), qnx_AAxn(65, 10, 1, interest, S, 63, none, nullptr)},
+        {"nAAx", qn_nAAx(65, -0.5, 12, i5, T, 0, -1, 0.03, nullptr),
+         qnx_nAAx(65, -0.5, 12, interest, T, 0, -1, cola3, nullptr)},
+        {"mnAAx", qn_mnAAx(65, 5, 10, 1, i5, T, 1, -1, 0.0, nullptr),
+         qnx_mnAAx(65, 5, 10, 1, interest, T, 1, -1, none, nullptr)},
+        {"AAxy", qn_AAxy(60, 62, 1, i5, T, S, -1, -1, 0.0, nullptr),
+         qnx_AAxy(60, 62, 1, interest, T, S, -1, -1, none, nullptr)},
+        {"LSI", qn_LSI(60, 62, 4, i5, T, T, -1, -1, 0.0, nullptr),
+         qnx_LSI(60, 62, 4, interest, T, T, -1, -1, none, nullptr)},
+        {"LSIn", qn_LSIn(60, 62, 10, 1, i5, T, T, -1, -1, 0.0, nullptr),
+         qnx_LSIn(60, 62, 10, 1, interest, T, T, -1, -1, none, nullptr)},
+        {"nLSI", qn_nLSI(60, 62, 5, 1, i5, T, T, -2, -1, -1, 0.0, nullptr),
+         qnx_nLSI(60, 62, 5, 1, interest, T, T, -2, -1, -1, none, nullptr)},
+        {"mnLSI", qn_mnLSI(60, 62, 5, 10, 1, i5, T, T, 0, -1, -1, 0.0, nullptr),
+         qnx_mnLSI(60, 62, 5, 10, 1, interest, T, T, 0, -1, -1, none, nullptr)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(c.flat, F) << c.what;
+        EXPECT_EQ(c.flat, c.schedule) << c.what;
+    }
+    // A select age of -1 is the age itself; a no-increase segment is no COLA.
+    const qnRateSchedule flat[] = {{0.0, 0.0, 1.0, 0.0}};
+    EXPECT_EQ(qnx_ax(65, 1, interest, S, -1, none, false, nullptr), qnx_ax(65, 1, interest, S, 65, flat, false, nullptr));
+}
+
+TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule notANumber[] = {{1.0, std::nan(""), 1.03, 0.5}, {0.0, 0.0, 1.0, 0.0}};
+    struct Case {
+        const char* what;
+        double value;
+    } cases[] = {
+        {"unknown table", qn_ax(65, 1, i5, u"No Such Table", -1, 0.0, false, nullptr)},
+        {"null table name", qn_ax(65, 1, i5, nullptr, -1, 0.0, false, nullptr)},
+        {"unknown second table", qn_axy(65, 60, 1, i5, T, u"No Such Table", -1, -1, 0.0, false, nullptr)},
+        {"unknown first table", qn_LSI(65, 60, 1, i5, u"No Such Table", T, -1, -1, 0.0, nullptr)},
+        {"frequency 0", qn_ax(65, 0, i5, T, -1, 0.0, false, nullptr)},
+        {"frequency 367", qn_AAx(65, 367, i5, T, -1, 0.0, nullptr)},
+        {"certain frequency 0", qn_ac(10, 0, i5, 0.0, false, nullptr)},
+        {"certain term above 200", qn_ac(200.5, 1, i5, 0.0, false, nullptr)},
+        {"negative payment time", qn_vn(-1, i5, 0.0, nullptr)},
+        {"unknown deferral mode", qn_nax(65, 5, 1, i5, T, 7, -1, 0.0, false, nullptr)},
+        {"interest not a number", qn_ax(65, 1, std::nan(""), T, -1, 0.0, false, nullptr)},
+        {"no interest schedule", qnx_ax(65, 1, nullptr, T, -1, nullptr, false, nullptr)},
+        {"schedule holding NaN", qnx_ax(65, 1, interest, T, -1, notANumber, false, nullptr)},
+        {"select age above the age", qn_axnc(65, 5, 10, 1, i5, T, 66, 0.0, false, nullptr)},
+        {"past start of a deferred temporary last survivor",
+         qn_mnLSA(60, 62, -1, 10, 1, 1.0, 1.0, i5, T, T, 0, -1, -1, 0.0, false, nullptr)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, F) << c.what;
+}
+
+// A stream that began in the past is re-based on a copy: the caller's
+// schedule is the same after the call, and a second call gives the same
+// value.
+TEST_F(ExportsTest, PastStartLeavesTheCallersScheduleAlone) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    qnRateSchedule cola[] = {{1.0, 0.03, 1.03, 0.9999999968376847}, {0.0, 0.0, 1.0, 0.0}};
+    qnRateSchedule before[2];
+    std::copy(cola, cola + 2, before);
+    const double first = qnx_nax(65, -2.25, 4, interest, T, 0, -1, cola, false, nullptr);
+    EXPECT_EQ(0, std::memcmp(cola, before, sizeof cola));
+    EXPECT_EQ(first, qnx_nax(65, -2.25, 4, interest, T, 0, -1, cola, false, nullptr));
+    // Started 2.25 years ago: the first payment is now, at 1.03^2, the next
+    // increase 0.75 years on; so the value is that of a stream starting now
+    // at age 65 whose increases fall at 0.75, 1.75, ...
+    const double now = qn_nax(65, 0, 4, i5, T, 0, -1, 0.0, false, nullptr);
+    EXPECT_GT(first, 1.03 * 1.03 * now);
+}
+
+TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
+    struct Case {
+        const char* what;
+        std::function<double(qnDetailRecord*)> call;
+        int valueColumn;
+    } cases[] = {
+        {"ax", [](qnDetailRecord* r) { return qn_ax(65, 1, i5, T, -1, 0.0, false, r); }, -1},
+        {"ac", [](qnDetailRecord* r) { return qn_ac(2.5, 1, i5, 0.0, false, r); }, 3},
+        {"AAx", [](qnDetailRecord* r) { return qn_AAx(65, 1, i5, T, -1, 0.0, r); }, -1},
+    };
+    for (const auto& c : cases) {
+        qnDetailMemory memory(1);
+        qnDetailRecord* record = memory.get();
+        ASSERT_NE(record, nullptr);
+        record->request = 2;
+        const double value = c.call(record);
+        ASSERT_NE(value, F) << c.what;
+        const double plain = c.call(nullptr);
+        EXPECT_EQ(value, plain) << c.what;
+        ASSERT_GT(record->rowCount, 0) << c.what;
+        if (c.valueColumn >= 0) {
+            double sum = 0.0;
+            for (int k = 0; k < record->rowCount; ++k) sum += qnDetailRow(record, k)[c.valueColumn];
+            EXPECT_NEAR(sum, value, 1e-12) << c.what;
+            EXPECT_EQ(record->rowCount, 3);
+            EXPECT_EQ(qnDetailRow(record, 2)[1], 0.5);           // the last payment is half
+            EXPECT_NEAR(qnDetailRow(record, 1)[4], v, 1e-15);   // the yearly discount column
+        }
+    }
+    // Beyond the end of the table: one row and the value 0.
+    qnDetailMemory memory(1);
+    memory.get()->request = 1;
+    EXPECT_EQ(qn_ax(125, 1, i5, T, -1, 0.0, false, memory.get()), 0.0);
+    EXPECT_EQ(memory.get()->rowCount, 1);
+}
+
+}  // namespace
