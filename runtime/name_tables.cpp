@@ -329,11 +329,101 @@ using Guard = std::lock_guard<std::recursive_timed_mutex>;
 bool FirstUnitZero(const qnNameText& name) { return name.view.empty() || name.view[0] == 0; }
 }  // namespace
 
+// --- the shared part of the locked tables ------------------------------------
+
+namespace qn_detail {
+
+template <class Value>
+bool LockedNameTable<Value>::insertUnlocked(Value object, qnNameText name) {
+    qnNameKey key(name);
+    return buckets_.insert(object, key);
+}
+template <class Value>
+bool LockedNameTable<Value>::add(Value object, qnNameText name) {
+    qnNameKey key(name);  // built before the lock is taken
+    Guard hold(lock_.mutex());
+    return buckets_.insert(object, key);
+}
+template <class Value>
+bool LockedNameTable<Value>::addWithToken(std::int32_t token, Value object, qnNameText name) {
+    lock_.check(token);
+    return insertUnlocked(object, name);
+}
+
+template <class Value>
+bool LockedNameTable<Value>::containsUnlocked(qnNameText name) {
+    const qnNameKey key(name);
+    return buckets_.find(key) != nullptr;
+}
+template <class Value>
+bool LockedNameTable<Value>::contains(qnNameText name) {
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    return buckets_.find(key) != nullptr;
+}
+template <class Value>
+bool LockedNameTable<Value>::containsWithToken(std::int32_t token, qnNameText name) {
+    lock_.check(token);
+    return containsUnlocked(name);
+}
+
+template <class Value>
+std::int32_t LockedNameTable<Value>::count() {
+    Guard hold(lock_.mutex());
+    return buckets_.entryCount;
+}
+template <class Value>
+std::int32_t LockedNameTable<Value>::countWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.entryCount;
+}
+template <class Value>
+std::int32_t LockedNameTable<Value>::fillPercent() {
+    Guard hold(lock_.mutex());
+    return buckets_.fillPercent();
+}
+template <class Value>
+std::int32_t LockedNameTable<Value>::fillPercentWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.fillPercent();
+}
+template <class Value>
+std::int32_t LockedNameTable<Value>::largestBucket() {
+    Guard hold(lock_.mutex());
+    return buckets_.largestBucket;
+}
+template <class Value>
+std::int32_t LockedNameTable<Value>::largestBucketWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.largestBucket;
+}
+template <class Value>
+std::uint16_t LockedNameTable<Value>::bucketCountWithToken(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.bucketCount;
+}
+
+template <class Value>
+typename LockedNameTable<Value>::Entry* LockedNameTable<Value>::first(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.first();
+}
+template <class Value>
+typename LockedNameTable<Value>::Entry* LockedNameTable<Value>::next(std::int32_t token) {
+    lock_.check(token);
+    return buckets_.next();
+}
+
+template class LockedNameTable<void*>;
+template class LockedNameTable<qnLockedObject*>;
+
+}  // namespace qn_detail
+
 qnNameTable::qnNameTable(std::int32_t bucketCount, ReleaseCallback release)
-    : release_(release), buckets_(bucketCount) {}
+    : LockedNameTable(bucketCount), release_(release) {}
 
 qnNameTable::qnNameTable(qnNameTable& other, std::int32_t bucketCount)
-    : release_(other.release_), buckets_(bucketCount) {
+    : LockedNameTable(bucketCount), release_(other.release_) {
     const std::int32_t token = other.beginToken();
     try {
         for (Entry* entry = other.first(token); entry; entry = other.next(token)) {
@@ -357,33 +447,7 @@ qnNameTable::~qnNameTable() {
     buckets_.clearAll();
 }
 
-bool qnNameTable::insertUnlocked(void* object, qnNameText name) {
-    qnNameKey key(name);
-    return buckets_.insert(object, key);
-}
-bool qnNameTable::add(void* object, qnNameText name) {
-    qnNameKey key(name);  // built before the lock is taken
-    Guard hold(lock_.mutex());
-    return buckets_.insert(object, key);
-}
-bool qnNameTable::addWithToken(std::int32_t token, void* object, qnNameText name) {
-    lock_.check(token);
-    return insertUnlocked(object, name);
-}
 
-bool qnNameTable::containsUnlocked(qnNameText name) {
-    const qnNameKey key(name);
-    return buckets_.find(key) != nullptr;
-}
-bool qnNameTable::contains(qnNameText name) {
-    const qnNameKey key(name);
-    Guard hold(lock_.mutex());
-    return buckets_.find(key) != nullptr;
-}
-bool qnNameTable::containsWithToken(std::int32_t token, qnNameText name) {
-    lock_.check(token);
-    return containsUnlocked(name);
-}
 
 void* qnNameTable::findUnlocked(qnNameText name) {
     if (FirstUnitZero(name)) return nullptr;
@@ -423,34 +487,6 @@ void qnNameTable::removeWithToken(std::int32_t token, qnNameText name) {
     removeUnlocked(name);
 }
 
-std::int32_t qnNameTable::count() {
-    Guard hold(lock_.mutex());
-    return buckets_.entryCount;
-}
-std::int32_t qnNameTable::countWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.entryCount;
-}
-std::int32_t qnNameTable::fillPercent() {
-    Guard hold(lock_.mutex());
-    return buckets_.fillPercent();
-}
-std::int32_t qnNameTable::fillPercentWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.fillPercent();
-}
-std::int32_t qnNameTable::largestBucket() {
-    Guard hold(lock_.mutex());
-    return buckets_.largestBucket;
-}
-std::int32_t qnNameTable::largestBucketWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.largestBucket;
-}
-std::uint16_t qnNameTable::bucketCountWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.bucketCount;
-}
 std::int32_t qnNameTable::bucketSize(std::int32_t i) {
     Guard hold(lock_.mutex());
     return buckets_.bucketSize(i);
@@ -465,18 +501,10 @@ void qnNameTable::sweep(std::int32_t token) {
     buckets_.sweep([this](void* value) { return !value || releases(value); });
 }
 
-qnNameTable::Entry* qnNameTable::first(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.first();
-}
-qnNameTable::Entry* qnNameTable::next(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.next();
-}
 
 // --- qnObjectTable -----------------------------------------------------------
 
-qnObjectTable::qnObjectTable(std::int32_t bucketCount) : buckets_(bucketCount) {}
+qnObjectTable::qnObjectTable(std::int32_t bucketCount) : LockedNameTable(bucketCount) {}
 
 qnObjectTable::~qnObjectTable() {
     Guard hold(lock_.mutex());
@@ -498,33 +526,7 @@ bool qnObjectTable::kindMatches(std::int32_t objectKind, std::int32_t kind) {
 
 bool qnObjectTable::takeForDeletion(qnLockedObject* object) { return object->tryLockSole(); }
 
-bool qnObjectTable::insertUnlocked(qnLockedObject* object, qnNameText name) {
-    qnNameKey key(name);
-    return buckets_.insert(object, key);
-}
-bool qnObjectTable::add(qnLockedObject* object, qnNameText name) {
-    qnNameKey key(name);
-    Guard hold(lock_.mutex());
-    return buckets_.insert(object, key);
-}
-bool qnObjectTable::addWithToken(std::int32_t token, qnLockedObject* object, qnNameText name) {
-    lock_.check(token);
-    return insertUnlocked(object, name);
-}
 
-bool qnObjectTable::containsUnlocked(qnNameText name) {
-    const qnNameKey key(name);
-    return buckets_.find(key) != nullptr;
-}
-bool qnObjectTable::contains(qnNameText name) {
-    const qnNameKey key(name);
-    Guard hold(lock_.mutex());
-    return buckets_.find(key) != nullptr;
-}
-bool qnObjectTable::containsWithToken(std::int32_t token, qnNameText name) {
-    lock_.check(token);
-    return containsUnlocked(name);
-}
 
 qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_t kind) {
     if (!kindMatches(object->kind, kind)) {
@@ -603,34 +605,6 @@ bool qnObjectTable::detach(qnNameText name) {
     return buckets_.removeEntry(key, nullptr);
 }
 
-std::int32_t qnObjectTable::count() {
-    Guard hold(lock_.mutex());
-    return buckets_.entryCount;
-}
-std::int32_t qnObjectTable::countWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.entryCount;
-}
-std::int32_t qnObjectTable::fillPercent() {
-    Guard hold(lock_.mutex());
-    return buckets_.fillPercent();
-}
-std::int32_t qnObjectTable::fillPercentWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.fillPercent();
-}
-std::int32_t qnObjectTable::largestBucket() {
-    Guard hold(lock_.mutex());
-    return buckets_.largestBucket;
-}
-std::int32_t qnObjectTable::largestBucketWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.largestBucket;
-}
-std::uint16_t qnObjectTable::bucketCountWithToken(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.bucketCount;
-}
 std::int32_t qnObjectTable::bucketSizeUnlocked(std::int32_t i) {
     const std::int32_t size = buckets_.bucketSize(i);
     return size < 0 ? 0 : size;
@@ -656,14 +630,6 @@ bool qnObjectTable::sweep(std::int32_t token) {
     return buckets_.entryCount == 0;
 }
 
-qnObjectTable::Entry* qnObjectTable::first(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.first();
-}
-qnObjectTable::Entry* qnObjectTable::next(std::int32_t token) {
-    lock_.check(token);
-    return buckets_.next();
-}
 qnObjectTable::Entry* qnObjectTable::entryAt(std::int32_t bucket, std::int32_t i) {
     Guard hold(lock_.mutex());
     return buckets_.entryAt(bucket, i);

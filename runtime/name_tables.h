@@ -159,20 +159,16 @@ private:
     std::atomic<std::thread::id> owner_{};
 };
 
-}  // namespace qn_detail
-
-class qnNameTable {
+// What the locked tables share: the table lock with its token, the buckets,
+// insertion, membership and the figures, each in a locked, a token and (where
+// callers need it) an unlocked form.
+template <class Value>
+class LockedNameTable {
 public:
-    using ReleaseCallback = bool (*)(void* object);
-    using Entry = qnNameEntry<void*>;
+    using Entry = qnNameEntry<Value>;
 
-    explicit qnNameTable(std::int32_t bucketCount, ReleaseCallback release = nullptr);
-    // Builds a table from another table's entries under that table's token;
-    // the other keeps its names with cleared values.
-    qnNameTable(qnNameTable& other, std::int32_t bucketCount);
-    ~qnNameTable();
-    qnNameTable(const qnNameTable&) = delete;
-    qnNameTable& operator=(const qnNameTable&) = delete;
+    LockedNameTable(const LockedNameTable&) = delete;
+    LockedNameTable& operator=(const LockedNameTable&) = delete;
 
     void lock() { lock_.lock(); }
     void unlock() { lock_.unlock(); }
@@ -180,20 +176,13 @@ public:
     void endToken(std::int32_t token) { lock_.endToken(token); }
     void endTokenIf(std::int32_t token) { lock_.endTokenIf(token); }
 
-    bool add(void* object, qnNameText name);
-    bool addWithToken(std::int32_t token, void* object, qnNameText name);
-    bool insertUnlocked(void* object, qnNameText name);
+    bool add(Value object, qnNameText name);
+    bool addWithToken(std::int32_t token, Value object, qnNameText name);
+    bool insertUnlocked(Value object, qnNameText name);
     bool contains(qnNameText name);
     bool containsWithToken(std::int32_t token, qnNameText name);
     bool containsUnlocked(qnNameText name);
-    void* find(qnNameText name);
-    void* findWithToken(std::int32_t token, qnNameText name);
-    void* findUnlocked(qnNameText name);
-    // The release callback (when there is one and the value is not null)
-    // must agree before the entry goes.
-    void remove(qnNameText name);
-    void removeWithToken(std::int32_t token, qnNameText name);
-    void removeUnlocked(qnNameText name);
+
     std::int32_t count();
     std::int32_t countWithToken(std::int32_t token);
     std::int32_t fillPercent();
@@ -203,46 +192,61 @@ public:
     std::int32_t largestBucketWithToken(std::int32_t token);
     std::uint16_t bucketCount() { return buckets_.bucketCount; }
     std::uint16_t bucketCountWithToken(std::int32_t token);
+    // From the highest bucket down, the last entry of a bucket first.
+    Entry* first(std::int32_t token);
+    Entry* next(std::int32_t token);
+
+protected:
+    explicit LockedNameTable(std::int32_t bucketCount) : buckets_(bucketCount) {}
+    ~LockedNameTable() = default;
+
+    TableLock lock_;
+    NameBuckets<Value> buckets_;
+};
+
+}  // namespace qn_detail
+
+class qnNameTable : public qn_detail::LockedNameTable<void*> {
+public:
+    using ReleaseCallback = bool (*)(void* object);
+    using Entry = qnNameEntry<void*>;
+
+    explicit qnNameTable(std::int32_t bucketCount, ReleaseCallback release = nullptr);
+    // Builds a table from another table's entries under that table's token;
+    // the other keeps its names with cleared values.
+    qnNameTable(qnNameTable& other, std::int32_t bucketCount);
+    ~qnNameTable();
+
+    void* find(qnNameText name);
+    void* findWithToken(std::int32_t token, qnNameText name);
+    void* findUnlocked(qnNameText name);
+    // The release callback (when there is one and the value is not null)
+    // must agree before the entry goes.
+    void remove(qnNameText name);
+    void removeWithToken(std::int32_t token, qnNameText name);
+    void removeUnlocked(qnNameText name);
     std::int32_t bucketSize(std::int32_t i);
     std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);
     std::int32_t bucketSizeUnlocked(std::int32_t i) { return buckets_.bucketSize(i); }
     // Removes entries whose value is null or whose release agrees.
     void sweep(std::int32_t token);
-    // From the highest bucket down, the last entry of a bucket first.
-    Entry* first(std::int32_t token);
-    Entry* next(std::int32_t token);
 
 private:
     bool releases(void* value) const { return !release_ || release_(value); }
 
     ReleaseCallback release_;
-    qn_detail::TableLock lock_;
-    qn_detail::NameBuckets<void*> buckets_;
 };
 
-class qnObjectTable {
+class qnObjectTable : public qn_detail::LockedNameTable<qnLockedObject*> {
 public:
     using Entry = qnNameEntry<qnLockedObject*>;
     // Kind filter value that accepts any object whose kind has all its bits.
     static constexpr std::int32_t kMortalityKind = 2644;
 
+    // The table owns an object from its successful insert (add and the other
+    // insertion forms) on.
     explicit qnObjectTable(std::int32_t bucketCount);
     ~qnObjectTable();
-    qnObjectTable(const qnObjectTable&) = delete;
-    qnObjectTable& operator=(const qnObjectTable&) = delete;
-
-    void lock() { lock_.lock(); }
-    void unlock() { lock_.unlock(); }
-    std::int32_t beginToken() { return lock_.beginToken(); }
-    void endToken(std::int32_t token) { lock_.endToken(token); }
-
-    // The table owns the object from a successful insert on.
-    bool add(qnLockedObject* object, qnNameText name);
-    bool addWithToken(std::int32_t token, qnLockedObject* object, qnNameText name);
-    bool insertUnlocked(qnLockedObject* object, qnNameText name);
-    bool contains(qnNameText name);
-    bool containsWithToken(std::int32_t token, qnNameText name);
-    bool containsUnlocked(qnNameText name);
 
     // Lookups return the object locked by the calling thread (unlock it once
     // per lookup), or null. The locked forms never wait for an object while
@@ -265,22 +269,11 @@ public:
     // Removes the entry and leaves the object alive (the caller takes it).
     bool detach(qnNameText name);
 
-    std::int32_t count();
-    std::int32_t countWithToken(std::int32_t token);
-    std::int32_t fillPercent();
-    std::int32_t fillPercentWithToken(std::int32_t token);
-    std::int32_t fillPercentUnlocked() { return buckets_.fillPercent(); }
-    std::int32_t largestBucket();
-    std::int32_t largestBucketWithToken(std::int32_t token);
-    std::uint16_t bucketCount() { return buckets_.bucketCount; }
-    std::uint16_t bucketCountWithToken(std::int32_t token);
     std::int32_t bucketSize(std::int32_t i);
     std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);
     std::int32_t bucketSizeUnlocked(std::int32_t i);
     // Deletes every object that no thread holds; true when the table is empty.
     bool sweep(std::int32_t token);
-    Entry* first(std::int32_t token);
-    Entry* next(std::int32_t token);
     Entry* entryAt(std::int32_t bucket, std::int32_t i);
 
     static bool kindMatches(std::int32_t objectKind, std::int32_t kind);
@@ -290,9 +283,6 @@ private:
     qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);
     // With the table lock held: takes the object for deletion, or false.
     static bool takeForDeletion(qnLockedObject* object);
-
-    qn_detail::TableLock lock_;
-    qn_detail::NameBuckets<qnLockedObject*> buckets_;
 };
 
 class qnNameIndex {
