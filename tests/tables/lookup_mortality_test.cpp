@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "dataservice/setup.h"
 #include "tables/expression_parser.h"
 #include "tables/lookup_mortality.h"
 #include "tests/tables/lookup_fixture.h"
@@ -136,6 +137,28 @@ TEST_F(LookupTest, ThreadsBuildingTheSameTableShareOneObject) {
     qnMortalityTable* table = qnGetMortalityTable(text);
     ASSERT_EQ(table, found[0]);
     EXPECT_NEAR(table->GetRates()->Value(70), 1.05 * Makeham(70), 1e-15);
+    table->unlock();
+}
+
+TEST_F(LookupTest, WrittenTableIsFoundAfterSynchronising) {
+    std::vector<double> q(81);
+    for (int a = 20; a <= 100; ++a) q[a - 20] = a == 100 ? 1.0 : 0.001 * (a - 19);
+    qnRecordTexts texts;
+    texts.name = u"Written Test Table";
+    texts.createdBy = u"tester";
+    ASSERT_TRUE(qnWriteMortalityTable(texts, 2644, 2020, 1, 20, 100, q.data()));
+    texts.name = u"bad.name";
+    EXPECT_FALSE(qnWriteMortalityTable(texts, 2644, 2020, 1, 20, 100, q.data()));
+
+    // New items join the directory when it is read again.
+    EXPECT_EQ(qnGetMortalityTable(u"Written Test Table"), nullptr);
+    double directoryTime = 0;
+    ASSERT_EQ(qnSyncWithServer(&directoryTime), 1);
+    qnMortalityTable* table = qnGetMortalityTable(u"written test table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_DOUBLE_EQ(table->GetRates()->Value(50), 0.031);
+    EXPECT_EQ(table->GetHeader()->GetGender(), 1);
+    EXPECT_EQ(std::u16string(table->GetHeader()->GetCreatedBy()), u"tester");
     table->unlock();
 }
 
