@@ -1,0 +1,87 @@
+// How the exports treat the table store: failures of the store become the
+// failure value with every table released, and two-life calls take their
+// tables in one order whichever life names which table.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/exports_conventions.h"
+#include "tables/lookup_mortality.h"
+#include "tables/mortality_table.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+std::vector<std::u16string> g_looked;
+int g_throwOnCall = -1;
+int g_calls = 0;
+
+qnMortalityTable* Recording(const char16_t* text) {
+    if (g_calls++ == g_throwOnCall) throw 0xD000;
+    g_looked.emplace_back(text);
+    return qnGetMortalityTable(text);
+}
+
+class ExportsStoreTest : public ExportsTest {
+protected:
+    void SetUp() override {
+        g_looked.clear();
+        g_throwOnCall = -1;
+        g_calls = 0;
+        qn::exports::SetTableLookupForTests(Recording);
+    }
+    void TearDown() override { qn::exports::SetTableLookupForTests(nullptr); }
+
+    // Levels of the table's lock held now, less the one this look-up takes.
+    static int HeldBeyondLookup(const char16_t* name) {
+        qnMortalityTable* table = qnGetMortalityTable(name);
+        if (table == nullptr) return -1;
+        const int depth = table->holdDepth() - 1;
+        table->unlock();
+        return depth;
+    }
+};
+
+TEST_F(ExportsStoreTest, AThrowingStoreGivesTheFailureValueAndReleasesTheTables) {
+    g_throwOnCall = 0;
+    EXPECT_EQ(qn_ax(65, 1, 0.05, kUltimate, -1, 0.0, false, nullptr), QN_FAILURE_VALUE);
+    // The first table is found and held, the second look-up throws.
+    g_throwOnCall = 1;
+    g_calls = 0;
+    EXPECT_EQ(qn_axy(65, 60, 1, 0.05, kUltimate, kSelect, -1, -1, 0.0, false, nullptr), QN_FAILURE_VALUE);
+    g_calls = 0;
+    EXPECT_EQ(qn_LSI(65, 60, 1, 0.05, kSelect, kUltimate, -1, -1, 0.0, nullptr), QN_FAILURE_VALUE);
+    g_calls = 0;
+    EXPECT_EQ(qn_AAxy(65, 60, 1, 0.05, kUltimate, kUltimate, -1, -1, 0.0, nullptr), QN_FAILURE_VALUE);
+    qn::exports::SetTableLookupForTests(nullptr);
+    EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
+    EXPECT_EQ(HeldBeyondLookup(kSelect), 0);
+}
+
+TEST_F(ExportsStoreTest, TwoLifeCallsTakeTheirTablesInNameOrder) {
+    const std::vector<std::u16string> order = {kSelect, kUltimate};  // "standard s..." before "standard u..."
+    ASSERT_NE(qn_axy(65, 60, 1, 0.05, kUltimate, kSelect, -1, -1, 0.0, false, nullptr), QN_FAILURE_VALUE);
+    EXPECT_EQ(g_looked, order);
+    g_looked.clear();
+    ASSERT_NE(qn_axy(65, 60, 1, 0.05, kSelect, kUltimate, -1, -1, 0.0, false, nullptr), QN_FAILURE_VALUE);
+    EXPECT_EQ(g_looked, order);
+    g_looked.clear();
+    // Case and spacing do not change the order, as they do not change the table.
+    ASSERT_NE(qn_LSI(65, 60, 1, 0.05, u"  STANDARD ULTIMATE   life table", kSelect, -1, -1, 0.0, nullptr),
+              QN_FAILURE_VALUE);
+    ASSERT_EQ(g_looked.size(), 2u);
+    EXPECT_EQ(g_looked[0], kSelect);
+    // Whichever order, every lock is released at the end.
+    qn::exports::SetTableLookupForTests(nullptr);
+    EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
+    EXPECT_EQ(HeldBeyondLookup(kSelect), 0);
+}
+
+}  // namespace
