@@ -144,6 +144,29 @@ TEST_F(SeriesStoreTest, SeriesWrittenAndQueried) {
     EXPECT_FALSE(qnGetInterestSeriesRate(u"Written Series", key, qnRuleEqual, &record, sizeof record));
     const std::int32_t outside = 300000;
     EXPECT_FALSE(qnRemoveRatesFromSeries(u"Written Series", 1, &outside));
+
+    // Several records in one request; one refused record sends nothing.
+    const double pairs[] = {0, 0.02, 5, 0.03};
+    qnSeriesListEntry entries[] = {{0, qnDateSerial(1, 1, 2025), 2, 2, pairs},
+                                   {0, qnDateSerial(1, 2, 2025), 3, 1, yearly}};
+    Control("clear");
+    entries[1].key = 0;
+    EXPECT_FALSE(qnWriteSeriesListToServer(u"Written Series", 2, entries));
+    EXPECT_TRUE(Operations().empty());
+    entries[1].key = qnDateSerial(1, 2, 2025);
+    ASSERT_TRUE(qnWriteSeriesListToServer(u"Written Series", 2, entries));
+    ASSERT_TRUE(qnGetInterestSeriesRate(u"Written Series", qnDateSerial(15, 1, 2025), qnRuleAtOrAfter, &record,
+                                        sizeof record));
+    EXPECT_EQ(record.head.base, qnDateSerial(1, 2, 2025));
+    ASSERT_TRUE(qnGetInterestSeriesRate(u"Written Series", qnDateSerial(15, 1, 2025), qnRuleAtOrBefore, &record,
+                                        sizeof record));
+    EXPECT_EQ(record.head.base, qnDateSerial(1, 1, 2025));
+    EXPECT_EQ(record.head.timing, 0);
+    EXPECT_EQ(record.head.count, 2);
+
+    ASSERT_TRUE(qnDeleteInterestSeries(u"Written Series"));
+    EXPECT_FALSE(qnGetInterestSeriesRate(u"Written Series", qnDateSerial(1, 2, 2025), qnRuleEqual, &record,
+                                         sizeof record));
 }
 
 }  // namespace
