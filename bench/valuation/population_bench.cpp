@@ -1,7 +1,8 @@
 // Throughput of the "project" operation at the largest populations its
 // limits allow: 1000 retirees over 250 months, and 1000 active members over
 // 223 months (the longest horizon the work estimate admits for one benefit
-// each). Reports participant-months per second and the peak resident size.
+// each), and members with very long past service. Reports participant-months
+// per second and the peak resident size.
 #include <sys/resource.h>
 
 #include <string>
@@ -97,5 +98,29 @@ void BM_ProjectActives(benchmark::State& state) {
     report(state, 1000, 223);
 }
 BENCHMARK(BM_ProjectActives)->Unit(benchmark::kMillisecond);
+
+// Members with 139 years of past service whose 30 benefits are each valued
+// on every exit cohort: the entry-age allocation runs over the months of
+// service once per member, not once per cohort.
+void BM_ProjectLongPastService(benchmark::State& state) {
+    json request = population(true, 100, 50);
+    request["basis"]["terminalAge"] = 150;
+    request["tables"].push_back(table("old-age", {0}, {0.05}));
+    for (json& p : request["participants"]) {
+        p["birthDate"] = "1886-01-01";
+        p["hireDate"] = "1887-01-01";
+        p["forcedRetirementAge"] = 150;
+        p["mortalityTable"] = "old-age";
+        json b = benefit({"Retirement", "Termination", "Disability", "Death"});
+        p["benefits"] = json::array();
+        for (int i = 0; i < 30; ++i) {
+            b["id"] = "B" + std::to_string(i);
+            p["benefits"].push_back(b);
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(zv::run_project(request));
+    report(state, 100, 50);
+}
+BENCHMARK(BM_ProjectLongPastService)->Unit(benchmark::kMillisecond);
 
 } // namespace
