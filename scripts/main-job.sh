@@ -26,3 +26,20 @@ echo "== Quennex.xll in the Excel stand-in host"
 # then "project" on that sample, with the headline liabilities printed.
 echo "== Valuation engine: sample request valued by the project operation"
 "$build_dir/qn-valuation-demo" "$build_dir/Quennex.xll"
+
+# Annuity and insurance values through the C interface: the stand-in data
+# service serves its sample tables on loopback, and a small caller program
+# loads Quennex.xll with dlopen and calls the exports by name.
+echo "== Annuity and insurance values from the Standard Ultimate Life Table"
+(
+  samples=$(mktemp -d)
+  trap 'rm -rf "$samples"' EXIT
+  python3 tools/dataservice/samples/make_samples.py "$samples/items" >/dev/null
+  mkdir -p "$LOCALAPPDATA/QN/QuennexDemo"
+  # The service ends with this sub-shell.
+  parent=$BASHPID
+  eval "$(QN_BUILD_DIR="$build_dir" QN_DATASERVICE_ITEMS="$samples/items" QN_DATASERVICE_PARENT=$parent \
+    bash tools/dataservice/launch.sh)"
+  export QUENNEX_DATA_SERVICE QUENNEX_DATA_SERVICE_CA
+  "$build_dir/qn-calc-demo" "$build_dir/Quennex.xll" "Standard Ultimate Life Table" 0.05
+)
