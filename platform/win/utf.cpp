@@ -86,6 +86,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < 0x80) {  // the common case: no decoding
+            out.push_back(static_cast<char>(text[i++]));
+            continue;
+        }
         std::size_t units;
         const char32_t c = DecodeUtf16At(text, i, &units);
         AppendUtf8(out, c);
