@@ -4,11 +4,10 @@
 //   qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS]
 //                  [--port N] [--port-file FILE] [--parent-pid PID]
 //                  [--control-stdin] [--next "WORDS"]... [--cleanup DIR]
-//                  [--role admin|user] [--samples]
+//                  [--role admin|user]
 //
 // --role says who the service's one account is (default: QN_DATASERVICE_ROLE,
-// else an ordinary user, who may read but not write). --samples adds the
-// generated sample items that the item folder does not hold yet.
+// else an ordinary user, who may read but not write).
 // The chosen port is written as "port <n>" on the first line of standard
 // output (and to --port-file). The service ends when the process that
 // started it ends (or --parent-pid ends), on SIGTERM, and, with
@@ -43,7 +42,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/crypto.h"
-#include "tools/dataservice/samples.h"
 #include "tools/dataservice/service.h"
 
 namespace {
@@ -58,14 +56,13 @@ struct Options {
     bool controlStdin = false;
     std::vector<ForcedAnswer> forced;
     qn::standin::ServiceSettings settings;
-    bool samples = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "qn-dataservice: " << problem << "\n"
               << "usage: qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS] [--port N]\n"
               << "                      [--port-file FILE] [--parent-pid PID] [--control-stdin] [--next WORDS]...\n"
-              << "                      [--role admin|user] [--samples]\n";
+              << "                      [--role admin|user]\n";
     std::exit(2);
 }
 
@@ -99,7 +96,6 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--parent-pid") options.parentPid = static_cast<pid_t>(std::atoi(value().c_str()));
         else if (arg == "--control-stdin") options.controlStdin = true;
         else if (arg == "--cleanup") options.cleanup = value();
-        else if (arg == "--samples") options.samples = true;
         else if (arg == "--role") {
             auto role = qn::standin::ParseRole(value());
             if (!role) Usage("--role is admin or user");
@@ -185,10 +181,6 @@ int main(int argc, char** argv) {
         itemsFolder = pattern;
     }
     qn::standin::ItemStore items(itemsFolder);
-    if (options.samples && !qn::standin::WriteSampleItems(items)) {
-        std::cerr << "qn-dataservice: cannot write the sample items\n";
-        return 1;
-    }
     qn::standin::OperationRegistry registry;
     qn::standin::RegisterStandardOperations(registry, options.settings);
     Service service(items, std::move(registry));

@@ -83,7 +83,7 @@ bool WriteSampleItems(ItemStore& items) {
         u"Generated from the closed-form model",
         u"qn-dataservice",
     };
-    return items.Write({ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 0, 3, 20, q, texts)});
+    return items.Write({ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 2010, 3, 20, q, texts)});
 }
 
 }  // namespace qn::standin

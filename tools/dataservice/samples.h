@@ -1,6 +1,8 @@
 #pragma once
-// Sample items the stand-in service can start with, generated from
-// published closed-form models (never copied from another program's files).
+// Records written from the layouts on their own, for tests of what the
+// service stores, and a sample table generated from a published
+// closed-form model (never copied from another program's files). The full
+// set of sample items is written by samples/make_samples.py.
 #include "tools/dataservice/item_store.h"
 #include "tools/dataservice/records.h"
 
@@ -24,8 +26,9 @@ struct SampleArray {
 // An array-group record (item type 29989) holding the arrays in order.
 Bytes EncodeArrayGroupRecord(std::u16string_view title, const std::vector<SampleArray>& arrays);
 
-// Writes the sample items that the folder does not hold yet; false when one
-// cannot be written.
+// Writes the Makeham table ("Standard Ultimate Life Table", as the sample
+// generator names it) when the folder does not hold it; false when it cannot
+// be written.
 bool WriteSampleItems(ItemStore& items);
 
 }  // namespace qn::standin
