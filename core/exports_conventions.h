@@ -2,6 +2,7 @@
 // What every calculation export shares: the set-up gate, table handles that
 // are released on every path, the look-up of two tables without a lock-order
 // cycle, the checks of caller schedules and the flat-rate schedules.
+#include <cmath>
 #include <cstdint>
 
 #include "core/calc_constants.h"
@@ -68,11 +69,14 @@ struct FlatRates {
 };
 
 // Runs an export body; whatever escapes it becomes the failure value, the
-// table handles of the body having been released by their destructors.
+// table handles of the body having been released by their destructors. A
+// result that is not a finite number (rates compounded past the range of a
+// double) is no value either.
 template <class Body>
 double Guarded(Body&& body) noexcept {
     try {
-        return body();
+        const double value = body();
+        return std::isfinite(value) ? value : qnFailureValue;
     } catch (...) {
         return qnFailureValue;
     }

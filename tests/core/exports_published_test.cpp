@@ -116,6 +116,15 @@ TEST_F(ExportsTest, FormsAgreeWithTheirIdentities) {
         {"present payment", qn_vn(0, i5, 0.0, nullptr), 1.0},
         {"constant multiplier", qn_ax(65, 1, i5, T, -1, 1.5, false, nullptr), 1.5 * a65},
         {"beyond the table", ax(121), 0.0},
+        {"first death with one life beyond", qn_AAxy(125, 60, 1, i5, T, T, -1, -1, 0.0, nullptr), 0.0},
+        {"second death with one life beyond", qn_LSI(125, 60, 1, i5, T, T, -1, -1, 0.0, nullptr), AAx(60)},
+        {"last survivor with one life beyond", qn_LSA(125, 60, 1, 1.0, 1.0, i5, T, T, -1, -1, 0.0, false, nullptr),
+         ax(60)},
+        {"joint with one life beyond", qn_axy(60, 125, 1, i5, T, T, -1, -1, 0.0, false, nullptr), 0.0},
+        {"joint certain with one life beyond", qn_axyc(60, 125, 10, 1, i5, T, T, -1, -1, 0.0, false, nullptr),
+         qn_ac(10, 1, i5, 0.0, false, nullptr)},
+        {"certain and life beyond the table", qn_axc(125, 10, 1, i5, T, -1, 0.0, false, nullptr),
+         qn_ac(10, 1, i5, 0.0, false, nullptr)},
     };
     for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, 1e-10) << c.what;
 }
@@ -232,6 +241,8 @@ TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
         {"interest not a number", qn_ax(65, 1, std::nan(""), T, -1, 0.0, false, nullptr)},
         {"no interest schedule", qnx_ax(65, 1, nullptr, T, -1, nullptr, false, nullptr)},
         {"schedule holding NaN", qnx_ax(65, 1, interest, T, -1, notANumber, false, nullptr)},
+        {"age not a number", qn_ax(std::nan(""), 1, i5, T, -1, 0.0, false, nullptr)},
+        {"increases compounded past any number", qn_nax(65, -1e300, 1, i5, T, 0, -1, 0.03, false, nullptr)},
         {"select age above the age", qn_axnc(65, 5, 10, 1, i5, T, 66, 0.0, false, nullptr)},
         {"past start of a deferred temporary last survivor",
          qn_mnLSA(60, 62, -1, 10, 1, 1.0, 1.0, i5, T, T, 0, -1, -1, 0.0, false, nullptr)},
@@ -255,6 +266,46 @@ TEST_F(ExportsTest, PastStartLeavesTheCallersScheduleAlone) {
     // at age 65 whose increases fall at 0.75, 1.75, ...
     const double now = qn_nax(65, 0, 4, i5, T, 0, -1, 0.0, false, nullptr);
     EXPECT_GT(first, 1.03 * 1.03 * now);
+}
+
+// Survivorship of the sample table, linear between whole ages.
+double MakehamL(double age) {
+    static const std::vector<double> l = [] {
+        std::vector<double> out{1.0};
+        for (int x = 20; x <= 120; ++x) {
+            const double q =
+                x == 120 ? 1.0 : 1.0 - std::exp(-0.00022 - 0.0000027 * std::pow(1.124, x) * 0.124 / std::log(1.124));
+            out.push_back(out.back() * (1.0 - q));
+        }
+        return out;
+    }();
+    const double y = age - 20.0;
+    const int k = static_cast<int>(std::floor(y));
+    if (k + 1 >= static_cast<int>(l.size())) return 0.0;
+    return l[k] + (y - k) * (l[k + 1] - l[k]);
+}
+
+// Quarterly payments from 65 that began `ago` years ago with 3% increases on
+// the anniversaries of the first payment: the payments already made are
+// gone, the increases already granted stay.
+double BegunInThePast(double ago) {
+    const double firstNow = std::ceil(ago * 4 - 1e-9) / 4 - ago;  // next date of the quarterly grid
+    double sum = 0.0;
+    for (int k = 0;; ++k) {
+        const double t = firstNow + k * 0.25;
+        const double p = MakehamL(65 + t) / MakehamL(65);
+        if (p == 0.0) break;
+        sum += 0.25 * std::pow(1.03, std::floor(t + ago + 1e-9)) * std::pow(1.05, -t) * p;
+    }
+    return sum;
+}
+
+TEST_F(ExportsTest, PaymentsBegunInThePast) {
+    EXPECT_NEAR(qn_nax(65, -2.25, 4, i5, T, 0, -1, 0.03, false, nullptr), BegunInThePast(2.25), 1e-9);
+    EXPECT_NEAR(qn_nax(65, -2.3, 4, i5, T, 0, -1, 0.03, false, nullptr), BegunInThePast(2.3), 1e-9);
+    // The deferral mode does not matter once payments have begun.
+    EXPECT_EQ(qn_nax(65, -2.3, 4, i5, T, 1, -1, 0.03, false, nullptr),
+              qn_nax(65, -2.3, 4, i5, T, 0, -1, 0.03, false, nullptr));
 }
 
 TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
