@@ -96,6 +96,34 @@ TEST(CohortValuation, MemberInsuranceOnDeathPaysOnceAtTheDeathMonth) {
               "insured life.");
 }
 
+TEST(CohortValuation, CohortMonthBudgetAtItsEdge) {
+    // Aged 20 with disability exits every month until forced retirement at
+    // month 625, over 1112 months: each benefit triggered by disability
+    // counts 625 * 1113 - 625 * 626 / 2 = 500,000 cohort-months, eligible or
+    // not. Twenty such benefits use the whole budget of 10,000,000.
+    json member = project_test::active("A");
+    member["birthDate"] = "2006-01-01";
+    member["hireDate"] = "2026-01-01";
+    member["forcedRetirementAge"] = 72.05;
+    member["disabilityTable"] = "d";
+    json benefit = with(project_test::annuity("Disability"), {{"minimumAge", 200}});
+    member["benefits"] = json::array();
+    for (int i = 0; i < 21; ++i) {
+        benefit["id"] = "B" + std::to_string(i);
+        member["benefits"].push_back(benefit);
+    }
+    json request = project_test::request({member}, 1112, 0.0);
+    request["tables"].push_back(project_test::flat_table("d", 0.01));
+    EXPECT_EQ(project_test::failure_of(request),
+              "Participant A: Projection work budget exceeded; split participant benefits.");
+    request["participants"][0]["benefits"].erase(20);
+    EXPECT_EQ(project_test::failure_of(request), "");
+    // One more month of horizon adds 625 cohort-months per benefit.
+    request["basis"]["horizonMonths"] = 1113;
+    EXPECT_EQ(project_test::failure_of(request),
+              "Participant A: Projection work budget exceeded; split participant benefits.");
+}
+
 TEST(CohortValuation, UnextinguishedExposureFailsWhenExtinctionIsRequired) {
     json request = project_test::request({project_test::retiree("P")}, 12, 0.0);
     request["basis"]["terminalPolicy"] = "RequireExtinguished";
