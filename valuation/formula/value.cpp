@@ -1,5 +1,7 @@
 #include "valuation/formula/value.h"
 
+#include "platform/win/civil_days.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,29 +27,13 @@ std::int64_t days_in_month(std::int64_t year, std::int64_t month) {
     return lengths[month - 1];
 }
 
-// Days since 1970-01-01 in the proleptic Gregorian calendar, counted in
-// 400-year eras starting on 1 March so that the leap day ends each era year.
 std::int64_t day_number_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t year_of_era = year - era * 400;
-    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
+    return qn::win::DaysFromCivil(year, month, day);
 }
 
 civil_day civil_from_day_number(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t day_of_era = z - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t mp = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    return civil_day{year, month, day};
+    const qn::win::CivilDay date = qn::win::CivilFromDays(z);
+    return civil_day{date.year, date.month, date.day};
 }
 
 value make_date_value(std::int64_t year, std::int64_t month, std::int64_t day) {
