@@ -1,7 +1,9 @@
 // How the exports treat the table store: failures of the store become the
 // failure value with every table released, and two-life calls take their
 // tables in one order whichever life names which table.
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,29 @@ TEST_F(ExportsStoreTest, TwoLifeCallsTakeTheirTablesInNameOrder) {
     qn::exports::SetTableLookupForTests(nullptr);
     EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
     EXPECT_EQ(HeldBeyondLookup(kSelect), 0);
+}
+
+// Callers on several threads naming the two tables in opposite orders all
+// finish, with the values of a lone caller.
+TEST_F(ExportsTest, ConcurrentTwoLifeCallersInOppositeOrders) {
+    const double joint = qn_axy(65, 60, 12, 0.05, kUltimate, kSelect, -1, -1, 0.0, false, nullptr);
+    const double second = qn_LSI(60, 65, 12, 0.05, kSelect, kUltimate, -1, -1, 0.0, nullptr);
+    ASSERT_NE(joint, QN_FAILURE_VALUE);
+    ASSERT_NE(second, QN_FAILURE_VALUE);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 200; ++k) {
+                const bool swap = (t + k) % 2 == 0;
+                const double a = swap ? qn_axy(65, 60, 12, 0.05, kUltimate, kSelect, -1, -1, 0.0, false, nullptr)
+                                      : qn_LSI(60, 65, 12, 0.05, kSelect, kUltimate, -1, -1, 0.0, nullptr);
+                if (a != (swap ? joint : second)) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
