@@ -41,7 +41,28 @@ typedef char16_t qn_char16;
 typedef char16_t qn_char16;
 #endif
 
+/* A calculation that could not compute a value. */
 #define QN_FAILURE_VALUE (-2147483587.0)
+/* qn_ScaleRate and qn_qx only: the call used retired projection parameters. */
+#define QN_RETIRED_PARAMETER_VALUE (-2147483588.0)
+/* Negative results of the survival probabilities. */
+#define QN_SURVIVAL_AGE_BELOW_SELECT (-2000.0)
+#define QN_SURVIVAL_AGE_BELOW_TABLE (-3000.0)
+#define QN_SURVIVAL_SELECT_BELOW_TABLE (-4000.0)
+#define QN_SURVIVAL_OTHER_ERROR (-5000.0)
+
+/* Statuses of the Social Security and plan-limit lookups. */
+#define QN_STATUS_OK 0
+#define QN_STATUS_NO_ARRAY_GROUP (-1)
+#define QN_STATUS_NO_SUCH_VALUE (-2)
+#define QN_STATUS_ARRAY_EMPTY (-4)
+#define QN_STATUS_BEFORE_FIRST_YEAR (-5)
+
+/* DeferredMortalityAssumption codes. */
+#define QN_DEFERRAL_MORTALITY 0
+#define QN_DEFERRAL_NO_MORTALITY 1
+#define QN_DEFERRAL_LIFE1_ONLY (-1)
+#define QN_DEFERRAL_LIFE2_ONLY (-2)
 
 /* Programs built with the library's own headers define QN_HAVE_CORE_TYPES
    to use their definitions of the two records instead. */
