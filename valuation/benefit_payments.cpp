@@ -57,6 +57,7 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     if (rows.size() >= max_payment_trace_rows)
         throw std::invalid_argument("Payment trace exceeds 100000 rows; shorten horizon or select fewer benefits.");
     json row = json::object();
+    row.get_ref<json::object_t&>().reserve(12);
     row["benefit"] = benefit.id;
     row["event"] = context.cohort.event;
     row["exitMonth"] = m;

@@ -14,7 +14,9 @@ void add_liability_totals(liability_totals& into, const liability_totals& from) 
 }
 
 json write_liabilities(const liability_totals& totals) {
+    // Room for the two members a benefit's result adds.
     json out = json::object();
+    out.get_ref<json::object_t&>().reserve(10);
     out["pvfb"] = totals.pvfb.sum;
     out["eanAccruedLiability"] = totals.ean_accrued_liability.sum;
     out["eanNormalCost"] = totals.ean_normal_cost.sum;

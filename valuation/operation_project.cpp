@@ -123,7 +123,9 @@ json run_project(const json& request) {
         annual.push_back(std::move(row));
     }
 
-    json result = json::object();
+    // Reserved so that adding a member never copies the participants.
+    json result;
+    start_row(result, 9);
     result["basis"] = request.at("basis");
     result["participantCount"] = static_cast<std::uint64_t>(participant_results.size());
     result["summary"] = write_liabilities(totals);

@@ -121,6 +121,7 @@ json run_sample(const json&) {
 std::string write_success_envelope(const std::string& operation, json result) {
     finite_guard(result);
     json envelope = json::object();
+    envelope.get_ref<json::object_t&>().reserve(5);
     envelope["success"] = true;
     envelope["status"] = "Success";
     envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";

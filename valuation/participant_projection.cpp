@@ -310,7 +310,9 @@ participant_result project_participant(const json& object, const valuation_basis
     }
 
     json& out = result.result;
-    out = json::object();
+    // Members are reserved up front: the object's storage holds its keys as
+    // const, so growing it copies every member already in, monthly rows and all.
+    start_row(out, 12);
     out["id"] = member.id;
     out["status"] = member.status;
     out["summary"] = write_liabilities(result.totals);
