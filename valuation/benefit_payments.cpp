@@ -14,25 +14,45 @@ std::optional<double> read_stop_age(const benefit_definition& benefit) {
     return read_finite_number(benefit.definition, "stopAge");
 }
 
+namespace {
+
+// (1 - lapse) ^ (d / 12); with no lapse the factor is exactly 1.
+double lapse_factor(payment_context& context, std::int32_t d) {
+    const double lapse = context.benefit.annual_lapse;
+    if (lapse == 0.0) return 1.0;
+    std::vector<double>* cache = context.lapse_factors;
+    if (cache == nullptr || static_cast<std::size_t>(d) >= cache->size()) return std::pow(1.0 - lapse, d / 12.0);
+    double& slot = (*cache)[static_cast<std::size_t>(d)];
+    if (slot == 0.0) slot = std::pow(1.0 - lapse, d / 12.0);
+    return slot;
+}
+
+} // namespace
+
 void project_benefit_payments(payment_context& context, std::int32_t t, double x, bool insurance) {
     if (x == 0.0) return;
     const benefit_definition& benefit = context.benefit;
     const participant_grid& grid = context.grid;
-    if (context.stop_age && !(recipient_age(grid, benefit.recipient, t) < *context.stop_age)) return;
+    if (context.unit_kind < 0) {
+        context.unit_kind = benefit.unit == "Annual" ? 1 : benefit.unit == "Monthly" ? 2 : 0;
+        context.recipient_ages = benefit.recipient == "Member"      ? &grid.member_age
+                                 : benefit.recipient == "Dependent" ? &grid.dependent_age
+                                                                    : &grid.spouse_age;
+    }
+    if (context.stop_age && !(context.recipient_ages->at(static_cast<std::size_t>(t)) < *context.stop_age)) return;
 
     double a = medical_cost_amount(context.amount, t);
     if (!insurance) {
         const double p = benefit.payments_per_year;
-        if (benefit.unit == "Annual")
+        if (context.unit_kind == 1)
             a = a / p;
-        else if (benefit.unit == "Monthly")
+        else if (context.unit_kind == 2)
             a = a * 12.0 / p;
     }
 
     const std::int32_t m = context.cohort.exit_month;
     const std::size_t ti = static_cast<std::size_t>(t);
-    const double k = benefit.participation * benefit.coverage *
-                     std::pow(1.0 - benefit.annual_lapse, std::max(t - m, 0) / 12.0);
+    const double k = benefit.participation * benefit.coverage * lapse_factor(context, std::max(t - m, 0));
     const double e = ((a * context.cohort.mass) * x) * k;
     const double discount = grid.discount_factor.at(ti);
     const double v = e * discount;

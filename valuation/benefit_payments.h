@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "valuation/basis.h"
 #include "valuation/benefits.h"
@@ -36,6 +37,12 @@ struct payment_context {
     std::optional<double> stop_age; // the benefit's "stopAge"
     bool traced = false;
     json* trace_rows = nullptr; // the participant's payment trace array when traced
+    // Lapse factors by months since exit, shared by the benefit's cohorts (0
+    // where not yet computed); null computes each one afresh.
+    std::vector<double>* lapse_factors = nullptr;
+    // What the benefit's words select, found at the first payment.
+    int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
+    const std::vector<double>* recipient_ages = nullptr;
 };
 
 // The benefit's "stopAge" when it has one (a finite number).

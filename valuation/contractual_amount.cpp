@@ -55,18 +55,27 @@ double medical_component(const contractual_amount_context& context, std::int32_t
     return cost.total_employer_cost;
 }
 
+// The same factor as compound_annual_rate gives, kept per month for the
+// benefit's later cohorts.
+double trend_factor(contractual_amount_context& context, std::int32_t t) {
+    std::vector<double>* cache = context.trend_factors;
+    if (cache == nullptr || t < 0 || static_cast<std::size_t>(t) >= cache->size())
+        return compound_annual_rate(context.annual_trend, t / 12.0);
+    double& slot = (*cache)[static_cast<std::size_t>(t)];
+    if (slot == 0.0) slot = compound_annual_rate(context.annual_trend, t / 12.0);
+    return slot;
+}
+
 } // namespace
 
 double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
     const benefit_definition& benefit = context.benefit;
     const bool at_exit = benefit.formula_timing == "AtExit";
     const std::int32_t e = at_exit ? context.cohort.exit_month : t;
-    const double dt = compound_annual_rate(context.annual_trend, t / 12.0);
-    const double de = compound_annual_rate(context.annual_trend, e / 12.0);
-    context.scenario.build(e, context.cohort, benefit, de);
-
+    const double dt = trend_factor(context, t);
     double amount = 0.0;
     if (benefit.formula) {
+        context.scenario.build(e, context.cohort, benefit, trend_factor(context, e));
         if (at_exit && context.cached) {
             amount = context.cached_value;
         } else {
@@ -76,10 +85,14 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t) 
                 context.cached_value = amount;
             }
         }
-    } else if (benefit.definition.contains("amount")) {
-        amount = read_finite_number(benefit.definition, "amount") * dt;
     } else {
-        amount = medical_component(context, t, dt);
+        // Only a formula reads the scenario; the months are still checked.
+        context.scenario.require_months(e, context.cohort);
+        if (context.amount_source < 0) {
+            context.amount_source = benefit.definition.contains("amount") ? 1 : 0;
+            if (context.amount_source == 1) context.fixed_amount = read_finite_number(benefit.definition, "amount");
+        }
+        amount = context.amount_source == 1 ? context.fixed_amount * dt : medical_component(context, t, dt);
     }
     if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + benefit.id);
     return amount;

@@ -3,6 +3,7 @@
 // its three sources it has: a formula, a fixed amount grown by the benefit's
 // trend, or a retiree medical-cost block.
 #include <cstdint>
+#include <vector>
 
 #include "valuation/benefits.h"
 #include "valuation/formula_evaluation.h"
@@ -22,6 +23,12 @@ struct contractual_amount_context {
     // A formula evaluated at exit gives one value for the whole cohort.
     bool cached = false;
     double cached_value = 0.0;
+    // Trend factors by month 0..H shared by the benefit's cohorts (0 where
+    // not yet computed); null computes each one afresh.
+    std::vector<double>* trend_factors = nullptr;
+    // The fixed "amount", read at the first payment.
+    int amount_source = -1; // -1 not yet known, 0 none, 1 fixed
+    double fixed_amount = 0.0;
 };
 
 // The benefit's amount for a payment in month t (before it is turned into an

@@ -49,14 +49,19 @@ formula::value& scenario_builder::slot(int index) {
     return *slots_[index];
 }
 
-void scenario_builder::build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,
-                             double g) {
+void scenario_builder::require_months(std::int32_t t, const exit_cohort& cohort) const {
     const std::int32_t m = cohort.exit_month;
     // Every series the scenario reads must hold both months; the grid stage
     // makes them all H + 1 long.
     const bool inside = within(grid_.member_age, t) && within(grid_.member_age, m) && within(grid_.service, m) &&
                         t >= 0 && static_cast<std::size_t>(t) < grid_.dates.size();
     if (!inside) throw std::invalid_argument("Projection month is outside monthly grid.");
+}
+
+void scenario_builder::build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,
+                             double g) {
+    require_months(t, cohort);
+    const std::int32_t m = cohort.exit_month;
     const std::size_t ti = static_cast<std::size_t>(t);
     const std::size_t mi = static_cast<std::size_t>(m);
 

@@ -52,6 +52,9 @@ public:
     // m lies outside the grid or a value is not finite.
     void build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g);
 
+    // The month check of build alone, for amounts that read no scenario.
+    void require_months(std::int32_t t, const exit_cohort& cohort) const;
+
 private:
     formula::value& slot(int index);
 

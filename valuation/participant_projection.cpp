@@ -63,19 +63,38 @@ bool triggered_by(const benefit_definition& benefit, const std::string& event) {
     return std::find(benefit.triggers.begin(), benefit.triggers.end(), event) != benefit.triggers.end();
 }
 
+// The benefit's minimum age, service and points, read at its first cohort
+// and kept for the later ones.
+struct benefit_minimums {
+    bool read = false;
+    bool has_age_service = false;
+    bool has_points = false;
+    double age = 0.0;
+    double service = 0.0;
+    double points = 0.0;
+};
+
 // The benefit's minimum age, service and points at the exit month.
-bool minimums_hold(const json& definition, const participant_grid& grid, std::size_t m) {
+bool minimums_hold(const json& definition, benefit_minimums& minimums, const participant_grid& grid,
+                   std::size_t m) {
+    if (!minimums.read) {
+        minimums.has_age_service = definition.contains("minimumAge") || definition.contains("minimumService");
+        if (minimums.has_age_service) {
+            minimums.age = read_number_or(definition, "minimumAge", 0.0);
+            minimums.service = read_number_or(definition, "minimumService", 0.0);
+        }
+        minimums.has_points = definition.contains("minimumPoints");
+        if (minimums.has_points) minimums.points = read_finite_number(definition, "minimumPoints");
+        minimums.read = true;
+    }
     const double age = grid.member_age[m];
     const double service = grid.service[m];
-    const bool has_age_service = definition.contains("minimumAge") || definition.contains("minimumService");
+    const bool has_age_service = minimums.has_age_service;
     bool age_service = false;
-    if (has_age_service) {
-        age_service = age >= read_number_or(definition, "minimumAge", 0.0) &&
-                      service >= read_number_or(definition, "minimumService", 0.0);
-    }
-    const bool has_points = definition.contains("minimumPoints");
+    if (has_age_service) age_service = age >= minimums.age && service >= minimums.service;
+    const bool has_points = minimums.has_points;
     bool points = false;
-    if (has_points) points = age + service >= read_finite_number(definition, "minimumPoints");
+    if (has_points) points = age + service >= minimums.points;
     if (has_age_service && has_points) return age_service || points;
     if (has_age_service) return age_service;
     if (has_points) return points;
@@ -109,6 +128,9 @@ struct participant_valuation {
     double terminal_exposure = 0.0;
     std::vector<double> survival; // member survival after the exit, 0..H
     std::optional<allocation_schedule> allocation;
+    // Per-month factors of the benefit being valued, shared by its cohorts.
+    std::vector<double> trend_factors;
+    std::vector<double> lapse_factors;
 
     cohort_liabilities liabilities(std::int32_t m, double pvfb, double endpoint_pv) {
         cohort_liabilities out;
@@ -165,6 +187,13 @@ struct participant_valuation {
 
         liability_totals totals;
         std::int32_t eligible_cohorts = 0;
+        benefit_minimums minimums;
+        trend_factors.assign(h + 1, 0.0);
+        lapse_factors.assign(h + 1, 0.0);
+        // Read at the first eligible cohort; the same for every later one.
+        bool terms_read = false;
+        double trend = 0.0;
+        std::optional<double> stop_age;
         for (const exit_cohort& cohort : exits.cohorts) {
             if (!triggered_by(benefit, cohort.event)) continue;
             const std::int32_t m = cohort.exit_month;
@@ -174,7 +203,7 @@ struct participant_valuation {
                 throw std::invalid_argument("Projection work budget exceeded; split participant benefits.");
             }
             build_scenario_fields(scenario, m, cohort, benefit, 1.0);
-            if (!minimums_hold(benefit.definition, grid, mi)) continue;
+            if (!minimums_hold(benefit.definition, minimums, grid, mi)) continue;
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
 
@@ -184,17 +213,22 @@ struct participant_valuation {
                 survival[t + 1] = (1.0 - grid.member_death_probability[t]) * survival[t];
             }
 
-            const double trend =
-                benefit.definition.contains("annualTrend") ? read_finite_number(benefit.definition, "annualTrend")
-                                                           : 0.0;
-            compound_annual_rate(trend, 1.0);
+            if (!terms_read) {
+                trend = benefit.definition.contains("annualTrend")
+                            ? read_finite_number(benefit.definition, "annualTrend")
+                            : 0.0;
+                compound_annual_rate(trend, 1.0);
+                stop_age = read_stop_age(benefit);
+                terms_read = true;
+            }
             const std::int32_t step = 12 / benefit.payments_per_year;
 
             cohort_payment_totals sums;
             contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
-            const std::optional<double> stop_age = read_stop_age(benefit);
+            amount.trend_factors = &trend_factors;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
+            payments.lapse_factors = &lapse_factors;
 
             if (insurance) {
                 if (benefit.recipient == "Survivor") {
