@@ -11,6 +11,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/last_error.h"
+#include "platform/win/utf.h"
 
 namespace {
 
@@ -140,29 +141,10 @@ std::vector<std::uint8_t> qnCloudDecodeBase64(std::string_view text) {
 }
 
 std::u16string qnUtf8ToWide(std::string_view text) {
+    // Checked first: the shared conversion substitutes U+FFFD, but a bad
+    // name or host here must fail the request rather than reach the wire.
     if (!IsValidUtf8(text)) throw std::runtime_error("Invalid UTF-8 data");
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp;
-        std::size_t extra;
-        if (c < 0x80) cp = c, extra = 0;
-        else if (c < 0xE0) cp = c & 0x1F, extra = 1;
-        else if (c < 0xF0) cp = c & 0x0F, extra = 2;
-        else cp = c & 0x07, extra = 3;
-        for (std::size_t k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += extra + 1;
-    }
-    return out;
+    return qn::win::Utf8ToUtf16(text);
 }
 
 std::string qnCloudLogPath() {

@@ -74,9 +74,6 @@ void Set(Bytes& bytes, std::size_t at, T value) {
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-std::string ToUtf8(std::u16string_view text);
-std::u16string ToUtf16(std::string_view text);
-
 // A NUL-terminated UTF-16 text at `offset`, which must end inside the bytes.
 std::optional<std::u16string> TextAt(const Bytes& bytes, std::size_t offset, std::size_t limit);
 

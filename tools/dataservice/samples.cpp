@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/win/utf.h"
+
 namespace qn::standin {
 
 double MakehamQ(int age) {
@@ -74,7 +76,7 @@ Bytes EncodeArrayGroupRecord(std::u16string_view title, const std::vector<Sample
 
 bool WriteSampleItems(ItemStore& items) {
     const std::u16string name = u"Standard Ultimate Life Table";
-    if (items.Read(ToUtf8(name))) return true;
+    if (items.Read(qn::win::Utf16ToUtf8(name))) return true;
     std::vector<double> q;
     for (int age = 20; age <= 120; ++age) q.push_back(MakehamQ(age));
     const std::u16string texts[4] = {
@@ -83,7 +85,7 @@ bool WriteSampleItems(ItemStore& items) {
         u"Generated from the closed-form model",
         u"qn-dataservice",
     };
-    return items.Write({ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 2010, 3, 20, q, texts)});
+    return items.Write({qn::win::Utf16ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 2010, 3, 20, q, texts)});
 }
 
 }  // namespace qn::standin
