@@ -98,6 +98,20 @@ void TextViews(const qnRecordTexts& t, std::u16string_view (&out)[qnRecordTextCo
     out[4] = View(t.createdBy);
 }
 
+// The head and texts the builders share, then the table's own encoding.
+bool EncodeWithTexts(const qnArrayType& table, const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
+                     std::int16_t gender, std::int64_t timeStamp, std::vector<std::uint8_t>& body) {
+    qnTableRecordInfo info;
+    info.kind = kind;
+    info.year = year;
+    info.gender = gender;
+    info.timeStamp = timeStamp;
+    std::u16string_view views[qnRecordTextCount];
+    TextViews(texts, views);
+    for (int i = 0; i < qnRecordTextCount; ++i) info.texts[i].assign(views[i]);
+    return qnEncodeTableRecord(table, info, body);
+}
+
 bool DecrementNameOk(const char16_t* name) {
     if (name == nullptr || name[0] == 0 || name[0] == u' ') return false;
     return std::char_traits<char16_t>::length(name) <= 58;
@@ -109,10 +123,6 @@ bool ScaleAgesOk(int first, int last) { return first >= 0 && last <= 150 && last
 }  // namespace
 
 // ------------------------------------------------------------------ reading
-
-namespace {
-std::unique_ptr<qnArrayType> MakeTable(qnRecordBytes record);
-}  // namespace
 
 bool qnReadTableRecordInfo(qnRecordBytes record, qnTableRecordInfo& info) {
     const Reader r(record);
@@ -173,15 +183,6 @@ std::unique_ptr<qnItemHeader> qnItemHeader::MakeDynamic(std::int16_t kind, std::
     auto header = std::make_unique<qnItemHeader>();
     header->SetDynamic(kind, expression);
     return header;
-}
-
-std::unique_ptr<qnArrayType> qnMakeTableFromRecord(qnRecordBytes record) {
-    if (record.empty()) return nullptr;
-    try {
-        return MakeTable(record);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
 }
 
 namespace {
@@ -263,6 +264,15 @@ std::unique_ptr<qnArrayType> MakeTable(qnRecordBytes record) {
 
 }  // namespace
 
+std::unique_ptr<qnArrayType> qnMakeTableFromRecord(qnRecordBytes record) {
+    if (record.empty()) return nullptr;
+    try {
+        return MakeTable(record);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // ------------------------------------------------------------------ writing
 
 bool qnBuildMortalityRecord(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year, std::int16_t gender,
@@ -272,15 +282,7 @@ bool qnBuildMortalityRecord(const qnRecordTexts& texts, std::int16_t kind, std::
         !DecrementAgesOk(firstAge, lastAge))
         return false;
     qnUltimateArray table(firstAge, lastAge, rates);
-    qnTableRecordInfo info;
-    info.kind = kind;
-    info.year = year;
-    info.gender = gender;
-    info.timeStamp = timeStamp;
-    std::u16string_view views[qnRecordTextCount];
-    TextViews(texts, views);
-    for (int i = 0; i < qnRecordTextCount; ++i) info.texts[i].assign(views[i]);
-    return qnEncodeTableRecord(table, info, body);
+    return EncodeWithTexts(table, texts, kind, year, gender, timeStamp, body);
 }
 
 bool qnBuildSelectMortalityRecord(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
@@ -303,15 +305,7 @@ bool qnBuildSelectMortalityRecord(const qnRecordTexts& texts, std::int16_t kind,
     }
     qnSelectandUltimateArray table(firstAge, lastAge, ultimateRates, firstSelectAge, lastSelectAge, selectLengths,
                                    offsets.data(), selectRates);
-    qnTableRecordInfo info;
-    info.kind = kind;
-    info.year = year;
-    info.gender = gender;
-    info.timeStamp = timeStamp;
-    std::u16string_view views[qnRecordTextCount];
-    TextViews(texts, views);
-    for (int i = 0; i < qnRecordTextCount; ++i) info.texts[i].assign(views[i]);
-    return qnEncodeTableRecord(table, info, body);
+    return EncodeWithTexts(table, texts, kind, year, gender, timeStamp, body);
 }
 
 bool qnBuildScaleRecord(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender, std::int16_t firstAge,
@@ -319,15 +313,7 @@ bool qnBuildScaleRecord(const qnRecordTexts& texts, std::int16_t year, std::int1
                         std::vector<std::uint8_t>& body) {
     if (texts.name == nullptr || rates == nullptr || !ScaleAgesOk(firstAge, lastAge)) return false;
     qnUltimateArray table(firstAge, lastAge, rates);
-    qnTableRecordInfo info;
-    info.kind = qnKindScale;
-    info.year = year;
-    info.gender = gender;
-    info.timeStamp = timeStamp;
-    std::u16string_view views[qnRecordTextCount];
-    TextViews(texts, views);
-    for (int i = 0; i < qnRecordTextCount; ++i) info.texts[i].assign(views[i]);
-    return qnEncodeTableRecord(table, info, body);
+    return EncodeWithTexts(table, texts, qnKindScale, year, gender, timeStamp, body);
 }
 
 bool qnBuildScale2DRecord(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
@@ -340,15 +326,7 @@ bool qnBuildScale2DRecord(const qnRecordTexts& texts, std::int16_t year, std::in
     // The block is written only when the caller's flag says it is there.
     if (extension != nullptr && (extension->flag & 0xFF) != 0)
         table.SetExtension({1, extension->first, extension->second, extension->third});
-    qnTableRecordInfo info;
-    info.kind = qnKindScale;
-    info.year = year;
-    info.gender = gender;
-    info.timeStamp = timeStamp;
-    std::u16string_view views[qnRecordTextCount];
-    TextViews(texts, views);
-    for (int i = 0; i < qnRecordTextCount; ++i) info.texts[i].assign(views[i]);
-    return qnEncodeTableRecord(table, info, body);
+    return EncodeWithTexts(table, texts, qnKindScale, year, gender, timeStamp, body);
 }
 
 bool qnBuildExpressionRecord(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
