@@ -36,23 +36,12 @@ private:
     qnLockedObject* object_;
 };
 
-// A connection that goes back on every path.
-struct ConnectionLease {
-    ConnectionLease() : connection(qnAcquireConnection()) {}
-    ~ConnectionLease() {
-        if (connection) qnReleaseConnection(connection);
-    }
-    ConnectionLease(const ConnectionLease&) = delete;
-    ConnectionLease& operator=(const ConnectionLease&) = delete;
-    qnConnection* connection;
-};
-
 // Reads the item into `item` (held by the caller): up to three attempts,
 // each on a connection of its own. On failure the item is left without a
 // record, which makes the next lookup of the name try again.
 bool Fetch(qnServerData& item, const char16_t* name) {
     for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        ConnectionLease lease;
+        qnConnectionLease lease;
         if (!lease.connection) continue;
         if (!lease.connection->ReadItem(name)) continue;
         auto record = std::make_unique<qnBuffer2>();
@@ -255,7 +244,7 @@ template <class Send> bool WriteItem(const char16_t* name, Send send) {
     if (name == nullptr) return false;
     std::u16string checked;
     if (!qnCheckItemName(name, checked)) return false;
-    ConnectionLease lease;
+    qnConnectionLease lease;
     if (!lease.connection) return false;
     if (!send(*lease.connection, checked)) return false;
     return lease.connection->ReplyStatus() == 0;

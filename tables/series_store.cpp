@@ -15,16 +15,6 @@ namespace {
 
 constexpr int kFetchAttempts = 3;
 
-struct ConnectionLease {
-    ConnectionLease() : connection(qnAcquireConnection()) {}
-    ~ConnectionLease() {
-        if (connection) qnReleaseConnection(connection);
-    }
-    ConnectionLease(const ConnectionLease&) = delete;
-    ConnectionLease& operator=(const ConnectionLease&) = delete;
-    qnConnection* connection;
-};
-
 bool IsInterestSeries(const char16_t* name) {
     qnClientAccess* access = qnClientAccessInstance();
     return access != nullptr && access->IsNameAllowed(name, qnInterestSeriesType);
@@ -90,7 +80,7 @@ template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Wo
 // the reply carries a newer one.
 bool LoadEpoch(qnStoredSeries& series, const char16_t* name, int e) {
     for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        ConnectionLease lease;
+        qnConnectionLease lease;
         if (!lease.connection) continue;
         if (!lease.connection->ReadSeriesEpoch(name, static_cast<std::int16_t>(e))) continue;
         SeriesReply reply;
@@ -118,7 +108,7 @@ template <class Build> bool SendRates(const char16_t* name, Build build) {
     if (name == nullptr || !IsInterestSeries(name)) return false;
     qnBuffer2 body;
     if (!body.appendWString(name) || !build(body) || !body.appendInt(0)) return false;
-    ConnectionLease lease;
+    qnConnectionLease lease;
     if (!lease.connection) return false;
     if (!lease.connection->WriteRates(body) || lease.connection->ReplyStatus() != 0) return false;
     ForgetSeries(name);
@@ -141,7 +131,7 @@ bool AppendRecord(qnBuffer2& body, std::int32_t key, const double* values, std::
 
 qnStoredSeries* qnFetchInterestSeries(const char16_t* name, std::int32_t key) {
     for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        ConnectionLease lease;
+        qnConnectionLease lease;
         if (!lease.connection) continue;
         if (!lease.connection->ReadSeries(name, key)) continue;
         SeriesReply reply;
@@ -224,7 +214,7 @@ bool qnCreateInterestSeries(const char16_t* name, const char16_t* description, c
     qnClientAccess* access = qnClientAccessInstance();
     if (name == nullptr || access == nullptr || qnInterestSeriesPool == nullptr) return false;
     if (qnInterestSeriesPool->contains(name) || access->IsNameAllowed(name, 0)) return false;
-    ConnectionLease lease;
+    qnConnectionLease lease;
     if (!lease.connection) return false;
     if (!lease.connection->CreateSeries(name, description ? description : u"", comments ? comments : u"",
                                         publishedReference ? publishedReference : u"", creator ? creator : u"",
@@ -272,7 +262,7 @@ bool qnRemoveRatesFromSeries(const char16_t* name, std::int32_t count, const std
     for (std::int32_t i = 0; i < count; ++i)
         if (keys[i] < 1 || keys[i] > qnSeriesMaxKey || !body.appendInt(keys[i])) return false;
     if (!body.appendInt(0)) return false;
-    ConnectionLease lease;
+    qnConnectionLease lease;
     if (!lease.connection) return false;
     if (!lease.connection->DeleteRates(body) || lease.connection->ReplyStatus() != 0) return false;
     ForgetSeries(name);
@@ -287,7 +277,7 @@ bool qnDeleteInterestSeries(const char16_t* name) {
         qnInterestSeriesPool->remove(name);
         return true;
     }
-    ConnectionLease lease;
+    qnConnectionLease lease;
     if (!lease.connection) return false;
     if (!lease.connection->DeleteSeries(name) || lease.connection->ReplyStatus() != 0) return false;
     qnInterestSeriesPool->remove(name);
