@@ -458,6 +458,19 @@ bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out)
         destroy(e);
         setTable(e, c.release());
     };
+    // The generational table of base b under scale s from `year`, with the
+    // base's kind, gender and year, takes b's slot; s is destroyed.
+    auto replaceWithGenerational = [&](qnMacroStackEntry& b, qnMacroStackEntry& s, std::int16_t year) -> bool {
+        std::unique_ptr<qnArrayType> g = qnMakeGenerational(*b.table, *s.table, year);
+        if (!g) return false;
+        g->SetKind(b.table->GetKind());
+        g->SetGender(b.table->GetGender());
+        g->SetYear(b.table->GetYear());
+        destroy(b);
+        destroy(s);
+        setTable(b, g.release());
+        return true;
+    };
     // '^' with the base four entries from the top, the scale three, the
     // year two (the top is the generational marker or a pushed 0).
     auto generational = [&]() -> bool {
@@ -468,14 +481,7 @@ bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out)
         if (!IsTableOfKind(b) || !IsScaleTable(s) || !IsInteger(y)) return false;
         if (y.integer < std::numeric_limits<std::int16_t>::min() || y.integer > std::numeric_limits<std::int16_t>::max())
             return false;
-        std::unique_ptr<qnArrayType> g = qnMakeGenerational(*b.table, *s.table, static_cast<std::int16_t>(y.integer));
-        if (!g) return false;
-        g->SetKind(b.table->GetKind());
-        g->SetGender(b.table->GetGender());
-        g->SetYear(b.table->GetYear());
-        destroy(b);
-        destroy(s);
-        setTable(b, g.release());
+        if (!replaceWithGenerational(b, s, static_cast<std::int16_t>(y.integer))) return false;
         pop(3);
         return true;
     };
@@ -677,14 +683,7 @@ bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out)
                 destroy(s);
                 pop(4);
             } else {
-                std::unique_ptr<qnArrayType> g = qnMakeGenerational(*b.table, *s.table, y16);
-                if (!g) return false;
-                g->SetKind(b.table->GetKind());
-                g->SetGender(b.table->GetGender());
-                g->SetYear(b.table->GetYear());
-                destroy(b);
-                destroy(s);
-                setTable(b, g.release());
+                if (!replaceWithGenerational(b, s, y16)) return false;
                 pop(4);
             }
             break;
