@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "platform/excel/xlapi.h"
 #include "platform/excel/xltext.h"
@@ -145,75 +146,61 @@ char* NewStr4(std::string_view s) {
     return p;
 }
 
-void FillScalar12(const Value& v, XLOPER12& x) {
+// The two interfaces share one shape; only the text encoding and the field
+// widths differ.
+XCHAR* NewStr(const std::u16string& s, const XLOPER12&) { return NewStr12(s); }
+char* NewStr(const std::u16string& s, const XLOPER&) { return NewStr4(qn::excel::Utf16ToAnsi(s)); }
+
+template <class Oper>
+void FillScalar(const Value& v, Oper& x) {
+    using Ref = decltype(x.val.sref.ref);
+    using Row = decltype(Ref::rwFirst);
+    using Col = decltype(Ref::colFirst);
     std::memset(&x, 0, sizeof x);
     switch (v.kind) {
         case Kind::Num: x.xltype = xltypeNum; x.val.num = v.num; break;
-        case Kind::Str: x.xltype = xltypeStr; x.val.str = NewStr12(v.str); break;
+        case Kind::Str: x.xltype = xltypeStr; x.val.str = NewStr(v.str, x); break;
         case Kind::Bool: x.xltype = xltypeBool; x.val.xbool = v.boolean; break;
-        case Kind::Err: x.xltype = xltypeErr; x.val.err = v.err; break;
+        case Kind::Err: x.xltype = xltypeErr; x.val.err = static_cast<decltype(x.val.err)>(v.err); break;
         case Kind::Missing: x.xltype = xltypeMissing; break;
         case Kind::Nil: x.xltype = xltypeNil; break;
         case Kind::Ref:
             x.xltype = xltypeSRef;
             x.val.sref.count = 1;
-            x.val.sref.ref = {v.rowFirst, v.rowLast, v.colFirst, v.colLast};
+            x.val.sref.ref = {static_cast<Row>(v.rowFirst), static_cast<Row>(v.rowLast),
+                              static_cast<Col>(v.colFirst), static_cast<Col>(v.colLast)};
             break;
         case Kind::Multi: {
+            using Rows = decltype(x.val.array.rows);
+            using Cols = decltype(x.val.array.columns);
             std::size_t n = v.items.size();
-            if (v.rows <= 0 || v.cols <= 0 || n != static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols)) {
+            // A shape the interface cannot carry would be truncated, and the
+            // count freed later would no longer match the block allocated.
+            if (v.rows <= 0 || v.cols <= 0 || n != static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols) ||
+                static_cast<std::uint64_t>(v.rows) > std::numeric_limits<Rows>::max() ||
+                static_cast<std::uint64_t>(v.cols) > std::numeric_limits<Cols>::max()) {
                 x.xltype = xltypeErr;
                 x.val.err = xlerrValue;
                 break;
             }
             x.xltype = xltypeMulti;
-            x.val.array.rows = v.rows;
-            x.val.array.columns = v.cols;
-            x.val.array.lparray = new XLOPER12[n];
-            for (std::size_t i = 0; i < n; ++i) FillScalar12(v.items[i], x.val.array.lparray[i]);
+            x.val.array.rows = static_cast<Rows>(v.rows);
+            x.val.array.columns = static_cast<Cols>(v.cols);
+            x.val.array.lparray = new Oper[n];
+            for (std::size_t i = 0; i < n; ++i) FillScalar(v.items[i], x.val.array.lparray[i]);
             break;
         }
     }
 }
 
-void FillScalar4(const Value& v, XLOPER& x) {
-    std::memset(&x, 0, sizeof x);
-    switch (v.kind) {
-        case Kind::Num: x.xltype = xltypeNum; x.val.num = v.num; break;
-        case Kind::Str: x.xltype = xltypeStr; x.val.str = NewStr4(qn::excel::Utf16ToAnsi(v.str)); break;
-        case Kind::Bool: x.xltype = xltypeBool; x.val.xbool = v.boolean; break;
-        case Kind::Err: x.xltype = xltypeErr; x.val.err = static_cast<std::uint16_t>(v.err); break;
-        case Kind::Missing: x.xltype = xltypeMissing; break;
-        case Kind::Nil: x.xltype = xltypeNil; break;
-        case Kind::Ref:
-            x.xltype = xltypeSRef;
-            x.val.sref.count = 1;
-            x.val.sref.ref = {static_cast<RW4>(v.rowFirst), static_cast<RW4>(v.rowLast),
-                              static_cast<COL4>(v.colFirst), static_cast<COL4>(v.colLast)};
-            break;
-        case Kind::Multi: {
-            std::size_t n = v.items.size();
-            if (v.rows <= 0 || v.cols <= 0 || n != static_cast<std::size_t>(v.rows) * static_cast<std::size_t>(v.cols)) {
-                x.xltype = xltypeErr;
-                x.val.err = xlerrValue;
-                break;
-            }
-            x.xltype = xltypeMulti;
-            x.val.array.rows = static_cast<RW4>(v.rows);
-            x.val.array.columns = static_cast<std::uint16_t>(v.cols);
-            x.val.array.lparray = new XLOPER[n];
-            for (std::size_t i = 0; i < n; ++i) FillScalar4(v.items[i], x.val.array.lparray[i]);
-            break;
-        }
-    }
-}
 
-void FreeHost12(XLOPER12& x) {
+template <class Oper>
+void FreeHost(Oper& x) {
     switch (x.xltype & xltypeMask) {
         case xltypeStr: delete[] x.val.str; break;
         case xltypeMulti: {
             std::int64_t n = static_cast<std::int64_t>(x.val.array.rows) * x.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeHost12(x.val.array.lparray[i]);
+            for (std::int64_t i = 0; i < n; ++i) FreeHost(x.val.array.lparray[i]);
             delete[] x.val.array.lparray;
             break;
         }
@@ -222,19 +209,6 @@ void FreeHost12(XLOPER12& x) {
     x.xltype = xltypeNil;
 }
 
-void FreeHost4(XLOPER& x) {
-    switch (x.xltype & xltypeMask) {
-        case xltypeStr: delete[] x.val.str; break;
-        case xltypeMulti: {
-            std::int64_t n = static_cast<std::int64_t>(x.val.array.rows) * x.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeHost4(x.val.array.lparray[i]);
-            delete[] x.val.array.lparray;
-            break;
-        }
-        default: break;
-    }
-    x.xltype = xltypeNil;
-}
 
 bool HoldsMemory(std::uint32_t type) {
     type &= xltypeMask;
@@ -242,77 +216,50 @@ bool HoldsMemory(std::uint32_t type) {
 }
 
 // Reading operands the add-in hands us (its own memory: only read it).
-Value FromOper12(const XLOPER12& x, int depth = 0) {
+Value TextValue(const XLOPER12& x) {
+    return Value::Text(std::u16string_view(x.val.str + 1, static_cast<std::size_t>(x.val.str[0])));
+}
+Value TextValue(const XLOPER& x) {
+    return Value::Text(qn::excel::AnsiToUtf16(
+        std::string_view(x.val.str + 1, static_cast<unsigned char>(x.val.str[0]))));
+}
+
+template <class Oper>
+Value FromOper(const Oper& x, int depth = 0) {
     switch (x.xltype & xltypeMask) {
         case xltypeNum: return Value::Number(x.val.num);
         case xltypeInt: return Value::Number(x.val.w);
         case xltypeStr:
             if (!x.val.str) return Value::Error(xlerrValue);
-            return Value::Text(std::u16string_view(x.val.str + 1, static_cast<std::size_t>(x.val.str[0])));
+            return TextValue(x);
         case xltypeBool: return Value::Boolean(x.val.xbool != 0);
         case xltypeErr: return Value::Error(x.val.err);
         case xltypeMissing: return Value::MissingArg();
         case xltypeNil: return Value::Empty();
         case xltypeSRef: {
-            const XLREF12& r = x.val.sref.ref;
+            const auto& r = x.val.sref.ref;
             return Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
         }
         case xltypeRef: {
-            const XLMREF12* m = x.val.mref.lpmref;
+            const auto* m = x.val.mref.lpmref;
             if (!m || m->count < 1) return Value::Error(xlerrRef);
-            const XLREF12& r = m->reftbl[0];
+            const auto& r = m->reftbl[0];
             return Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
         }
         case xltypeMulti: {
-            RW rows = x.val.array.rows;
-            COL cols = x.val.array.columns;
-            if (depth > 0 || rows <= 0 || cols <= 0 || !x.val.array.lparray ||
-                static_cast<std::int64_t>(rows) * cols > 16 * 1024 * 1024)
+            const std::int64_t rows = x.val.array.rows;
+            const std::int64_t cols = x.val.array.columns;
+            if (depth > 0 || rows <= 0 || cols <= 0 || !x.val.array.lparray || rows * cols > 16 * 1024 * 1024)
                 return Value::Error(xlerrValue);
             std::vector<Value> items;
-            items.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-            for (std::int64_t i = 0; i < static_cast<std::int64_t>(rows) * cols; ++i)
-                items.push_back(FromOper12(x.val.array.lparray[i], depth + 1));
-            return Value::Array(rows, cols, std::move(items));
+            items.reserve(static_cast<std::size_t>(rows * cols));
+            for (std::int64_t i = 0; i < rows * cols; ++i) items.push_back(FromOper(x.val.array.lparray[i], depth + 1));
+            return Value::Array(static_cast<int>(rows), static_cast<int>(cols), std::move(items));
         }
         default: return Value::Error(xlerrValue);
     }
 }
 
-Value FromOper4(const XLOPER& x, int depth = 0) {
-    switch (x.xltype & xltypeMask) {
-        case xltypeNum: return Value::Number(x.val.num);
-        case xltypeInt: return Value::Number(x.val.w);
-        case xltypeStr:
-            if (!x.val.str) return Value::Error(xlerrValue);
-            return Value::Text(qn::excel::AnsiToUtf16(std::string_view(
-                x.val.str + 1, static_cast<unsigned char>(x.val.str[0]))));
-        case xltypeBool: return Value::Boolean(x.val.xbool != 0);
-        case xltypeErr: return Value::Error(x.val.err);
-        case xltypeMissing: return Value::MissingArg();
-        case xltypeNil: return Value::Empty();
-        case xltypeSRef: {
-            const XLREF& r = x.val.sref.ref;
-            return Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
-        }
-        case xltypeRef: {
-            const XLMREF* m = x.val.mref.lpmref;
-            if (!m || m->count < 1) return Value::Error(xlerrRef);
-            const XLREF& r = m->reftbl[0];
-            return Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
-        }
-        case xltypeMulti: {
-            int rows = x.val.array.rows;
-            int cols = x.val.array.columns;
-            if (depth > 0 || rows <= 0 || cols <= 0 || !x.val.array.lparray) return Value::Error(xlerrValue);
-            std::vector<Value> items;
-            for (std::int64_t i = 0; i < static_cast<std::int64_t>(rows) * cols; ++i)
-                items.push_back(FromOper4(x.val.array.lparray[i], depth + 1));
-            return Value::Array(rows, cols, std::move(items));
-        }
-        default: return Value::Error(xlerrValue);
-    }
-}
 
 bool ParseNumber(std::u16string_view s, double& out) {
     std::string t = qn::excel::Utf16ToUtf8(s);
@@ -378,7 +325,8 @@ struct Host::Impl {
 namespace {
 std::atomic<Host::Impl*> g_impl{nullptr};
 
-int Callback12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result) {
+template <class Oper>
+int Callback(int xlfn, int count, Oper** opers, Oper* result) {
     Host::Impl* impl = g_impl.load();
     if (!impl) return xlretFailed;
     if (count < 0 || (count > 0 && !opers)) return xlretInvCount;
@@ -386,7 +334,7 @@ int Callback12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result) {
         if (xlfn == xlFree) {
             for (int i = 0; i < count; ++i) {
                 if (opers[i] && (opers[i]->xltype & xlbitXLFree)) {
-                    FreeHost12(*opers[i]);
+                    FreeHost(*opers[i]);
                     g_outstanding.fetch_sub(1);
                 }
             }
@@ -395,11 +343,14 @@ int Callback12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result) {
         std::vector<Value> args;
         args.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            args.push_back(opers[i] ? FromOper12(*opers[i]) : Value::MissingArg());
+            args.push_back(opers[i] ? FromOper(*opers[i]) : Value::MissingArg());
         Value answer;
-        int rc = impl->Dispatch(xlfn, args, answer);
+        // A registration records which interface made it.
+        constexpr bool older = std::is_same_v<Oper, XLOPER>;
+        int rc = older && xlfn == xlfRegister ? impl->Register(args, answer, true)
+                                              : impl->Dispatch(xlfn, args, answer);
         if (rc == xlretSuccess && result) {
-            FillScalar12(answer, *result);
+            FillScalar(answer, *result);
             if (HoldsMemory(result->xltype)) {
                 result->xltype |= xlbitXLFree;
                 g_outstanding.fetch_add(1);
@@ -411,36 +362,10 @@ int Callback12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result) {
     }
 }
 
-int Callback4(int xlfn, int count, LPXLOPER* opers, LPXLOPER result) {
-    Host::Impl* impl = g_impl.load();
-    if (!impl) return xlretFailed;
-    if (count < 0 || (count > 0 && !opers)) return xlretInvCount;
-    try {
-        if (xlfn == xlFree) {
-            for (int i = 0; i < count; ++i) {
-                if (opers[i] && (opers[i]->xltype & xlbitXLFree)) {
-                    FreeHost4(*opers[i]);
-                    g_outstanding.fetch_sub(1);
-                }
-            }
-            return xlretSuccess;
-        }
-        std::vector<Value> args;
-        for (int i = 0; i < count; ++i) args.push_back(opers[i] ? FromOper4(*opers[i]) : Value::MissingArg());
-        Value answer;
-        int rc = xlfn == xlfRegister ? impl->Register(args, answer, true) : impl->Dispatch(xlfn, args, answer);
-        if (rc == xlretSuccess && result) {
-            FillScalar4(answer, *result);
-            if (HoldsMemory(result->xltype)) {
-                result->xltype |= xlbitXLFree;
-                g_outstanding.fetch_add(1);
-            }
-        }
-        return rc;
-    } catch (...) {
-        return xlretFailed;
-    }
+int Callback12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result) {
+    return Callback(xlfn, count, opers, result);
 }
+int Callback4(int xlfn, int count, LPXLOPER* opers, LPXLOPER result) { return Callback(xlfn, count, opers, result); }
 
 const Value& Arg(const std::vector<Value>& args, std::size_t i) {
     static const Value missing = Value::MissingArg();
@@ -724,8 +649,8 @@ struct Arena {
     std::deque<std::int16_t> shorts;
     std::deque<void*> pointers;
     ~Arena() {
-        for (auto& x : opers12) FreeHost12(x);
-        for (auto& x : opers4) FreeHost4(x);
+        for (auto& x : opers12) FreeHost(x);
+        for (auto& x : opers4) FreeHost(x);
     }
 };
 
@@ -896,7 +821,7 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
                 case 'R': {
                     if (!FitsOlder(v)) throw Refusal{Value::Error(xlerrValue)};
                     arena.opers4.emplace_back();
-                    FillScalar4(v, arena.opers4.back());
+                    FillScalar(v, arena.opers4.back());
                     arena.pointers.push_back(&arena.opers4.back());
                     values[i] = &arena.pointers.back();
                     break;
@@ -905,7 +830,7 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
                 case 'U': {
                     if (!FitsNewer(v)) throw Refusal{Value::Error(xlerrValue)};
                     arena.opers12.emplace_back();
-                    FillScalar12(v, arena.opers12.back());
+                    FillScalar(v, arena.opers12.back());
                     arena.pointers.push_back(&arena.opers12.back());
                     values[i] = &arena.pointers.back();
                     break;
@@ -983,7 +908,7 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
             bool older = sig.result.code == 'P' || sig.result.code == 'R';
             if (older) {
                 auto* x = static_cast<LPXLOPER>(rv.pointer);
-                out.value = FromOper4(*x);
+                out.value = FromOper(*x);
                 out.dllFree = (x->xltype & xlbitDLLFree) != 0;
                 if (out.dllFree && e.autoFree) {
                     e.autoFree(x);
@@ -991,7 +916,7 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
                 }
             } else {
                 auto* x = static_cast<LPXLOPER12>(rv.pointer);
-                out.value = FromOper12(*x);
+                out.value = FromOper(*x);
                 out.dllFree = (x->xltype & xlbitDLLFree) != 0;
                 if (out.dllFree && e.autoFree12) {
                     e.autoFree12(x);
@@ -1140,7 +1065,7 @@ Value Host::AddInManagerInfo(bool olderInterface) {
         action.val.num = 1;
         LPXLOPER r = impl_->e.managerInfo(&action);
         if (!r) return Value::Error(xlerrValue);
-        Value v = FromOper4(*r);
+        Value v = FromOper(*r);
         if ((r->xltype & xlbitDLLFree) && impl_->e.autoFree) impl_->e.autoFree(r);
         return v;
     }
@@ -1150,7 +1075,7 @@ Value Host::AddInManagerInfo(bool olderInterface) {
     action.val.num = 1;
     LPXLOPER12 r = impl_->e.managerInfo12(&action);
     if (!r) return Value::Error(xlerrValue);
-    Value v = FromOper12(*r);
+    Value v = FromOper(*r);
     if ((r->xltype & xlbitDLLFree) && impl_->e.autoFree12) impl_->e.autoFree12(r);
     return v;
 }
