@@ -34,6 +34,10 @@ bool compare_by_id(const json& a, const json& b) {
 }
 
 json run_project(const json& request) {
+    return run_project(request, nullptr);
+}
+
+json run_project(const json& request, monthly_rows* rows) {
     require_object_keys(request, {"operation", "basis", "tables", "participants", "traceParticipant", "sourceCaseId",
                                   "sourceValuationId", "title", "notes"});
     const valuation_basis basis = read_basis(request);
@@ -85,7 +89,7 @@ json run_project(const json& request) {
             throw std::invalid_argument("Participant IDs must be nonempty and unique.");
         }
         try {
-            participant_result r = project_participant(*p, basis, tables, id == trace_id);
+            participant_result r = project_participant(*p, basis, tables, id == trace_id, rows);
             for (std::size_t j = 0; j < h; ++j) {
                 compensated_add(expected[j], r.expected_payments[j]);
                 compensated_add(present[j], r.present_values[j].sum);
@@ -108,7 +112,9 @@ json run_project(const json& request) {
         json row;
         json::object_t& members = start_row(row, 4);
         members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+        std::string date = format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
+        if (rows != nullptr) rows->dates.push_back(date);
+        members.emplace_back("date", std::move(date));
         members.emplace_back("expectedPayment", expected[j].sum);
         members.emplace_back("presentValue", present[j].sum);
         monthly.push_back(std::move(row));

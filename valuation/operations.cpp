@@ -3,6 +3,8 @@
 #include "valuation/project.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -88,7 +90,101 @@ std::string failure_envelope(std::string_view message) {
     return write_compact(envelope);
 }
 
+// The envelope's members before "result", written as the library writes them.
+std::string envelope_head(const std::string& operation) {
+    json envelope = json::object();
+    envelope["success"] = true;
+    envelope["status"] = "Success";
+    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
+    envelope["operation"] = operation;
+    std::string text = write_compact(envelope);
+    text.pop_back(); // the closing brace
+    text += ",\"result\":";
+    return text;
+}
+
+// A number as the library writes it (its own shortest form, "1500.0" for
+// whole numbers), so that the rows match the text of a whole dump.
+void append_number(std::string& out, double x) {
+    char buffer[64];
+    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, x);
+    out.append(buffer, end);
+}
+
+void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
+    static constexpr const char* names[4] = {",\"expectedPayment\":", ",\"activeBeginning\":",
+                                             ",\"activeEnding\":", ",\"presentValue\":"};
+    const std::size_t months = values.size() / 4;
+    out += '[';
+    for (std::size_t j = 0; j < months; ++j) {
+        if (j != 0) out += ',';
+        out += "{\"month\":";
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, j).ptr);
+        out += ",\"date\":\"";
+        out += rows.dates.at(j);
+        out += '"';
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += names[k];
+            append_number(out, values[4 * j + k]);
+        }
+        out += '}';
+    }
+    out += ']';
+}
+
+// Writes value compactly; containers down to the participants' members are
+// walked so that each binary stand-in becomes its rows, everything else is
+// written by the library.
+void append_result(std::string& out, const json& value, const monthly_rows& rows, int depth) {
+    if (value.is_binary()) {
+        append_rows(out, rows.participants.at(static_cast<std::size_t>(value.get_binary().subtype())), rows);
+    } else if (depth < 3 && value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& member : *value.get_ptr<const json::object_t*>()) {
+            if (!first) out += ',';
+            first = false;
+            out += write_compact(json(member.first));
+            out += ':';
+            append_result(out, member.second, rows, depth + 1);
+        }
+        out += '}';
+    } else if (depth < 3 && value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const json& element : value) {
+            if (!first) out += ',';
+            first = false;
+            append_result(out, element, rows, depth + 1);
+        }
+        out += ']';
+    } else {
+        out += write_compact(value);
+    }
+}
+
 } // namespace
+
+std::string write_project_envelope(const json& result, const monthly_rows& rows) {
+    finite_guard(result);
+    for (const std::vector<double>& values : rows.participants) {
+        for (double x : values) {
+            if (!std::isfinite(x)) throw std::invalid_argument("Calculation exceeded finite numeric range.");
+        }
+    }
+    std::string text = envelope_head("project");
+    // About 150 bytes a monthly row.
+    std::size_t months = 0;
+    for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
+    text.reserve(text.size() + months * 160 + 4096);
+    append_result(text, result, rows, 0);
+    text += '}';
+    if (text.size() > max_response_bytes) {
+        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
+    }
+    return text;
+}
 
 std::span<const operation_entry> operation_table() {
     return kOperations;
@@ -139,6 +235,14 @@ std::string evaluate_json(std::string_view request_text) {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
         const json request = parse_request(request_text);
         if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
+        const std::string& op = require_text_member(request, "operation");
+        if (op == "project") {
+            // The monthly rows go straight to the text: as JSON values they
+            // would cost allocations for every month of every participant.
+            monthly_rows rows;
+            const json result = run_project(request, &rows);
+            return write_project_envelope(result, rows);
+        }
         json result = dispatch_operation(request);
         return write_success_envelope(require_text_member(request, "operation"), std::move(result));
     } catch (const std::exception& failure) {

@@ -290,6 +290,11 @@ struct participant_valuation {
 
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace) {
+    return project_participant(object, basis, tables, trace, nullptr);
+}
+
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace, monthly_rows* rows) {
     const participant member = read_participant(object, basis);
     const participant_grid grid = build_participant_grid(member, object, basis, tables);
     decrement_projection exits = project_decrements(member, object, basis, tables, grid, trace);
@@ -329,9 +334,22 @@ participant_result project_participant(const json& object, const valuation_basis
                            " times.");
     }
 
-    json monthly = json::array();
-    monthly.get_ref<json::array_t&>().reserve(h);
-    for (std::size_t j = 0; j < h; ++j) {
+    json monthly;
+    if (rows != nullptr) {
+        std::vector<double> values(4 * h);
+        for (std::size_t j = 0; j < h; ++j) {
+            values[4 * j] = result.expected_payments[j];
+            values[4 * j + 1] = exits.active_beginning[j];
+            values[4 * j + 2] = exits.active_ending[j];
+            values[4 * j + 3] = result.present_values[j].sum;
+        }
+        monthly = json::binary({}, rows->participants.size());
+        rows->participants.push_back(std::move(values));
+    } else {
+        monthly = json::array();
+        monthly.get_ref<json::array_t&>().reserve(h);
+    }
+    for (std::size_t j = 0; rows == nullptr && j < h; ++j) {
         json row;
         json::object_t& members = start_row(row, 6);
         members.emplace_back("month", static_cast<std::int32_t>(j));

@@ -116,6 +116,27 @@ json::object_t& start_row(json& row, std::size_t count);
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace);
 
+// Participants' monthly rows kept as numbers while the response is written
+// as text: a result then holds, in place of each participant's "monthly"
+// array, a binary value whose subtype indexes `participants` (a parsed
+// request can hold no binary value). Each entry holds, per month, the
+// expected payment, active at the beginning and end, and present value.
+struct monthly_rows {
+    std::vector<std::vector<double>> participants;
+    std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
+};
+
+// The same projection with the monthly rows left in `rows` (see above).
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace, monthly_rows* rows);
+
+// The "project" result with its participants' monthly rows left in `rows`.
+json run_project(const json& request, monthly_rows* rows);
+
+// The compact text of {"success":true,...,"result":result} as
+// write_success_envelope gives it, with the rows written in their places.
+std::string write_project_envelope(const json& result, const monthly_rows& rows);
+
 // True when a's "id" sorts before b's as unsigned bytes (shorter first when
 // one is a prefix of the other).
 bool compare_by_id(const json& a, const json& b);
