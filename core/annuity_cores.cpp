@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/core_rows.h"
+
 namespace {
 
-double Checked(double value) { return std::isnan(value) ? qnFailureValue : value; }
-
-double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
-
-// Row after the last payment: zeros, with the discount of the last payment
-// repeated in its column.
-void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn, double v) {
-    double* r = qnDetailRow(detail, row);
-    std::fill(r, r + columns, 0.0);
-    r[vColumn] = v;
-}
+using qn::cores::Checked;
+using qn::cores::ClearAfterLast;
+using qn::cores::Ratio;
 
 template <bool Detail>
 double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,

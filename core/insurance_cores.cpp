@@ -4,18 +4,13 @@
 #include <cmath>
 
 #include "core/annuity_cores.h"
+#include "core/core_rows.h"
 
 namespace {
 
-double Checked(double value) { return std::isnan(value) ? qnFailureValue : value; }
-
-double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
-
-void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn, double v) {
-    double* r = qnDetailRow(detail, row);
-    std::fill(r, r + columns, 0.0);
-    r[vColumn] = v;
-}
+using qn::cores::Checked;
+using qn::cores::ClearAfterLast;
+using qn::cores::Ratio;
 
 // Common row head of the insurance layouts: end of the period and the
 // age(s) at its beginning.

@@ -1,0 +1,28 @@
+#pragma once
+// Small steps shared by the annuity and insurance cores.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/calc_constants.h"
+#include "core/payment_iterator.h"
+
+namespace qn::cores {
+
+// A core's answer: NaN from an input that is not a number becomes the
+// failure value callers test for.
+inline double Checked(double value) { return std::isnan(value) ? qnFailureValue : value; }
+
+// a / b, taken as 0 where nobody is left to divide by.
+inline double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+
+// Row after the last payment: zeros, with the discount of the last payment
+// repeated in its column.
+inline void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn,
+                           double v) {
+    double* r = qnDetailRow(detail, row);
+    std::fill(r, r + columns, 0.0);
+    r[vColumn] = v;
+}
+
+}  // namespace qn::cores
