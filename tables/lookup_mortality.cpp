@@ -67,6 +67,21 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
     pool->endToken(token);
 }
 
+// Pools a newly built object, locked for the caller, under its title. When
+// another thread pooled the same title meanwhile, that object is handed out
+// (found locked) and the new one deleted: unpooled, it would be left to nobody.
+template <class T>
+T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
+    T* built = object.release();
+    built->lock();
+    if (pool->add(built, title)) return built;
+    auto* other = static_cast<T*>(pool->findKind(title, kind));
+    if (other == built) return built;
+    built->unlock();
+    delete built;
+    return other;
+}
+
 class ServerTableSource : public qnTableSource {
 public:
     bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record) override {
@@ -195,16 +210,8 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     table->SetRates(std::move(rates));
     table->BuildSurvivorship();
 
-    qnMortalityTable* built = table.release();
-    built->lock();
-    const std::u16string title(built->GetHeader()->GetTitle());
-    if (qnMortalityPool->add(built, title)) return built;
-    // Another thread pooled the same table meanwhile: hand out that one.
-    auto* other = static_cast<qnMortalityTable*>(qnMortalityPool->findKind(title, qnMortalityObjectKind));
-    if (other == built) return built;
-    built->unlock();
-    delete built;
-    return other;
+    const std::u16string title(table->GetHeader()->GetTitle());
+    return Pooled(qnMortalityPool, std::move(table), title, qnMortalityObjectKind);
 }
 
 qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
@@ -224,16 +231,8 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
         group = std::make_unique<qnArrayGroup>(item->Body());
     }
     if (group->IsInvalid()) return nullptr;
-    qnArrayGroup* built = group.release();
-    built->lock();
-    const std::u16string title(built->GetTitle());
-    if (qnArrayGroupPool->add(built, title)) return built;
-    auto* other = static_cast<qnArrayGroup*>(qnArrayGroupPool->findKind(title, qnArrayGroupKind));
-    if (other == built) return built;
-    // Not pooled: handing it out would leave it to nobody.
-    built->unlock();
-    delete built;
-    return other;
+    const std::u16string title(group->GetTitle());
+    return Pooled(qnArrayGroupPool, std::move(group), title, qnArrayGroupKind);
 }
 
 namespace {
