@@ -17,6 +17,9 @@
 
 namespace qn::standin {
 
+using qn::win::Utf16ToUtf8;
+using qn::win::Utf8ToUtf16;
+
 namespace {
 
 constexpr std::int32_t kInterestSeriesType = 3803;
@@ -176,13 +179,13 @@ Bytes SeriesReply(const Series& s, std::optional<std::size_t> epoch) {
 }
 
 std::optional<Series> LoadSeries(const ItemStore& items, std::u16string_view name) {
-    auto item = items.Read(qn::win::Utf16ToUtf8(name));
+    auto item = items.Read(Utf16ToUtf8(name));
     if (!item || item->type != kInterestSeriesType) return std::nullopt;
     return DecodeSeries(item->body);
 }
 
 bool SaveSeries(ItemStore& items, std::u16string_view name, const Series& s) {
-    Item item{qn::win::Utf16ToUtf8(name), kInterestSeriesType, EncodeSeries(s)};
+    Item item{Utf16ToUtf8(name), kInterestSeriesType, EncodeSeries(s)};
     if (auto existing = items.Read(item.name)) item.name = existing->name;  // keep the name as first written
     return items.Write(item);
 }
@@ -210,7 +213,7 @@ Bytes DirectoryRecords(const ItemStore& items, std::int64_t time) {
     Bytes records(128, 0);
     Set<std::int64_t>(records, 120, time);
     for (const Item& item : items.List()) {
-        const std::u16string name = DirectoryName(qn::win::Utf8ToUtf16(item.name));
+        const std::u16string name = DirectoryName(Utf8ToUtf16(item.name));
         if (name.empty() || name.size() > 58 || item.type == 0 || item.type > INT16_MAX || item.type < INT16_MIN)
             continue;
         Bytes record(128, 0);
@@ -262,7 +265,7 @@ DataReply Names(const DataRequest&, ItemStore& items, State&) {
     const auto list = items.List();
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(list.size()));
-    for (const Item& item : list) w.WideString(qn::win::Utf8ToUtf16(item.name));
+    for (const Item& item : list) w.WideString(Utf8ToUtf16(item.name));
     return Ok(std::move(w.bytes()));
 }
 
@@ -270,7 +273,7 @@ DataReply ItemRead(const DataRequest& request, ItemStore& items, State&) {
     ByteReader r(request.data);
     const std::u16string name = r.WideString(4096);
     if (!r.ok() || !IsItemNameUsable(name)) return NotFound();
-    auto item = items.Read(qn::win::Utf16ToUtf8(name));
+    auto item = items.Read(Utf16ToUtf8(name));
     if (!item) return NotFound();
     return Ok(std::move(item->body), item->type);
 }
@@ -311,11 +314,11 @@ DataReply WriteTable(const DataRequest& request, ItemStore& items, State& state,
     const std::u16string title = *TableRecordTitle(request.data);
     if (!IsTableNameUsable(title)) return Refused("name holds table-expression operators");
     std::lock_guard<std::mutex> guard(state.writeLock);
-    if (auto existing = items.Read(qn::win::Utf16ToUtf8(title))) {
+    if (auto existing = items.Read(Utf16ToUtf8(title))) {
         const bool sameFamily = scale ? existing->type == kScaleType : IsDecrementKind(existing->type);
         if (!sameFamily) return DataReply::Failure(409, "DEMO_ITEM_EXISTS");
     }
-    if (!items.Write({qn::win::Utf16ToUtf8(DirectoryName(title)), kind, request.data})) return DataReply::Failure(500, "DEMO_STORE_FAILED");
+    if (!items.Write({Utf16ToUtf8(DirectoryName(title)), kind, request.data})) return DataReply::Failure(500, "DEMO_STORE_FAILED");
     state.Changed();
     return Ok();
 }
@@ -330,9 +333,9 @@ DataReply ArrayWrite(const DataRequest& request, ItemStore& items, State& state)
     std::string why;
     if (!CheckArrayGroupRecord(record, why)) return Refused(why);
     std::lock_guard<std::mutex> guard(state.writeLock);
-    if (auto existing = items.Read(qn::win::Utf16ToUtf8(name)); existing && existing->type != kArrayGroupType)
+    if (auto existing = items.Read(Utf16ToUtf8(name)); existing && existing->type != kArrayGroupType)
         return DataReply::Failure(409, "DEMO_ITEM_EXISTS");
-    if (!items.Write({qn::win::Utf16ToUtf8(DirectoryName(name)), kArrayGroupType, record}))
+    if (!items.Write({Utf16ToUtf8(DirectoryName(name)), kArrayGroupType, record}))
         return DataReply::Failure(500, "DEMO_STORE_FAILED");
     state.Changed();
     return Ok();
@@ -344,9 +347,9 @@ DataReply DeleteNamed(const DataRequest& request, ItemStore& items, State& state
     const std::u16string name = r.WideString(4096);
     if (!r.ok() || !r.AtEnd()) return BadRequest();
     std::lock_guard<std::mutex> guard(state.writeLock);
-    auto item = items.Read(qn::win::Utf16ToUtf8(name));
+    auto item = items.Read(Utf16ToUtf8(name));
     if (!item || (family && !family(item->type))) return NotFound();
-    if (!items.Remove(qn::win::Utf16ToUtf8(name))) return DataReply::Failure(500, "DEMO_STORE_FAILED");
+    if (!items.Remove(Utf16ToUtf8(name))) return DataReply::Failure(500, "DEMO_STORE_FAILED");
     state.Changed();
     return Ok();
 }
@@ -359,7 +362,7 @@ DataReply NamesDelete(const DataRequest& request, ItemStore& items, State& state
     for (std::uint32_t i = 0; i < count; ++i) names.push_back(r.WideString(58));
     if (!r.ok() || !r.AtEnd()) return BadRequest();
     std::lock_guard<std::mutex> guard(state.writeLock);
-    for (const auto& name : names) items.Remove(qn::win::Utf16ToUtf8(name));  // a name already gone is no failure
+    for (const auto& name : names) items.Remove(Utf16ToUtf8(name));  // a name already gone is no failure
     state.Changed();
     return Ok();
 }
@@ -386,7 +389,7 @@ DataReply SeriesCreate(const DataRequest& request, ItemStore& items, State& stat
     s.version = static_cast<std::uint64_t>(NowMs());
     if (s.EpochCount() > kMaxEpochs) return Refused("too many epochs");
     std::lock_guard<std::mutex> guard(state.writeLock);
-    if (items.Read(qn::win::Utf16ToUtf8(name))) return DataReply::Failure(409, "DEMO_ITEM_EXISTS");
+    if (items.Read(Utf16ToUtf8(name))) return DataReply::Failure(409, "DEMO_ITEM_EXISTS");
     if (!SaveSeries(items, DirectoryName(name), s)) return DataReply::Failure(500, "DEMO_STORE_FAILED");
     state.Changed();
     return Ok(SeriesIndex(s));

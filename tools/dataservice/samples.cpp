@@ -7,6 +7,8 @@
 
 namespace qn::standin {
 
+using qn::win::Utf16ToUtf8;
+
 double MakehamQ(int age) {
     if (age >= 120) return 1.0;
     const double A = 0.00022, B = 0.0000027, c = 1.124;
@@ -76,7 +78,7 @@ Bytes EncodeArrayGroupRecord(std::u16string_view title, const std::vector<Sample
 
 bool WriteSampleItems(ItemStore& items) {
     const std::u16string name = u"Standard Ultimate Life Table";
-    if (items.Read(qn::win::Utf16ToUtf8(name))) return true;
+    if (items.Read(Utf16ToUtf8(name))) return true;
     std::vector<double> q;
     for (int age = 20; age <= 120; ++age) q.push_back(MakehamQ(age));
     const std::u16string texts[4] = {
@@ -85,7 +87,7 @@ bool WriteSampleItems(ItemStore& items) {
         u"Generated from the closed-form model",
         u"qn-dataservice",
     };
-    return items.Write({qn::win::Utf16ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 2010, 3, 20, q, texts)});
+    return items.Write({Utf16ToUtf8(name), 2644, EncodeUltimateRecord(name, 2644, 2010, 3, 20, q, texts)});
 }
 
 }  // namespace qn::standin
