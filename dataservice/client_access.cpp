@@ -48,6 +48,34 @@ void AddUnique(std::vector<std::u16string>& list, std::u16string text) {
 
 void Fail(const char16_t* message) { qnSetLastErrorMessage(message); }
 
+// An entry for a name that is not too long and normalises; null otherwise or
+// when memory runs out.
+DirectoryEntry* NewEntry(std::u16string_view name, std::int16_t type) {
+    if (name.size() > static_cast<std::size_t>(qnItemNameMax)) return nullptr;
+    std::u16string normalised;
+    if (!qnNormalizeItemName(name, normalised)) return nullptr;
+    auto* entry = new (std::nothrow) DirectoryEntry();
+    if (!entry) return nullptr;
+    entry->type = type;
+    std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
+    return entry;
+}
+
+// Holds the table's token to the end of a scope: a throw on the way (memory
+// running out) must not leave the directory locked for good.
+class TokenHold {
+public:
+    explicit TokenHold(qnNameTable& table) : table_(table), token_(table.beginToken()) {}
+    ~TokenHold() { table_.endToken(token_); }
+    TokenHold(const TokenHold&) = delete;
+    TokenHold& operator=(const TokenHold&) = delete;
+    std::int32_t token() const { return token_; }
+
+private:
+    qnNameTable& table_;
+    std::int32_t token_;
+};
+
 }  // namespace
 
 const char16_t* qnGetLastErrorMessage() { return gLastErrorMessage.load(); }
@@ -206,13 +234,8 @@ std::int16_t qnClientAccess::GetDirectoryItemType(qnNameText name) {
 }
 
 bool qnClientAccess::AddDirectoryEntry(qnNameText name, std::int16_t type) {
-    if (name.view.size() > static_cast<std::size_t>(qnItemNameMax)) return false;
-    std::u16string normalised;
-    if (!qnNormalizeItemName(name.view, normalised)) return false;
-    auto* entry = new (std::nothrow) DirectoryEntry();
+    auto* entry = NewEntry(name.view, type);
     if (!entry) return false;
-    entry->type = type;
-    std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
     if (!table_.add(entry, std::u16string_view(entry->name))) {
         delete entry;
         return false;
@@ -250,14 +273,8 @@ bool qnClientAccess::AddRecords(std::int32_t token, const std::uint8_t* records,
         const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
         const std::int16_t type = RecordType(record);
         if (type == 0) return false;
-        const std::u16string name = qnDirectoryRecordName(record);
-        if (name.size() > static_cast<std::size_t>(qnItemNameMax)) return false;
-        std::u16string normalised;
-        if (!qnNormalizeItemName(name, normalised)) return false;
-        auto* entry = new (std::nothrow) DirectoryEntry();
+        auto* entry = NewEntry(qnDirectoryRecordName(record), type);
         if (!entry) return false;
-        entry->type = type;
-        std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
         if (!table_.addWithToken(token, entry, std::u16string_view(entry->name))) {
             delete entry;
             return false;
@@ -287,15 +304,18 @@ bool qnClientAccess::RefreshDirectory(qnBuffer2& reply) {
 
     // Records and table change together under the table's lock, so a lookup
     // never sees one without the other.
-    const std::int32_t token = table_.beginToken();
+    const TokenHold hold(table_);
     {
         std::lock_guard<std::mutex> guard(directoryLock_);
         Install(std::move(directory), time);
     }
-    table_.sweep(token);
-    const bool ok = AddRecords(token, records, n);
-    table_.endToken(token);
-    return ok;
+    table_.sweep(hold.token());
+    return AddRecords(hold.token(), records, n);
+}
+
+bool qnClientAccess::AddDirectoryRecords(const std::uint8_t* records, std::int32_t count) {
+    const TokenHold hold(table_);
+    return AddRecords(hold.token(), records, count);
 }
 
 // ---------------------------------------------------------------- cache file
@@ -507,14 +527,10 @@ bool qnClientAccessInit(const char16_t* clientText) {
     const std::int32_t count = result.recordCount;
     const std::uint8_t* records = result.records.get();  // owned by the object from here on
     access->SetIdentity(result);
-    for (std::int32_t i = 1; i < count; ++i) {
-        const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
-        if (RecordType(record) == 0 ||
-            !access->AddDirectoryEntry(qnDirectoryRecordName(record), RecordType(record))) {
-            // No object is left to use the log-in, so it ends with it.
-            qnServerLogout();
-            return false;
-        }
+    if (!access->AddDirectoryRecords(records, count)) {
+        // No object is left to use the log-in, so it ends with it.
+        qnServerLogout();
+        return false;
     }
     std::lock_guard<std::mutex> guard(gInstanceLock);
     gInstance = owner.release();

@@ -69,6 +69,9 @@ public:
     // the records it replaces once they have been handed out.
     std::int32_t GetDirectory(const std::uint8_t** records, const std::int32_t** index);
     bool RefreshDirectory(qnBuffer2& reply);
+    // Adds the entries of directory records 1 .. count-1 (record 0 is the
+    // header); false at the first unusable one.
+    bool AddDirectoryRecords(const std::uint8_t* records, std::int32_t count);
 
     // Fields.
     std::u16string dataFolder, clientText, endpointHost, spareText;
