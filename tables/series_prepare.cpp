@@ -22,8 +22,8 @@ template <class T> T Load(const std::uint8_t* p) {
     return v;
 }
 
-// Steps shared by the interest builders; `limit` bounds the rates (the
-// lowest allowed rate for the exported builder, |rate| for the writers').
+// Steps shared by the interest builders. The exported builder takes any
+// rate above -1; the writers' (`narrow`) only rates within +-0.99.
 bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type, void* out, double shift,
                    bool narrow) {
     if (out == nullptr || values == nullptr || !(shift >= 0.0) || count < 1 || count > qnPreparedSeriesMaxInputs)
