@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "platform/excel/xltext.h"
@@ -148,14 +149,16 @@ CXlOper& StaticError() {
 
 namespace qn::toolkit {
 
-void FreeOwned(XLOPER12& oper) noexcept {
+namespace {
+template <class Oper>
+void FreeTree(Oper& oper, const Oper& nil) noexcept {
     switch (oper.xltype & xltypeMask) {
         case xltypeStr:
             delete[] oper.val.str;
             break;
         case xltypeMulti: {
             std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeOwned(oper.val.array.lparray[i]);
+            for (std::int64_t i = 0; i < n; ++i) FreeTree(oper.val.array.lparray[i], nil);
             delete[] oper.val.array.lparray;
             break;
         }
@@ -165,28 +168,42 @@ void FreeOwned(XLOPER12& oper) noexcept {
         default:
             break;
     }
-    oper = Nil12();
+    oper = nil;
 }
 
-void FreeOwned(XLOPER& oper) noexcept {
-    switch (oper.xltype & xltypeMask) {
-        case xltypeStr:
-            delete[] oper.val.str;
-            break;
-        case xltypeMulti: {
-            std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeOwned(oper.val.array.lparray[i]);
-            delete[] oper.val.array.lparray;
-            break;
-        }
-        case xltypeRef:
-            ::operator delete(oper.val.mref.lpmref);
-            break;
-        default:
-            break;
+// n converted copies in a new block; if one copy throws, the ones made are
+// freed with the block.
+template <class To, class From, class Convert>
+To* CopyItems(const From* from, std::int64_t n, const To& nil, Convert convert) {
+    auto* items = new To[n];
+    for (std::int64_t i = 0; i < n; ++i) items[i] = nil;
+    try {
+        for (std::int64_t i = 0; i < n; ++i) convert(from[i], items[i]);
+    } catch (...) {
+        for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
+        delete[] items;
+        throw;
     }
-    oper = Nil4();
+    return items;
 }
+
+// A reference list sized for `count` areas (the struct holds one), each
+// area converted.
+template <class MRefTo, class MRefFrom, class Area>
+MRefTo* CopyAreas(const MRefFrom* m, std::uint16_t count, Area area) {
+    using Ref = std::remove_reference_t<decltype(MRefTo::reftbl[0])>;
+    std::size_t bytes = sizeof(MRefTo) + (count ? count - 1 : 0) * sizeof(Ref);
+    auto* copy = static_cast<MRefTo*>(::operator new(bytes));
+    std::memset(copy, 0, bytes);
+    copy->count = count;
+    for (std::uint16_t i = 0; i < count; ++i) copy->reftbl[i] = area(m->reftbl[i]);
+    return copy;
+}
+}  // namespace
+
+void FreeOwned(XLOPER12& oper) noexcept { FreeTree(oper, Nil12()); }
+
+void FreeOwned(XLOPER& oper) noexcept { FreeTree(oper, Nil4()); }
 
 void CopyOwned(const XLOPER12& from, XLOPER12& to) {
     XLOPER12 out = Nil12();
@@ -209,22 +226,13 @@ void CopyOwned(const XLOPER12& from, XLOPER12& to) {
         case xltypeMulti: {
             RW rows = from.val.array.rows;
             COL cols = from.val.array.columns;
-            std::int64_t n = static_cast<std::int64_t>(rows) * cols;
             if (rows <= 0 || cols <= 0 || !from.val.array.lparray) {
                 out.val.err = xlerrValue;
                 out.xltype = xltypeErr;
                 break;
             }
-            auto* items = new XLOPER12[n];
-            for (std::int64_t i = 0; i < n; ++i) items[i] = Nil12();
-            try {
-                for (std::int64_t i = 0; i < n; ++i) CopyOwned(from.val.array.lparray[i], items[i]);
-            } catch (...) {
-                for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
-                delete[] items;
-                throw;
-            }
-            out.val.array.lparray = items;
+            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil12(),
+                                              [](const XLOPER12& f, XLOPER12& t) { CopyOwned(f, t); });
             out.val.array.rows = rows;
             out.val.array.columns = cols;
             out.xltype = xltypeMulti;
@@ -232,13 +240,8 @@ void CopyOwned(const XLOPER12& from, XLOPER12& to) {
         }
         case xltypeRef: {
             const XLMREF12* m = from.val.mref.lpmref;
-            std::uint16_t count = m ? m->count : 0;
-            std::size_t bytes = sizeof(XLMREF12) + (count ? count - 1 : 0) * sizeof(XLREF12);
-            auto* copy = static_cast<XLMREF12*>(::operator new(bytes));
-            std::memset(copy, 0, bytes);
-            copy->count = count;
-            for (std::uint16_t i = 0; i < count; ++i) copy->reftbl[i] = m->reftbl[i];
-            out.val.mref.lpmref = copy;
+            out.val.mref.lpmref =
+                CopyAreas<XLMREF12>(m, m ? m->count : 0, [](const XLREF12& r) { return r; });
             out.val.mref.idSheet = from.val.mref.idSheet;
             out.xltype = xltypeRef;
             break;
@@ -293,17 +296,8 @@ void CopyOwned(const XLOPER& from, XLOPER12& to) {
                 out.xltype = xltypeErr;
                 break;
             }
-            std::int64_t n = static_cast<std::int64_t>(rows) * cols;
-            auto* items = new XLOPER12[n];
-            for (std::int64_t i = 0; i < n; ++i) items[i] = Nil12();
-            try {
-                for (std::int64_t i = 0; i < n; ++i) CopyOwned(from.val.array.lparray[i], items[i]);
-            } catch (...) {
-                for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
-                delete[] items;
-                throw;
-            }
-            out.val.array.lparray = items;
+            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil12(),
+                                              [](const XLOPER& f, XLOPER12& t) { CopyOwned(f, t); });
             out.val.array.rows = rows;
             out.val.array.columns = cols;
             out.xltype = xltypeMulti;
@@ -311,15 +305,9 @@ void CopyOwned(const XLOPER& from, XLOPER12& to) {
         }
         case xltypeRef: {
             const XLMREF* m = from.val.mref.lpmref;
-            std::uint16_t count = m ? m->count : 0;
-            std::size_t bytes = sizeof(XLMREF12) + (count ? count - 1 : 0) * sizeof(XLREF12);
-            auto* copy = static_cast<XLMREF12*>(::operator new(bytes));
-            std::memset(copy, 0, bytes);
-            copy->count = count;
-            for (std::uint16_t i = 0; i < count; ++i)
-                copy->reftbl[i] = {m->reftbl[i].rwFirst, m->reftbl[i].rwLast, m->reftbl[i].colFirst,
-                                   m->reftbl[i].colLast};
-            out.val.mref.lpmref = copy;
+            out.val.mref.lpmref = CopyAreas<XLMREF12>(m, m ? m->count : 0, [](const XLREF& r) {
+                return XLREF12{r.rwFirst, r.rwLast, r.colFirst, r.colLast};
+            });
             out.val.mref.idSheet = from.val.mref.idSheet;
             out.xltype = xltypeRef;
             break;
@@ -397,16 +385,10 @@ void ConvertOwned(const XLOPER12& from, XLOPER& to) {
                 error(xlerrRef);
                 break;
             }
-            std::size_t bytes = sizeof(XLMREF) + (count ? count - 1 : 0) * sizeof(XLREF);
-            auto* copy = static_cast<XLMREF*>(::operator new(bytes));
-            std::memset(copy, 0, bytes);
-            copy->count = count;
-            for (std::uint16_t i = 0; i < count; ++i)
-                copy->reftbl[i] = {static_cast<RW4>(m->reftbl[i].rwFirst),
-                                   static_cast<RW4>(m->reftbl[i].rwLast),
-                                   static_cast<COL4>(m->reftbl[i].colFirst),
-                                   static_cast<COL4>(m->reftbl[i].colLast)};
-            out.val.mref.lpmref = copy;
+            out.val.mref.lpmref = CopyAreas<XLMREF>(m, count, [](const XLREF12& r) {
+                return XLREF{static_cast<RW4>(r.rwFirst), static_cast<RW4>(r.rwLast), static_cast<COL4>(r.colFirst),
+                             static_cast<COL4>(r.colLast)};
+            });
             out.val.mref.idSheet = from.val.mref.idSheet;
             out.xltype = xltypeRef;
             break;
@@ -418,17 +400,8 @@ void ConvertOwned(const XLOPER12& from, XLOPER& to) {
                 error(xlerrNum);
                 break;
             }
-            std::int64_t n = static_cast<std::int64_t>(rows) * cols;
-            auto* items = new XLOPER[n];
-            for (std::int64_t i = 0; i < n; ++i) items[i] = Nil4();
-            try {
-                for (std::int64_t i = 0; i < n; ++i) ConvertOwned(from.val.array.lparray[i], items[i]);
-            } catch (...) {
-                for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
-                delete[] items;
-                throw;
-            }
-            out.val.array.lparray = items;
+            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil4(),
+                                              [](const XLOPER12& f, XLOPER& t) { ConvertOwned(f, t); });
             out.val.array.rows = static_cast<RW4>(rows);
             out.val.array.columns = static_cast<std::uint16_t>(cols);
             out.xltype = xltypeMulti;
