@@ -89,6 +89,12 @@ void qnConnection::Close() {
     reply_.reset(true);
 }
 
+bool qnConnection::RefuseRequest() {
+    status_ = qnStatusBadRequest;
+    reconnect_ = true;
+    return false;
+}
+
 void qnConnection::Rebind() {
     if (reconnect_) Connect(serverName_, port_);
 }
@@ -181,11 +187,7 @@ bool qnConnection::Send(qnBuffer2& body, std::int32_t code) {
 
 bool qnConnection::SendName(const char16_t* name, std::int32_t code) {
     qnBuffer2 body;
-    if (!name || !body.appendWString(name)) {
-        status_ = qnStatusBadRequest;
-        reconnect_ = true;
-        return false;
-    }
+    if (!name || !body.appendWString(name)) return RefuseRequest();
     return Send(body, code);
 }
 
@@ -267,11 +269,7 @@ bool qnConnection::DeleteNames(const char16_t* names, std::uint32_t count) {
         ok = IsItemName(name) && body.appendWString(name);
         if (ok) name += qnTextLength(name) + 1;
     }
-    if (!ok) {
-        status_ = qnStatusBadRequest;
-        reconnect_ = true;
-        return false;
-    }
+    if (!ok) return RefuseRequest();
     return Send(body, qnCmdNamesDelete);
 }
 
@@ -286,21 +284,13 @@ bool qnConnection::ReadItem(const char16_t* name) {
 
 bool qnConnection::ReadSeries(const char16_t* name, std::int32_t number) {
     qnBuffer2 body;
-    if (!name || !body.appendWString(name) || !body.appendInt(number)) {
-        status_ = qnStatusBadRequest;
-        reconnect_ = true;
-        return false;
-    }
+    if (!name || !body.appendWString(name) || !body.appendInt(number)) return RefuseRequest();
     return Send(body, qnCmdSeriesRead);
 }
 
 bool qnConnection::ReadSeriesEpoch(const char16_t* name, std::int16_t number) {
     qnBuffer2 body;
-    if (!name || !body.appendShort(number) || !body.appendWString(name)) {
-        status_ = qnStatusBadRequest;
-        reconnect_ = true;
-        return false;
-    }
+    if (!name || !body.appendShort(number) || !body.appendWString(name)) return RefuseRequest();
     return Send(body, qnCmdSeriesEpoch);
 }
 

@@ -154,6 +154,9 @@ private:
     bool SendName(const char16_t* name, std::int32_t code);
     bool SendRecord(qnBuffer2& body, std::int32_t code);
     void Rebind();
+    // A request body that could not be built: bad request, and the next call
+    // binds afresh.
+    bool RefuseRequest();
 
     std::u16string serverName_;
     std::uint16_t port_ = 0;
