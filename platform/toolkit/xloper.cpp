@@ -707,48 +707,61 @@ CXlOper& CXlOper::AssignScalar(const CXlOper& source) {
     }
 }
 
-double CXlOper::ToDouble(bool* ok) const {
-    double value = 0;
-    bool good = true;
-    switch (GetType()) {
-        case xltypeNum:
-        case xltypeInt:
-            value = GetNum();
-            break;
-        case xltypeBool:
-            value = GetBool() ? 1.0 : 0.0;
-            break;
-        case xltypeNil:
-            value = 0;
-            break;
-        case xltypeStr:
-            good = ParseNumber(GetStringW(), value);
-            break;
+namespace {
+// What the conversions share: a one-cell array or a reference that coerces
+// to a value converts as that value, an uninitialised operand throws unless
+// the caller asked for a flag, and `scalar` reads the other types (false for
+// a type it does not take). On failure the flag is cleared or `expected`
+// thrown.
+template <class T, class Scalar>
+T Convert(const CXlOper& oper, bool* ok, T (CXlOper::*again)(bool*) const, int expected, Scalar scalar) {
+    T value{};
+    bool good = false;
+    switch (oper.GetType()) {
         case xltypeMulti:
-            if (GetCount() == 1) return Cell(0, 0).ToDouble(ok);
-            good = false;
+            if (oper.GetCount() == 1) return (oper.Cell(0, 0).*again)(ok);
             break;
         case xltypeRef:
         case xltypeSRef: {
-            CXlOper v = Coerced();
-            if (!v.IsRef()) return v.ToDouble(ok);
-            good = false;
+            CXlOper v = oper.Coerced();
+            if (!v.IsRef()) return (v.*again)(ok);
             break;
         }
         case 0:
             if (!ok) throw CXlUninitializedOperException();
-            good = false;
             break;
         default:
-            good = false;
+            good = scalar(value);
             break;
     }
     if (ok) *ok = good;
     if (!good) {
-        if (!ok) ThrowConversion(CXlMessage::ExpectedNumber);
-        return 0;
+        if (!ok) ThrowConversion(expected);
+        return T{};
     }
     return value;
+}
+}  // namespace
+
+double CXlOper::ToDouble(bool* ok) const {
+    return Convert(*this, ok, &CXlOper::ToDouble, CXlMessage::ExpectedNumber, [this](double& value) {
+        switch (GetType()) {
+            case xltypeNum:
+            case xltypeInt:
+                value = GetNum();
+                return true;
+            case xltypeBool:
+                value = GetBool() ? 1.0 : 0.0;
+                return true;
+            case xltypeNil:
+                value = 0;
+                return true;
+            case xltypeStr:
+                return ParseNumber(GetStringW(), value);
+            default:
+                return false;
+        }
+    });
 }
 
 int CXlOper::ToInt(bool* ok) const {
@@ -764,95 +777,49 @@ int CXlOper::ToInt(bool* ok) const {
 }
 
 bool CXlOper::ToBool(bool* ok) const {
-    bool good = true;
-    bool value = false;
-    switch (GetType()) {
-        case xltypeBool:
-            value = GetBool();
-            break;
-        case xltypeNum:
-        case xltypeInt:
-            value = GetNum() != 0;
-            break;
-        case xltypeNil:
-            value = false;
-            break;
-        case xltypeStr: {
-            std::u16string s = GetStringW();
-            if (EqualsIgnoreCase(s, "TRUE"))
-                value = true;
-            else if (EqualsIgnoreCase(s, "FALSE"))
+    return Convert(*this, ok, &CXlOper::ToBool, CXlMessage::ExpectedBoolean, [this](bool& value) {
+        switch (GetType()) {
+            case xltypeBool:
+                value = GetBool();
+                return true;
+            case xltypeNum:
+            case xltypeInt:
+                value = GetNum() != 0;
+                return true;
+            case xltypeNil:
                 value = false;
-            else
-                good = false;
-            break;
+                return true;
+            case xltypeStr: {
+                std::u16string s = GetStringW();
+                value = EqualsIgnoreCase(s, "TRUE");
+                return value || EqualsIgnoreCase(s, "FALSE");
+            }
+            default:
+                return false;
         }
-        case xltypeMulti:
-            if (GetCount() == 1) return Cell(0, 0).ToBool(ok);
-            good = false;
-            break;
-        case xltypeRef:
-        case xltypeSRef: {
-            CXlOper v = Coerced();
-            if (!v.IsRef()) return v.ToBool(ok);
-            good = false;
-            break;
-        }
-        case 0:
-            if (!ok) throw CXlUninitializedOperException();
-            good = false;
-            break;
-        default:
-            good = false;
-            break;
-    }
-    if (ok) *ok = good;
-    if (!good && !ok) ThrowConversion(CXlMessage::ExpectedBoolean);
-    return good && value;
+    });
 }
 
 std::u16string CXlOper::ToWString(bool* ok) const {
-    bool good = true;
-    std::u16string value;
-    switch (GetType()) {
-        case xltypeStr:
-            value = GetStringW();
-            break;
-        case xltypeNum:
-        case xltypeInt:
-            value = FormatGeneral(GetNum());
-            break;
-        case xltypeBool:
-            value = GetBool() ? u"TRUE" : u"FALSE";
-            break;
-        case xltypeNil:
-        case xltypeMissing:
-            break;
-        case xltypeMulti:
-            if (GetCount() == 1) return Cell(0, 0).ToWString(ok);
-            good = false;
-            break;
-        case xltypeRef:
-        case xltypeSRef: {
-            CXlOper v = Coerced();
-            if (!v.IsRef()) return v.ToWString(ok);
-            good = false;
-            break;
+    return Convert(*this, ok, &CXlOper::ToWString, CXlMessage::ExpectedText, [this](std::u16string& value) {
+        switch (GetType()) {
+            case xltypeStr:
+                value = GetStringW();
+                return true;
+            case xltypeNum:
+            case xltypeInt:
+                value = FormatGeneral(GetNum());
+                return true;
+            case xltypeBool:
+                value = GetBool() ? u"TRUE" : u"FALSE";
+                return true;
+            case xltypeNil:
+            case xltypeMissing:
+                return true;
+            default:
+                return false;
         }
-        case 0:
-            if (!ok) throw CXlUninitializedOperException();
-            good = false;
-            break;
-        default:
-            good = false;
-            break;
-    }
-    if (ok) *ok = good;
-    if (!good) {
-        if (!ok) ThrowConversion(CXlMessage::ExpectedText);
-        return {};
-    }
-    return value;
+    });
 }
 
 std::string CXlOper::ToString(bool* ok) const { return qn::excel::Utf16ToAnsi(ToWString(ok)); }
