@@ -437,18 +437,18 @@ qnMacroParser::Step qnMacroParser::Factor() {
         }
         if (!Emit(qnTokInteger, static_cast<std::int32_t>(pos_))) return kFail;
         ++pos_;
-        if (!Emit('@', 0)) return kFail;
-        while (Peek() == '^' || Peek() == qnTokProjection) {
-            const std::int16_t op = Peek();
-            ++pos_;
-            if (Shift() == kFail || !Emit(op, 0)) return kFail;
-        }
+        if (!Emit('@', 0) || ProjectionTail() == kFail) return kFail;
     }
     return kOk;
 }
 
 qnMacroParser::Step qnMacroParser::Projection() {
     if (Shift() == kFail) return kFail;
+    return ProjectionTail();
+}
+
+// The '^' and projection operators after a left operand, left to right.
+qnMacroParser::Step qnMacroParser::ProjectionTail() {
     while (Peek() == '^' || Peek() == qnTokProjection) {
         const std::int16_t op = Peek();
         ++pos_;

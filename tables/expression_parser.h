@@ -142,6 +142,7 @@ private:
     Step Term(bool group);
     Step Factor();
     Step Projection();
+    Step ProjectionTail();
     Step Shift();
     Step Postfix();
     Step Primary();
