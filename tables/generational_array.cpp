@@ -147,32 +147,35 @@ void qnGenerationalArray::Values2(std::int16_t row, std::int16_t column, double 
     out[1] = ValueAtWide(row, int{column} + 1);
 }
 
-std::unique_ptr<qnGenerationalArray> qnSelectToGenerational(const qnSelectandUltimateArray& table) {
-    const std::int16_t first = std::min(table.FirstAge(), table.FirstRow());
-    const std::int16_t last = std::max(table.LastAge(), table.LastRow());
+namespace {
+
+// A mortality table of rows first..last whose cell (r, t) is valueOf(r, t),
+// each row closed by 1.0.
+template <class ValueOf>
+std::unique_ptr<qnGenerationalArray> FillGenerational(std::int16_t first, std::int16_t last, ValueOf valueOf) {
     auto out = std::make_unique<qnGenerationalArray>(first, last);
     for (int r = first; r <= last; ++r) {
-        const int len = out->RowLength(static_cast<std::int16_t>(r));
-        for (int t = 0; t <= len - 2; ++t)
-            out->SetCell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(t),
-                         table.ValueAt(static_cast<std::int16_t>(r), static_cast<std::int16_t>(t)));
-        out->SetCell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(len - 1), 1.0);
+        const auto row = static_cast<std::int16_t>(r);
+        const int len = out->RowLength(row);
+        for (int t = 0; t <= len - 2; ++t) out->SetCell(row, static_cast<std::int16_t>(t), valueOf(row, t));
+        out->SetCell(row, static_cast<std::int16_t>(len - 1), 1.0);
     }
     out->SetKind(qnKindMortality);
     return out;
 }
 
+}  // namespace
+
+std::unique_ptr<qnGenerationalArray> qnSelectToGenerational(const qnSelectandUltimateArray& table) {
+    const std::int16_t first = std::min(table.FirstAge(), table.FirstRow());
+    const std::int16_t last = std::max(table.LastAge(), table.LastRow());
+    return FillGenerational(first, last, [&table](std::int16_t r, int t) {
+        return table.ValueAt(r, static_cast<std::int16_t>(t));
+    });
+}
+
 std::unique_ptr<qnGenerationalArray> qnUltimateToGenerational(const qnUltimateArray& table) {
-    const std::int16_t first = table.FirstAge();
-    const std::int16_t last = table.LastAge();
-    auto out = std::make_unique<qnGenerationalArray>(first, last);
-    for (int r = first; r <= last; ++r) {
-        const int len = out->RowLength(static_cast<std::int16_t>(r));
-        for (int t = 0; t <= len - 2; ++t)
-            out->SetCell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(t),
-                         table.Value(static_cast<std::int16_t>(r + t)));
-        out->SetCell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(len - 1), 1.0);
-    }
-    out->SetKind(qnKindMortality);
-    return out;
+    return FillGenerational(table.FirstAge(), table.LastAge(), [&table](std::int16_t r, int t) {
+        return table.Value(static_cast<std::int16_t>(r + t));
+    });
 }
