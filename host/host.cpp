@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -124,6 +125,15 @@ std::u16string Lower(std::u16string_view s) {
     for (char16_t& c : out)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return out;
+}
+
+// Names compare without regard to ASCII case; no copy on the call path.
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -427,9 +437,8 @@ int Host::Impl::Register(const std::vector<Value>& args, Value& result, bool old
     entry->reg = reg;
     // A name registered again replaces the earlier registration.
     if (!reg.functionText.empty()) {
-        std::u16string key = Lower(reg.functionText);
         for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (Lower((*it)->reg.functionText) == key) {
+            if (SameName((*it)->reg.functionText, reg.functionText)) {
                 entries.erase(it);
                 break;
             }
@@ -447,9 +456,10 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
         case xlfUnregister: {
             std::lock_guard<std::mutex> lock(mutex);
             const Value& key = Arg(args, 0);
+            const std::u16string name = key.kind == Kind::Num ? std::u16string() : TextOf(key);
             for (auto it = entries.begin(); it != entries.end(); ++it) {
                 bool match = key.kind == Kind::Num ? (*it)->reg.id == key.num
-                                                   : Lower((*it)->reg.functionText) == Lower(TextOf(key));
+                                                   : SameName((*it)->reg.functionText, name);
                 if (match) {
                     entries.erase(it);
                     result = Value::Boolean(true);
@@ -566,8 +576,13 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
             std::u16string note = it == notes.end() ? u"" : it->second;
             const Value& start = Arg(args, 1);
             const Value& count = Arg(args, 2);
-            std::size_t from = start.kind == Kind::Num && start.num >= 1 ? static_cast<std::size_t>(start.num) - 1 : 0;
-            std::size_t len = count.kind == Kind::Num && count.num >= 0 ? static_cast<std::size_t>(count.num) : std::u16string::npos;
+            // Positions past any note are clamped before the conversion,
+            // which would overflow for a huge number.
+            constexpr double kFar = 1e9;
+            std::size_t from =
+                start.kind == Kind::Num && start.num >= 1 ? static_cast<std::size_t>(std::min(start.num, kFar)) - 1 : 0;
+            std::size_t len = count.kind == Kind::Num && count.num >= 0 ? static_cast<std::size_t>(std::min(count.num, kFar))
+                                                                         : std::u16string::npos;
             result = Value::Text(from < note.size() ? note.substr(from, len) : u"");
             return xlretSuccess;
         }
@@ -604,7 +619,7 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
                 return xlretSuccess;
             }
             for (auto it = onTime.begin(); it != onTime.end(); ++it) {
-                if (it->time == time.num && Lower(it->macro) == Lower(macro)) {
+                if (it->time == time.num && SameName(it->macro, macro)) {
                     onTime.erase(it);
                     result = Value::Boolean(true);
                     return xlretSuccess;
@@ -629,10 +644,9 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
 }
 
 std::shared_ptr<Entry> Host::Impl::FindEntry(std::u16string_view name) const {
-    std::u16string key = Lower(name);
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& e : entries)
-        if (Lower(e->reg.functionText) == key) return e;
+        if (SameName(e->reg.functionText, name)) return e;
     return nullptr;
 }
 
@@ -689,8 +703,8 @@ bool BoolFor(const Value& v) {
         case Kind::Missing:
         case Kind::Nil: return false;
         case Kind::Str:
-            if (Lower(v.str) == u"true") return true;
-            if (Lower(v.str) == u"false") return false;
+            if (SameName(v.str, u"true")) return true;
+            if (SameName(v.str, u"false")) return false;
             throw Refusal{Value::Error(xlerrValue)};
         default: throw Refusal{Value::Error(xlerrValue)};
     }
