@@ -222,6 +222,20 @@ TEST_P(AddinTest, ReferencesAreCoercedThroughExcel) {
     EXPECT_EQ(host_.OutstandingHostAllocations(), 0);  // every answer was given back
 }
 
+// A start or length far past any note reads as past its end, not as a
+// number that overflows the conversion to a position.
+TEST_P(AddinTest, NotePositionsFarPastTheTextAreClamped) {
+    auto excel = [&](int function, std::vector<Value> args) {
+        args.insert(args.begin(), Value::Number(function));
+        return Call("TestExcel", args);
+    };
+    Value d3 = Value::Reference(2, 3, 2, 3);
+    EXPECT_EQ(excel(xlcNote, {V("checked"), d3}), V("TRUE"));
+    EXPECT_EQ(excel(xlfGetNote, {d3, V("1e300")}), V("\"\""));
+    EXPECT_EQ(excel(xlfGetNote, {d3, V("2"), V("1e300")}), V("\"hecked\""));
+    EXPECT_EQ(excel(xlfGetNote, {d3, V("3"), V("2")}), V("\"ec\""));
+}
+
 TEST_P(AddinTest, HostAnswersTheCallbacksTheAddInMakes) {
     auto excel = [&](int function, std::vector<Value> args) {
         args.insert(args.begin(), Value::Number(function));
