@@ -20,6 +20,18 @@ std::recursive_mutex& EntryLock() {
     return lock;
 }
 
+// An application step under the entry lock; what it throws answers 0, as an
+// entry point must not let an exception reach its caller.
+template <class Step>
+int AppStep(Step step) {
+    std::lock_guard<std::recursive_mutex> lock(EntryLock());
+    try {
+        return step(*CXllApp::GetApp());
+    } catch (...) {
+        return 0;
+    }
+}
+
 CXlFunctionDescriptor g_ribbonDescriptor = {
     nullptr,
     "RibbonCallback_4",
@@ -54,41 +66,13 @@ void LinkToolkitDescriptors() noexcept {
 }
 }  // namespace qn::toolkit
 
-QN_EXPORT int xlAutoOpen() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoAutoOpen();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int xlAutoOpen() { return AppStep([](CXllApp& app) { return app.DoAutoOpen(); }); }
 
-QN_EXPORT int xlAutoClose() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoAutoClose();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int xlAutoClose() { return AppStep([](CXllApp& app) { return app.DoAutoClose(); }); }
 
-QN_EXPORT int xlAutoAdd() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoAutoAdd();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int xlAutoAdd() { return AppStep([](CXllApp& app) { return app.DoAutoAdd(); }); }
 
-QN_EXPORT int xlAutoRemove() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoAutoRemove();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int xlAutoRemove() { return AppStep([](CXllApp& app) { return app.DoAutoRemove(); }); }
 
 // Excel hands back every result we marked with xlbitDLLFree.
 QN_EXPORT void xlAutoFree12(LPXLOPER12 oper) {
@@ -164,24 +148,10 @@ QN_EXPORT int RibbonCallback_4(LPXLOPER control) {
 // --- controls for the stand-in host -------------------------------------
 
 // Process attach: after every static initialiser of the add-in has run.
-QN_EXPORT int QnHostAttach() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoAttach();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int QnHostAttach() { return AppStep([](CXllApp& app) { return app.DoAttach(); }); }
 
 // Process detach: before the add-in is unloaded.
-QN_EXPORT int QnHostDetach() {
-    std::lock_guard<std::recursive_mutex> lock(EntryLock());
-    try {
-        return CXllApp::GetApp()->DoDetach();
-    } catch (...) {
-        return 0;
-    }
-}
+QN_EXPORT int QnHostDetach() { return AppStep([](CXllApp& app) { return app.DoDetach(); }); }
 
 QN_EXPORT void QnHostSetFunctionWizard(int open) { qn::toolkit::SetFunctionWizardOpen(open != 0); }
 
