@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -103,32 +104,42 @@ std::string envelope_head(const std::string& operation) {
     return text;
 }
 
-// A number as the library writes it (its own shortest form, "1500.0" for
-// whole numbers), so that the rows match the text of a whole dump.
-void append_number(std::string& out, double x) {
-    char buffer[64];
-    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, x);
-    out.append(buffer, end);
+// Copies a fixed text into a row buffer (inlined for literals).
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
 void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
-    static constexpr const char* names[4] = {",\"expectedPayment\":", ",\"activeBeginning\":",
-                                             ",\"activeEnding\":", ",\"presentValue\":"};
     const std::size_t months = values.size() / 4;
     out += '[';
+    // One row is at most 6 + 20 + 22 + 4 * (20 + 24) + 1 bytes; it is
+    // composed in place and appended at once.
+    char row[256];
     for (std::size_t j = 0; j < months; ++j) {
-        if (j != 0) out += ',';
-        out += "{\"month\":";
-        char digits[16];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, j).ptr);
-        out += ",\"date\":\"";
-        out += rows.dates.at(j);
-        out += '"';
-        for (std::size_t k = 0; k < 4; ++k) {
-            out += names[k];
-            append_number(out, values[4 * j + k]);
-        }
-        out += '}';
+        char* p = row;
+        if (j != 0) *p++ = ',';
+        p = put(p, "{\"month\":");
+        p = std::to_chars(p, p + 20, j).ptr;
+        p = put(p, ",\"date\":\"");
+        const std::string& date = rows.dates.at(j);
+        if (date.size() != 10) throw std::logic_error("Row date must be YYYY-MM-DD.");
+        std::memcpy(p, date.data(), 10);
+        p += 10;
+        *p++ = '"';
+        // Numbers as the library writes them (its own shortest form, "1500.0"
+        // for whole numbers), so that the rows match a whole dump's text.
+        p = put(p, ",\"expectedPayment\":");
+        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j]);
+        p = put(p, ",\"activeBeginning\":");
+        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 1]);
+        p = put(p, ",\"activeEnding\":");
+        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 2]);
+        p = put(p, ",\"presentValue\":");
+        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 3]);
+        *p++ = '}';
+        out.append(row, static_cast<std::size_t>(p - row));
     }
     out += ']';
 }
