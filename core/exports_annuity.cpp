@@ -26,22 +26,8 @@ namespace {
 constexpr double kWholeLife = 300.0;
 constexpr double F = qnFailureValue;
 
-// The caller's arguments that every table form checks first.
-bool ArgumentsValid(const AnnuityArgs& a) {
-    return ValidFrequency(a.m) && ValidMode(a.mode) && ValidInterest(a.interest) && ValidCola(a.cola);
-}
-
 double StartOf(double age, const AnnuityArgs& a) {
     return age + a.deferred + (a.immediate ? 1.0 / a.m : 0.0);
-}
-
-void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, const qnSurvivorshipTable& view, bool deferred,
-          std::int32_t mode) {
-    if (deferred) {
-        walker.InitDeferred(schedule, view, mode);
-    } else {
-        walker.Fill(schedule, view);
-    }
 }
 
 bool CertainSchedule(qnPaymentSchedule& certain, double selectAge, double age, double start, double years,

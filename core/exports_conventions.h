@@ -1,7 +1,8 @@
 #pragma once
 // What every calculation export shares: the set-up gate, table handles that
 // are released on every path, the look-up of two tables without a lock-order
-// cycle, the checks of caller schedules and the flat-rate schedules.
+// cycle, the checks of caller arguments and schedules, walker set-up and the
+// flat-rate schedules.
 #include <cmath>
 #include <cstdint>
 
@@ -67,6 +68,23 @@ struct FlatRates {
         ok = qnInitRateSegments(interestRate, colaRate, interest, cola);
     }
 };
+
+// The caller's arguments that every table form checks first.
+template <class Args>
+bool ArgumentsValid(const Args& a) {
+    return ValidFrequency(a.m) && ValidMode(a.mode) && ValidInterest(a.interest) && ValidCola(a.cola);
+}
+
+// Sets a walker on a schedule; deferred forms start it with the deferral
+// mode's lead factor.
+inline void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, const qnSurvivorshipTable& view,
+                 bool deferred, std::int32_t mode) {
+    if (deferred) {
+        walker.InitDeferred(schedule, view, mode);
+    } else {
+        walker.Fill(schedule, view);
+    }
+}
 
 // Runs an export body; whatever escapes it becomes the failure value, the
 // table handles of the body having been released by their destructors. A

@@ -40,10 +40,6 @@ struct InsuranceArgs {
     qnDetailRecord* detail = nullptr;
 };
 
-bool ArgumentsValid(const InsuranceArgs& a) {
-    return ValidFrequency(a.m) && ValidMode(a.mode) && ValidInterest(a.interest) && ValidCola(a.cola);
-}
-
 // The cover is always laid out as for payments at the start of each period;
 // a cover that began in the past is re-based as an immediate annuity would
 // be, so the deferral first gains one period.
@@ -51,15 +47,6 @@ bool ShiftCover(InsuranceArgs& a, double* term, std::optional<qnColaScheduleCopy
     bool immediate = true;
     if (!(a.deferred < 0.0)) return true;
     return ShiftPastStart(a.deferred, nullptr, term, immediate, a.m, a.cola, copy, a.mode);
-}
-
-void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, const qnSurvivorshipTable& view, bool deferred,
-          std::int32_t mode) {
-    if (deferred) {
-        walker.InitDeferred(schedule, view, mode);
-    } else {
-        walker.Fill(schedule, view);
-    }
 }
 
 }  // namespace
