@@ -58,7 +58,8 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
         ++nextIndex;
     }
     ltNext_ = At(nextIndex, nextFraction);
-    step_ = (At(index_, 0.0) - At(index_ + 1, 0.0)) * period_;
+    whole_ = At(index_, 0.0);
+    step_ = (whole_ - At(index_ + 1, 0.0)) * period_;
     inverseLx_ = lx_ != 0.0 ? 1.0 / lx_ : 0.0;
     tpx_ = lt_ * inverseLx_;
     tpxNext_ = ltNext_ * inverseLx_;
@@ -79,9 +80,12 @@ void qnSurvivorship::CrossYear() {
     --index_;
     ltNext_ = lt_;
     tpxNext_ = tpx_;
-    const double whole = At(index_, 0.0);
+    // The walk goes down one whole age: the upper end of this year's step is
+    // the value read at the start of the year just left.
+    const double upper = whole_;
+    whole_ = At(index_, 0.0);
     lt_ = At(index_, fraction_);
-    step_ = (whole - At(index_ + 1, 0.0)) * period_;
+    step_ = (whole_ - upper) * period_;
     tpx_ = lt_ * inverseLx_;
     tpxStep_ = step_ * inverseLx_;
 }

@@ -117,6 +117,7 @@ private:
     std::int16_t stepsLeft_ = 0;
     std::int16_t m_ = 1;
     int index_ = 0;  // whole age of the current payment from the base
+    double whole_ = 0.0;  // survivorship at the whole age index_, kept for the next year's step
     bool frozen_ = true;
     qnSurvivorshipTable table_;
     const qnPaymentSchedule* schedule_ = nullptr;
