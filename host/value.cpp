@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,8 @@ Value Value::Array(int rows, int cols, std::vector<Value> items) {
     x.rows = rows;
     x.cols = cols;
     x.items = std::move(items);
-    x.items.resize(static_cast<std::size_t>(rows > 0 && cols > 0 ? rows * cols : 0));
+    // Counted in size_t: rows * cols in int overflows for the largest shapes.
+    x.items.resize(rows > 0 && cols > 0 ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) : 0);
     return x;
 }
 Value Value::Reference(int rowFirst, int colFirst, int rowLast, int colLast) {
