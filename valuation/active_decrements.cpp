@@ -34,7 +34,8 @@ decrement_projection project_decrements(const participant& member, const json& o
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
     } else {
         const projection_tables view{tables, grid.dates};
-        const mortality_context mortality{view, grid.service, object, basis.valuation_date.year};
+        mortality_improvement_terms terms;
+        const mortality_context mortality{view, grid.service, object, basis.valuation_date.year, &terms};
         const bool multiple = basis.competition == "Multiple";
         const std::int32_t mode = competition_code(basis.competition);
         static const std::string kRetirementTable = "retirementTable";

@@ -9,12 +9,37 @@ namespace {
 
 constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// Days from 1970-01-01 of a date already checked.
+std::int32_t day_number(const civil_date& date) {
+    // Years counted from 1 March so that the leap day ends the year.
+    const std::int32_t y = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int32_t era = y / 400; // y >= 0 for years 1..9999
+    const std::int32_t year_of_era = y - era * 400;
+    const std::int32_t m = date.month;
+    const std::int32_t day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
+    const std::int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
 void require_not_before(const civil_date& start, const civil_date& end) {
     check_gregorian_date(start);
     check_gregorian_date(end);
-    if (days_from_civil(end) < days_from_civil(start)) {
+    if (day_number(end) < day_number(start)) {
         throw std::invalid_argument("End date precedes start date.");
     }
+}
+
+// Whole months from start to end, both checked and in order: every date
+// between them is valid, so nothing is checked again.
+std::int32_t months_between_checked(const civil_date& start, const civil_date& end) {
+    const std::int32_t u = (end.year - start.year) * 12 + (end.month - start.month);
+    const std::int32_t t = start.year * 12 + (start.month - 1) + u;
+    civil_date s;
+    s.year = t / 12;
+    s.month = t % 12 + 1;
+    const std::int32_t length = days_in_month(s.year, s.month);
+    s.day = start.day < length ? start.day : length;
+    return day_number(end) < day_number(s) ? u - 1 : u;
 }
 
 // Whole-month index of the month a date lies in.
@@ -44,14 +69,7 @@ const civil_date& check_gregorian_date(const civil_date& date) {
 
 std::int32_t days_from_civil(const civil_date& date) {
     check_gregorian_date(date);
-    // Years counted from 1 March so that the leap day ends the year.
-    const std::int32_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int32_t era = y / 400; // y >= 0 for years 1..9999
-    const std::int32_t year_of_era = y - era * 400;
-    const std::int32_t m = date.month;
-    const std::int32_t day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
-    const std::int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
+    return day_number(date);
 }
 
 civil_date civil_from_days(std::int32_t day_number) {
@@ -126,15 +144,13 @@ civil_date month_start(const civil_date& date, bool nearest) {
 
 std::int32_t months_between(const civil_date& start, const civil_date& end) {
     require_not_before(start, end);
-    const std::int32_t u = (end.year - start.year) * 12 + (end.month - start.month);
-    const civil_date s = add_months(start, u);
-    return days_from_civil(end) < days_from_civil(s) ? u - 1 : u;
+    return months_between_checked(start, end);
 }
 
 double age_service_between(const civil_date& start, const civil_date& end, std::string_view convention) {
     require_not_before(start, end);
     if (convention == "CompletedMonths") {
-        return static_cast<double>(months_between(start, end)) / 12.0;
+        return static_cast<double>(months_between_checked(start, end)) / 12.0;
     }
     if (convention == "NextMonth" || convention == "NearestMonth") {
         const bool nearest = convention == "NearestMonth";

@@ -38,16 +38,26 @@ double monthly_probability(double q, double age, bool uniform_deaths);
 double monthly_probability(const valuation_basis& basis, double q, double age);
 
 // What a participant's mortality is looked up with during its projection.
+// The participant's mortality improvement and base year as read at the
+// first table lookup, for the later ones.
+struct mortality_improvement_terms {
+    bool read = false;
+    double improvement = 0.0;
+    std::int32_t base_year = 0;
+};
+
 struct mortality_context {
     const projection_tables& tables;
     std::span<const double> services; // service at each projection month
     const json& participant;          // "mortalityImprovement", "mortalityBaseYear"
     std::int32_t valuation_year = 0;  // the default base year
+    // When set, the participant's members are read once into it.
+    mortality_improvement_terms* terms = nullptr;
 };
 
 // The annual probability of death of the table `id` for projection month m,
 // improved to the calendar year of that month. The participant's members are
-// read again on every call.
+// read again on every call unless the context keeps them.
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age);
 
 // ---- Competing decrements -------------------------------------------------

@@ -15,6 +15,8 @@ double improved_mortality(double q, double improvement, std::int32_t base_year, 
     if (base_year <= 0 || projection_year < base_year || projection_year > 9999) {
         throw std::invalid_argument("Mortality projection year must not precede base year.");
     }
+    // No improvement leaves q exactly as it is (1 to any power is 1).
+    if (improvement == 0.0) return q;
     return q * std::pow(1.0 - improvement, static_cast<double>(projection_year - base_year));
 }
 
@@ -63,13 +65,18 @@ double annual_mortality(const mortality_context& context, std::string_view id, s
     if (!(std::isfinite(q) && q >= 0.0 && q <= 1.0)) {
         throw_named("Annual mortality in " + std::string(id), " must be in [0,1].");
     }
-    const double improvement = context.participant.contains("mortalityImprovement")
-                                   ? read_finite_number(context.participant, "mortalityImprovement")
-                                   : 0.0;
-    const std::int32_t base_year = context.participant.contains("mortalityBaseYear")
-                                       ? read_int_in_range(context.participant, "mortalityBaseYear", 1, 9999)
-                                       : context.valuation_year;
-    return improved_mortality(q, improvement, base_year, context.tables.month_dates[m].year);
+    mortality_improvement_terms local;
+    mortality_improvement_terms& terms = context.terms != nullptr ? *context.terms : local;
+    if (!terms.read) {
+        terms.improvement = context.participant.contains("mortalityImprovement")
+                                ? read_finite_number(context.participant, "mortalityImprovement")
+                                : 0.0;
+        terms.base_year = context.participant.contains("mortalityBaseYear")
+                              ? read_int_in_range(context.participant, "mortalityBaseYear", 1, 9999)
+                              : context.valuation_year;
+        terms.read = true;
+    }
+    return improved_mortality(q, terms.improvement, terms.base_year, context.tables.month_dates[m].year);
 }
 
 } // namespace zrval::projection
