@@ -919,24 +919,19 @@ CallResult Host::Impl::CallEntry(Entry& entry, const std::vector<Value>& rawArgs
                 out.value = Value::Error(xlerrNum);
                 break;
             }
-            bool older = sig.result.code == 'P' || sig.result.code == 'R';
-            if (older) {
-                auto* x = static_cast<LPXLOPER>(rv.pointer);
+            // Read the answer, then hand it back if the add-in asked to free it.
+            auto take = [&](auto* x, auto autoFree) {
                 out.value = FromOper(*x);
                 out.dllFree = (x->xltype & xlbitDLLFree) != 0;
-                if (out.dllFree && e.autoFree) {
-                    e.autoFree(x);
+                if (out.dllFree && autoFree) {
+                    autoFree(x);
                     autoFrees.fetch_add(1);
                 }
-            } else {
-                auto* x = static_cast<LPXLOPER12>(rv.pointer);
-                out.value = FromOper(*x);
-                out.dllFree = (x->xltype & xlbitDLLFree) != 0;
-                if (out.dllFree && e.autoFree12) {
-                    e.autoFree12(x);
-                    autoFrees.fetch_add(1);
-                }
-            }
+            };
+            if (sig.result.code == 'P' || sig.result.code == 'R')
+                take(static_cast<LPXLOPER>(rv.pointer), e.autoFree);
+            else
+                take(static_cast<LPXLOPER12>(rv.pointer), e.autoFree12);
             if (out.value.kind == Kind::Ref) {
                 std::lock_guard<std::mutex> lock(mutex);
                 out.value = ResolveRef(out.value);
