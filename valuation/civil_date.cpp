@@ -112,8 +112,17 @@ civil_date parse_iso_date(std::string_view text) {
 
 std::string format_iso_date(const civil_date& date) {
     check_gregorian_date(date);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    // Digits placed directly: a checked date has a four-digit year.
+    char buffer[10] = {static_cast<char>('0' + date.year / 1000),
+                       static_cast<char>('0' + date.year / 100 % 10),
+                       static_cast<char>('0' + date.year / 10 % 10),
+                       static_cast<char>('0' + date.year % 10),
+                       '-',
+                       static_cast<char>('0' + date.month / 10),
+                       static_cast<char>('0' + date.month % 10),
+                       '-',
+                       static_cast<char>('0' + date.day / 10),
+                       static_cast<char>('0' + date.day % 10)};
     return std::string(buffer, 10);
 }
 
