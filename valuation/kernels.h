@@ -104,6 +104,14 @@ inline constexpr std::size_t max_survival_points = 2401;
 // "LastSurvivor", "Survivor") from the member's and the second life's.
 double life_contingency_survival(double member, double second_life, std::string_view contingency);
 
+// The same with the text classified once for many calls; an unknown text
+// still fails only when a survival is asked for.
+struct life_contingency {
+    int kind = 0;
+};
+life_contingency classify_life_contingency(std::string_view contingency);
+double life_contingency_survival(double member, double second_life, life_contingency contingency);
+
 // 1..2401 probabilities, each at most 1e-14 above the one before (1 before
 // the first).
 void check_survival_vector(std::span<const double> curve);

@@ -47,12 +47,20 @@ void check_event_inputs(std::span<const double> member_curve, std::span<const do
 
 } // namespace
 
-double life_contingency_survival(double member, double second_life, std::string_view contingency) {
+life_contingency classify_life_contingency(std::string_view contingency) {
     contingency_kind kind = classify(contingency);
     // Paying on the member's death while the spouse lives is an insurance
     // event, not a survival status.
     if (kind == contingency_kind::member_with_spouse) kind = contingency_kind::unknown;
-    return combined_survival(member, second_life, kind);
+    return {static_cast<int>(kind)};
+}
+
+double life_contingency_survival(double member, double second_life, life_contingency contingency) {
+    return combined_survival(member, second_life, static_cast<contingency_kind>(contingency.kind));
+}
+
+double life_contingency_survival(double member, double second_life, std::string_view contingency) {
+    return life_contingency_survival(member, second_life, classify_life_contingency(contingency));
 }
 
 void check_survival_vector(std::span<const double> curve) {

@@ -180,7 +180,8 @@ struct participant_valuation {
         const bool insurance = benefit.kind == "Insurance";
         const bool dependent = benefit.recipient == "Dependent";
         const std::vector<double>& second = dependent ? grid.dependent_survival : grid.spouse_survival;
-        const std::string_view contingency = dependent ? std::string_view("Spouse") : benefit.recipient;
+        const life_contingency contingency =
+            classify_life_contingency(dependent ? std::string_view("Spouse") : benefit.recipient);
         const auto status_survival = [&](std::size_t i) {
             return life_contingency_survival(survival[i], second[i], contingency);
         };
