@@ -1,6 +1,8 @@
 // The monthly grid of one participant: dates, ages and service at each month
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
+#include <cmath>
+
 #include "valuation/guards.h"
 #include "valuation/kernels.h"
 #include "valuation/project.h"
@@ -32,10 +34,24 @@ participant_grid build_participant_grid(const participant& member, const json& o
     const std::string_view convention = basis.month_convention;
 
     // Month j's probability of death of a life aged `age`: certain from the
-    // terminal age on, with no table read.
-    const auto death_probability = [&](const std::string& table, std::int32_t j, double age) {
+    // terminal age on, with no table read. Under constant force a month's
+    // probability depends on the annual one only (where in the year of age
+    // the month lies does not matter), so a life's last conversion is kept
+    // for the months that read the same annual probability.
+    const bool constant_force = basis.mortality_conversion != "UniformDeaths";
+    struct conversion {
+        bool held = false;
+        double annual = 0.0;
+        double monthly = 0.0;
+    };
+    conversion member_last, spouse_last, dependent_last;
+    const auto death_probability = [&](const std::string& table, std::int32_t j, double age, conversion& last) {
         if (age >= basis.terminal_age) return 1.0;
-        return monthly_probability(basis, annual_mortality(mortality, table, j, age), age);
+        const double q = annual_mortality(mortality, table, j, age);
+        if (constant_force && last.held && q == last.annual && std::isfinite(age)) return last.monthly;
+        const double p = monthly_probability(basis, q, age);
+        last = {true, q, p};
+        return p;
     };
 
     for (std::int32_t j = 0; j <= horizon; ++j) {
@@ -56,13 +72,13 @@ participant_grid build_participant_grid(const participant& member, const json& o
         g.discount_factor[i] = 1.0 / compound_annual_rate(rate, j / 12.0);
 
         if (j == horizon) break;
-        g.member_death_probability[i] = death_probability(member.mortality_table, j, g.member_age[i]);
+        g.member_death_probability[i] = death_probability(member.mortality_table, j, g.member_age[i], member_last);
         if (member.spouse_birth_date) {
-            g.spouse_death_probability[i] = death_probability(member.spouse_mortality_table, j, g.spouse_age[i]);
+            g.spouse_death_probability[i] = death_probability(member.spouse_mortality_table, j, g.spouse_age[i], spouse_last);
         }
         if (member.dependent_birth_date) {
             g.dependent_death_probability[i] =
-                death_probability(member.dependent_mortality_table, j, g.dependent_age[i]);
+                death_probability(member.dependent_mortality_table, j, g.dependent_age[i], dependent_last);
         }
         g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
         g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
