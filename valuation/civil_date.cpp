@@ -1,7 +1,8 @@
 #include "valuation/civil_date.h"
 
-#include <cstdio>
 #include <stdexcept>
+
+#include "platform/win/civil_days.h"
 
 namespace zrval::projection {
 
@@ -11,14 +12,7 @@ constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 
 
 // Days from 1970-01-01 of a date already checked.
 std::int32_t day_number(const civil_date& date) {
-    // Years counted from 1 March so that the leap day ends the year.
-    const std::int32_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int32_t era = y / 400; // y >= 0 for years 1..9999
-    const std::int32_t year_of_era = y - era * 400;
-    const std::int32_t m = date.month;
-    const std::int32_t day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
-    const std::int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
+    return static_cast<std::int32_t>(qn::win::DaysFromCivil(date.year, date.month, date.day));
 }
 
 void require_not_before(const civil_date& start, const civil_date& end) {
@@ -77,17 +71,11 @@ civil_date civil_from_days(std::int32_t day_number) {
     if (day_number < -719162 || day_number > 2932896) {
         throw std::invalid_argument("Invalid Gregorian date.");
     }
-    const std::int32_t z = day_number + 719468;
-    const std::int32_t era = z / 146097;
-    const std::int32_t day_of_era = z - era * 146097;
-    const std::int32_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int32_t mp = (5 * day_of_year + 2) / 153;
+    const qn::win::CivilDay day = qn::win::CivilFromDays(day_number);
     civil_date date;
-    date.day = day_of_year - (153 * mp + 2) / 5 + 1;
-    date.month = mp < 10 ? mp + 3 : mp - 9;
-    date.year = year_of_era + era * 400 + (date.month <= 2 ? 1 : 0);
+    date.year = static_cast<std::int32_t>(day.year);
+    date.month = static_cast<std::int32_t>(day.month);
+    date.day = static_cast<std::int32_t>(day.day);
     return date;
 }
 
