@@ -30,25 +30,15 @@ double medical_component(const contractual_amount_context& context, std::int32_t
     }
     const json& in = *inputs;
 
-    double age_factor = read_finite_number(in, "ageFactor");
+    medical_cost_factors factors;
+    factors.trend = trend_factor;
+    factors.age = read_finite_number(in, "ageFactor");
     if (in.contains("ageRatingTable")) {
         const std::int32_t m = context.cohort.exit_month;
-        age_factor *= table_value_at_month(context.tables, require_text_member(in, "ageRatingTable"), t, age,
-                                           grid.service.at(static_cast<std::size_t>(m)));
+        factors.age *= table_value_at_month(context.tables, require_text_member(in, "ageRatingTable"), t, age,
+                                            grid.service.at(static_cast<std::size_t>(m)));
     }
-    const json& cap = in.at("capEnabled");
-    const bool cap_enabled = cap.get<bool>(); // the library's type error for a non-boolean
-    const double employer_cap = read_finite_number(in, "employerCap");
-    const double employer_share = read_finite_number(in, "employerShare");
-    const double administration_load = read_finite_number(in, "administrationLoad");
-    const double calibration = read_finite_number(in, "calibration");
-    const double contribution = read_finite_number(in, "contribution");
-    const double claims = read_finite_number(in, "claims");
-    const double premium = read_finite_number(in, "premium");
-
-    const medical_cost_result cost =
-        medical_cost_projection(premium, claims, contribution, age_factor, calibration, administration_load,
-                                trend_factor, employer_share, employer_cap, cap_enabled);
+    const medical_cost_result cost = read_medical_cost(in, &factors);
     const std::string component = read_enum_text(outer, "component", {"Explicit", "Implicit", "Both"}, "");
     if (component == "Explicit") return cost.explicit_subsidy;
     if (component == "Implicit") return cost.implicit_subsidy;

@@ -198,4 +198,15 @@ medical_cost_result medical_cost_projection(double premium, double claims, doubl
                                             double calibration, double administration_load, double trend_factor,
                                             double employer_share, double employer_cap, bool cap_enabled);
 
+// The factors that a projection supplies itself instead of reading them.
+struct medical_cost_factors {
+    double age = 0.0;
+    double trend = 0.0;
+};
+
+// Reads a block's cost inputs in one fixed order (the first bad member
+// decides the message) and projects them. Without `factors` the block's own
+// "trendFactor" and "ageFactor" are read in their places.
+medical_cost_result read_medical_cost(const json& block, const medical_cost_factors* factors);
+
 } // namespace zrval::projection

@@ -164,19 +164,7 @@ json run_ean(const json& request) {
 }
 
 json run_medical_cost(const json& request) {
-    const bool cap_enabled = read_strict_bool(request, "capEnabled");
-    const double employer_cap = read_finite_number(request, "employerCap");
-    const double employer_share = read_finite_number(request, "employerShare");
-    const double trend_factor = read_finite_number(request, "trendFactor");
-    const double administration_load = read_finite_number(request, "administrationLoad");
-    const double calibration = read_finite_number(request, "calibration");
-    const double age_factor = read_finite_number(request, "ageFactor");
-    const double contribution = read_finite_number(request, "contribution");
-    const double claims = read_finite_number(request, "claims");
-    const double premium = read_finite_number(request, "premium");
-    const medical_cost_result r =
-        medical_cost_projection(premium, claims, contribution, age_factor, calibration, administration_load,
-                                trend_factor, employer_share, employer_cap, cap_enabled);
+    const medical_cost_result r = read_medical_cost(request, nullptr);
     json result = json::object();
     result["premium"] = r.premium;
     result["claims"] = r.claims;
