@@ -14,8 +14,8 @@ using member_vector = std::vector<std::pair<const std::string, json>>;
 static_assert(std::is_base_of_v<member_vector, json::object_t>,
               "the insertion-ordered object must be a vector of members");
 
-[[noreturn]] void fail(const std::string& name, const char* suffix) {
-    throw std::invalid_argument(name + suffix);
+[[noreturn]] void fail(std::string_view name, const char* suffix) {
+    throw std::invalid_argument(std::string(name) + suffix);
 }
 
 bool is_allowed(std::string_view word, std::span<const std::string_view> allowed) {
@@ -160,13 +160,13 @@ void require_object_keys(const json& value, std::span<const std::string_view> al
     }
 }
 
-const std::string& require_text_member(const json& object, const std::string& name) {
+const std::string& require_text_member(const json& object, std::string_view name) {
     const json& value = object.at(name);
     if (!value.is_string()) fail(name, " must be text.");
     return value.get_ref<const std::string&>();
 }
 
-double read_finite_number(const json& object, const std::string& name) {
+double read_finite_number(const json& object, std::string_view name) {
     const json& value = object.at(name);
     if (!value.is_number()) fail(name, " must be numeric.");
     const double x = value.get<double>();
@@ -174,14 +174,14 @@ double read_finite_number(const json& object, const std::string& name) {
     return x;
 }
 
-std::int32_t read_int_in_range(const json& object, const std::string& name, std::int32_t lowest,
+std::int32_t read_int_in_range(const json& object, std::string_view name, std::int32_t lowest,
                                std::int32_t highest) {
     const double x = read_finite_number(object, name);
     if (!(x >= lowest && x <= highest && std::trunc(x) == x)) fail(name, " must be an integer in range.");
     return static_cast<std::int32_t>(x);
 }
 
-std::vector<double> read_number_array(const json& object, const std::string& name, std::uint64_t largest_count) {
+std::vector<double> read_number_array(const json& object, std::string_view name, std::uint64_t largest_count) {
     const json& value = object.at(name);
     if (!value.is_array() || value.size() > largest_count) fail(name, " exceeds array limit.");
     std::vector<double> numbers;
@@ -195,17 +195,17 @@ std::vector<double> read_number_array(const json& object, const std::string& nam
     return numbers;
 }
 
-double read_number_or(const json& value, const std::string& name, double fallback) {
+double read_number_or(const json& value, std::string_view name, double fallback) {
     if (!value.is_object() || !value.contains(name)) return fallback;
     return read_finite_number(value, name);
 }
 
-std::string read_enum_text(const json& value, const std::string& name, std::span<const std::string_view> allowed,
+std::string read_enum_text(const json& value, std::string_view name, std::span<const std::string_view> allowed,
                            std::string_view fallback) {
     std::string text =
         value.is_object() && value.contains(name) ? require_text_member(value, name) : std::string(fallback);
     if (!is_allowed(text, allowed)) {
-        throw std::invalid_argument("Unsupported " + name + ": " + echo_text(text));
+        throw std::invalid_argument("Unsupported " + std::string(name) + ": " + echo_text(text));
     }
     return text;
 }

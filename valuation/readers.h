@@ -40,15 +40,15 @@ inline void require_object_keys(const json& value, std::initializer_list<std::st
     require_object_keys(value, std::span<const std::string_view>(allowed.begin(), allowed.size()));
 }
 
-const std::string& require_text_member(const json& object, const std::string& name);
-double read_finite_number(const json& object, const std::string& name);
-std::int32_t read_int_in_range(const json& object, const std::string& name, std::int32_t lowest,
+const std::string& require_text_member(const json& object, std::string_view name);
+double read_finite_number(const json& object, std::string_view name);
+std::int32_t read_int_in_range(const json& object, std::string_view name, std::int32_t lowest,
                                std::int32_t highest);
-std::vector<double> read_number_array(const json& object, const std::string& name, std::uint64_t largest_count);
-double read_number_or(const json& value, const std::string& name, double fallback);
-std::string read_enum_text(const json& value, const std::string& name, std::span<const std::string_view> allowed,
+std::vector<double> read_number_array(const json& object, std::string_view name, std::uint64_t largest_count);
+double read_number_or(const json& value, std::string_view name, double fallback);
+std::string read_enum_text(const json& value, std::string_view name, std::span<const std::string_view> allowed,
                            std::string_view fallback);
-inline std::string read_enum_text(const json& value, const std::string& name,
+inline std::string read_enum_text(const json& value, std::string_view name,
                                   std::initializer_list<std::string_view> allowed, std::string_view fallback) {
     return read_enum_text(value, name, std::span<const std::string_view>(allowed.begin(), allowed.size()), fallback);
 }
