@@ -30,19 +30,33 @@ json number_array(const double* first, std::size_t count) {
     return array;
 }
 
+// The members of "lifeAnnuity" and "lifeInsurance"; the guarantee and the
+// timing are an annuity's own and read only for it.
 struct life_inputs {
     std::vector<double> amounts;
     std::vector<double> member_survival;
     std::vector<double> spouse_survival;
     std::int32_t payments_per_year = 1;
+    std::int32_t guarantee = 0;
+    const std::string* recipient = nullptr;
+    double coverage = 0.0;
+    double event_mass = 0.0;
+    bool due = false;
+    double rate = 0.0;
 };
 
-life_inputs read_life_inputs(const json& request) {
+life_inputs read_life_inputs(const json& request, bool annuity) {
     life_inputs in;
     in.amounts = read_number_array(request, "amounts", max_series);
     in.member_survival = read_number_array(request, "memberSurvival", max_curve);
     in.spouse_survival = read_number_array(request, "spouseSurvival", max_curve);
     in.payments_per_year = read_int_in_range(request, "paymentsPerYear", 1, 365);
+    if (annuity) in.guarantee = read_int_in_range(request, "guaranteePeriods", 0, 2400);
+    in.recipient = &require_text_member(request, "recipient");
+    in.coverage = read_finite_number(request, "coverage");
+    in.event_mass = read_finite_number(request, "eventMass");
+    if (annuity) in.due = read_strict_bool(request, "due");
+    in.rate = read_finite_number(request, "discountRate");
     return in;
 }
 
@@ -123,28 +137,16 @@ json run_decrements(const json& request) {
 }
 
 json run_life_annuity(const json& request) {
-    const life_inputs in = read_life_inputs(request);
-    const std::int32_t guarantee = read_int_in_range(request, "guaranteePeriods", 0, 2400);
-    const std::string& recipient = require_text_member(request, "recipient");
-    const double coverage = read_finite_number(request, "coverage");
-    const double event_mass = read_finite_number(request, "eventMass");
-    const bool due = read_strict_bool(request, "due");
-    const double rate = read_finite_number(request, "discountRate");
-    const std::vector<payment_row> rows =
-        life_annuity_payments(in.amounts, in.member_survival, in.spouse_survival, rate, in.payments_per_year, due,
-                              event_mass, coverage, recipient, guarantee);
-    return write_payment_rows(rows);
+    const life_inputs in = read_life_inputs(request, true);
+    return write_payment_rows(life_annuity_payments(in.amounts, in.member_survival, in.spouse_survival, in.rate,
+                                                    in.payments_per_year, in.due, in.event_mass, in.coverage,
+                                                    *in.recipient, in.guarantee));
 }
 
 json run_life_insurance(const json& request) {
-    const life_inputs in = read_life_inputs(request);
-    const std::string& recipient = require_text_member(request, "recipient");
-    const double coverage = read_finite_number(request, "coverage");
-    const double event_mass = read_finite_number(request, "eventMass");
-    const double rate = read_finite_number(request, "discountRate");
-    const std::vector<payment_row> rows = life_insurance_pv(in.amounts, in.member_survival, in.spouse_survival, rate,
-                                                            in.payments_per_year, event_mass, coverage, recipient);
-    return write_payment_rows(rows);
+    const life_inputs in = read_life_inputs(request, false);
+    return write_payment_rows(life_insurance_pv(in.amounts, in.member_survival, in.spouse_survival, in.rate,
+                                                in.payments_per_year, in.event_mass, in.coverage, *in.recipient));
 }
 
 json run_puc(const json& request) {
