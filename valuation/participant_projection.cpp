@@ -132,8 +132,17 @@ struct participant_valuation {
     std::vector<double> trend_factors;
     std::vector<double> lapse_factors;
 
+    // A cohort that leaves at once, or of a member no longer accruing, has
+    // its whole PVFB accrued: one unit of allocation and of service, all past.
     cohort_liabilities liabilities(std::int32_t m, double pvfb, double endpoint_pv) {
-        cohort_liabilities out;
+        double total = 1.0;
+        double future = 0.0;
+        double next_period = 0.0;
+        double endpoint_future = 0.0;
+        double past_service = 1.0;
+        double total_service = 1.0;
+        double next_service = 0.0;
+        double endpoint_past_service = 1.0;
         if (member.active && m != 0) {
             if (!allocation) {
                 // Read when the first eligible cohort of an active member is
@@ -147,29 +156,25 @@ struct participant_valuation {
                 allocation.emplace(member, basis, grid, salary);
             }
             const allocation_sums& s = allocation->at(m);
-            const std::size_t mi = static_cast<std::size_t>(m);
-            const std::size_t ci = static_cast<std::size_t>(basis.comparison_months);
-            const liability_result ean = ean_liability(pvfb, s.total, s.future, s.next_period);
-            const liability_result puc =
-                puc_liability(pvfb, grid.service[0], grid.service[mi], basis.normal_cost_months / 12.0);
-            out.ean_accrued = ean.accrued_liability;
-            out.ean_normal_cost = ean.normal_cost;
-            out.puc_accrued = puc.accrued_liability;
-            out.puc_normal_cost = puc.normal_cost;
-            out.endpoint_puc =
-                puc_liability(endpoint_pv, std::min(grid.service[ci], grid.service[mi]), grid.service[mi], 0.0)
-                    .accrued_liability;
-            out.endpoint_ean = ean_liability(endpoint_pv, s.total, s.endpoint, 0.0).accrued_liability;
-        } else {
-            const liability_result ean = ean_liability(pvfb, 1.0, 0.0, 0.0);
-            const liability_result puc = puc_liability(pvfb, 1.0, 1.0, 0.0);
-            out.ean_accrued = ean.accrued_liability;
-            out.ean_normal_cost = ean.normal_cost;
-            out.puc_accrued = puc.accrued_liability;
-            out.puc_normal_cost = puc.normal_cost;
-            out.endpoint_ean = ean_liability(endpoint_pv, 1.0, 0.0, 0.0).accrued_liability;
-            out.endpoint_puc = puc_liability(endpoint_pv, 1.0, 1.0, 0.0).accrued_liability;
+            total = s.total;
+            future = s.future;
+            next_period = s.next_period;
+            endpoint_future = s.endpoint;
+            past_service = grid.service[0];
+            total_service = grid.service[static_cast<std::size_t>(m)];
+            next_service = basis.normal_cost_months / 12.0;
+            endpoint_past_service =
+                std::min(grid.service[static_cast<std::size_t>(basis.comparison_months)], total_service);
         }
+        const liability_result ean = ean_liability(pvfb, total, future, next_period);
+        const liability_result puc = puc_liability(pvfb, past_service, total_service, next_service);
+        cohort_liabilities out;
+        out.ean_accrued = ean.accrued_liability;
+        out.ean_normal_cost = ean.normal_cost;
+        out.puc_accrued = puc.accrued_liability;
+        out.puc_normal_cost = puc.normal_cost;
+        out.endpoint_puc = puc_liability(endpoint_pv, endpoint_past_service, total_service, 0.0).accrued_liability;
+        out.endpoint_ean = ean_liability(endpoint_pv, total, endpoint_future, 0.0).accrued_liability;
         return out;
     }
 
@@ -349,17 +354,17 @@ participant_result project_participant(const json& object, const valuation_basis
     } else {
         monthly = json::array();
         monthly.get_ref<json::array_t&>().reserve(h);
-    }
-    for (std::size_t j = 0; rows == nullptr && j < h; ++j) {
-        json row;
-        json::object_t& members = start_row(row, 6);
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(grid.dates[j]));
-        members.emplace_back("expectedPayment", result.expected_payments[j]);
-        members.emplace_back("activeBeginning", exits.active_beginning[j]);
-        members.emplace_back("activeEnding", exits.active_ending[j]);
-        members.emplace_back("presentValue", result.present_values[j].sum);
-        monthly.push_back(std::move(row));
+        for (std::size_t j = 0; j < h; ++j) {
+            json row;
+            json::object_t& members = start_row(row, 6);
+            members.emplace_back("month", static_cast<std::int32_t>(j));
+            members.emplace_back("date", format_iso_date(grid.dates[j]));
+            members.emplace_back("expectedPayment", result.expected_payments[j]);
+            members.emplace_back("activeBeginning", exits.active_beginning[j]);
+            members.emplace_back("activeEnding", exits.active_ending[j]);
+            members.emplace_back("presentValue", result.present_values[j].sum);
+            monthly.push_back(std::move(row));
+        }
     }
 
     json& out = result.result;
