@@ -28,18 +28,18 @@ competing_decrement_result competing_decrements(double exit_rate, double disabil
     competing_decrement_result r;
     std::array<double, 3>& c = r.conditional;
 
-    switch (mode) {
-    case 0: // associated single-decrement rates
+    switch (static_cast<competition_mode>(mode)) {
+    case competition_mode::associated_single:
         c[0] = half_off(q2) * q1 * half_off(q3);
         c[1] = half_off(q1) * q2 * half_off(q3);
         c[2] = half_off(q1) * q3 * half_off(q2);
         // A certain exit takes whatever the other causes leave.
         if (q1 > 0.9999999999) c[0] = (1.0 - c[1]) - c[2];
         break;
-    case 1: // multiple-decrement probabilities
+    case competition_mode::multiple:
         c = {q1, q2, q3};
         break;
-    case 2: { // exit and disability dependent, death a single-decrement rate
+    case competition_mode::mortality_only_associated: { // death alone a single-decrement rate
         const double k = half_off(q3);
         const double a = q1 / k;
         const double g = q2 / k;
@@ -54,7 +54,7 @@ competing_decrement_result competing_decrements(double exit_rate, double disabil
         c = {q1, q2, half_off(o) * q3 * half_off(t)};
         break;
     }
-    default: { // constant forces
+    default: { // competition_mode::constant_force and above
         for (double q : {q1, q2, q3}) {
             if (!(q < 1.0)) {
                 throw std::invalid_argument(
