@@ -255,7 +255,7 @@ struct participant_valuation {
                     }
                 }
             } else {
-                const bool due = basis.payment_timing != "EndOfMonth";
+                const bool due = basis.payments_at_beginning;
                 const std::int32_t start = m + benefit.deferral_months;
                 const std::int32_t first = start + (due ? 0 : step);
                 const std::int32_t last = due ? horizon - 1 : horizon;
