@@ -49,7 +49,7 @@ participant_grid build_participant_grid(const participant& member, const json& o
         if (age >= basis.terminal_age) return 1.0;
         const double q = annual_mortality(mortality, table, j, age);
         if (constant_force && last.held && q == last.annual && std::isfinite(age)) return last.monthly;
-        const double p = monthly_probability(basis, q, age);
+        const double p = monthly_probability(q, age, !constant_force);
         last = {true, q, p};
         return p;
     };
