@@ -13,7 +13,7 @@ namespace {
 
 inline constexpr std::size_t max_2d_cells = 100000;
 
-civil_date read_date_member(const json& request, const std::string& name) {
+civil_date read_date_member(const json& request, std::string_view name) {
     return parse_iso_date(require_text_member(request, name));
 }
 
