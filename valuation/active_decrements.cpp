@@ -13,11 +13,11 @@ namespace zrval::projection {
 
 namespace {
 
-std::int32_t competition_code(const std::string& competition) {
-    if (competition == "AssociatedSingle") return 0;
-    if (competition == "Multiple") return 1;
-    if (competition == "MortalityOnlyAssociated") return 2;
-    return 3; // constant forces
+competition_mode competition_of(const std::string& competition) {
+    if (competition == "AssociatedSingle") return competition_mode::associated_single;
+    if (competition == "Multiple") return competition_mode::multiple;
+    if (competition == "MortalityOnlyAssociated") return competition_mode::mortality_only_associated;
+    return competition_mode::constant_force;
 }
 
 } // namespace
@@ -37,7 +37,8 @@ decrement_projection project_decrements(const participant& member, const json& o
         mortality_improvement_terms terms;
         const mortality_context mortality{view, grid.service, object, basis.valuation_date.year, &terms};
         const bool multiple = basis.competition == "Multiple";
-        const std::int32_t mode = competition_code(basis.competition);
+        const std::int32_t mode = static_cast<std::int32_t>(competition_of(basis.competition));
+        const bool uniform_deaths = basis.mortality_conversion == "UniformDeaths";
         static const std::string kRetirementTable = "retirementTable";
         static const std::string kTerminationTable = "terminationTable";
         static const std::string kDisabilityTable = "disabilityTable";
@@ -64,7 +65,7 @@ decrement_projection project_decrements(const participant& member, const json& o
                         throw std::invalid_argument("Annual multiple-decrement probabilities exceed one for " +
                                                     member.id);
                     }
-                    const double p = monthly_probability(basis, std::min(total, 1.0), age);
+                    const double p = monthly_probability(std::min(total, 1.0), age, uniform_deaths);
                     if (total != 0.0) {
                         retirement = p * r / total;
                         termination = p * t / total;
@@ -72,9 +73,9 @@ decrement_projection project_decrements(const participant& member, const json& o
                         death = p * qa / total;
                     }
                 } else {
-                    retirement = monthly_probability(basis, r, age);
-                    termination = monthly_probability(basis, t, age);
-                    disability = monthly_probability(basis, d, age);
+                    retirement = monthly_probability(r, age, uniform_deaths);
+                    termination = monthly_probability(t, age, uniform_deaths);
+                    disability = monthly_probability(d, age, uniform_deaths);
                     death = grid.member_death_probability[i];
                 }
 
