@@ -91,8 +91,7 @@ std::vector<payment_row> life_annuity_payments(std::span<const double> amounts, 
     }
     check_event_inputs(member_curve, second_curve, event_mass, coverage);
 
-    contingency_kind kind = classify(contingency);
-    if (kind == contingency_kind::member_with_spouse) kind = contingency_kind::unknown;
+    const auto kind = static_cast<contingency_kind>(classify_life_contingency(contingency).kind);
     const std::size_t offset = due ? 0 : 1;
     const double p = static_cast<double>(payments_per_year);
     const std::size_t guaranteed = static_cast<std::size_t>(guarantee_periods);
@@ -125,13 +124,15 @@ std::vector<payment_row> life_insurance_pv(std::span<const double> amounts, std:
     check_event_inputs(member_curve, second_curve, event_mass, coverage);
 
     const contingency_kind kind = classify(contingency);
+    // No insurance is written on a survivor or on a dependent's life.
+    const bool refused = kind == contingency_kind::survivor || contingency == "Dependent";
     const double p = static_cast<double>(payments_per_year);
     std::vector<payment_row> rows(n);
     for (std::size_t k = 0; k < n; ++k) {
         double d = 0.0;
         if (kind == contingency_kind::member_with_spouse) {
             d = (member_curve[k] - member_curve[k + 1]) * second_curve[k + 1];
-        } else if (kind == contingency_kind::survivor || contingency == "Dependent") {
+        } else if (refused) {
             throw std::invalid_argument("Insurance requires Member, Spouse, Joint, LastSurvivor or MemberWithSpouse.");
         } else {
             const double before = combined_survival(member_curve[k], second_curve[k], kind);
