@@ -39,9 +39,6 @@ decrement_projection project_decrements(const participant& member, const json& o
         const bool multiple = basis.competition == "Multiple";
         const std::int32_t mode = static_cast<std::int32_t>(competition_of(basis.competition));
         const bool uniform_deaths = basis.mortality_conversion == "UniformDeaths";
-        static const std::string kRetirementTable = "retirementTable";
-        static const std::string kTerminationTable = "terminationTable";
-        static const std::string kDisabilityTable = "disabilityTable";
 
         double a = 1.0;
         for (std::int32_t j = 0; j < horizon; ++j) {
@@ -50,9 +47,9 @@ decrement_projection project_decrements(const participant& member, const json& o
             if (a > 0.0) {
                 const double age = grid.member_age[i];
                 const participant_table_context rates{object, view, j, grid.member_age, grid.service};
-                const double r = lookup_snapshot_value(rates, kRetirementTable);
-                const double t = lookup_snapshot_value(rates, kTerminationTable);
-                const double d = lookup_snapshot_value(rates, kDisabilityTable);
+                const double r = lookup_snapshot_value(rates, "retirementTable");
+                const double t = lookup_snapshot_value(rates, "terminationTable");
+                const double d = lookup_snapshot_value(rates, "disabilityTable");
                 require_unit_interval(r, "Retirement rate");
                 require_unit_interval(t, "Termination rate");
                 require_unit_interval(d, "Disability rate");

@@ -192,7 +192,7 @@ double table_value_at_month(const projection_tables& tables, std::string_view id
     return require_table_snapshot(tables.tables, id, age, service, year, static_cast<double>(month) / 12.0);
 }
 
-double lookup_snapshot_value(const participant_table_context& context, const std::string& member) {
+double lookup_snapshot_value(const participant_table_context& context, std::string_view member) {
     if (!context.participant.contains(member)) return 0.0;
     const std::string& id = require_text_member(context.participant, member);
     if (id.empty()) return 0.0;

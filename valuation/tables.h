@@ -98,7 +98,7 @@ struct participant_table_context {
 // The rate of the table named by the participant's text member (for example
 // "retirementTable") at the current month; 0 when the member is absent or
 // empty.
-double lookup_snapshot_value(const participant_table_context& context, const std::string& member);
+double lookup_snapshot_value(const participant_table_context& context, std::string_view member);
 
 // A kernel's input series: at most 2400 entries (name + " exceeds 2400
 // points."), each finite.
