@@ -20,18 +20,18 @@ constexpr std::string_view kParticipantMembers[] = {
     "mortalityBaseYear", "retirementTable", "terminationTable", "disabilityTable",
     "allocationBasis"};
 
-civil_date read_date(const json& object, const std::string& name) {
+civil_date read_date(const json& object, std::string_view name) {
     return parse_iso_date(require_text_member(object, name));
 }
 
 // An optional date member; null counts as absent.
-std::optional<civil_date> read_optional_date(const json& object, const std::string& name) {
+std::optional<civil_date> read_optional_date(const json& object, std::string_view name) {
     const auto it = object.find(name);
     if (it == object.end() || it->is_null()) return std::nullopt;
     return read_date(object, name);
 }
 
-std::string text_or(const json& object, const std::string& name, const std::string& fallback) {
+std::string text_or(const json& object, std::string_view name, const std::string& fallback) {
     return object.contains(name) ? require_text_member(object, name) : fallback;
 }
 
