@@ -227,14 +227,13 @@ json run_sample(const json&) {
 
 std::string write_success_envelope(const std::string& operation, json result) {
     finite_guard(result);
-    json envelope = json::object();
-    envelope.get_ref<json::object_t&>().reserve(5);
-    envelope["success"] = true;
-    envelope["status"] = "Success";
-    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
-    envelope["operation"] = operation;
-    envelope["result"] = std::move(result);
-    std::string text = write_compact(envelope);
+    std::string text = envelope_head(operation);
+    // Written straight after the head, as the library would write it inside
+    // the envelope.
+    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                              json::error_handler_t::strict);
+    writer.dump(result, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
+    text += '}';
     if (text.size() > max_response_bytes) {
         throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
     }
