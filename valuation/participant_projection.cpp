@@ -87,18 +87,12 @@ bool minimums_hold(const json& definition, benefit_minimums& minimums, const par
         if (minimums.has_points) minimums.points = read_finite_number(definition, "minimumPoints");
         minimums.read = true;
     }
+    // Either test that the benefit sets is enough; with none set any exit is.
+    if (!minimums.has_age_service && !minimums.has_points) return true;
     const double age = grid.member_age[m];
     const double service = grid.service[m];
-    const bool has_age_service = minimums.has_age_service;
-    bool age_service = false;
-    if (has_age_service) age_service = age >= minimums.age && service >= minimums.service;
-    const bool has_points = minimums.has_points;
-    bool points = false;
-    if (has_points) points = age + service >= minimums.points;
-    if (has_age_service && has_points) return age_service || points;
-    if (has_age_service) return age_service;
-    if (has_points) return points;
-    return true;
+    return (minimums.has_age_service && age >= minimums.age && service >= minimums.service) ||
+           (minimums.has_points && age + service >= minimums.points);
 }
 
 struct cohort_liabilities {
