@@ -43,6 +43,15 @@ void CertainWeights(std::int32_t mode, const qnSurvivorship& w1, const qnSurvivo
     weight2 = mode == qnModeLife2 ? w2.DeferralSurvival() : 1.0;
 }
 
+// Both lives' tables, taken in one order whatever names which life, and
+// their select ages defaulted to the ages.
+bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
+    if (!FindTwo(a.table1, a.table2, table1, table2)) return false;
+    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    return true;
+}
+
 }  // namespace
 
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
@@ -133,11 +142,9 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
         form == JointForm::axyc || form == JointForm::axync || form == JointForm::naxyc || form == JointForm::mnaxyc;
 
     TableHandle table1, table2;
-    if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
+    if (!OpenTwoLives(a, table1, table2)) return F;
     const qnSurvivorshipTable& view1 = table1.View();
     const qnSurvivorshipTable& view2 = table2.View();
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
-    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
@@ -236,11 +243,9 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
     }
 
     TableHandle table1, table2;
-    if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
+    if (!OpenTwoLives(a, table1, table2)) return F;
     const qnSurvivorshipTable& view1 = table1.View();
     const qnSurvivorshipTable& view2 = table2.View();
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
-    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
