@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "host/host.h"
+#include "include/quennex.h"
+#include "runtime/age_service.h"
 #include "platform/excel/xlapi.h"
 #include "platform/win/clock.h"
 #include "platform/win/environment.h"
@@ -119,6 +123,13 @@ TEST_P(ShellTest, OpenBindsTheCoreOnTheFirstFreeTick) {
     if (!Older()) {
         EXPECT_NEAR(Call("ShellTestRand").num, kV10, 1e-15);
     }
+
+    // The worksheet layer's date table is now the core's: same answers.
+    void* self = dlopen(QN_SHELL_TEST_ADDIN, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(self, nullptr);
+    auto age = reinterpret_cast<decltype(&qn_Age)>(dlsym(self, "qn_Age"));
+    for (int method : {0, 1, 3, 5, 99}) EXPECT_EQ(age(20000, 45000, method), qnAgeByMethod(20000, 45000, method));
+    dlclose(self);
 
     // Later ticks do not run the start-up again.
     host_.RunFor(2000);
