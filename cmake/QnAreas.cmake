@@ -68,7 +68,9 @@ function(qn_add_xll_module target)
   target_link_libraries(${target} PRIVATE ${libs})
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined
+    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/addin/exports.map)
 endfunction()
 
 # qn_add_bench(<name> SOURCES <files...> DEPS <targets...>)
