@@ -49,6 +49,9 @@ constexpr FunctionRow kOldRow{u"FinalAvgComp", 0, u"Obsolete", u"QN Test", 1, qn
 constexpr FunctionRow kNewRow{u"FinalAvgComp2", 0, u"Successor", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
                               qn::addin::kEntryBoth, kThrowArgs, true};
 
+constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"QN Test", 1,
+                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
+
 // The type texts the descriptors give Excel are the rows' own.
 static_assert(qn::addin::RowTypeText(kMixRow, true).View() == "UQBJIAC%$");
 static_assert(qn::addin::RowTypeText(kMixRow, false).View() == "RPBJIAC");
@@ -109,6 +112,11 @@ CXlOper* WizardImpl(CXlOper& result, const CXlOper& code) {
     return &result;
 }
 
+CXlOper* CallerImpl(CXlOper& result) {
+    result.Excel(xlfCaller);
+    return &result;
+}
+
 double RandImpl() { return qnEntryPointTable_vn(); }
 
 }  // namespace shelltest
@@ -120,6 +128,7 @@ QN_WORKSHEET_FUNCTION(ShellTestMix, shelltest::kMixRow, shelltest::MixImpl)
 QN_WORKSHEET_FUNCTION(ShellTestThrow, shelltest::kThrowRow, shelltest::ThrowImpl)
 QN_WORKSHEET_FUNCTION(ShellTestWizard, shelltest::kWizardRow, shelltest::WizardImpl)
 QN_WORKSHEET_FUNCTION(ShellTestRand, shelltest::kRandRow, shelltest::RandImpl)
+QN_WORKSHEET_FUNCTION(ShellTestCaller, shelltest::kCallerRow, shelltest::CallerImpl)
 // Stand-ins for the obsolete function and its successor: the open hook keeps
 // the first out of Excel and leaves the second, which takes a table name and
 // so also receives the help link.
@@ -144,6 +153,7 @@ CXlFunctionDescriptor g_descriptors[] = {
              u"Value,Number,Whole,Short,Flag,Text", u"a\0b\0c\0d\0e\0f\0"),
     Describe("ShellTestThrow_4", "ShellTestThrow_12", "PJ", "QJ$", u"ShellTestThrow", u"Kind", u"k\0"),
     Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
+    Describe("ShellTestCaller_4", "ShellTestCaller_12", "R", "U$", u"ShellTestCaller", u"", u""),
     Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
     Describe("FinalAvgComp_4", "FinalAvgComp_12", "PJ", "QJ$", u"FinalAvgComp", u"Kind", u"k\0"),
     Describe("FinalAvgComp2_4", "FinalAvgComp2_12", "PJ", "QJ$", u"FinalAvgComp2", u"TableName", u"k\0"),
