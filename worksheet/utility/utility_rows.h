@@ -1,8 +1,10 @@
-// Worksheet rows of the utility functions: range tools, employee records, table and series helpers, housekeeping.
+// Worksheet rows of the utility functions: range tools, employee records, table
+// and series helpers, housekeeping.
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in registration order.
+// k<Family>Rows, in the order the descriptors are linked. Every row is
+// unregistered until its function has a body.
 #pragma once
 
 #include <string_view>
