@@ -106,7 +106,9 @@ inline void ExpectDescriptorFollowsDefinition(const CXlFunctionDescriptor& d) {
   ASSERT_EQ(def.items.size(), 19u);
   EXPECT_EQ(def.items[0].text, d.name);
   EXPECT_EQ(def.items[3].isList, std::u16string(d.description).empty());
-  if (!def.items[3].isList) EXPECT_EQ(def.items[3].text, d.description);
+  if (!def.items[3].isList) {
+    EXPECT_EQ(def.items[3].text, d.description);
+  }
   EXPECT_EQ(def.items[4].text, d.category);
   EXPECT_EQ(def.items[5].text, Wide(std::to_string(d.macroType).c_str()));
   EXPECT_EQ(def.items[12].text, Wide(std::to_string(d.helpTopic).c_str()));
@@ -155,7 +157,9 @@ inline void ExpectDescriptorFollowsDefinition(const CXlFunctionDescriptor& d) {
   }
   if (flags & 1) type12 += "$";
   if (flags & 8) type4 += "!", type12 += "!";
-  if (forms == u"3") EXPECT_EQ(std::string(d.typeText4), type4);
+  if (forms == u"3") {
+    EXPECT_EQ(std::string(d.typeText4), type4);
+  }
   EXPECT_EQ(std::string(d.typeText12), type12);
   EXPECT_EQ(names, d.argNames);
   EXPECT_EQ(SplitMulti(d.argHelp), helps);

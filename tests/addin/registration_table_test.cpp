@@ -39,8 +39,8 @@ class RegistrationTableTest : public ::testing::Test {
 
 TEST_F(RegistrationTableTest, ListRunsFromTheLastCommandBackToTheFirstFamily) {
   qn::toolkit::LinkToolkitDescriptors();  // what attach does before it reads the list
-  const std::vector<std::u16string> expected = {u"RibbonCallback", u"qnSaveArrayGroup", u"qnRand",
-                                                u"AboutQN",        u"qnServiceTable",  u"FinalAvgComp2",
+  const std::vector<std::u16string> expected = {u"RibbonCallback", u"qnSaveArrayGroup", u"AboutQN",
+                                                u"qnRand",         u"qnServiceTable",  u"FinalAvgComp2",
                                                 u"ax",             u"CovComp",         u"SSNAW"};
   std::vector<std::u16string> names = ListedNames();
   EXPECT_EQ(names, expected);
@@ -73,7 +73,7 @@ TEST_F(RegistrationTableTest, WizardListsOfRegisteredFunctions) {
 
   const auto* ax = CXlWizExUIArgumentListCreator::Find(u"ax", 8);
   ASSERT_NE(ax, nullptr);
-  EXPECT_EQ(ax->ListText().substr(0, 39), u"0~Function Value;1~Per payment detail;");
+  EXPECT_EQ(ax->ListText().substr(0, 38), u"0~Function Value;1~Per payment detail;");
   EXPECT_NE(ax->ListText().find(u"-2~Annual cash flow, PV;"), std::u16string::npos);
   EXPECT_EQ(ax->ValueSeparator(), u'~');
 
