@@ -158,6 +158,8 @@ TEST(RegistrationTable, CodeSetsOfTheRealRows) {
   EXPECT_EQ(request.CodeText(), "0,1,2,-1,-2");
   EXPECT_NO_THROW(request.Check(-2, "Request"));
   EXPECT_THROW(request.Check(-3, "Request"), CXlConversionException);
+  // Its help text offers no code that the set refuses.
+  EXPECT_EQ(pay.args[3].help.find(u"-3"), std::u16string_view::npos);
   const auto& month = CodeSetOf<ws::pension::kFinalAvgComp2Row, 0,
                                 ArgIndex(ws::pension::kFinalAvgComp2AssumptionMembers, u"PlanYearStartMonth")>();
   EXPECT_EQ(month.CodeText(), "1,2,3,4,5,6,7,8,9,10,11,12");
