@@ -50,6 +50,12 @@ TEST(RegistrationTable, FamiliesInTheirFixedOrder) {
   std::size_t registered = 0;
   for (const FunctionDescription& d : all) registered += d.Row().registered ? 1 : 0;
   EXPECT_EQ(registered + Table().UnregisteredNames().size(), 138u);
+  std::vector<std::u16string> linked, expected;
+  for (const CXlFunctionDescriptor* d = qn::toolkit::RegistrationListHead(); d; d = d->next)
+    linked.emplace_back(d->name);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->Row().registered) expected.push_back(it->Name());
+  EXPECT_EQ(linked, expected);
 }
 
 TEST(RegistrationTable, CountsOfListsSetsFlagsAndCategories) {
@@ -79,6 +85,7 @@ TEST(RegistrationTable, CountsOfListsSetsFlagsAndCategories) {
     }
     wizardLists += lists;
     functionsWithLists += lists > 0 ? 1 : 0;
+    EXPECT_EQ(HasAnyWizardList(row), lists > 0);
   }
   EXPECT_EQ(valueLists, 107);
   EXPECT_EQ(memberLists, 3);
