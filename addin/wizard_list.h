@@ -26,13 +26,6 @@ constexpr char16_t WizardValueSeparator(const FunctionRow& row, const ArgRow& ar
   return requestFamily && arg.name == u"Request" ? u'~' : u',';
 }
 
-// Whether the function's entries must tell the wizard hook that they run.
-constexpr bool HasAnyWizardList(const FunctionRow& row) {
-  for (const ArgRow& arg : row.args)
-    if (HasWizardList(arg)) return true;
-  return false;
-}
-
 std::u16string WizardListText(const FunctionRow& row, const ArgRow& arg);
 
 }  // namespace qn::addin

@@ -85,7 +85,6 @@ TEST(RegistrationTable, CountsOfListsSetsFlagsAndCategories) {
     }
     wizardLists += lists;
     functionsWithLists += lists > 0 ? 1 : 0;
-    EXPECT_EQ(HasAnyWizardList(row), lists > 0);
   }
   EXPECT_EQ(valueLists, 107);
   EXPECT_EQ(memberLists, 3);
