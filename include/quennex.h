@@ -397,6 +397,49 @@ int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double Nati
 int32_t qn_USPensionLimit(int32_t LimitType, int32_t LawYear, int32_t LimitYear, double CPI, int16_t Request,
                           void* out, int32_t outUnits);
 
+/* ---- Other exports ---- */
+/* Which -1: the default age method, -2: the default service method (Buffer
+   untouched). Any other Which: user name Which of the log-in (entry 0 for an
+   empty entry or one outside the list), cut to 127 UTF-16 units, copied with
+   its terminator into Buffer, which holds QN_USER_NAME_UNITS UTF-16 units
+   (Narrow false) or QN_USER_NAME_NARROW_BYTES bytes (Narrow true: the ANSI
+   code page). 1, or 0 when the set-up fails. */
+#define QN_USER_NAME_UNITS 128
+#define QN_USER_NAME_NARROW_BYTES 384
+int16_t qnUserName(void* Buffer, int16_t Which, bool Narrow);
+/* Uniform random number in [0, 1] (L'Ecuyer's LFSR258, seeded once from the
+   clock). */
+double qnUniformRand(void);
+/* Year tables of 151 rows: Out holds 302 doubles, the payments of years 0 to
+   150 from the valuation, then the value at the start of each year of the
+   payments from then on. 1, or 0 with Out untouched: bad arguments, COLA
+   points that do not form a series, no detail memory, a failed annuity, or
+   payments past year 150. Points: (time, index) pairs for vbac; 151 times
+   then 151 index values for vbmnaxc, of which the first PointCount (1 to
+   151) are used. */
+int32_t vbac(double YearsPaid, int16_t PPY, double InterestRate, int16_t IsImmediate, int16_t PointCount,
+             const double* Points, double* Out);
+int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEndDate, int32_t PaymentEndDate,
+                int16_t PPY, double InterestRate, int16_t IsImmediate, int32_t DeferredMortalityAssumption,
+                int32_t ValuationDate, const char* TableName, int32_t PointCount, const double* Points, double* Out);
+
+/* Reversionary annuity: the spouse's benefit after the member's death, as
+   151 (expected payments of the year, value at the start of the year of the
+   payments from then on) pairs for years 0 to 150 from the valuation, placed
+   in the rows of detail (a record from AcquireDetailMemory, required). Null
+   when the set-up has not succeeded, a table is missing, the arguments are
+   out of range, the spouse annuities do not fit the detail memory or a
+   payment falls past year 150. PaymentsStart and CertainTo below 20 are
+   years after the member's death, from 20 on spouse ages;
+   MemberInsuranceStop below 20 is years after the decrement, from 20 on a
+   member age. BenefitSchedule (the amount at a time is the factor of the
+   segment in force) is not changed. */
+double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
+                  double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
+                  double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,
+                  double InterestRate, qn_name MemMortTbl, qn_name SpouseMortTbl, double MemberInsuranceStop,
+                  uint8_t AnySpouse, qnDetailRecord* detail);
+
 #ifdef __cplusplus
 }
 #endif
