@@ -43,6 +43,18 @@ TEST(ExportsBeforeSetup, LifeTablesAndLookupsFail) {
     EXPECT_EQ(qn_SSTaxableWageBase(2026, 2026, 0.03, &v), QN_STATUS_NO_ARRAY_GROUP);
     EXPECT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 0, &v, 4), QN_STATUS_NO_ARRAY_GROUP);
     EXPECT_EQ(v, -7);
+
+    double cells[400] = {};
+    qnDetailRecord detail{};
+    detail.rows = cells;
+    const qnRateSchedule flat[1] = {{0.0, 0.0, 1.0, 0.0}};
+    EXPECT_EQ(qnxsprev2(65, 65, 65, 62, 62, 62, 0, 0, 100, 121, 12, flat, 0.05, T, T, 121, 0, &detail), nullptr);
+    double points[302] = {};
+    points[151] = 1;
+    double table[302] = {};
+    EXPECT_EQ(vbmnaxc(21916, 47484, 49310, 54789, 12, 0.05, 0, 0, 45658, "Standard Ultimate Life Table", 1, points,
+                      table),
+              0);
     EXPECT_FALSE(qnSetupHasRun());
 }
 
