@@ -73,7 +73,7 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
     const LReader l(w.Table(), schedule);
     const bool fromStart = mode == qnModeNoMortality;
     const double scale = fromStart ? (w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0) : w.InverseLx();
-    const double s = std::pow(1.0 + it.InterestSchedule()->annualRate, it.Period());
+    const double s = it.DiscountStep();
     const double cola = it.Cola();
     const double restart = w.RestartFraction();
     double v = it.V();
@@ -102,7 +102,7 @@ double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIte
     const LReader table(walker.Table(), schedule);
     const double h = iterator.Period();
     // The iterator's own step between payments, so that both walks discount alike.
-    const double s = std::pow(1.0 + iterator.InterestSchedule()->annualRate, h);
+    const double s = iterator.DiscountStep();
 
     // The year of the last payment: that payment carries the schedule's last
     // weight, the others of its year (walking back) are whole.

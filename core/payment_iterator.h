@@ -68,6 +68,8 @@ public:
     const qnPaymentSchedule* Schedule() const { return schedule_; }
     const qnRateSchedule* InterestSchedule() const { return interest_; }
     const qnRateSchedule* ColaSchedule() const { return colaSchedule_; }
+    // Factor from the discount of one payment to that of the payment before.
+    double DiscountStep() const { return step_; }
     // One interest rate throughout and no cost-of-living increase: every
     // payment is discounted by the same factor from the one after it and
     // carries the same cost-of-living factor.
