@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/environment.h"
 #include "tools/dataservice/test_fixture.h"
@@ -23,14 +25,21 @@ inline fs::path TemporaryFolder(const char* stem) {
     return pattern;
 }
 
+// The source tree: as ctest names it, else from this file's path (which a
+// compiler cache may have made relative to the build folder).
+inline fs::path SourceFolder() {
+    if (const char* folder = std::getenv("QN_SOURCE_DIR"); folder != nullptr && folder[0] != 0) return folder;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
 struct SampleService {
-    SampleService() {
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools" /
-                                "dataservice" / "samples" / "make_samples.py";
+    // arguments: extra options of the service, for example {"--role", "admin"}.
+    explicit SampleService(std::vector<std::string> arguments = {}) {
+        const fs::path script = SourceFolder() / "tools" / "dataservice" / "samples" / "make_samples.py";
         const std::string command = "python3 '" + script.string() + "' '" + items.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the sample items could not be made");
         service = std::make_unique<qn::standin::testing::DataServiceProcess>(
-            qn::standin::testing::DataServiceProcess::Options{{}, {}, items, {}});
+            qn::standin::testing::DataServiceProcess::Options{{}, {}, items, std::move(arguments)});
         use = std::make_unique<qn::standin::testing::UseDataService>(*service);
         fs::create_directories(home / "QN" / "QuennexDemo");
     }
