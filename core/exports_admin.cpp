@@ -11,7 +11,6 @@
 #include "core/admin_access.h"
 #include "dataservice/connection.h"
 #include "platform/export.h"
-#include "runtime/text.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
 
