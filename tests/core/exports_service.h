@@ -25,17 +25,10 @@ inline fs::path TemporaryFolder(const char* stem) {
     return pattern;
 }
 
-// The source tree: as ctest names it, else from this file's path (which a
-// compiler cache may have made relative to the build folder).
-inline fs::path SourceFolder() {
-    if (const char* folder = std::getenv("QN_SOURCE_DIR"); folder != nullptr && folder[0] != 0) return folder;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
 struct SampleService {
     // arguments: extra options of the service, for example {"--role", "admin"}.
     explicit SampleService(std::vector<std::string> arguments = {}) {
-        const fs::path script = SourceFolder() / "tools" / "dataservice" / "samples" / "make_samples.py";
+        const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + items.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the sample items could not be made");
         service = std::make_unique<qn::standin::testing::DataServiceProcess>(

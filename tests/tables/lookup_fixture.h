@@ -29,13 +29,7 @@ inline fs::path MakeTemporaryFolder(const char* stem) {
     return pattern;
 }
 
-// The source tree as ctest names it, else from this file's path (which a
-// compiler cache may have made relative to the build folder).
-inline fs::path SamplesScript() {
-    fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
-    if (const char* folder = std::getenv("QN_SOURCE_DIR"); folder != nullptr && folder[0] != 0) source = folder;
-    return source / "tools" / "dataservice" / "samples" / "make_samples.py";
-}
+inline fs::path SamplesScript() { return qn::standin::testing::SamplesScript(); }
 
 struct SampleService {
     SampleService() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/dataservice/test_fixture.h"
 #include "runtime/text.h"
 #include "tables/expression_evaluator.h"
 #include "tables/expression_parser.h"
@@ -37,12 +38,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(fs::temp_directory_path() / ("qn-samples-" + std::to_string(::getpid())));
         fs::remove_all(*folder_);
-        // ctest names the source tree; a compiler cache may make __FILE__ relative.
-        const char* source = std::getenv("QN_SOURCE_DIR");
-        const fs::path root = source != nullptr && source[0] != 0
-                                  ? fs::path(source)
-                                  : fs::path(__FILE__).parent_path().parent_path().parent_path();
-        const fs::path script = root / "tools" / "dataservice" / "samples" / "make_samples.py";
+        const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + folder_->string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
