@@ -10,7 +10,7 @@
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
 #include "runtime/text.h"
-#include "tables/expression_parser_pool.h"
+#include "tables/expression/expression_parser_pool.h"
 #include "tables/pools.h"
 
 namespace {

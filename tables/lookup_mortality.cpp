@@ -6,9 +6,9 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
-#include "tables/expression_evaluator.h"
-#include "tables/expression_parser.h"
-#include "tables/expression_parser_pool.h"
+#include "tables/expression/expression_evaluator.h"
+#include "tables/expression/expression_parser.h"
+#include "tables/expression/expression_parser_pool.h"
 #include "tables/generational_array.h"
 #include "tables/ultimate_array.h"
 
