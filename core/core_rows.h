@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "core/payment_iterator.h"
 
 namespace qn::cores {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 namespace qn::exports {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
-#include "core/rate_schedule.h"
+#include "runtime/calc_constants.h"
+#include "runtime/rate_schedule.h"
 #include "core/survivorship.h"
 #include "runtime/memory_pool.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "core/payment_schedule.h"
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 class qnPaymentIterator {

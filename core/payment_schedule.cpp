@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 
 using qn::calc::kCountGuard;
 using qn::calc::kEps;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 
 struct qnRateSchedule {
     double originTime;  // time at which `factor` holds

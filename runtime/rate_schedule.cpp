@@ -1,4 +1,4 @@
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,8 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     int i = 0;
     for (; i < 151; ++i) {
         const double a = s[i].originTime - x;
-        if (a < kEps) break;
+        // Written so that a NaN stops the walk as well.
+        if (!(a >= kEps)) break;
         s[i].originTime = a;
         s[i].fromTime -= x;
     }

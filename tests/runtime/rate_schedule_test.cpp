@@ -1,4 +1,4 @@
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 
 namespace {
 
