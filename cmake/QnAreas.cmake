@@ -19,9 +19,6 @@ function(qn_area_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
-    target_compile_definitions(${target} PRIVATE
-      QN_DATA_SERVICE_HOST="${QN_DATA_SERVICE_HOST}"
-      QN_DATA_SERVICE_PORT=${QN_DATA_SERVICE_PORT})
     if(NOT ARG_NOT_IN_XLL)
       set_property(GLOBAL APPEND PROPERTY QN_XLL_LIBRARIES ${target})
     endif()
