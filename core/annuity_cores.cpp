@@ -208,19 +208,7 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
             r[10] = term * invM;
         }
         if (!it.Next()) break;
-        // The life with fewer payments left waits on its last payment.
-        if (n2 < n1) {
-            --n1;
-            w1.Step();
-        } else if (n1 < n2) {
-            --n2;
-            w2.Step();
-        } else {
-            --n1;
-            --n2;
-            w1.Step();
-            w2.Step();
-        }
+        qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     if constexpr (Detail) ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, 9, vLast);
     return sum * invM;
