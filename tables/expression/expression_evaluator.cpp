@@ -400,26 +400,11 @@ std::int16_t MeanYear(int a, int b) {
 
 }  // namespace
 
-bool qnMacroParser::Push(const qnMacroStackEntry& e) {
-    if (stack_.size() == stack_.capacity()) {
-        try {
-            stack_.reserve(stack_.capacity() + 64);
-        } catch (const std::bad_alloc&) {
-            qnThrow(qnErrMemory);
-        }
-    }
-    stack_.push_back(e);
-    return true;
-}
+// Every entry owns its table: clearing the stack destroys them.
+void qnMacroParser::CleanupStack() { stack_.clear(); }
 
-void qnMacroParser::CleanupStack() {
-    for (qnMacroStackEntry& e : stack_)
-        if (e.isTable) delete e.table;
-    stack_.clear();
-}
-
-// Destroys what is left on the stack on every way out of an evaluation,
-// exceptions of the table operations included.
+// Clears the stack on every way out of an evaluation, exceptions of the
+// table operations included.
 struct qnMacroStackGuard {
     qnMacroParser& parser;
     ~qnMacroStackGuard() { parser.CleanupStack(); }
@@ -435,269 +420,329 @@ bool qnMacroParser::Evaluate(int& depth, std::unique_ptr<qnArrayType>& out) {
     return EvaluateSteps(depth, out);
 }
 
-bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out) {
-    auto top = [this](std::size_t k) -> qnMacroStackEntry& { return stack_[stack_.size() - 1 - k]; };
-    auto pop = [this](std::size_t n) {  // entries popped here own no table
-        stack_.resize(stack_.size() - n);
-    };
-    auto destroy = [](qnMacroStackEntry& e) {
-        if (e.isTable) delete e.table;
-        e.isTable = false;
-        e.table = nullptr;
-    };
-    auto setTable = [](qnMacroStackEntry& e, qnArrayType* t) {
-        e.isTable = true;
-        e.table = t;
-        e.tag = t->GetKind();
-    };
-    // Replaces a stored scale by a computed one: the stored scale classes
-    // do not change their values in place.
-    auto computedScale = [&](qnMacroStackEntry& e) {
-        if (dynamic_cast<qnComputedScale*>(e.table) != nullptr) return;
-        auto c = std::make_unique<qnComputedScale>(*e.table, nullptr, '+');
-        destroy(e);
-        setTable(e, c.release());
-    };
-    // The generational table of base b under scale s from `year`, with the
-    // base's kind, gender and year, takes b's slot; s is destroyed.
-    auto replaceWithGenerational = [&](qnMacroStackEntry& b, qnMacroStackEntry& s, std::int16_t year) -> bool {
-        std::unique_ptr<qnArrayType> g = qnMakeGenerational(*b.table, *s.table, year);
-        if (!g) return false;
-        g->SetKind(b.table->GetKind());
-        g->SetGender(b.table->GetGender());
-        g->SetYear(b.table->GetYear());
-        destroy(b);
-        destroy(s);
-        setTable(b, g.release());
-        return true;
-    };
-    // '^' with the base four entries from the top, the scale three, the
-    // year two (the top is the generational marker or a pushed 0).
-    auto generational = [&]() -> bool {
-        if (stack_.size() < 4) return false;
-        qnMacroStackEntry& b = top(3);
-        qnMacroStackEntry& s = top(2);
-        qnMacroStackEntry& y = top(1);
-        if (!IsTableOfKind(b) || !IsScaleTable(s) || !IsInteger(y)) return false;
-        if (y.integer < std::numeric_limits<std::int16_t>::min() || y.integer > std::numeric_limits<std::int16_t>::max())
-            return false;
-        if (!replaceWithGenerational(b, s, static_cast<std::int16_t>(y.integer))) return false;
-        pop(3);
-        return true;
-    };
+namespace {
 
-    for (std::uint32_t k = 0; k < outputCount_; ++k) {
-        const qnMacroOutput o = output_[k];
-        if (o.code == qnTokEnd) break;
+// The evaluation stack of one run of a program: a handler per operator.
+// Each handler answers false where the program cannot be evaluated; the
+// entries own their tables, so whatever a handler leaves is destroyed with
+// the stack.
+class qnEvaluation {
+public:
+    qnEvaluation(qnMacroParser& parser, std::vector<qnMacroStackEntry>& stack, int& depth)
+        : parser_(parser), stack_(stack), depth_(depth) {}
+
+    bool Step(const qnMacroOutput& o, std::uint32_t k) {
         switch (o.code) {
         case qnTokInteger:
-        case qnTokDouble: {
-            const qnMacroToken& t = tokens_[static_cast<std::uint32_t>(o.argument)];
-            Push(o.code == qnTokInteger ? IntegerEntry(t.integer) : DoubleEntry(t.number));
-            break;
-        }
+        case qnTokDouble: return PushLiteral(o);
         case qnTokGenerational:
-        case qnTokArgumentList: {
-            qnMacroStackEntry e;
-            e.tag = o.code;
-            e.integer = o.argument;
-            Push(e);
-            break;
-        }
-        case qnTokId: {
-            const qnMacroToken& t = tokens_[static_cast<std::uint32_t>(o.argument)];
-            std::unique_ptr<qnArrayType> table;
-            if (!qnResolveTable(t.Text(), depth, table) || !table) return false;
-            table->SetKind(table->GetKind());
-            qnMacroStackEntry e;
-            Push(e);
-            setTable(top(0), table.release());
-            break;
-        }
-        case '!': {
-            if (stack_.empty() || !IsTableOfKind(top(0))) return false;
-            top(0).table->Finalize();
-            break;
-        }
-        case '%': {
-            if (stack_.empty() || !IsNumber(top(0))) return false;
-            top(0) = DoubleEntry(NumberOf(top(0)) / 100.0);
-            break;
-        }
-        case '+': case '-': case '*': case '/': case '<': case '>': case '|': {
-            if (stack_.size() < 2) return false;
-            qnMacroStackEntry& a = top(1);
-            qnMacroStackEntry& b = top(0);
-            const std::int16_t kind = qnResultKind(EntryKindForTable(a), EntryKindForTable(b), o.code);
-            if (kind == qnKindNumber) {
-                if (!IsNumber(a) || !IsNumber(b)) return false;
-                qnMacroStackEntry r;
-                if (!NumericOperation(a, b, o.code, r)) return false;
-                a = r;
-                pop(1);
-                break;
-            }
-            if (!qnIsTableKind(kind)) return false;
-            if (kind == qnKindScale) {
-                if (IsScaleTable(a) && IsNumber(b)) computedScale(a);
-                if (IsScaleTable(b) && IsNumber(a)) computedScale(b);
-            }
-            if (a.isTable && IsNumber(b)) {
-                qnArrayType::ApplyOperator(*a.table, NumberOf(b), static_cast<char>(o.code));
-                pop(1);
-            } else if (IsNumber(a) && b.isTable) {
-                ApplyLeftNumber(*b.table, NumberOf(a), o.code);
-                a = b;  // the table takes the number's place
-                b.isTable = false;
-                b.table = nullptr;
-                pop(1);
-            } else if (a.isTable && b.isTable) {
-                qnArrayType& l = *a.table;
-                qnArrayType& r = *b.table;
-                std::unique_ptr<qnArrayType> result;
-                if (l.GetKind() == qnKindScale && r.GetKind() == qnKindScale && (o.code == '+' || o.code == '-')) {
-                    result = std::make_unique<qnComputedScale>(l, &r, static_cast<char>(o.code));
-                } else {
-                    switch (o.code) {
-                    case '*': result = qnMultiplyTables(l, r); break;
-                    case '+': result = qnAddTables(l, r); break;
-                    case '-': result = qnSubtractTables(l, r); break;
-                    case '/': result = qnDivideTables(l, r); break;
-                    default: return false;
-                    }
-                }
-                if (!result) return false;
-                const bool decL = IsDecrementTable(a), decR = IsDecrementTable(b);
-                if (decL && decR) {
-                    result->SetGender(qnGenderCalculated);
-                    result->SetYear(MeanYear(l.GetYear(), r.GetYear()));
-                } else if (decR) {
-                    result->SetGender(r.GetGender());
-                    result->SetYear(r.GetYear());
-                } else if (decL) {
-                    result->SetGender(l.GetGender());
-                    result->SetYear(l.GetYear());
-                } else {
-                    result->SetGender(qnGenderCalculated);
-                    result->SetYear(result->GetKind() == qnKindScale ? 0 : MeanYear(l.GetYear(), r.GetYear()));
-                }
-                if (result->GetDimension() == 4 && (l.HasCurrentYear() || r.HasCurrentYear())) {
-                    if (decL && decR)
-                        result->SetCurrentYear(MeanYear(l.CurrentYear(), r.CurrentYear()));
-                    else if (decR)
-                        result->SetCurrentYear(r.CurrentYear());
-                    else
-                        result->SetCurrentYear(l.CurrentYear());
-                }
-                destroy(a);
-                destroy(b);
-                setTable(a, result.release());
-                pop(1);
-            } else {
-                return false;
-            }
-            break;
-        }
-        case '@': {
-            if (stack_.size() < 2 || !IsInteger(top(0)) || !IsDecrementTable(top(1))) return false;
-            const std::int32_t y = top(0).integer;
-            if (y < std::numeric_limits<std::int16_t>::min() || y > std::numeric_limits<std::int16_t>::max())
-                return false;
-            top(1).table->SetCurrentYear(static_cast<std::int16_t>(y));
-            pop(1);
-            break;
-        }
-        case '^': {
-            if (stack_.size() < 2 || k == 0) return false;
-            qnMacroStackEntry& t = top(0);
-            if (IsTableOfKind(t)) {
-                // T ^ S: generational from the base's own year.
-                Push(IntegerEntry(0));
-                Push(IntegerEntry(0));
-                if (!generational()) return false;
-            } else if (!t.isTable && t.tag == qnTokGenerational) {
-                if (!generational()) return false;
-            } else if (IsDouble(t) || IsInteger(t)) {
-                qnMacroStackEntry& below = top(1);
-                if (IsNumber(below)) {
-                    qnMacroStackEntry r;
-                    if (!NumericOperation(below, t, '^', r)) return false;
-                    below = r;
-                    pop(1);
-                } else if (!IsTableOfKind(below)) {
-                    return false;
-                } else if (IsInteger(t) && stack_.size() >= 3 && top(2).isTable && IsScaleTable(below)) {
-                    // Only a scale projects: with any other table below the
-                    // Integer (A * B ^ 2) the Integer is a power of B.
-                    // T ^ ((S) year): static projection of the table below
-                    // the scale. A year outside the calendar years the
-                    // projections accept would only give a meaningless table.
-                    if (t.integer < 1900 || t.integer > 2299) return false;
-                    if (!top(2).table->Project(*below.table, static_cast<std::int16_t>(t.integer))) return false;
-                    destroy(below);
-                    pop(2);
-                } else {
-                    below.table->Power(NumberOf(t));
-                    pop(1);
-                }
-            } else {
-                return false;
-            }
-            break;
-        }
-        case qnTokUnaryMinus: {
-            if (stack_.empty()) return false;
-            qnMacroStackEntry& t = top(0);
-            if (IsInteger(t)) {
-                t = IntegerEntry(Wrap(-static_cast<std::int64_t>(t.integer)));
-            } else if (IsDouble(t)) {
-                t = DoubleEntry(-t.number);
-            } else if (IsTableOfKind(t)) {
-                if (IsScaleTable(t)) computedScale(t);
-                t.table->Negate();
-            } else {
-                return false;
-            }
-            break;
-        }
-        case qnTokProjection: {
-            if (stack_.size() < 5) return false;
-            qnMacroStackEntry& list = top(0);
-            qnMacroStackEntry& marker = top(1);
-            qnMacroStackEntry& y = top(2);
-            qnMacroStackEntry& s = top(3);
-            qnMacroStackEntry& b = top(4);
-            if (list.isTable || list.tag != qnTokArgumentList || list.integer != 2) return false;
-            if (marker.isTable || marker.tag != qnTokGenerational) return false;
-            if (!IsInteger(y) || !IsScaleTable(s) || !IsDecrementTable(b)) return false;
-            std::int32_t year = y.integer;
-            if (year >= -299 && year <= 299)
-                year += b.table->CurrentYear();
-            else if (year < 1900 || year > 2299)
-                return false;
-            if (year < std::numeric_limits<std::int16_t>::min() || year > std::numeric_limits<std::int16_t>::max())
-                return false;
-            const auto y16 = static_cast<std::int16_t>(year);
-            if (marker.integer == 0 || b.table->GetDimension() == 4) {
-                if (!b.table->Project(*s.table, y16)) return false;
-                destroy(s);
-                pop(4);
-            } else {
-                if (!replaceWithGenerational(b, s, y16)) return false;
-                pop(4);
-            }
-            break;
-        }
+        case qnTokArgumentList: return PushMarker(o);
+        case qnTokId: return PushNamedTable(o);
+        case '!': return Finalize();
+        case '%': return Percent();
+        case '+': case '-': case '*': case '/': case '<': case '>': case '|': return Binary(o.code);
+        case '@': return CurrentYear();
+        case '^': return k != 0 && Caret();
+        case qnTokUnaryMinus: return Negate();
+        case qnTokProjection: return Projection();
         default:
             // "remote locate" and every other code fail.
             return false;
         }
     }
-    if (stack_.size() != 1 || !IsDecrementTable(stack_[0])) return false;
-    stack_[0].table->Finalize();
-    out.reset(stack_[0].table);
-    stack_.clear();
-    return true;
+
+    bool Result(std::unique_ptr<qnArrayType>& out) {
+        if (stack_.size() != 1 || !IsDecrementTable(stack_[0])) return false;
+        stack_[0].table->Finalize();
+        out = std::move(stack_[0].table);
+        stack_.clear();
+        return true;
+    }
+
+private:
+    qnMacroStackEntry& Top(std::size_t k) { return stack_[stack_.size() - 1 - k]; }
+    // Drops the top n entries (and any table they still own).
+    void Pop(std::size_t n) { stack_.resize(stack_.size() - n); }
+    void Push(qnMacroStackEntry e) {
+        if (stack_.size() == stack_.capacity()) {
+            try {
+                stack_.reserve(stack_.capacity() + 64);
+            } catch (const std::bad_alloc&) {
+                qnThrow(qnErrMemory);
+            }
+        }
+        stack_.push_back(std::move(e));
+    }
+
+    static void Destroy(qnMacroStackEntry& e) {
+        e.table.reset();
+        e.isTable = false;
+    }
+    static void SetTable(qnMacroStackEntry& e, std::unique_ptr<qnArrayType> t) {
+        e.isTable = true;
+        e.tag = t->GetKind();
+        e.table = std::move(t);
+    }
+
+    bool PushLiteral(const qnMacroOutput& o) {
+        const qnMacroToken& t = parser_.Token(static_cast<std::uint32_t>(o.argument));
+        Push(o.code == qnTokInteger ? IntegerEntry(t.integer) : DoubleEntry(t.number));
+        return true;
+    }
+    bool PushMarker(const qnMacroOutput& o) {
+        qnMacroStackEntry e;
+        e.tag = o.code;
+        e.integer = o.argument;
+        Push(std::move(e));
+        return true;
+    }
+    bool PushNamedTable(const qnMacroOutput& o) {
+        const qnMacroToken& t = parser_.Token(static_cast<std::uint32_t>(o.argument));
+        std::unique_ptr<qnArrayType> table;
+        if (!qnResolveTable(t.Text(), depth_, table) || !table) return false;
+        table->SetKind(table->GetKind());
+        Push(qnMacroStackEntry{});
+        SetTable(Top(0), std::move(table));
+        return true;
+    }
+    bool Finalize() {
+        if (stack_.empty() || !IsTableOfKind(Top(0))) return false;
+        Top(0).table->Finalize();
+        return true;
+    }
+    bool Percent() {
+        if (stack_.empty() || !IsNumber(Top(0))) return false;
+        Top(0) = DoubleEntry(NumberOf(Top(0)) / 100.0);
+        return true;
+    }
+
+    // Replaces a stored scale by a computed one: the stored scale classes
+    // do not change their values in place.
+    static void ComputedScale(qnMacroStackEntry& e) {
+        if (dynamic_cast<qnComputedScale*>(e.table.get()) != nullptr) return;
+        auto c = std::make_unique<qnComputedScale>(*e.table, nullptr, '+');
+        SetTable(e, std::move(c));
+    }
+
+    bool Binary(int op) {
+        if (stack_.size() < 2) return false;
+        qnMacroStackEntry& a = Top(1);
+        qnMacroStackEntry& b = Top(0);
+        const std::int16_t kind = qnResultKind(EntryKindForTable(a), EntryKindForTable(b), op);
+        if (kind == qnKindNumber) {
+            if (!IsNumber(a) || !IsNumber(b)) return false;
+            qnMacroStackEntry r;
+            if (!NumericOperation(a, b, op, r)) return false;
+            a = std::move(r);
+            Pop(1);
+            return true;
+        }
+        if (!qnIsTableKind(kind)) return false;
+        if (kind == qnKindScale) {
+            if (IsScaleTable(a) && IsNumber(b)) ComputedScale(a);
+            if (IsScaleTable(b) && IsNumber(a)) ComputedScale(b);
+        }
+        if (a.isTable && IsNumber(b)) {
+            qnArrayType::ApplyOperator(*a.table, NumberOf(b), static_cast<char>(op));
+        } else if (IsNumber(a) && b.isTable) {
+            ApplyLeftNumber(*b.table, NumberOf(a), op);
+            a = std::move(b);  // the table takes the number's place
+            b.isTable = false;
+        } else if (a.isTable && b.isTable) {
+            std::unique_ptr<qnArrayType> result = CombineTables(a, b, op);
+            if (!result) return false;
+            SetTable(a, std::move(result));
+        } else {
+            return false;
+        }
+        Pop(1);
+        return true;
+    }
+
+    // Two tables combined value by value, with the gender and years the
+    // operands hand down; null when they cannot be combined.
+    static std::unique_ptr<qnArrayType> CombineTables(const qnMacroStackEntry& a, const qnMacroStackEntry& b, int op) {
+        qnArrayType& l = *a.table;
+        qnArrayType& r = *b.table;
+        std::unique_ptr<qnArrayType> result;
+        if (l.GetKind() == qnKindScale && r.GetKind() == qnKindScale && (op == '+' || op == '-')) {
+            result = std::make_unique<qnComputedScale>(l, &r, static_cast<char>(op));
+        } else {
+            switch (op) {
+            case '*': result = qnMultiplyTables(l, r); break;
+            case '+': result = qnAddTables(l, r); break;
+            case '-': result = qnSubtractTables(l, r); break;
+            case '/': result = qnDivideTables(l, r); break;
+            default: return nullptr;
+            }
+        }
+        if (!result) return nullptr;
+        const bool decL = IsDecrementTable(a), decR = IsDecrementTable(b);
+        if (decL && decR) {
+            result->SetGender(qnGenderCalculated);
+            result->SetYear(MeanYear(l.GetYear(), r.GetYear()));
+        } else if (decR) {
+            result->SetGender(r.GetGender());
+            result->SetYear(r.GetYear());
+        } else if (decL) {
+            result->SetGender(l.GetGender());
+            result->SetYear(l.GetYear());
+        } else {
+            result->SetGender(qnGenderCalculated);
+            result->SetYear(result->GetKind() == qnKindScale ? 0 : MeanYear(l.GetYear(), r.GetYear()));
+        }
+        if (result->GetDimension() == 4 && (l.HasCurrentYear() || r.HasCurrentYear())) {
+            if (decL && decR)
+                result->SetCurrentYear(MeanYear(l.CurrentYear(), r.CurrentYear()));
+            else if (decR)
+                result->SetCurrentYear(r.CurrentYear());
+            else
+                result->SetCurrentYear(l.CurrentYear());
+        }
+        return result;
+    }
+
+    bool CurrentYear() {
+        if (stack_.size() < 2 || !IsInteger(Top(0)) || !IsDecrementTable(Top(1))) return false;
+        const std::int32_t y = Top(0).integer;
+        if (y < std::numeric_limits<std::int16_t>::min() || y > std::numeric_limits<std::int16_t>::max())
+            return false;
+        Top(1).table->SetCurrentYear(static_cast<std::int16_t>(y));
+        Pop(1);
+        return true;
+    }
+
+    // The generational table of base b under scale s from `year`, with the
+    // base's kind, gender and year, takes b's slot; s is destroyed.
+    static bool ReplaceWithGenerational(qnMacroStackEntry& b, qnMacroStackEntry& s, std::int16_t year) {
+        std::unique_ptr<qnArrayType> g = qnMakeGenerational(*b.table, *s.table, year);
+        if (!g) return false;
+        g->SetKind(b.table->GetKind());
+        g->SetGender(b.table->GetGender());
+        g->SetYear(b.table->GetYear());
+        Destroy(s);
+        SetTable(b, std::move(g));
+        return true;
+    }
+
+    // '^' with the base four entries from the top, the scale three, the
+    // year two (the top is the generational marker or a pushed 0).
+    bool Generational() {
+        if (stack_.size() < 4) return false;
+        qnMacroStackEntry& b = Top(3);
+        qnMacroStackEntry& s = Top(2);
+        qnMacroStackEntry& y = Top(1);
+        if (!IsTableOfKind(b) || !IsScaleTable(s) || !IsInteger(y)) return false;
+        if (y.integer < std::numeric_limits<std::int16_t>::min() || y.integer > std::numeric_limits<std::int16_t>::max())
+            return false;
+        if (!ReplaceWithGenerational(b, s, static_cast<std::int16_t>(y.integer))) return false;
+        Pop(3);
+        return true;
+    }
+
+    bool Caret() {
+        if (stack_.size() < 2) return false;
+        qnMacroStackEntry& t = Top(0);
+        if (IsTableOfKind(t)) {
+            // T ^ S: generational from the base's own year.
+            Push(IntegerEntry(0));
+            Push(IntegerEntry(0));
+            return Generational();
+        }
+        if (!t.isTable && t.tag == qnTokGenerational) return Generational();
+        if (IsDouble(t) || IsInteger(t)) return NumberPower();
+        return false;
+    }
+
+    // '^' with a number on top: a power of the number or table below, or
+    // the static projection of a table by the scale below the Integer.
+    bool NumberPower() {
+        qnMacroStackEntry& t = Top(0);
+        qnMacroStackEntry& below = Top(1);
+        if (IsNumber(below)) {
+            qnMacroStackEntry r;
+            if (!NumericOperation(below, t, '^', r)) return false;
+            below = std::move(r);
+            Pop(1);
+            return true;
+        }
+        if (!IsTableOfKind(below)) return false;
+        if (IsInteger(t) && stack_.size() >= 3 && Top(2).isTable && IsScaleTable(below)) {
+            // Only a scale projects: with any other table below the Integer
+            // (A * B ^ 2) the Integer is a power of B. T ^ ((S) year):
+            // static projection of the table below the scale. A year outside
+            // the calendar years the projections accept would only give a
+            // meaningless table.
+            if (t.integer < 1900 || t.integer > 2299) return false;
+            if (!Top(2).table->Project(*below.table, static_cast<std::int16_t>(t.integer))) return false;
+            Pop(2);
+            return true;
+        }
+        below.table->Power(NumberOf(t));
+        Pop(1);
+        return true;
+    }
+
+    bool Negate() {
+        if (stack_.empty()) return false;
+        qnMacroStackEntry& t = Top(0);
+        if (IsInteger(t)) {
+            t = IntegerEntry(Wrap(-static_cast<std::int64_t>(t.integer)));
+        } else if (IsDouble(t)) {
+            t = DoubleEntry(-t.number);
+        } else if (IsTableOfKind(t)) {
+            if (IsScaleTable(t)) ComputedScale(t);
+            t.table->Negate();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // "(S, year)" after a decrement table: static projection, or a
+    // generational table when the marker asks for one.
+    bool Projection() {
+        if (stack_.size() < 5) return false;
+        qnMacroStackEntry& list = Top(0);
+        qnMacroStackEntry& marker = Top(1);
+        qnMacroStackEntry& y = Top(2);
+        qnMacroStackEntry& s = Top(3);
+        qnMacroStackEntry& b = Top(4);
+        if (list.isTable || list.tag != qnTokArgumentList || list.integer != 2) return false;
+        if (marker.isTable || marker.tag != qnTokGenerational) return false;
+        if (!IsInteger(y) || !IsScaleTable(s) || !IsDecrementTable(b)) return false;
+        std::int32_t year = y.integer;
+        if (year >= -299 && year <= 299)
+            year += b.table->CurrentYear();
+        else if (year < 1900 || year > 2299)
+            return false;
+        if (year < std::numeric_limits<std::int16_t>::min() || year > std::numeric_limits<std::int16_t>::max())
+            return false;
+        const auto y16 = static_cast<std::int16_t>(year);
+        if (marker.integer == 0 || b.table->GetDimension() == 4) {
+            if (!b.table->Project(*s.table, y16)) return false;
+        } else if (!ReplaceWithGenerational(b, s, y16)) {
+            return false;
+        }
+        Pop(4);
+        return true;
+    }
+
+    qnMacroParser& parser_;
+    std::vector<qnMacroStackEntry>& stack_;
+    int& depth_;
+};
+
+}  // namespace
+
+bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out) {
+    qnEvaluation evaluation(*this, stack_, depth);
+    for (std::uint32_t k = 0; k < outputCount_; ++k) {
+        const qnMacroOutput o = output_[k];
+        if (o.code == qnTokEnd) break;
+        if (!evaluation.Step(o, k)) return false;
+    }
+    return evaluation.Result(out);
 }
 
 // ---------------------------------------------------------------- names

@@ -5,6 +5,7 @@
 
 #include "runtime/logger.h"
 #include "runtime/text.h"
+#include "tables/array_type.h"
 
 namespace {
 

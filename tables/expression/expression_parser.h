@@ -74,7 +74,7 @@ struct qnMacroStackEntry {
     bool isTable = false;
     std::int32_t integer = 0;
     double number = 0.0;
-    qnArrayType* table = nullptr;
+    std::unique_ptr<qnArrayType> table;  // owned; set exactly when isTable
 };
 
 // The calling thread's table-lookup error code: the mortality lookup clears
@@ -149,7 +149,6 @@ private:
     Step Arguments();
 
     bool EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out);
-    bool Push(const qnMacroStackEntry& e);
     void CleanupStack();
 
     std::vector<qnMacroToken> tokens_;
