@@ -7,9 +7,9 @@
 
 namespace {
 
-using qn::cores::Checked;
-using qn::cores::ClearAfterLast;
-using qn::cores::Ratio;
+using qn::core::detail::Checked;
+using qn::core::detail::ClearAfterLast;
+using qn::core::detail::Ratio;
 
 template <bool Detail>
 double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,

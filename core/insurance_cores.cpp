@@ -8,9 +8,9 @@
 
 namespace {
 
-using qn::cores::Checked;
-using qn::cores::ClearAfterLast;
-using qn::cores::Ratio;
+using qn::core::detail::Checked;
+using qn::core::detail::ClearAfterLast;
+using qn::core::detail::Ratio;
 
 // Common row head of the insurance layouts: end of the period and the
 // age(s) at its beginning.

@@ -32,7 +32,7 @@ public:
         --remaining_;
         const std::int32_t k = remaining_ - 1;
         ++stepsTaken_;
-        colaTime_ = immediate_ ? (k + 1) * period_ - qn::calc::kEps5 : k * period_;
+        colaTime_ = immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
         time_ = k * period_ + deferral_;
         if (--stepsToColaChange_ <= 0) {
             ChangeColaSegment();

@@ -2,7 +2,7 @@
 // Numbers shared by the calculation engine. Times are years; the tolerances
 // keep payments that should fall on a year boundary, a segment start or the
 // end of a table on the intended side of it despite rounding.
-namespace qn::calc {
+namespace qn::runtime {
 
 // Tolerance on times (about a tenth of a second in years).
 inline constexpr double kEps = 3.1623153207852663e-9;
@@ -17,7 +17,7 @@ inline constexpr double kCountGuard = 1.0000000000001;
 // From-time of the one-year cost-of-living step (1 - kEps).
 inline constexpr double kOneLessEps = 0.9999999968376847;
 
-}  // namespace qn::calc
+}  // namespace qn::runtime
 
 // What a calculation export answers when it cannot compute a value.
 inline constexpr double qnFailureValue = -2147483587.0;

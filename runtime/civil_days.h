@@ -4,10 +4,10 @@
 // alone): the platform's one algorithm under the runtime's name.
 #include "platform/win/civil_days.h"
 
-namespace qn::dates {
+namespace qn::runtime {
 
 using qn::win::CivilDay;
 using qn::win::CivilFromDays;
 using qn::win::DaysFromCivil;
 
-}  // namespace qn::dates
+}  // namespace qn::runtime

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::calc::kEps;
-using qn::calc::kEpsAlt;
+using qn::runtime::kEps;
+using qn::runtime::kEpsAlt;
 
 namespace {
 
@@ -63,7 +63,7 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
     if (cola == 0.0) {
         colaOut[0] = {0.0, 0.0, 1.0, 0.0};
     } else if (cola > -1.0 && cola < 1.0) {
-        colaOut[0] = {1.0, cola, 1.0 + cola, qn::calc::kOneLessEps};
+        colaOut[0] = {1.0, cola, 1.0 + cola, qn::runtime::kOneLessEps};
         colaOut[1] = {0.0, 0.0, 1.0, 0.0};
     } else {
         // |c| of 1 or more multiplies every payment by c.

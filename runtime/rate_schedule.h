@@ -22,7 +22,7 @@ struct qnRateSchedule {
     // the anniversaries of the origin.
     double Cola(double t) const {
         if (annualRate == 0.0) return factor;
-        return std::pow(1.0 + annualRate, std::floor(t - originTime + qn::calc::kEps)) * factor;
+        return std::pow(1.0 + annualRate, std::floor(t - originTime + qn::runtime::kEps)) * factor;
     }
 
     // The segment in force at t: the first, from the latest, whose from-time

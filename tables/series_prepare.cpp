@@ -9,7 +9,7 @@
 
 namespace {
 
-using qn::calc::kEps;
+using qn::runtime::kEps;
 
 struct Segment {
     double origin, rate, factor, from;

@@ -371,7 +371,7 @@ bool NumericOperation(const qnMacroStackEntry& a, const qnMacroStackEntry& b, in
     case '<': result = DoubleEntry(x * std::pow(2.0, y)); return true;
     case '>': result = DoubleEntry(x / std::pow(2.0, y)); return true;
     case '^': result = DoubleEntry(std::pow(x, y)); return true;
-    case '|': result = DoubleEntry(qnRoundTo(x, qn::tables_detail::SaturateInt16(std::trunc(y)))); return true;
+    case '|': result = DoubleEntry(qnRoundTo(x, qn::tables::detail::SaturateInt16(std::trunc(y)))); return true;
     default: qnThrow(qnErrOperator);
     }
 }
@@ -395,7 +395,7 @@ void ApplyLeftNumber(qnArrayType& table, double n, int op) {
 }
 
 std::int16_t MeanYear(int a, int b) {
-    return qn::tables_detail::SaturateInt16(qnRoundTo((a + b) / 2.0, 0));
+    return qn::tables::detail::SaturateInt16(qnRoundTo((a + b) / 2.0, 0));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using qn::calc::kEps;
+using qn::runtime::kEps;
 
 TEST(RateSchedule, FlatColaBuildsSegmentsAndStepsAtAnniversaries) {
     qnRateSchedule interest[1];
@@ -20,7 +20,7 @@ TEST(RateSchedule, FlatColaBuildsSegmentsAndStepsAtAnniversaries) {
     EXPECT_EQ(interest[0].annualRate, 0.05);
     EXPECT_TRUE(interest[0].IsTerminal());
     EXPECT_EQ(cola[0].originTime, 1.0);
-    EXPECT_EQ(cola[0].fromTime, qn::calc::kOneLessEps);
+    EXPECT_EQ(cola[0].fromTime, qn::runtime::kOneLessEps);
     EXPECT_TRUE(cola[1].IsTerminal());
     struct Case {
         double t, factor;

@@ -12,7 +12,7 @@ constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 
 
 // Days from 1970-01-01 of a date already checked.
 std::int32_t day_number(const civil_date& date) {
-    return static_cast<std::int32_t>(qn::dates::DaysFromCivil(date.year, date.month, date.day));
+    return static_cast<std::int32_t>(qn::runtime::DaysFromCivil(date.year, date.month, date.day));
 }
 
 void require_not_before(const civil_date& start, const civil_date& end) {
@@ -71,7 +71,7 @@ civil_date civil_from_days(std::int32_t day_number) {
     if (day_number < -719162 || day_number > 2932896) {
         throw std::invalid_argument("Invalid Gregorian date.");
     }
-    const qn::dates::CivilDay day = qn::dates::CivilFromDays(day_number);
+    const qn::runtime::CivilDay day = qn::runtime::CivilFromDays(day_number);
     civil_date date;
     date.year = static_cast<std::int32_t>(day.year);
     date.month = static_cast<std::int32_t>(day.month);
