@@ -25,12 +25,7 @@ inline fs::path TemporaryFolder(const char* stem) {
 
 struct SampleService {
     SampleService() {
-        // The source tree as CTest names it; __FILE__ is relative under a
-        // compiler cache with a base folder.
-        const char* source = std::getenv("QN_SOURCE_DIR");
-        const fs::path root = source && *source ? fs::path(source)
-                                                : fs::path(__FILE__).parent_path().parent_path().parent_path();
-        const fs::path script = root / "tools" / "dataservice" / "samples" / "make_samples.py";
+        const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + items.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the sample items could not be made");
         service = std::make_unique<qn::standin::testing::DataServiceProcess>(

@@ -29,14 +29,7 @@ inline fs::path MakeTemporaryFolder(const char* stem) {
     return pattern;
 }
 
-// The source tree as CTest names it; __FILE__ is relative under a compiler
-// cache with a base folder, so it only serves a test run by hand.
-inline fs::path SamplesScript() {
-    if (const char* source = std::getenv("QN_SOURCE_DIR"); source && *source)
-        return fs::path(source) / "tools" / "dataservice" / "samples" / "make_samples.py";
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools" / "dataservice" / "samples" /
-           "make_samples.py";
-}
+inline fs::path SamplesScript() { return qn::standin::testing::SamplesScript(); }
 
 struct SampleService {
     SampleService() {
