@@ -377,7 +377,7 @@ std::u16string_view qnMacroParser::SingleName() const {
 namespace {
 struct NestingGuard {
     int& n;
-    explicit NestingGuard(int& n) : n(n) { ++n; }
+    explicit NestingGuard(int& counter) : n(counter) { ++n; }
     ~NestingGuard() { --n; }
 };
 }  // namespace
