@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/export.h"
-#include "valuation/operations.h"
+#include "valuation/request/operations.h"
 
 // Returns a new NUL-terminated UTF-8 response (release it with
 // qn_offline_free), or null when memory runs out or the response cannot be

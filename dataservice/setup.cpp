@@ -6,11 +6,12 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
+#include "dataservice/service_sources.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
 #include "runtime/text.h"
-#include "tables/expression_parser_pool.h"
+#include "tables/expression/expression_parser_pool.h"
 #include "tables/pools.h"
 
 namespace {
@@ -31,7 +32,10 @@ struct Step {
 };
 
 bool StepClientAccess() { return qnClientAccessInit(u"Excel"); }
-bool StepServerCollection() { return qnServerCollectionCreate(1024); }
+bool StepServerCollection() {
+    qnInstallServiceSources();
+    return qnServerCollectionCreate(1024);
+}
 bool StepMortalityPool() { return qnMortalityPoolCreate(1024); }
 bool StepArrayGroupPool() { return qnInitArrayGroupPool(512); }
 bool StepInterestSeries() { return qnInterestSeriesPoolCreate(kInterestSeriesBuckets); }

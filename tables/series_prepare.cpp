@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kEps = 3.1623153207852663e-9;
+using qn::runtime::kEps;
 
 struct Segment {
     double origin, rate, factor, from;
@@ -87,33 +87,6 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
     std::memcpy(bytes + 16, segments, sizeof(Segment) * m);
     if (shift > 0.0) return qnRebasePreparedSeries(out, qnPreparedSeriesBytes, shift, true);
     return true;
-}
-
-// Moves a cost-of-living schedule's time origin forward by x years (the
-// engine's shift rule); the array has room for one segment beyond the one in
-// force at the new time 0.
-void ShiftCola(qnRateSchedule* s, double x) {
-    int i = 0;
-    for (; i < 151; ++i) {
-        const double a = s[i].originTime - x;
-        if (!(a >= kEps)) break;
-        s[i].originTime = a;
-        s[i].fromTime -= x;
-    }
-    if (i == 151) return;
-    const double a = std::fabs(s[i].originTime - x);
-    const double b = std::floor(a);
-    const double f = a - b;
-    const double rate = s[i].annualRate;
-    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0)) {
-        s[i].originTime = 0.0;
-        s[i].fromTime = 0.0;
-        if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
-        return;
-    }
-    const double factor = s[i].factor;
-    s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
-    s[i + 1] = {0.0, 0.0, std::pow(1.0 + rate, b) * factor, 0.0};
 }
 
 }  // namespace
@@ -219,7 +192,7 @@ QN_EXPORT bool qn_PrepareCOLASeries(const double* values, std::uint16_t count, s
         if (values[0] > 0.0) out[written++] = {0.0, 0.0, 0.0, 0.0};  // nothing is paid before the first time
         out[written - 1].fromTime = 0.0;
     }
-    if (shift > 0.0) ShiftCola(out, shift);
+    if (shift > 0.0) qnShiftRateSchedule(out, shift);
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "platform/export.h"
 
 inline constexpr std::uint32_t qnPreparedSeriesHeadBytes = 16;

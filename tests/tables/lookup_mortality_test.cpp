@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dataservice/setup.h"
-#include "tables/expression_parser.h"
+#include "tables/expression/expression_parser.h"
+#include "dataservice/table_writers.h"
 #include "tables/lookup_mortality.h"
 #include "tests/tables/lookup_fixture.h"
 

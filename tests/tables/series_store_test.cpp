@@ -7,6 +7,7 @@
 
 #include "runtime/memory_pool.h"
 #include "runtime/serial_date.h"
+#include "dataservice/series_writers.h"
 #include "tables/series_store.h"
 #include "tests/tables/lookup_fixture.h"
 
