@@ -245,6 +245,9 @@ void AppendDecimal(std::u16string& out, std::int64_t v, int width = 0) {
     for (char c : digits) out.push_back(static_cast<char16_t>(c));
 }
 
+// Years a query text can carry: finite and below 1000 (three digits).
+bool YearsFit(double number) { return std::isfinite(number) && number < 1000.0; }
+
 // Integer part (at most three digits), then up to nine decimals, truncated,
 // without trailing zeros.
 void AppendYears(std::u16string& out, double number) {
@@ -354,6 +357,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
     }
     number += q.number;
     out.clear();
+    if (!YearsFit(number)) return false;
     if (year != 0) {
         const char16_t* op = OperatorText(rule);
         if (op == nullptr || year < 0 || year > 9999) return false;
@@ -381,6 +385,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
         qnSeriesQuery carried;
         std::u16string probe = u"x = 1/1/2000 " + name.substr(at);
         if (qnParseSeriesQuery(probe, carried)) number += carried.number;
+        if (!YearsFit(number)) return false;
         name.erase(at);
         while (!name.empty() && IsBlank(name.back())) name.pop_back();
         name += u"  ";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tables/series_prepare.h"
@@ -183,6 +184,24 @@ TEST(SeriesQuery, MakeAndParse) {
         EXPECT_EQ(q.year, c.year);
         EXPECT_DOUBLE_EQ(q.number, c.number);
     }
+}
+
+// A years value that is not finite or has more than three integer digits
+// (alone or added to the text's own) cannot be written into a query text.
+TEST(SeriesQuery, YearsOutOfRangeAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    char16_t buffer[qnSeriesQueryUnits];
+    for (const double years : {1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1000.0}) {
+        SCOPED_TRACE(years);
+        EXPECT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, years, buffer) & 0xFF, 0);
+        EXPECT_EQ(qn_MakeSeriesQuery(u"T", 0, 0, 0, qnRuleNone, years, buffer) & 0xFF, 0);
+    }
+    EXPECT_EQ(qn_MakeSeriesQuery(u"T = 2/1/2003 @ 999", 0, 0, 0, qnRuleNone, 2.0, buffer) & 0xFF, 0);
+    EXPECT_EQ(qn_MakeSeriesQuery(u"T @ 999", 0, 0, 0, qnRuleNone, 2.0, buffer) & 0xFF, 0);
+    ASSERT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, 999.5, buffer) & 0xFF, 1);
+    EXPECT_EQ(std::u16string(buffer), u"T  =  2/1/2003  @  999.5");
+    ASSERT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, -1e300, buffer) & 0xFF, 1);
+    EXPECT_EQ(std::u16string(buffer), u"T  =  2/1/2003");
 }
 
 // An index of two epochs of 4 days from key 100: records at 101 and 103 in
