@@ -496,7 +496,9 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
         const std::int64_t kk = rule == qnRuleAfter ? k + 1 : k;
         if (kk > l) return nullptr;
         if (kk <= f) return recordOf(f);
-        for (std::int64_t x = kk, end = std::min(l, base + length - 1); x <= end; ++x)
+        // Held to the epoch's own keys: its first and last key come from the
+        // index and may lie far outside them.
+        for (std::int64_t x = std::max(kk, base), end = std::min(l, base + length - 1); x <= end; ++x)
             if (const auto* r = recordOf(x)) return r;
         return nullptr;
     }

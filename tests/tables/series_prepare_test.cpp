@@ -287,4 +287,19 @@ TEST(SeriesSearch, MalformedIndexAndRecordsAreRefused) {
     EXPECT_NE(qnFindSeriesRecord(view, s.epoch0, 0, 103, 0), nullptr);
 }
 
+// The "at or after" walk stays inside the epoch's own keys however far
+// below them the index puts the epoch's first key (unbounded, this lookup
+// walked about 2^31 keys).
+TEST(SeriesSearch, AtOrAfterWalkIsHeldToTheEpoch) {
+    SmallSeries s;
+    SmallSeries::Set<std::int32_t>(s.index, 68, std::numeric_limits<std::int32_t>::min());
+    qnSeriesIndexView view;
+    ASSERT_TRUE(view.Assign(s.index));
+    for (const std::int16_t rule : {qnRuleAtOrAfter, qnRuleAfter}) {
+        const std::uint8_t* r = qnFindSeriesRecord(view, s.epoch0, 0, std::numeric_limits<std::int32_t>::min() + 1, rule);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(KeyOf(r), 101);
+    }
+}
+
 }  // namespace
