@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/date_text.h"
 #include "runtime/text.h"
@@ -471,6 +472,8 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
     if (e < 0 || e >= index.EpochCount()) return nullptr;
     const std::int64_t base = index.EpochBase(e);
     const std::int64_t length = index.EpochLength();
+    // An epoch that starts beyond the key range holds no key.
+    if (base > std::numeric_limits<std::int32_t>::max()) return nullptr;
     const std::int64_t f = index.EpochFirst(e);
     const std::int64_t l = index.EpochLast(e);
     // The checked record of a key, or null.

@@ -302,4 +302,21 @@ TEST(SeriesSearch, AtOrAfterWalkIsHeldToTheEpoch) {
     }
 }
 
+// An epoch whose first key lies beyond the key range holds no key; its base
+// is not wrapped round to the bottom of the range.
+TEST(SeriesSearch, EpochBeyondTheKeyRangeHoldsNothing) {
+    SmallSeries s;
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+    SmallSeries::Set<std::int32_t>(s.index, 8, top - 2);
+    SmallSeries::Set<std::int32_t>(s.index, 76, bottom);
+    SmallSeries::Set<std::int32_t>(s.index, 80, bottom + 3);
+    qnSeriesIndexView view;
+    ASSERT_TRUE(view.Assign(s.index));
+    EXPECT_EQ(view.EpochBase(1), std::int64_t{top} + 2);
+    for (const std::int32_t key : {bottom, bottom + 2, bottom + 3})
+        for (const std::int16_t rule : {qnRuleEqual, qnRuleAtOrAfter, qnRuleAtOrBefore})
+            EXPECT_EQ(qnFindSeriesRecord(view, s.epoch0, 1, key, rule), nullptr) << key << " rule " << rule;
+}
+
 }  // namespace
