@@ -19,7 +19,8 @@ struct qnCloudDataAnswer {
 // a 32-bit integer, cut toward zero; true and false count as 1 and 0) and
 // "timestamp" (a number taken as an unsigned 64-bit integer, cut toward
 // zero). Throws on a malformed answer: a missing member or one of the wrong
-// kind (the JSON library's error) or bad base64.
+// kind (the JSON library's error), bad base64, or a number that its integer
+// cannot hold.
 qnCloudDataAnswer qnCloudReadDataAnswer(const nlohmann::json& answer);
 
 // The same from the answer's text; a text that is not JSON throws the JSON

@@ -1,5 +1,5 @@
-// Reading a data-service answer on its own: the fields and the cuts toward
-// zero.
+// Reading a data-service answer on its own: the fields, the cuts toward
+// zero and the numbers that their integers cannot hold.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -17,6 +17,8 @@ TEST(CloudAnswer, NumbersAreCutTowardZeroWithinTheirRange) {
     const Case cases[] = {
         {R"({"data":"","type":true,"timestamp":1700000000000.9})", 1, 1700000000000u},
         {R"({"data":"","type":-7.8,"timestamp":-0.5})", -7, 0},
+        {R"({"data":"","type":2147483647,"timestamp":18446744073709551615})", 2147483647, 18446744073709551615u},
+        {R"({"data":"","type":-2147483648.9,"timestamp":0})", -2147483648, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -27,6 +29,35 @@ TEST(CloudAnswer, NumbersAreCutTowardZeroWithinTheirRange) {
     }
     EXPECT_EQ(qnCloudParseDataAnswer(R"({"data":"AAE=","type":0,"timestamp":0})").reply,
               (std::vector<std::uint8_t>{0, 1}));
+}
+
+TEST(CloudAnswer, MalformedAnswersThrow) {
+    const char* const texts[] = {
+        R"({"data":"","type":1e20,"timestamp":0})",
+        R"({"data":"","type":-2147483649,"timestamp":0})",
+        R"({"data":"","type":2147483648,"timestamp":0})",
+        R"({"data":"","type":-2147483649.0,"timestamp":0})",
+        R"({"data":"","type":0,"timestamp":-1e30})",
+        R"({"data":"","type":0,"timestamp":1.8446744073709552e19})",
+        R"({"data":"","type":0,"timestamp":-1})",
+        R"({"data":"","type":"1","timestamp":0})",
+        R"({"data":"","type":0,"timestamp":null})",
+        R"({"data":"A","type":0,"timestamp":0})",
+        R"({"data":5,"type":0,"timestamp":0})",
+        R"({"type":0,"timestamp":0})",
+        R"([1,2])",
+        R"({"data":"")",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(qnCloudParseDataAnswer(text), std::exception);
+    }
+    try {
+        qnCloudParseDataAnswer(R"({"data":"","type":1e20,"timestamp":0})");
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Malformed data-service answer: type out of range");
+    }
 }
 
 TEST(CloudAnswer, DeniedMessageIsTheServiceTextOrTheDefault) {
