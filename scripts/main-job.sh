@@ -30,7 +30,7 @@ echo "== Valuation engine: sample request valued by the project operation"
 # Annuity and insurance values through the C interface: the stand-in data
 # service serves its sample tables on loopback, and a small caller program
 # loads Quennex.xll with dlopen and calls the exports by name.
-echo "== Annuity and insurance values from the Standard Ultimate Life Table"
+echo "== Annuity, insurance and life-table values from the Standard Ultimate Life Table; plan limits"
 (
   samples=$(mktemp -d)
   trap 'rm -rf "$samples"' EXIT
@@ -42,4 +42,10 @@ echo "== Annuity and insurance values from the Standard Ultimate Life Table"
     bash tools/dataservice/launch.sh)"
   export QUENNEX_DATA_SERVICE QUENNEX_DATA_SERVICE_CA
   "$build_dir/qn-calc-demo" "$build_dir/Quennex.xll" "Standard Ultimate Life Table" 0.05
+
+  # Worksheet functions as a workbook would call them: the host opens the
+  # add-in, pumps its timers until the start-up task has bound the core (the
+  # first tick, after 500 ms), then runs the example calls.
+  echo "== Worksheet calls through the Excel stand-in host"
+  "$build_dir/qnhost" "$build_dir/Quennex.xll" --run 600 --script examples/worksheet-calls.txt
 )

@@ -25,8 +25,7 @@ inline fs::path TemporaryFolder(const char* stem) {
 
 struct SampleService {
     SampleService() {
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools" /
-                                "dataservice" / "samples" / "make_samples.py";
+        const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + items.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the sample items could not be made");
         service = std::make_unique<qn::standin::testing::DataServiceProcess>(

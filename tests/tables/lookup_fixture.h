@@ -29,10 +29,7 @@ inline fs::path MakeTemporaryFolder(const char* stem) {
     return pattern;
 }
 
-inline fs::path SamplesScript() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools" / "dataservice" / "samples" /
-           "make_samples.py";
-}
+inline fs::path SamplesScript() { return qn::standin::testing::SamplesScript(); }
 
 struct SampleService {
     SampleService() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/dataservice/test_fixture.h"
 #include "runtime/text.h"
 #include "tables/expression_evaluator.h"
 #include "tables/expression_parser.h"
@@ -37,8 +38,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(fs::temp_directory_path() / ("qn-samples-" + std::to_string(::getpid())));
         fs::remove_all(*folder_);
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools" /
-                                "dataservice" / "samples" / "make_samples.py";
+        const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + folder_->string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }

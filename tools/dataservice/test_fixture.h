@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,17 @@
 #include "platform/win/environment.h"
 
 namespace qn::standin::testing {
+
+// The sample-table generator of the stand-in service. Tests run under ctest,
+// which names the source tree in QN_SOURCE_DIR; a compiler cache may rewrite
+// __FILE__ to a relative path, so it is only the fallback.
+inline std::filesystem::path SamplesScript() {
+    const char* root = std::getenv("QN_SOURCE_DIR");
+    const std::filesystem::path base = root && *root
+        ? std::filesystem::path(root)
+        : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return base / "tools" / "dataservice" / "samples" / "make_samples.py";
+}
 
 struct Certificates {
     std::filesystem::path folder;
