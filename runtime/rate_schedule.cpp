@@ -69,7 +69,9 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
         // |c| of 1 or more multiplies every payment by c.
         colaOut[0] = {0.0, 0.0, cola, 0.0};
     }
-    return !std::isnan(interestRate) && !std::isnan(cola);
+    // At or below -1 there is no discount factor: -1 divides by zero and
+    // anything lower alternates in sign.
+    return interestRate > -1.0 && !std::isnan(cola);
 }
 
 double qnNominalDiscountRate(std::int32_t m, double i) {

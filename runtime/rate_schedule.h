@@ -60,7 +60,8 @@ int qnRateScheduleLength(const qnRateSchedule* schedule, int maxSegments = qnMax
 // Builds the interest schedule (one segment) and the cost-of-living schedule
 // (one or two segments; the array needs room for two) of the flat-rate
 // calculations. Returns false, with the segments written all the same, when
-// either number is not a number: the caller then answers the failure value.
+// either number is not a number or the interest rate is at or below -1: the
+// caller then answers the failure value.
 bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* interest, qnRateSchedule* colaOut);
 
 // d(m): i/(1+i) for m = 1, ln(1+i) for m above 366, m(1 - (1+i)^(-1/m))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/date_text.h"
 #include "runtime/text.h"
@@ -218,6 +219,9 @@ void AppendDecimal(std::u16string& out, std::int64_t v, int width = 0) {
     for (char c : digits) out.push_back(static_cast<char16_t>(c));
 }
 
+// Years a query text can carry: finite and below 1000 (three digits).
+bool YearsFit(double number) { return std::isfinite(number) && number < 1000.0; }
+
 // Integer part (at most three digits), then up to nine decimals, truncated,
 // without trailing zeros.
 void AppendYears(std::u16string& out, double number) {
@@ -327,6 +331,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
     }
     number += q.number;
     out.clear();
+    if (!YearsFit(number)) return false;
     if (year != 0) {
         const char16_t* op = OperatorText(rule);
         if (op == nullptr || year < 0 || year > 9999) return false;
@@ -354,6 +359,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
         qnSeriesQuery carried;
         std::u16string probe = u"x = 1/1/2000 " + name.substr(at);
         if (qnParseSeriesQuery(probe, carried)) number += carried.number;
+        if (!YearsFit(number)) return false;
         name.erase(at);
         while (!name.empty() && IsBlank(name.back())) name.pop_back();
         name += u"  ";
@@ -439,6 +445,8 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
     if (e < 0 || e >= index.EpochCount()) return nullptr;
     const std::int64_t base = index.EpochBase(e);
     const std::int64_t length = index.EpochLength();
+    // An epoch that starts beyond the key range holds no key.
+    if (base > std::numeric_limits<std::int32_t>::max()) return nullptr;
     const std::int64_t f = index.EpochFirst(e);
     const std::int64_t l = index.EpochLast(e);
     // The checked record of a key, or null.
@@ -464,7 +472,9 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
         const std::int64_t kk = rule == qnRuleAfter ? k + 1 : k;
         if (kk > l) return nullptr;
         if (kk <= f) return recordOf(f);
-        for (std::int64_t x = kk, end = std::min(l, base + length - 1); x <= end; ++x)
+        // Held to the epoch's own keys: its first and last key come from the
+        // index and may lie far outside them.
+        for (std::int64_t x = std::max(kk, base), end = std::min(l, base + length - 1); x <= end; ++x)
             if (const auto* r = recordOf(x)) return r;
         return nullptr;
     }

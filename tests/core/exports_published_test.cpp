@@ -239,6 +239,12 @@ TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
         {"negative payment time", qn_vn(-1, i5, 0.0, nullptr)},
         {"unknown deferral mode", qn_nax(65, 5, 1, i5, T, 7, -1, 0.0, false, nullptr)},
         {"interest not a number", qn_ax(65, 1, std::nan(""), T, -1, 0.0, false, nullptr)},
+        // No discount factor exists at or below -1.
+        {"interest -1", qn_ax(65, 1, -1.0, T, -1, 0.0, false, nullptr)},
+        {"interest -2", qn_ax(65, 1, -2.0, T, -1, 0.0, false, nullptr)},
+        {"interest -2 certain", qn_ac(10, 1, -2.0, 0.0, false, nullptr)},
+        {"interest -1 now", qn_vn(0, -1.0, 0.0, nullptr)},
+        {"interest -3 insurance", qn_AAx(65, 1, -3.0, T, -1, 0.0, nullptr)},
         {"no interest schedule", qnx_ax(65, 1, nullptr, T, -1, nullptr, false, nullptr)},
         {"schedule holding NaN", qnx_ax(65, 1, interest, T, -1, notANumber, false, nullptr)},
         {"age not a number", qn_ax(std::nan(""), 1, i5, T, -1, 0.0, false, nullptr)},

@@ -45,6 +45,9 @@ TEST(RateSchedule, NotANumberIsReported) {
     qnRateSchedule cola[2];
     EXPECT_FALSE(qnInitRateSegments(0.05, nan, interest, cola));
     EXPECT_FALSE(qnInitRateSegments(nan, 0.02, interest, cola));
+    for (const double rate : {-1.0, -1.0000001, -2.0, -std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(qnInitRateSegments(rate, 0.0, interest, cola)) << rate;
+    EXPECT_TRUE(qnInitRateSegments(-0.99, 0.0, interest, cola));
     const qnRateSchedule bad[2] = {{1.0, nan, 1.0, 1.0}, {0.0, 0.0, 1.0, 0.0}};
     EXPECT_EQ(qnRateScheduleLength(bad), -1);
 }

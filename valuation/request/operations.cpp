@@ -88,7 +88,9 @@ std::string failure_envelope(std::string_view message) {
     envelope["status"] = "InvalidInput";
     envelope["error"] = bounded_error(message);
     envelope["result"] = nullptr;
-    return write_compact(envelope);
+    // Parse errors quote the bytes last read, often half a character; the
+    // answer must stay valid UTF-8, so such bytes become U+FFFD.
+    return envelope.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
 // The envelope's members before "result", written as the library writes them.

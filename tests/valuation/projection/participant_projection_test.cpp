@@ -130,7 +130,7 @@ TEST(ParticipantValuation, RetireeEqualsTheAnnuityKernel) {
     member["benefits"][0]["amount"] = 1.0;
     member["benefits"][0]["paymentsPerYear"] = 1;
     json request = project_test::request({member}, 60);
-    request["tables"] = {table};
+    request["tables"] = json::array({table});
     request["basis"]["terminalPolicy"] = "RequireExtinguished";
     const json result = zv::run_project(request);
 

@@ -143,10 +143,21 @@ TEST(EvaluateJson, FailuresBoundTheRequestTextTheyRepeat) {
     EXPECT_EQ(parse_error.substr(parse_error.size() - 10), "x<U+0001>'");
 }
 
-// A parse error quotes the ill-formed bytes, and a response must be valid
-// UTF-8: the failure to write it leaves the entry as an exception.
-TEST(EvaluateJson, IllFormedUtf8CannotBeAnswered) {
-    EXPECT_THROW(zv::evaluate_json("{\"operation\":\"\xFF\"}"), json::type_error);
+// A parse error quotes the bytes last read, often half a character or an
+// ill-formed sequence; the failure envelope still comes back, as valid UTF-8,
+// with each such byte replaced by U+FFFD.
+TEST(EvaluateJson, ParseErrorsNextToNonAsciiBytesAreAnswered) {
+    const std::string long_prefix = "{\"operation\":\"" + std::string(6000, 'x');
+    for (const std::string request : {std::string("{\"a\":1,\xC3\xA9}"), std::string("{\"operation\":\"\xFF\"}"),
+                                      std::string("{\"operation\":\"\xC3\x28\"}"), std::string("\xFF"),
+                                      std::string("{\"a\":\"\xE2\x82"), long_prefix + "\xF0\x9F\"}",
+                                      std::string("{\"\xC3\xA9\":1,\xE2\x82\xAC}")}) {
+        SCOPED_TRACE(request.substr(0, 40));
+        std::string error;
+        ASSERT_NO_THROW(error = error_of(zv::evaluate_json(request)));  // parsing checks the UTF-8
+        EXPECT_EQ(error.rfind("[json.exception.parse_error.101]", 0), 0u);
+    }
+    EXPECT_NE(error_of(zv::evaluate_json("{\"a\":1,\xC3\xA9}")).find("'1,\xEF\xBF\xBD'"), std::string::npos);
 }
 
 TEST(FiniteGuard, RefusesNonFiniteFloatsAnywhere) {
