@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "tables/expression_parser_pool.h"
-#include "tests/tables/expression_fixture.h"
+#include "tables/expression/expression_parser_pool.h"
+#include "tests/tables/expression/expression_fixture.h"
 
 namespace {
 

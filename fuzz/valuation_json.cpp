@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "valuation/operations.h"
+#include "valuation/request/operations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view request(reinterpret_cast<const char*>(data), size);
