@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ TEST_F(LifeFunctions, SingleLifeValuesFollowMakehamsLaw) {
     // Request 1: the years after which survival from 65 equals the probability.
     EXPECT_NEAR(Number("tpx", {N(65), Value::Number(MakehamP(65, 10)), T, kMissing, N(1)}), 10, 1e-6);
     EXPECT_EQ(Number("tpx", {N(65), N(1), T, kMissing, N(1)}), 0);
+}
+
+TEST_F(LifeFunctions, RetiredProjectionParametersAreWarnedOncePerThread) {
+    const Value retired = Value::Text(std::string_view("Standard Ultimate Life Table(Year = 2010)"));
+    EXPECT_EQ(Call("qx", {N(65), retired}), kValueError);
+    EXPECT_EQ(Call("qx", {N(66), retired}), kValueError);
+    std::ifstream log(service_->home / "Quennel" / "logs" / "startup.log");
+    int warnings = 0;
+    for (std::string line; std::getline(log, line);)
+        warnings += line.find("Unsupported mortality projection parameter: Year=") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(LifeFunctions, JointValues) {
