@@ -7,6 +7,7 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/setup.h"
+#include "runtime/text.h"
 #include "tables/pools.h"
 #include "tests/dataservice/client_fixture.h"
 
