@@ -2,6 +2,9 @@
 // set-up and no lock: the engine keeps no state between calls and runs on
 // the calling thread. Nothing is thrown across the C boundary.
 #include <cstdlib>
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 #include <cstring>
 #include <string>
 #include <string_view>

@@ -1,4 +1,7 @@
 #include "dataservice/setup.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <atomic>
 #include <memory>
@@ -24,7 +27,7 @@ std::atomic<bool> qnSetupFailed{false};
 std::atomic<bool> gSetupDone{false};
 std::atomic<void (*)(int)> gStepHook{nullptr};
 
-constexpr std::int32_t kInterestSeriesBuckets = 256;
+constexpr std::int32_t kInterestSeriesBuckets = 1024;
 
 struct Step {
     bool (*run)();

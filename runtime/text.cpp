@@ -1,4 +1,7 @@
 #include "runtime/text.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include "platform/win/case_map.h"
 #include "platform/win/code_page_1252.h"

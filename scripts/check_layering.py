@@ -16,9 +16,11 @@ PUBLIC_HEADER = "include/quennex.h"
 ALLOWED = {
     "platform": [],
     "include": [],
-    "runtime": [],
-    "tables": ["runtime"],
-    "dataservice": ["tables", "runtime"],
+    # Files that define exports include the public header, so a prototype
+    # cannot drift from its definition; it declares C functions only.
+    "runtime": [PUBLIC_HEADER],
+    "tables": ["runtime", PUBLIC_HEADER],
+    "dataservice": ["tables", "runtime", PUBLIC_HEADER],
     "valuation": ["runtime"],
     # the valuation engine only for the JSON pair of the offline exports
     "core": ["tables", "dataservice", "runtime", "valuation/request/operations.h", PUBLIC_HEADER],

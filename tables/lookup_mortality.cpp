@@ -1,4 +1,7 @@
 #include "tables/lookup_mortality.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <memory>
 #include <new>

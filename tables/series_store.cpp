@@ -1,4 +1,7 @@
 #include "tables/series_store.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <cstring>
 #include <memory>

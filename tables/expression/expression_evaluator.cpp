@@ -499,10 +499,13 @@ private:
     bool PushNamedTable(const qnMacroOutput& o) {
         const qnMacroToken& t = parser_.Token(static_cast<std::uint32_t>(o.argument));
         std::unique_ptr<qnArrayType> table;
-        if (!qnResolveTable(t.Text(), depth_, table) || !table) return false;
+        std::int32_t year = 0;
+        if (!qnResolveOperand(t.Text(), depth_, table, year) || !table) return false;
         table->SetKind(table->GetKind());
         Push(qnMacroStackEntry{});
         SetTable(Top(0), std::move(table));
+        // "S 2030" read as the scale and its year, as "(S) 2030" is.
+        if (year != 0) Push(IntegerEntry(year));
         return true;
     }
     bool Finalize() {
@@ -746,6 +749,49 @@ bool qnMacroParser::EvaluateSteps(int& depth, std::unique_ptr<qnArrayType>& out)
 }
 
 // ---------------------------------------------------------------- names
+
+namespace {
+
+// Splits "<name> <year>" (a name run ending in a blank and up to four
+// digits) into its two parts; false for any other text.
+bool SplitNameAndYear(std::u16string_view text, std::u16string_view& name, std::int32_t& year) {
+    const std::size_t blank = text.rfind(u' ');
+    if (blank == std::u16string_view::npos || blank == 0) return false;
+    const std::u16string_view digits = text.substr(blank + 1);
+    if (digits.empty() || digits.size() > 4) return false;
+    std::int32_t value = 0;
+    for (const char16_t c : digits) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + (c - u'0');
+    }
+    name = text.substr(0, blank);
+    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+    if (name.empty() || value == 0) return false;
+    year = value;
+    return true;
+}
+
+bool IsStoredItem(std::u16string_view name) {
+    const std::shared_ptr<qnTableSource> source = qnGetTableSource();
+    std::vector<std::uint8_t> record;
+    return source && source->ReadRecord(name, record);
+}
+
+}  // namespace
+
+// A name run resolves as the item it names; when no item has that name and
+// it reads "<name> <year>", as the named table followed by the year (the
+// projection form T ^ ( S 2030 )). `year` is 0 for a plain name.
+bool qnResolveOperand(std::u16string_view text, int& depth, std::unique_ptr<qnArrayType>& out, std::int32_t& year) {
+    year = 0;
+    if (qnResolveTable(text, depth, out) && out) return true;
+    std::u16string_view name;
+    std::int32_t y = 0;
+    if (!SplitNameAndYear(text, name, y) || IsStoredItem(text)) return false;
+    if (!qnResolveTable(name, depth, out) || !out) return false;
+    year = y;
+    return true;
+}
 
 bool qnResolveTable(std::u16string_view name, int& depth, std::unique_ptr<qnArrayType>& out) {
     out.reset();

@@ -72,6 +72,10 @@ std::unique_ptr<qnArrayType> qnMakeGenerational(qnArrayType& base, const qnArray
 // stored expression parsed and evaluated in turn. depth is shared with
 // qnMacroParser::Evaluate across one lookup; beyond 13 it fails.
 bool qnResolveTable(std::u16string_view name, int& depth, std::unique_ptr<qnArrayType>& out);
+// A name operand of an expression: the item it names, or, when no item has
+// that name and it reads "<name> <year>", the named table with `year` set
+// (0 otherwise).
+bool qnResolveOperand(std::u16string_view text, int& depth, std::unique_ptr<qnArrayType>& out, std::int32_t& year);
 
 // Parses `text` on a pooled context and gives the table it stands for: for
 // a single name the stored table (kind and default fills set), otherwise

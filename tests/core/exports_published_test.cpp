@@ -238,6 +238,9 @@ TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
         {"certain term above 200", qn_ac(200.5, 1, i5, 0.0, false, nullptr)},
         {"negative payment time", qn_vn(-1, i5, 0.0, nullptr)},
         {"unknown deferral mode", qn_nax(65, 5, 1, i5, T, 7, -1, 0.0, false, nullptr)},
+        {"two-life deferral mode 2", qn_naxy(60, 62, 5, 1, i5, T, T, 2, -1, -1, 0.0, false, nullptr)},
+        {"two-life deferral mode -3", qn_naxyc(60, 62, 5, 10, 1, i5, T, T, -3, -1, -1, 0.0, false, nullptr)},
+        {"last-survivor deferral mode 5", qn_nLSA(60, 62, 5, 1, 1.0, 0.5, i5, T, T, 5, -1, -1, 0.0, false, nullptr)},
         {"interest not a number", qn_ax(65, 1, std::nan(""), T, -1, 0.0, false, nullptr)},
         // No discount factor exists at or below -1.
         {"interest -1", qn_ax(65, 1, -1.0, T, -1, 0.0, false, nullptr)},

@@ -72,6 +72,7 @@ TEST_F(ExpressionEvaluation, RatesOfUltimateResults) {
         {"m1 -> s1( 2015 )", 60, q(60) * p5},
         {"m1 -> s1( 5 )", 60, q(60) * p5},
         {"m1 ^ ( (s1) 2030 )", 60, q(60) * p20},
+        {"m1 ^ ( s1 2030 )", 60, q(60) * p20},  // a name and a year: the scale projected to the year
         {"m1 @ 2000 -> s1( 2020 )", 60, q(60) * p20},
         {"m1 * 0 + 50%", 50, 0.5},
         {"m1 * 0 + (2 ^ 3) * 0.1", 50, 0.8},
@@ -90,6 +91,17 @@ TEST_F(ExpressionEvaluation, RatesOfUltimateResults) {
     }
 }
 
+TEST_F(ExpressionEvaluation, AnItemNamedLikeANameAndAYearIsThatItem) {
+    // Without such an item "m2 2030" would read as m2 and the year 2030.
+    EXPECT_EQ(Eval("(m2 2030) * 1"), nullptr);
+    std::vector<std::uint8_t> m2;
+    ASSERT_TRUE(source_->ReadRecord(u"m2", m2));
+    source_->Put("m2 2030", m2);
+    const auto t = Eval("(m2 2030) * 1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->Value(40), 0.02, 1e-15);
+}
+
 struct CellCase {
     const char* text;
     int row;
@@ -105,6 +117,7 @@ TEST_F(ExpressionEvaluation, GenerationalResults) {
         {"m1 ^ s1", 60, 0, q(60)},
         {"m1 ^ s1", 60, 3, q(63) * std::pow(0.99, 3)},
         {"m1 ^ ( (s1) 2030+ )", 60, 2, q(62) * std::pow(0.99, 22)},
+        {"m1 ^ ( s1 2030+ )", 60, 2, q(62) * std::pow(0.99, 22)},
         {"m1 ^ -s1", 60, 3, q(63) * std::pow(1.01, 3)},
         {"m1 ^ s2d", 60, 3, q(63) * std::pow(0.98, 3)},
         {"(m1 ^ s1) + m2", 60, 3, q(63) * std::pow(0.99, 3) + 0.02},
@@ -178,6 +191,9 @@ TEST_F(ExpressionEvaluation, ExpressionsThatFail) {
         "m1 ^ ((f1) 2030)",
         "m1 * 0 + (1 < 3) * 0.01",  // shifts of numbers are not offered
         "m1 * s1 ^ 2",              // a projection to the year 2
+        "m1 ^ ( s1 1850 )",         // a name and a year outside the projections' years
+        "m1 ^ ( nosuch 2030 )",
+        "m1 ^ ( f1 2030 )",         // only a scale projects
     };
     for (const char* text : cases) EXPECT_EQ(Eval(text), nullptr) << text;
 }
