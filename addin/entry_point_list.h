@@ -80,5 +80,8 @@ QN_ENTRY_POINT(qn_SSearch)
 QN_ENTRY_POINT(qnSyncWithServer)
 // qnHasAdminRights, qnUserName, qnUniformRand, qnxsprev2 go here.
 
-// Social Security and plan limits go here: qn_USPensionLimit,
-// qn_SSTaxableWageBase, qn_SSNAW, qn_SSAnnualCOLA.
+// Social Security and plan limits.
+QN_ENTRY_POINT(qn_USPensionLimit)
+QN_ENTRY_POINT(qn_SSTaxableWageBase)
+QN_ENTRY_POINT(qn_SSNAW)
+QN_ENTRY_POINT(qn_SSAnnualCOLA)
