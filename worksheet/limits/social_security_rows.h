@@ -112,7 +112,7 @@ inline constexpr ArgRow kCovCompArgs[] = {
 inline constexpr FunctionRow kCovCompRow{
     u"CovComp", 6010,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs, true};
 
 inline constexpr ArgRow kCovCompTableArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -123,7 +123,7 @@ inline constexpr ArgRow kCovCompTableArgs[] = {
 inline constexpr FunctionRow kCovCompTableRow{
     u"CovCompTable", 6020,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs, true};
 
 inline constexpr ArgRow kSSTWBArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -161,7 +161,7 @@ inline constexpr ArgRow kSSMaxPIAArgs[] = {
 inline constexpr FunctionRow kSSMaxPIARow{
     u"SSMaxPIA", 6060,
     u"Maximum primary insurance amount possible",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs, true};
 
 inline constexpr const FunctionRow* kSocialSecurityRows[] = {
     &kSSNAWRow, &kSSNRARow, &kSSNRDateRow, &kSSERDateRow,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/serial_date.h"
+#include "worksheet/limits/covered_compensation.h"
 #include "worksheet/limits/ss_dates.h"
 
 namespace {
@@ -97,6 +98,40 @@ TEST(SocialSecurityAdjustments, EarlyReductionByMonths) {
     EXPECT_NEAR(qnSSEarlyRetirementReduction(birth, Date(1, 1, 2020)), atEarliest, 1e-12);
     // Born on the 2nd: entitled a month sooner, 60 months (30%).
     EXPECT_NEAR(qnSSEarlyRetirementReduction(Date(2, 3, 1960), Date(1, 3, 2022)), -0.30, 1e-12);
+}
+
+// The three rounded tables from an average A and the wage base W.
+TEST(CoveredCompensationRounding, TheThreeTables) {
+    auto rounded = [](double average, double base, int type) {
+        qnCovCompAverage a;
+        a.ok = true;
+        a.average = average;
+        a.wageBase = base;
+        return qnCovCompRounded(a, type);
+    };
+    EXPECT_EQ(rounded(12011.99, 176100, kCovCompTable2), 12000);  // never up
+    EXPECT_EQ(rounded(12011.49, 176100, kCovCompUnrounded), 12011);
+    EXPECT_EQ(rounded(12011.5, 176100, kCovCompUnrounded), 12012);
+    EXPECT_EQ(rounded(48700, 90000, kCovCompTable1), 48600);  // nearest multiple of 600
+    EXPECT_EQ(rounded(48900, 90000, kCovCompTable1), 49200);  // a half goes up
+    EXPECT_EQ(rounded(49500, 90000, kCovCompTable3), 51000);
+    // A base that is no multiple of the step, the average within a step below
+    // it: the nearer of the multiple below and the base, a tie to the base.
+    EXPECT_EQ(rounded(175900, 176100, kCovCompTable1), 175800);
+    EXPECT_EQ(rounded(175960, 176100, kCovCompTable1), 176100);
+    EXPECT_EQ(rounded(175950, 176100, kCovCompTable1), 176100);
+    EXPECT_EQ(rounded(174000, 176100, kCovCompTable3), 174000);
+    EXPECT_EQ(rounded(175200, 176100, kCovCompTable3), 176100);
+    // Never above the base.
+    for (int type = kCovCompUnrounded; type <= kCovCompTable3; ++type)
+        EXPECT_EQ(rounded(999999999, 184500, type), 184500) << type;
+}
+
+TEST(CoveredCompensationRounding, YearOrDateOfBirth) {
+    EXPECT_EQ(qnCovCompYearOfBirth(1960), 1960);
+    EXPECT_EQ(qnCovCompYearOfBirth(21916), 1960);  // 1 January 1960
+    EXPECT_EQ(qnCovCompYearOfBirth(2192), 2192);
+    EXPECT_EQ(qnCovCompYearOfBirth(2193), 1906);   // the first serial: 1 January 1906
 }
 
 }  // namespace
