@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -32,16 +32,16 @@ TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
                              "ShellTestCaller\n"
                              "ShellTestMix \"two words\" 1.5 2 3 TRUE \"x y\"\n";
     const std::string out =
-        Run("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN "' --script '" +
+        RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN "' --script '" +
             script.string() + "' --caller @R2C3:R4C5 --call ShellTestCaller 2>&1");
     fs::remove_all(folder);
     EXPECT_NE(out.find("= ShellTestThrow(42) = 42\n"
-                       "@R1C1:R30C6 ShellTestCaller() = @R1C1:R30C6\n"
-                       "= ShellTestCaller() = @R1C1\n"
+                       "@R1C1:R30C6 ShellTestCaller() = \"30x6\"\n"
+                       "= ShellTestCaller() = \"1x1\"\n"
                        "= ShellTestMix(\"two words\",1.5,2,3,TRUE,\"x y\") = \"two words|1.500000|2|3|T|x y\"\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("call ShellTestCaller() = @R2C3:R4C5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("call ShellTestCaller() = \"3x3\"\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"
                                  qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
 
 // The type texts the descriptors give Excel are the rows' own.
-static_assert(qn::addin::RowTypeText(kMixRow, true).View() == "UQBJIAC%$");
-static_assert(qn::addin::RowTypeText(kMixRow, false).View() == "RPBJIAC");
-static_assert(qn::addin::RowTypeText(kThrowRow, true).View() == "QJ$");
-static_assert(qn::addin::RowTypeText(kRandRow, true).View() == "Q$!");
+static_assert(qn::addin::MakeTypeText(kMixRow, true).View() == "UQBJIAC%$");
+static_assert(qn::addin::MakeTypeText(kMixRow, false).View() == "RPBJIAC");
+static_assert(qn::addin::MakeTypeText(kThrowRow, true).View() == "QJ$");
+static_assert(qn::addin::MakeTypeText(kRandRow, true).View() == "Q$!");
 
 // ---------------------------------------------------------------------------
 // Bodies.
@@ -112,8 +112,14 @@ CXlOper* WizardImpl(CXlOper& result, const CXlOper& code) {
     return &result;
 }
 
+// The calling range as "<rows>x<columns>".
 CXlOper* CallerImpl(CXlOper& result) {
-    result.Excel(xlfCaller);
+    CXlOper caller;
+    caller.Excel(xlfCaller);
+    const XLOPER12* x = caller.Get12();
+    if (!x || !(x->xltype & (xltypeSRef | xltypeRef))) return CXlOper::RetError(xlerrNA);
+    const XLREF12& r = (x->xltype & xltypeSRef) ? x->val.sref.ref : x->val.mref.lpmref->reftbl[0];
+    result.SetStringA(std::to_string(r.rwLast - r.rwFirst + 1) + "x" + std::to_string(r.colLast - r.colFirst + 1));
     return &result;
 }
 
