@@ -247,10 +247,12 @@ inline constexpr ArgRow kFinalAvgComp2Args[] = {
     {u"Assumptions", ArgType::Group, 0, {}, {}, nullptr, kFinalAvgComp2AssumptionMembers},
     {u"SalaryHistory", ArgType::Value, 0, {}, kHelpSalaryHistory},
     {u"BonusHistory", ArgType::Value, 0, {}, kHelpBonusHistory},
+    // The published text went on to offer "-3=Annual Salary, Bonus if used,
+    // Final Avg", a code the set refuses with #VALUE!; that clause is left out.
     {u"Request", ArgType::ShortInt, 0, {},
         u"Controls what is returned.  0 = Final Avg at DOT; 1=Annual Detail;  "
-        u"2=Monthly Detail;  -1=Annual Salary;  -2=Annual Salary, Bonus,Total;  "
-        u"-3=Annual Salary, Bonus if used, Final Avg", &kFinalAvgComp2RequestList},
+        u"2=Monthly Detail;  -1=Annual Salary;  -2=Annual Salary, Bonus,Total",
+        &kFinalAvgComp2RequestList},
 };
 inline constexpr FunctionRow kFinalAvgComp2Row{
     u"FinalAvgComp2", 5901,
