@@ -44,10 +44,19 @@ endfunction()
 
 # The add-in itself: every area library linked whole so that its exports stay.
 function(qn_add_xll)
+  qn_add_xll_module(Quennex ${PROJECT_SOURCE_DIR}/cmake/xll_anchor.cpp)
+  set_target_properties(Quennex PROPERTIES OUTPUT_NAME Quennex LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()
+
+# qn_add_xll_module(<target> <sources...>)
+#   A shared library holding every area library whole, plus the sources (the
+#   add-in, or a test add-in built on it). Only the add-in's interface is
+#   exported (addin/exports.map).
+function(qn_add_xll_module target)
   get_property(libs GLOBAL PROPERTY QN_XLL_LIBRARIES)
-  add_library(Quennex SHARED ${PROJECT_SOURCE_DIR}/cmake/xll_anchor.cpp)
-  set_target_properties(Quennex PROPERTIES PREFIX "" SUFFIX ".xll" OUTPUT_NAME Quennex
-    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".xll")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   # Whole archives through the linker flags: an area library is also reached
   # through the dependencies of other areas, and CMake refuses one library
   # linked both with and without the WHOLE_ARCHIVE feature. Linked normally
@@ -56,10 +65,12 @@ function(qn_add_xll)
   foreach(lib IN LISTS libs)
     list(APPEND whole "$<TARGET_FILE:${lib}>")
   endforeach()
-  target_link_libraries(Quennex PRIVATE ${libs})
-  target_link_options(Quennex PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
-  target_link_libraries(Quennex PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
-  target_link_options(Quennex PRIVATE -Wl,--no-undefined)
+  target_link_libraries(${target} PRIVATE ${libs})
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
+  target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined
+    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/addin/exports.map)
 endfunction()
 
 # qn_add_bench(<name> SOURCES <files...> DEPS <targets...>)

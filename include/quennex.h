@@ -316,6 +316,81 @@ double qn_mnLSI(double Age1, double Age2, double YearsDeferred, double YearsInsu
                 double InterestRate, qn_name TableName1, qn_name TableName2, int32_t DeferredMortalityAssumption,
                 double SelectAge1, double SelectAge2, double COLA, qnDetailRecord* detail);
 
+/* ---------------------------------------------------------------- set-up,
+   store and service. */
+int32_t GetDI6VOZStatus(void);
+/* Runs the core's shutdown work; call once at exit. */
+void ShutdownDI6VOZ(void);
+/* Synchronises with the data service; non-zero on success. */
+int32_t qnSyncWithServer(double* directoryTime);
+int32_t qn_GetDataVersion(double* directoryTime, double* dataVersion);
+int32_t qn_GetNamedDataInfo(const uint8_t** records, const int32_t** index);
+int32_t qn_SSearch(const char* text, const char* part);
+bool qn_ServerInfo(void);
+void qn_PostCalc_Cleanup(void);
+void qn_ExhibitSizeStr(int32_t rows, int32_t columns, qn_char16* buffer);
+bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* record);
+bool qn_SeriesInformation(const qn_char16* query, void** out);
+bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
+bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
+                          double shift);
+int32_t qn_MakeSeriesQuery(const qn_char16* text, int32_t day, int32_t month, int32_t year, int16_t rule,
+                           double number, qn_char16* out);
+void qn_ReleasePooledMemoryPtr(void* pointer);
+
+/* ---------------------------------------------------------------- dates.
+   Serial dates of the 1900 system; every date export forwards to the
+   current date table, which is the library's own until a caller installs
+   another with qnGetQNTable (the library keeps the pointer: the caller keeps
+   the table alive and unchanged while it is installed). */
+#ifndef QN_HAVE_CALENDAR_TABLE
+#define QN_HAVE_CALENDAR_TABLE
+typedef struct qnCalendarCallbackTable {
+    int32_t (*AdvanceDate)(int32_t date, int32_t years, int32_t months, int32_t days);
+    double (*Age)(int32_t birth, int32_t asOf, int32_t ageMethod);
+    double (*Service)(int32_t hire, int32_t asOf, int32_t serviceMethod);
+    int32_t (*CWON)(int32_t date);
+    int32_t (*DateOfAge)(int32_t birth, int32_t ageMethod, double targetAge);
+    int32_t (*DateOfService)(int32_t hire, int32_t serviceMethod, double targetService);
+    int32_t (*DateOfAgeService)(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                                double targetAge, double targetService);
+    int32_t (*DateOfAgeServicePoints)(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                                      double targetAge, double targetService, double targetPoints);
+    int32_t (*DateOfPoints)(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                            double targetPoints);
+    int32_t (*DaysInMonth)(int32_t date);
+    int32_t (*FirstOfMonth)(int32_t date);
+    int32_t (*FirstOfNextMonth)(int32_t date);
+    int32_t (*NearestMonth)(int32_t date);
+    int32_t (*DaysInYear)(int32_t yearOrDate);
+    int32_t (*FirstOfYear)(int32_t yearOrDate);
+    int32_t (*FirstOfNextYear)(int32_t yearOrDate);
+    int32_t (*NearestYear)(int32_t date);
+} qnCalendarCallbackTable;
+#endif
+/* Installs the table (null: the library's own) and returns the one now installed. */
+const qnCalendarCallbackTable* qnGetQNTable(const qnCalendarCallbackTable* table);
+int32_t qn_AdvanceDate(int32_t date, int32_t years, int32_t months, int32_t days);
+double qn_Age(int32_t birth, int32_t asOf, int32_t ageMethod);
+double qn_Service(int32_t hire, int32_t asOf, int32_t serviceMethod);
+int32_t qn_CWON(int32_t date);
+int32_t qn_DateOfAge(int32_t birth, int32_t ageMethod, double targetAge);
+int32_t qn_DateOfService(int32_t hire, int32_t serviceMethod, double targetService);
+int32_t qn_DateOfAgeService(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                            double targetAge, double targetService);
+int32_t qn_DateOfAgeServicePoints(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                                  double targetAge, double targetService, double targetPoints);
+int32_t qn_DateOfPoints(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
+                        double targetPoints);
+int32_t qn_DaysInMonth(int32_t date);
+int32_t qn_FirstOfMonth(int32_t date);
+int32_t qn_FirstOfNextMonth(int32_t date);
+int32_t qn_NearestMonth(int32_t date);
+int32_t qn_DaysInYear(int32_t yearOrDate);
+int32_t qn_FirstOfYear(int32_t yearOrDate);
+int32_t qn_FirstOfNextYear(int32_t yearOrDate);
+int32_t qn_NearestYear(int32_t date);
+
 #ifdef __cplusplus
 }
 #endif

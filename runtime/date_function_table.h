@@ -7,7 +7,9 @@
 
 extern "C" {
 
-struct qnCalendarCallbackTable {
+#ifndef QN_HAVE_CALENDAR_TABLE
+#define QN_HAVE_CALENDAR_TABLE
+typedef struct qnCalendarCallbackTable {
     std::int32_t (*AdvanceDate)(std::int32_t date, std::int32_t years, std::int32_t months, std::int32_t days);
     double (*Age)(std::int32_t birth, std::int32_t asOf, std::int32_t ageMethod);
     double (*Service)(std::int32_t hire, std::int32_t asOf, std::int32_t serviceMethod);
@@ -30,7 +32,8 @@ struct qnCalendarCallbackTable {
     std::int32_t (*FirstOfYear)(std::int32_t yearOrDate);
     std::int32_t (*FirstOfNextYear)(std::int32_t yearOrDate);
     std::int32_t (*NearestYear)(std::int32_t date);
-};
+} qnCalendarCallbackTable;
+#endif
 
 }  // extern "C"
 

@@ -1,0 +1,80 @@
+#include "addin/startup_log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/win/clock.h"
+#include "platform/win/known_folder.h"
+
+namespace qn::addin {
+
+namespace {
+
+constexpr std::uintmax_t kMaxLogBytes = 262144;
+
+std::mutex g_stageMutex;
+std::string g_stage;
+
+bool TooLong(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return !ec && size > kMaxLogBytes;
+}
+
+void WriteLine(const char* message) {
+    auto base = qn::win::LocalAppDataFolder();
+    if (!base) return;
+    const auto folder = *base / "Quennel" / "logs";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return;
+    const auto file = folder / "startup.log";
+    std::FILE* out = std::fopen(file.c_str(), TooLong(file) ? "w" : "a");
+    if (!out) return;
+    qn::win::SYSTEMTIME t{};
+    qn::win::GetSystemTime(&t);
+    std::fprintf(out, "%d-%d-%d %d:%d:%d UTC | %s\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+                 message ? message : "");
+    std::fclose(out);
+}
+
+}  // namespace
+
+void qnStartupLog(const char* message) noexcept {
+    try {
+        WriteLine(message);
+    } catch (...) {
+        // The event is lost; the caller is not told.
+    }
+}
+
+std::string qnStartupStage() {
+    std::lock_guard<std::mutex> lock(g_stageMutex);
+    return g_stage;
+}
+
+void qnSetStartupStage(const char* step) {
+    std::lock_guard<std::mutex> lock(g_stageMutex);
+    g_stage = step ? step : "unknown initialization step";
+}
+
+void qnLogStartupStage(const char* step) noexcept {
+    try {
+        qnSetStartupStage(step);
+        qnStartupLog(("Core initialization stage: " + qnStartupStage()).c_str());
+    } catch (...) {
+    }
+}
+
+void qnWarnRetiredProjectionParams() noexcept {
+    thread_local bool warned = false;
+    if (warned) return;
+    qnStartupLog(
+        "Unsupported mortality projection parameter: Year=, LongTermRate=, BlendToYear= and ZeroAfterYear= are "
+        "retired. Use Scale(2026) or Scale(2026+). See Quennel/help/helpMortalityTables.htm.");
+    warned = true;
+}
+
+}  // namespace qn::addin

@@ -1,0 +1,127 @@
+#pragma once
+// How to add a worksheet function
+// --------------------------------
+// 1. Write its row (a constexpr qn::addin::FunctionRow, e.g. kAxRow) with its
+//    family under worksheet/<family>/.
+// 2. Write its body with the frame's signature:
+//        CXlOper* axImpl(CXlOper& result, const CXlOper& Age, short PPY, ...);
+//    one parameter per row argument, in order: `const CXlOper&` for Value,
+//    Reference, Group and any argument the row turns into an operand (array,
+//    empty-missing flags); double, std::int32_t, short or bool for Double,
+//    Int, Short Int and Boolean; `const qn::addin::TextArg&` for String. Fill
+//    `result` and return &result, null, or CXlOper::RetError(code). The core
+//    is reached only through qnEntryPointTable (addin/entry_points.h). A
+//    volatile row (kVolatile) takes the short frame: its body is
+//    `double Body()`.
+// 3. Add ONE line to the family's entries file (at namespace scope, outside
+//    any namespace):
+//        QN_WORKSHEET_FUNCTION(ax, kAxRow, axImpl)
+//    It exports ax_12, and ax_4 unless the row has the _12 entry only, both
+//    running the one call frame (addin/call_frame.h) with the options the
+//    row gives. It fails to compile when the row's type text does not match
+//    the body's signature.
+// 4. Add the entries to addin/exports.map (the export list) and a first
+//    call to examples/worksheet-calls.txt.
+#include <array>
+#include <string_view>
+
+#include "addin/call_frame.h"
+#include "addin/function_row.h"
+
+namespace qn::addin {
+
+// A short text built at compile time.
+struct TypeText {
+    std::array<char, 96> chars{};
+    std::size_t size = 0;
+    constexpr void Append(std::string_view s) {
+        for (char c : s) chars[size++] = c;
+    }
+    constexpr std::string_view View() const { return {chars.data(), size}; }
+    constexpr bool operator==(const TypeText& other) const { return View() == other.View(); }
+};
+
+// The type text Excel is told, from the row: the result letter, one letter
+// per argument, "$" (XLOPER12 text only) when thread-safe, "!" when volatile.
+constexpr TypeText RowTypeText(const FunctionRow& row, bool wide) {
+    TypeText t;
+    if (row.resultKind == 'B') t.Append(wide ? "Q" : "P");
+    else t.Append(wide ? "U" : "R");
+    for (const ArgRow& a : row.args) t.Append(TypeLetters(a, wide));
+    if (wide && (row.flags & kThreadSafe)) t.Append("$");
+    if (row.flags & kVolatile) t.Append("!");
+    return t;
+}
+
+// The XLOPER12 argument letters the row asks for, a reference (U) counted as
+// an operand (Q): both reach the entry as an operand pointer.
+constexpr TypeText RowArgumentLetters(const FunctionRow& row) {
+    TypeText t;
+    for (const ArgRow& a : row.args) {
+        std::string_view letters = TypeLetters(a, true);
+        t.Append(letters == "U" ? std::string_view("Q") : letters);
+    }
+    return t;
+}
+
+template <class Body>
+struct BodySignature;
+
+template <class... BodyArgs>
+struct BodySignature<CXlOper* (*)(CXlOper&, BodyArgs...)> {
+    static constexpr bool kShort = false;
+    static constexpr TypeText Letters() {
+        TypeText t;
+        (t.Append(ArgTravel<BodyArgs>::kLetters12), ...);
+        return t;
+    }
+};
+
+template <>
+struct BodySignature<double (*)()> {
+    static constexpr bool kShort = true;
+    static constexpr TypeText Letters() { return {}; }
+};
+
+template <const FunctionRow& Row, auto Body>
+constexpr bool SignatureMatches() {
+    using Signature = BodySignature<decltype(Body)>;
+    return Signature::kShort == ((Row.flags & kVolatile) != 0) &&
+           Signature::Letters() == RowArgumentLetters(Row);
+}
+
+template <const FunctionRow& Row, auto Body>
+struct EntryPair {
+    using F = Frame<Row, Body>;
+    static constexpr auto k12 = &F::template Enter<XLOPER12>;
+    static constexpr auto k4 = &F::template Enter<XLOPER>;
+    static constexpr bool kHas4 = Row.entryForms == kEntryBoth;
+};
+
+}  // namespace qn::addin
+
+// One exported C entry: a jump through the frame's address, so the entry
+// has exactly the frame's C signature whatever the function's arguments.
+#define QN_ENTRY_TRAMPOLINE(entry, operand) \
+    ".pushsection .text\n"                  \
+    ".globl " entry "\n"                    \
+    ".type " entry ", @function\n"          \
+    ".p2align 4\n" entry ":\n"              \
+    "jmp *" operand "\n"                    \
+    ".size " entry ", .-" entry "\n"        \
+    ".popsection\n"
+
+#if !defined(__x86_64__)
+#error "worksheet entries are written for x86-64"
+#endif
+
+#define QN_WORKSHEET_FUNCTION(name, row, body)                                                          \
+    static_assert(::qn::addin::SignatureMatches<row, body>(),                                           \
+                  #name ": the row's type text does not match the body's signature");                   \
+    [[gnu::used]] static void qn_worksheet_entries_##name() {                                           \
+        using Pair = ::qn::addin::EntryPair<row, body>;                                                 \
+        __asm__ volatile(QN_ENTRY_TRAMPOLINE(#name "_12", "%0") ".if %c2\n" QN_ENTRY_TRAMPOLINE(        \
+                             #name "_4", "%1") ".endif\n"                                               \
+                         :                                                                              \
+                         : "m"(Pair::k12), "m"(Pair::k4), "i"(Pair::kHas4 ? 1 : 0));                    \
+    }

@@ -1,0 +1,63 @@
+// The date exports of Quennex.xll through the current date table: the
+// library's own table at load, a caller's table once installed, the
+// library's own again for null.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "runtime/age_service.h"
+#include "runtime/serial_date.h"
+#include "include/quennex.h"
+
+namespace {
+
+template <class Fn>
+Fn Export(void* module, const char* name) {
+    return reinterpret_cast<Fn>(dlsym(module, name));
+}
+
+double FixedAge(int32_t, int32_t, int32_t) { return -7.25; }
+
+class DateExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module_ = dlopen(QN_XLL, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        install_ = Export<decltype(&qnGetQNTable)>(module_, "qnGetQNTable");
+        age_ = Export<decltype(&qn_Age)>(module_, "qn_Age");
+        daysInYear_ = Export<decltype(&qn_DaysInYear)>(module_, "qn_DaysInYear");
+        ASSERT_TRUE(install_ && age_ && daysInYear_);
+    }
+    void TearDown() override {
+        if (install_) install_(nullptr);
+        if (module_) dlclose(module_);
+    }
+
+    void* module_ = nullptr;
+    decltype(&qnGetQNTable) install_ = nullptr;
+    decltype(&qn_Age) age_ = nullptr;
+    decltype(&qn_DaysInYear) daysInYear_ = nullptr;
+};
+
+TEST_F(DateExportsTest, TheBuiltInTableAnswersUntilACallerInstallsOne) {
+    const qnCalendarCallbackTable* builtIn = install_(nullptr);
+    ASSERT_NE(builtIn, nullptr);
+    for (int method : {0, 1, 3, 5, 99})
+        EXPECT_EQ(age_(20000, 45000, method), qnAgeByMethod(20000, 45000, method)) << method;
+    EXPECT_EQ(daysInYear_(2024), 366);   // a year
+    EXPECT_EQ(daysInYear_(45000), 365);  // a serial in 2023
+
+    qnCalendarCallbackTable mine = *builtIn;
+    mine.Age = &FixedAge;
+    EXPECT_EQ(install_(&mine), &mine);
+    EXPECT_EQ(age_(20000, 45000, 3), -7.25);  // the caller's answer, unchanged
+    EXPECT_EQ(daysInYear_(2024), 366);        // other slots as the caller filled them
+
+    qnCalendarCallbackTable second = *builtIn;
+    EXPECT_EQ(install_(&second), &second);  // the second replaces the first
+    EXPECT_EQ(age_(20000, 45000, 3), qnAgeByMethod(20000, 45000, 3));
+    EXPECT_EQ(mine.Age, &FixedAge);  // neither copied nor released
+    EXPECT_EQ(install_(nullptr), builtIn);
+}
+
+}  // namespace

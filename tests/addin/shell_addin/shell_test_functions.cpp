@@ -1,0 +1,158 @@
+// Worksheet functions that exist only in the shell's test add-in (the real
+// add-in plus these): each is one row, one body and one entry line, exactly
+// as a family writes its functions, registered through a descriptor written
+// by hand here.
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "addin/entry_points.h"
+#include "addin/function_row.h"
+#include "addin/worksheet_entry.h"
+#include "platform/toolkit/registration.h"
+
+namespace shelltest {
+
+using qn::addin::ArgRow;
+using qn::addin::ArgType;
+using qn::addin::FunctionRow;
+using qn::addin::ListItem;
+using qn::addin::TextArg;
+using qn::addin::ValueList;
+
+constexpr ArgRow kMixArgs[] = {
+    {u"Value", ArgType::Value}, {u"Number", ArgType::Double},  {u"Whole", ArgType::Int},
+    {u"Short", ArgType::ShortInt}, {u"Flag", ArgType::Boolean}, {u"Text", ArgType::String},
+};
+constexpr FunctionRow kMixRow{u"ShellTestMix", 0, u"Echoes its arguments", u"QN Test", 1,
+                              qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, kMixArgs, true};
+
+constexpr ArgRow kThrowArgs[] = {{u"Kind", ArgType::Int}};
+constexpr FunctionRow kThrowRow{u"ShellTestThrow", 0, u"Leaves its body as Kind says", u"QN Test", 1,
+                                qn::addin::kThreadSafe, 'B', qn::addin::kEntryBoth, kThrowArgs, true};
+
+constexpr ListItem kCodes[] = {{0, u"Zero"}, {1, u"One"}};
+constexpr ValueList kCodeList{true, kCodes};
+constexpr ArgRow kWizardArgs[] = {{u"Code", ArgType::Value, 0, {}, {}, &kCodeList}};
+constexpr FunctionRow kWizardRow{u"ShellTestWizard", 0, u"Not calculated in the wizard", u"QN Test", 1,
+                                 qn::addin::kThreadSafe | qn::addin::kNoCalcInWizard, 'U',
+                                 qn::addin::kEntryBoth, kWizardArgs, true};
+
+constexpr FunctionRow kRandRow{u"ShellTestRand", 0, u"A volatile number", u"QN Test", 1,
+                               qn::addin::kThreadSafe | qn::addin::kVolatile, 'B', qn::addin::kEntry12Only,
+                               {}, true};
+
+constexpr FunctionRow kOldRow{u"FinalAvgComp", 0, u"Obsolete", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
+                              qn::addin::kEntryBoth, kThrowArgs, true};
+constexpr FunctionRow kNewRow{u"FinalAvgComp2", 0, u"Successor", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
+                              qn::addin::kEntryBoth, kThrowArgs, true};
+
+// The type texts the descriptors give Excel are the rows' own.
+static_assert(qn::addin::RowTypeText(kMixRow, true).View() == "UQBJIAC%$");
+static_assert(qn::addin::RowTypeText(kMixRow, false).View() == "RPBJIAC");
+static_assert(qn::addin::RowTypeText(kThrowRow, true).View() == "QJ$");
+static_assert(qn::addin::RowTypeText(kRandRow, true).View() == "Q$!");
+
+// ---------------------------------------------------------------------------
+// Bodies.
+
+CXlOper* MixImpl(CXlOper& result, const CXlOper& value, double number, std::int32_t whole, short shortValue,
+                 bool flag, const TextArg& text) {
+    std::string out = value.IsInitialized() ? value.ToString() : "?";
+    out += "|" + std::to_string(number) + "|" + std::to_string(whole) + "|" + std::to_string(shortValue) + "|" +
+           (flag ? "T" : "F") + "|" + text.Ansi();
+    result.SetStringA(out);
+    return &result;
+}
+
+// v at ten years and 5%, through the core's entry point: #VALUE! in the
+// frame while the core is not bound.
+double qnEntryPointTable_vn() {
+    static const qnRateSchedule kFivePercent[] = {{0.0, 0.05, 1.0, 0.0}};
+    return qn::addin::qnEntryPointTable.qnx_vn(10.0, kFivePercent, nullptr, nullptr);
+}
+
+std::atomic<int> g_inside{0};
+std::atomic<int> g_maxInside{0};
+
+CXlOper* ThrowImpl(CXlOper& result, std::int32_t kind) {
+    switch (kind) {
+        case 1: throw CXlConversionException("cannot convert");
+        case 2: throw CXlErrorException(xlerrDiv0);
+        case 3: throw CXlIllegalArgumentException("boom");
+        case 4: throw std::runtime_error("not the toolkit's");
+        case 5: return CXlOper::RetError(xlerrNA);
+        case 6: return &result;  // never set
+        case 7: {  // reaches the core through the table
+            result.SetNum(qnEntryPointTable_vn());
+            return &result;
+        }
+        case 8: {  // overlap detector for the lock
+            const int now = ++g_inside;
+            int seen = g_maxInside.load();
+            while (now > seen && !g_maxInside.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --g_inside;
+            result.SetNum(g_maxInside.load());
+            return &result;
+        }
+        case 9: throw 42;  // not even an exception class
+        default: result.SetNum(kind); return &result;
+    }
+}
+
+CXlOper* WizardImpl(CXlOper& result, const CXlOper& code) {
+    result.SetNum(code.ToDouble());
+    return &result;
+}
+
+double RandImpl() { return qnEntryPointTable_vn(); }
+
+}  // namespace shelltest
+
+// ---------------------------------------------------------------------------
+// Entries: one line per function.
+
+QN_WORKSHEET_FUNCTION(ShellTestMix, shelltest::kMixRow, shelltest::MixImpl)
+QN_WORKSHEET_FUNCTION(ShellTestThrow, shelltest::kThrowRow, shelltest::ThrowImpl)
+QN_WORKSHEET_FUNCTION(ShellTestWizard, shelltest::kWizardRow, shelltest::WizardImpl)
+QN_WORKSHEET_FUNCTION(ShellTestRand, shelltest::kRandRow, shelltest::RandImpl)
+// Stand-ins for the obsolete function and its successor: the open hook keeps
+// the first out of Excel and leaves the second, which takes a table name and
+// so also receives the help link.
+QN_WORKSHEET_FUNCTION(FinalAvgComp, shelltest::kOldRow, shelltest::ThrowImpl)
+QN_WORKSHEET_FUNCTION(FinalAvgComp2, shelltest::kNewRow, shelltest::ThrowImpl)
+
+// ---------------------------------------------------------------------------
+// Registration, by hand (the real functions derive theirs from the rows).
+
+namespace {
+
+constexpr CXlFunctionDescriptor Describe(const char* name4, const char* name12, const char* type4,
+                                         const char* type12, const char16_t* name, const char16_t* argNames,
+                                         const char16_t* argHelp) {
+    return CXlFunctionDescriptor{nullptr, name4, name12, type4,   type12,  name,    nullptr, argNames,
+                                 1,       nullptr, u"QN Test", u"", 0, nullptr, nullptr, u"test",
+                                 nullptr, argHelp, nullptr, u"", 0, 0};
+}
+
+CXlFunctionDescriptor g_descriptors[] = {
+    Describe("ShellTestMix_4", "ShellTestMix_12", "RPBJIAC", "UQBJIAC%$", u"ShellTestMix",
+             u"Value,Number,Whole,Short,Flag,Text", u"a\0b\0c\0d\0e\0f\0"),
+    Describe("ShellTestThrow_4", "ShellTestThrow_12", "PJ", "QJ$", u"ShellTestThrow", u"Kind", u"k\0"),
+    Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
+    Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
+    Describe("FinalAvgComp_4", "FinalAvgComp_12", "PJ", "QJ$", u"FinalAvgComp", u"Kind", u"k\0"),
+    Describe("FinalAvgComp2_4", "FinalAvgComp2_12", "PJ", "QJ$", u"FinalAvgComp2", u"TableName", u"k\0"),
+};
+
+struct LinkDescriptors {
+    LinkDescriptors() {
+        for (auto& d : g_descriptors) CXlStaticRegistrar link(&d);
+    }
+} g_link;
+
+}  // namespace

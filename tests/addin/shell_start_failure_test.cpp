@@ -1,0 +1,76 @@
+// A start-up whose set-up fails, in a process of its own: the core's set-up
+// outcome lasts as long as the process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "platform/excel/xlapi.h"
+#include "platform/win/clock.h"
+#include "platform/win/environment.h"
+#include "tools/dataservice/test_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qn::host::Host;
+using qn::host::ParseValue;
+using qn::host::Value;
+
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The message parts of startup.log, in order.
+std::vector<std::string> StartupMessages(const fs::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        auto bar = line.find(" UTC | ");
+        if (bar != std::string::npos) out.push_back(line.substr(bar + 7));
+    }
+    return out;
+}
+
+
+// Without a reachable data service the set-up fails: the failure is logged,
+// every call keeps answering #VALUE!, and the task is never run again.
+TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
+    const fs::path folder = fs::temp_directory_path() / ("qn_shell_fail_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Quennel" / "logs");
+    {
+        qn::win::ScopedEnvironment local("LOCALAPPDATA", folder.string());
+        qn::win::ScopedEnvironment endpoint("QUENNEX_DATA_SERVICE", std::string("127.0.0.1:1"));
+        qn::win::ManualClock clock;
+        qn::win::ScopedClock scoped(clock);
+        Host host;
+        ASSERT_TRUE(host.Load(QN_SHELL_TEST_ADDIN));
+        host.ShareClock(&clock);
+        ASSERT_EQ(host.Open(), 1);
+        host.RunFor(3000);
+        auto messages = StartupMessages(folder / "Quennel" / "logs" / "startup.log");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "Core library initialization failed; restart required");
+        EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                             "Core library initialization failed; restart required"),
+                  1);
+        EXPECT_NE(Slurp(folder / "Quennel" / "logs" / "qnLog.txt").find("Error:  QN Initialization Failed\n"),
+                  std::string::npos);
+        EXPECT_EQ(host.Call(std::string_view("ShellTestThrow"), {Value::Number(7)}).value,
+                  Value::Error(xlerrValue));
+        EXPECT_EQ(host.Call(std::string_view("ShellTestRand"), {}).value, Value::Error(xlerrValue));
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
