@@ -389,6 +389,12 @@ const CodeSet kCodeSets[] = {
     {u"qnCell", u"Info", ArgType::ShortInt, {1, 2, 3, 4}},
 };
 
+// Rows whose bodies have landed: only these are offered to Excel.
+const std::set<std::u16string_view> kWithBody = {
+    // Certain and single-life annuities.
+    u"vn", u"ac", u"nac", u"nEx", u"ax", u"axn", u"nax", u"mnax", u"axc", u"axnc", u"naxc", u"mnaxc",
+};
+
 TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
   const auto all = AllRows();
   ASSERT_EQ(all.size(), std::size(kPrinted));
@@ -401,7 +407,7 @@ TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
     const auto [narrow, wide] = TypeTexts(row);
     EXPECT_EQ(narrow, want.xloper);
     EXPECT_EQ(wide, want.xloper12);
-    EXPECT_FALSE(row.registered);
+    EXPECT_EQ(row.registered, kWithBody.count(want.name) == 1);
   }
 }
 
