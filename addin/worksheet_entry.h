@@ -20,43 +20,22 @@
 //    running the one call frame (addin/call_frame.h) with the options the
 //    row gives. It fails to compile when the row's type text does not match
 //    the body's signature.
-// 4. Add the entries to addin/exports.map (the export list) and a first
-//    call to examples/worksheet-calls.txt.
+// 4. Mark the row `registered` so that Excel is offered the function, and
+//    add a first call to examples/worksheet-calls.txt. The export list
+//    (addin/exports.map) already takes every <Name>_12 and <Name>_4.
 #include <array>
 #include <string_view>
 
 #include "addin/call_frame.h"
 #include "addin/function_row.h"
+#include "addin/type_text.h"
 
 namespace qn::addin {
 
-// A short text built at compile time.
-struct TypeText {
-    std::array<char, 96> chars{};
-    std::size_t size = 0;
-    constexpr void Append(std::string_view s) {
-        for (char c : s) chars[size++] = c;
-    }
-    constexpr std::string_view View() const { return {chars.data(), size}; }
-    constexpr bool operator==(const TypeText& other) const { return View() == other.View(); }
-};
-
-// The type text Excel is told, from the row: the result letter, one letter
-// per argument, "$" (XLOPER12 text only) when thread-safe, "!" when volatile.
-constexpr TypeText RowTypeText(const FunctionRow& row, bool wide) {
-    TypeText t;
-    if (row.resultKind == 'B') t.Append(wide ? "Q" : "P");
-    else t.Append(wide ? "U" : "R");
-    for (const ArgRow& a : row.args) t.Append(TypeLetters(a, wide));
-    if (wide && (row.flags & kThreadSafe)) t.Append("$");
-    if (row.flags & kVolatile) t.Append("!");
-    return t;
-}
-
 // The XLOPER12 argument letters the row asks for, a reference (U) counted as
 // an operand (Q): both reach the entry as an operand pointer.
-constexpr TypeText RowArgumentLetters(const FunctionRow& row) {
-    TypeText t;
+constexpr FixedText RowArgumentLetters(const FunctionRow& row) {
+    FixedText t;
     for (const ArgRow& a : row.args) {
         std::string_view letters = TypeLetters(a, true);
         t.Append(letters == "U" ? std::string_view("Q") : letters);
@@ -70,8 +49,8 @@ struct BodySignature;
 template <class... BodyArgs>
 struct BodySignature<CXlOper* (*)(CXlOper&, BodyArgs...)> {
     static constexpr bool kShort = false;
-    static constexpr TypeText Letters() {
-        TypeText t;
+    static constexpr FixedText Letters() {
+        FixedText t;
         (t.Append(ArgTravel<BodyArgs>::kLetters12), ...);
         return t;
     }
@@ -80,14 +59,14 @@ struct BodySignature<CXlOper* (*)(CXlOper&, BodyArgs...)> {
 template <>
 struct BodySignature<double (*)()> {
     static constexpr bool kShort = true;
-    static constexpr TypeText Letters() { return {}; }
+    static constexpr FixedText Letters() { return {}; }
 };
 
 template <const FunctionRow& Row, auto Body>
 constexpr bool SignatureMatches() {
     using Signature = BodySignature<decltype(Body)>;
     return Signature::kShort == ((Row.flags & kVolatile) != 0) &&
-           Signature::Letters() == RowArgumentLetters(Row);
+           Signature::Letters().View() == RowArgumentLetters(Row).View();
 }
 
 template <const FunctionRow& Row, auto Body>

@@ -302,6 +302,9 @@ std::u16string Address(int row, int col) {
 
 thread_local int t_callerRow = 0;
 thread_local int t_callerCol = 0;
+// The calling range's far corner: an array formula spans the whole range.
+thread_local int t_callerRowLast = 0;
+thread_local int t_callerColLast = 0;
 
 }  // namespace
 
@@ -487,7 +490,7 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
             return xlretSuccess;
         }
         case xlfCaller:
-            result = Value::Reference(t_callerRow, t_callerCol, t_callerRow, t_callerCol);
+            result = Value::Reference(t_callerRow, t_callerCol, t_callerRowLast, t_callerColLast);
             return xlretSuccess;
         case xlCoerce: {
             Value v;
@@ -1119,9 +1122,13 @@ CallResult Host::Call(std::string_view functionTextUtf8, const std::vector<Value
     return Call(std::u16string_view(qn::excel::Utf8ToUtf16(functionTextUtf8)), args);
 }
 
-void Host::SetCaller(int row, int col) {
-    t_callerRow = row;
-    t_callerCol = col;
+void Host::SetCaller(int row, int col) { SetCallerRange(row, col, row, col); }
+
+void Host::SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast) {
+    t_callerRow = rowFirst;
+    t_callerCol = colFirst;
+    t_callerRowLast = rowLast;
+    t_callerColLast = colLast;
 }
 
 int Host::Pump() {

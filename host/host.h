@@ -140,6 +140,9 @@ public:
     CallResult Call(std::string_view functionTextUtf8, const std::vector<Value>& args);
     // The cell the calling thread's calls come from (xlfCaller), 0-based.
     static void SetCaller(int row, int col);
+    // A range of cells, as when an array formula is entered over it:
+    // xlfCaller answers the whole range (0-based, inclusive).
+    static void SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast);
 
     // --- main thread ----------------------------------------------------------
     // Delivers the add-in's due messages and timers on the calling thread

@@ -42,4 +42,10 @@ echo "== Annuity and insurance values from the Standard Ultimate Life Table"
     bash tools/dataservice/launch.sh)"
   export QUENNEX_DATA_SERVICE QUENNEX_DATA_SERVICE_CA
   "$build_dir/qn-calc-demo" "$build_dir/Quennex.xll" "Standard Ultimate Life Table" 0.05
+
+  # Worksheet functions as a workbook would call them: the host opens the
+  # add-in, pumps its timers until the start-up task has bound the core (the
+  # first tick, after 500 ms), then runs the example calls.
+  echo "== Worksheet calls through the Excel stand-in host"
+  "$build_dir/qnhost" "$build_dir/Quennex.xll" --run 600 --script examples/worksheet-calls.txt
 )

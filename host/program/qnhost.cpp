@@ -12,6 +12,11 @@
 //   --call NAME [ARG...]     call a function; arguments are numbers, TRUE,
 //                            FALSE, errors (#N/A), @missing, @empty, arrays
 //                            {1,2;3,4}, "texts" or bare words (texts)
+//   --caller @R1C1[:R2C2]    the calling cell or range of the calls that
+//                            follow, as an array formula entered over it
+//   --script FILE            run a script of worksheet calls (one per line,
+//                            "NAME ARG..." or "@R1C1:R2C2 NAME ARG...", "#"
+//                            comments) and print each call with its result
 //   --call-all               call every registered function without arguments
 //   --wizard NAME [ARG...]   call a function as the function wizard would
 //   --set @RrCc VALUE        put a value in a cell of the sheet (references
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/program/script.h"
 #include "platform/excel/xltext.h"
 
 namespace {
@@ -37,18 +43,13 @@ std::string U8(const std::u16string& s) { return qn::excel::Utf16ToUtf8(s); }
 int Usage() {
     std::fprintf(stderr,
                  "usage: qnhost <add-in> [--excel-version N] [--cancel-alerts] [--list] [--info]\n"
-                 "              [--call NAME ARG...] [--call-all] [--wizard NAME ARG...] [--set @RrCc VALUE]\n"
+                 "              [--caller @R1C1:R2C2] [--call NAME ARG...] [--script FILE] [--call-all] [--wizard NAME ARG...] [--set @RrCc VALUE]\n"
                  "              [--run MS] [--remove]\n");
     return 2;
 }
 
 void PrintCall(Host& host, const std::string& name, const std::vector<Value>& args, const char* label) {
-    qn::host::CallResult r = host.Call(std::string_view(name), args);
-    std::string shown;
-    for (std::size_t i = 0; i < args.size(); ++i) shown += (i ? "," : "") + args[i].ToText();
-    std::printf("%s %s(%s) = %s", label, name.c_str(), shown.c_str(), r.value.ToText().c_str());
-    if (!r.problem.empty()) std::printf("   [%s]", r.problem.c_str());
-    std::printf("\n");
+    qn::host::PrintCall(host, name, args, label, stdout);
 }
 }  // namespace
 
@@ -100,6 +101,19 @@ int main(int argc, char** argv) {
             std::vector<Value> args;
             collectArgs(args);
             PrintCall(host, name, args, "call");
+        } else if (a == "--caller" && i + 1 < actions.size()) {
+            Value where = qn::host::ParseValue(actions[++i]);
+            if (where.kind != Value::Kind::Ref) {
+                std::fprintf(stderr, "qnhost: --caller needs a cell or range such as @R1C1:R30C6\n");
+                host.Unload();
+                return Usage();
+            }
+            Host::SetCallerRange(where.rowFirst, where.colFirst, where.rowLast, where.colLast);
+        } else if (a == "--script" && i + 1 < actions.size()) {
+            if (!qn::host::RunScript(host, actions[++i], stdout)) {
+                host.Unload();
+                return 1;
+            }
         } else if (a == "--call-all") {
             for (const auto& r : host.Registrations()) PrintCall(host, U8(r.functionText), {}, "call");
         } else if (a == "--wizard" && i + 1 < actions.size()) {

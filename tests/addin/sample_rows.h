@@ -76,7 +76,8 @@ inline constexpr ArgRow kAdvanceDateArgs[] = {
 inline constexpr FunctionRow kAdvanceDateRow{u"AdvanceDate", 4010, u"Advance a date by years, months and days",
                                              u"QN Date", 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs};
 
-// The pay-average function with its assumptions group cut to three members.
+// The pay-average function with its assumptions group cut to three members
+// and its history arguments to one.
 inline constexpr ListItem kMonthItems[] = {{1, u"January"}, {2, u"February"}, {3, u"March"},
                                            {4, u"April"},   {5, u"May"},      {6, u"June"},
                                            {7, u"July"},    {8, u"August"},   {9, u"September"},
@@ -121,6 +122,7 @@ inline constexpr FunctionRow kServiceTableRow{
     u"qnServiceTable", 3010, u"Returns a service table reflecting the tables and options choosen",
     u"QN Population", 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kServiceTableArgs, true};
 
+// Three of the command's eleven arguments.
 inline constexpr ArgRow kSaveArrayGroupArgs[] = {
     {u"AreValuesReversed", ArgType::ShortInt, 0, {}, u"0 if values are not reversed, else not zero"},
     {u"theComments", ArgType::String, kArgArray, {}, u"Comments in appropriate cells"},
@@ -129,11 +131,13 @@ inline constexpr ArgRow kSaveArrayGroupArgs[] = {
 inline constexpr FunctionRow kSaveArrayGroupRow{u"qnSaveArrayGroup", 0, u"", u"10", 2, 0, 'U', kEntryBoth,
                                                 kSaveArrayGroupArgs, true};
 
-inline constexpr ListItem kFieldTypeItems[] = {{0, u"Text"}, {1, u"Number"}, {2, u"Date"}};
+inline constexpr ListItem kFieldTypeItems[] = {
+    {0, u"Use field types"}, {1, u"Field types not checked"}, {2, u"No field types"}};
 inline constexpr ValueList kFieldTypeList{true, kFieldTypeItems};
 inline constexpr ArgRow kExhibitArgs[] = {
-    {u"FieldTypeOptions", ArgType::Int, 0, {}, u"Field types", &kFieldTypeList}};
-inline constexpr FunctionRow kExhibitRow{u"qnEmployeeExhibit", 7050, u"Employee exhibit", u"QN Utility", 1,
+    {u"FieldTypeOptions", ArgType::Int, 224, u"0", u"Specify how field types are used", &kFieldTypeList}};
+inline constexpr FunctionRow kExhibitRow{u"qnEmployeeExhibit", 7009, u"Returns an individual record from data",
+                                         u"QN Utility", 1,
                                          kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kExhibitArgs};
 
 }  // namespace qn::addin::sample

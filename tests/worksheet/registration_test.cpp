@@ -50,6 +50,12 @@ TEST(RegistrationTable, FamiliesInTheirFixedOrder) {
   std::size_t registered = 0;
   for (const FunctionDescription& d : all) registered += d.Row().registered ? 1 : 0;
   EXPECT_EQ(registered + Table().UnregisteredNames().size(), 138u);
+  std::vector<std::u16string> linked, expected;
+  for (const CXlFunctionDescriptor* d = qn::toolkit::RegistrationListHead(); d; d = d->next)
+    linked.emplace_back(d->name);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->Row().registered) expected.push_back(it->Name());
+  EXPECT_EQ(linked, expected);
 }
 
 TEST(RegistrationTable, CountsOfListsSetsFlagsAndCategories) {

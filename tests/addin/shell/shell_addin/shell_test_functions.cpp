@@ -49,11 +49,14 @@ constexpr FunctionRow kOldRow{u"FinalAvgComp", 0, u"Obsolete", u"QN Test", 1, qn
 constexpr FunctionRow kNewRow{u"FinalAvgComp2", 0, u"Successor", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
                               qn::addin::kEntryBoth, kThrowArgs, true};
 
+constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"QN Test", 1,
+                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
+
 // The type texts the descriptors give Excel are the rows' own.
-static_assert(qn::addin::RowTypeText(kMixRow, true).View() == "UQBJIAC%$");
-static_assert(qn::addin::RowTypeText(kMixRow, false).View() == "RPBJIAC");
-static_assert(qn::addin::RowTypeText(kThrowRow, true).View() == "QJ$");
-static_assert(qn::addin::RowTypeText(kRandRow, true).View() == "Q$!");
+static_assert(qn::addin::MakeTypeText(kMixRow, true).View() == "UQBJIAC%$");
+static_assert(qn::addin::MakeTypeText(kMixRow, false).View() == "RPBJIAC");
+static_assert(qn::addin::MakeTypeText(kThrowRow, true).View() == "QJ$");
+static_assert(qn::addin::MakeTypeText(kRandRow, true).View() == "Q$!");
 
 // ---------------------------------------------------------------------------
 // Bodies.
@@ -109,6 +112,17 @@ CXlOper* WizardImpl(CXlOper& result, const CXlOper& code) {
     return &result;
 }
 
+// The calling range as "<rows>x<columns>".
+CXlOper* CallerImpl(CXlOper& result) {
+    CXlOper caller;
+    caller.Excel(xlfCaller);
+    const XLOPER12* x = caller.Get12();
+    if (!x || !(x->xltype & (xltypeSRef | xltypeRef))) return CXlOper::RetError(xlerrNA);
+    const XLREF12& r = (x->xltype & xltypeSRef) ? x->val.sref.ref : x->val.mref.lpmref->reftbl[0];
+    result.SetStringA(std::to_string(r.rwLast - r.rwFirst + 1) + "x" + std::to_string(r.colLast - r.colFirst + 1));
+    return &result;
+}
+
 double RandImpl() { return qnEntryPointTable_vn(); }
 
 }  // namespace shelltest
@@ -120,6 +134,7 @@ QN_WORKSHEET_FUNCTION(ShellTestMix, shelltest::kMixRow, shelltest::MixImpl)
 QN_WORKSHEET_FUNCTION(ShellTestThrow, shelltest::kThrowRow, shelltest::ThrowImpl)
 QN_WORKSHEET_FUNCTION(ShellTestWizard, shelltest::kWizardRow, shelltest::WizardImpl)
 QN_WORKSHEET_FUNCTION(ShellTestRand, shelltest::kRandRow, shelltest::RandImpl)
+QN_WORKSHEET_FUNCTION(ShellTestCaller, shelltest::kCallerRow, shelltest::CallerImpl)
 // Stand-ins for the obsolete function and its successor: the open hook keeps
 // the first out of Excel and leaves the second, which takes a table name and
 // so also receives the help link.
@@ -144,6 +159,7 @@ CXlFunctionDescriptor g_descriptors[] = {
              u"Value,Number,Whole,Short,Flag,Text", u"a\0b\0c\0d\0e\0f\0"),
     Describe("ShellTestThrow_4", "ShellTestThrow_12", "PJ", "QJ$", u"ShellTestThrow", u"Kind", u"k\0"),
     Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
+    Describe("ShellTestCaller_4", "ShellTestCaller_12", "R", "U$", u"ShellTestCaller", u"", u""),
     Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
     Describe("FinalAvgComp_4", "FinalAvgComp_12", "PJ", "QJ$", u"FinalAvgComp", u"Kind", u"k\0"),
     Describe("FinalAvgComp2_4", "FinalAvgComp2_12", "PJ", "QJ$", u"FinalAvgComp2", u"TableName", u"k\0"),

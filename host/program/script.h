@@ -1,0 +1,28 @@
+#pragma once
+// Scripts of worksheet calls for qnhost: one call per line, "NAME ARG..." in
+// the --call syntax, optionally after the calling range ("@R1C1:R30C6 NAME
+// ARG..."), "#" starting a comment line. Each call is printed with its
+// result, so the output reads like a small workbook.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace qn::host {
+
+// Splits a line into words; a double-quoted text or a {...} array is one
+// word even with blanks inside.
+std::vector<std::string> SplitWords(std::string_view line);
+
+// Runs the script; returns false (with the reason on stderr) when the file
+// cannot be read.
+bool RunScript(Host& host, const std::string& path, std::FILE* out);
+
+// Calls one function from the host's current calling range and prints
+// "label NAME(args) = result".
+void PrintCall(Host& host, const std::string& name, const std::vector<Value>& args, const char* label,
+               std::FILE* out);
+
+}  // namespace qn::host
