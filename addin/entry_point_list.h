@@ -7,9 +7,21 @@
 #error "define QN_ENTRY_POINT(name) before including this list"
 #endif
 
-// Life-table exports go here, in this order: qn_qx, qn_tpx, qn_tqx, qn_etqx,
-// qn_tpqx, qn_lx, qn_LifeExp, qn_tpxSolve, qn_ScaleRate, qn_tpxy, qn_tqxy,
-// qn_tpqxy, qn_lxy, qn_JointLifeExp.
+// Life-table values.
+QN_ENTRY_POINT(qn_qx)
+QN_ENTRY_POINT(qn_tpx)
+QN_ENTRY_POINT(qn_tqx)
+QN_ENTRY_POINT(qn_etqx)
+QN_ENTRY_POINT(qn_tpqx)
+QN_ENTRY_POINT(qn_lx)
+QN_ENTRY_POINT(qn_LifeExp)
+QN_ENTRY_POINT(qn_tpxSolve)
+QN_ENTRY_POINT(qn_ScaleRate)
+QN_ENTRY_POINT(qn_tpxy)
+QN_ENTRY_POINT(qn_tqxy)
+QN_ENTRY_POINT(qn_tpqxy)
+QN_ENTRY_POINT(qn_lxy)
+QN_ENTRY_POINT(qn_JointLifeExp)
 
 // Annuity and insurance calculations over rate schedules.
 QN_ENTRY_POINT(qnx_vn)
@@ -55,7 +67,7 @@ QN_ENTRY_POINT(qnx_nLSI)
 QN_ENTRY_POINT(qnx_mnLSI)
 
 // Store and series.
-// qn_TableInfo goes here.
+QN_ENTRY_POINT(qn_TableInfo)
 QN_ENTRY_POINT(qn_GetRateFromInterestSeries)
 QN_ENTRY_POINT(qn_MakeSeriesQuery)
 QN_ENTRY_POINT(qn_PrepareRateSeries)
@@ -63,13 +75,15 @@ QN_ENTRY_POINT(qn_PrepareCOLASeries)
 QN_ENTRY_POINT(ReleaseDetailMemory)
 QN_ENTRY_POINT(AcquireDetailMemory)
 QN_ENTRY_POINT(qn_SeriesInformation)
-// qnSaveArrayGroup, qn_lxArray, qn_PeriodPaymentVars go here.
+// qnSaveArrayGroup goes here.
+QN_ENTRY_POINT(qn_lxArray)
+QN_ENTRY_POINT(qn_PeriodPaymentVars)
 QN_ENTRY_POINT(qn_ServerInfo)
 QN_ENTRY_POINT(qn_PostCalc_Cleanup)
 QN_ENTRY_POINT(qn_ReleasePooledMemoryPtr)
 QN_ENTRY_POINT(ShutdownDI6VOZ)
 QN_ENTRY_POINT(qn_ExhibitSizeStr)
-// qn_PopulateST goes here.
+QN_ENTRY_POINT(qn_PopulateST)
 QN_ENTRY_POINT(qn_GetNamedDataInfo)
 QN_ENTRY_POINT(qn_GetDataVersion)
 QN_ENTRY_POINT(qn_SSearch)
@@ -78,7 +92,13 @@ QN_ENTRY_POINT(qn_SSearch)
 // qnAddRatesToSeries, qnDeleteRatesFromSeries, qnCreateTable,
 // qnImportNamedItem go here, before qnSyncWithServer.
 QN_ENTRY_POINT(qnSyncWithServer)
-// qnHasAdminRights, qnUserName, qnUniformRand, qnxsprev2 go here.
+// qnHasAdminRights goes here.
+QN_ENTRY_POINT(qnUserName)
+QN_ENTRY_POINT(qnUniformRand)
+QN_ENTRY_POINT(qnxsprev2)
 
-// Social Security and plan limits go here: qn_USPensionLimit,
-// qn_SSTaxableWageBase, qn_SSNAW, qn_SSAnnualCOLA.
+// Social Security and plan limits.
+QN_ENTRY_POINT(qn_USPensionLimit)
+QN_ENTRY_POINT(qn_SSTaxableWageBase)
+QN_ENTRY_POINT(qn_SSNAW)
+QN_ENTRY_POINT(qn_SSAnnualCOLA)

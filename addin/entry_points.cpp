@@ -63,9 +63,12 @@ bool RunSetup(const std::filesystem::path& logPath) {
     return false;
 }
 
-// The logged-in user's default methods, once the user export is bound; the
-// built-in 3 stands until then.
-void LoadDateConventions() {}
+// The logged-in user's default age and service methods: the user export
+// answers them for the codes -1 and -2 when called without a buffer.
+void LoadDateConventions() {
+    DefaultAgeMethod = static_cast<std::int32_t>(qnEntryPointTable.qnUserName(nullptr, -1, false));
+    DefaultServiceMethod = static_cast<std::int32_t>(qnEntryPointTable.qnUserName(nullptr, -2, false));
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/annuity_by_year.h"
 #include "core/core_rows.h"
 
 namespace {
@@ -294,7 +295,11 @@ double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& i
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
         return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
-    if (detail == nullptr) return Checked(LifeLoop<false>(schedule, iterator, walker, detail, b, c, mode));
+    if (detail == nullptr) {
+        if (qnLifeAnnuityByYearApplies(iterator, walker, b))
+            return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
+        return Checked(LifeLoop<false>(schedule, iterator, walker, detail, b, c, mode));
+    }
     const std::int32_t G = iterator.Remaining();
     if (!qnDetailBegin(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime,
                        iterator.InterestSchedule(), iterator.Immediate()))

@@ -5,7 +5,6 @@
 // here decide which schedules, which core and which shortcut apply.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "core/annuity_cores.h"
 #include "core/exports_annuity_impl.h"
@@ -55,7 +54,7 @@ bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
 }  // namespace
 
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule*& cola, std::optional<qnColaScheduleCopy>& copy, std::int32_t& mode) {
+                    const qnRateSchedule*& cola, qnColaCopyRoom& copy, std::int32_t& mode) {
     if (!(deferral < 0.0)) return true;
     copy.emplace();
     if (!copy->Assign(cola)) return false;
@@ -89,7 +88,7 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
                                         a.immediate, a.m, a.cola, copy, a.mode))
         return F;
@@ -148,7 +147,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
                                         a.immediate, a.m, a.cola, copy, a.mode))
         return F;
@@ -251,7 +250,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
 
     // A deferred temporary last-survivor annuity is not re-based: a start
     // before the ages makes its schedules fail.
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     if (deferredForm && form != L::mnLSA &&
         !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr, a.immediate,
                         a.m, a.cola, copy, a.mode))
@@ -325,7 +324,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
                       const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail) {
     if (!ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     std::int32_t mode = 0;
     if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, cola, copy, mode)) return F;
     qnPaymentSchedule schedule;

@@ -2,7 +2,6 @@
 // The rules of the annuity families, shared by the two flavours of every
 // annuity export and by the insurance exports' deferral shift.
 #include <cstdint>
-#include <optional>
 
 #include "core/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -15,7 +14,7 @@ namespace qn::exports {
 // False when the caller's schedule cannot be copied. Nothing happens for a
 // deferral that is not negative.
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule*& cola, std::optional<qnColaScheduleCopy>& copy, std::int32_t& mode);
+                    const qnRateSchedule*& cola, qnColaCopyRoom& copy, std::int32_t& mode);
 
 enum class SingleForm { ax, axn, nax, mnax, axc, axnc, naxc, mnaxc };
 enum class JointForm { axy, axyn, naxy, mnaxy, axyc, axync, naxyc, mnaxyc };

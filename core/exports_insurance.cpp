@@ -2,7 +2,6 @@
 // 1/PayMode part of the year of death, on one life, on the first death of
 // two lives and on the second death, in the schedule flavour (qnx_) and,
 // except for AAxyn, nAAxy and mnAAxy, the flat-rate flavour (qn_).
-#include <optional>
 
 #include "core/annuity_cores.h"
 #include "core/exports_annuity_impl.h"
@@ -43,7 +42,7 @@ struct InsuranceArgs {
 // The cover is always laid out as for payments at the start of each period;
 // a cover that began in the past is re-based as an immediate annuity would
 // be, so the deferral first gains one period.
-bool ShiftCover(InsuranceArgs& a, double* term, std::optional<qnColaScheduleCopy>& copy) {
+bool ShiftCover(InsuranceArgs& a, double* term, qnColaCopyRoom& copy) {
     bool immediate = true;
     if (!(a.deferred < 0.0)) return true;
     return ShiftPastStart(a.deferred, nullptr, term, immediate, a.m, a.cola, copy, a.mode);
@@ -68,7 +67,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     const qnSurvivorshipTable& view = table.View();
     if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
     double term = termForm ? a.insured : kWholeLife;
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
     const double start = a.age1 + a.deferred;
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, false);
@@ -98,7 +97,7 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
     if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
     double term = termForm ? a.insured : kWholeLife;
-    std::optional<qnColaScheduleCopy> copy;
+    qnColaCopyRoom copy;
     if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
     const double start1 = a.age1 + a.deferred;
     const double start2 = a.age2 + a.deferred;

@@ -67,6 +67,16 @@ public:
     double Period() const { return period_; }
     const qnPaymentSchedule* Schedule() const { return schedule_; }
     const qnRateSchedule* InterestSchedule() const { return interest_; }
+    const qnRateSchedule* ColaSchedule() const { return colaSchedule_; }
+    // Factor from the discount of one payment to that of the payment before.
+    double DiscountStep() const { return step_; }
+    // One interest rate throughout and no cost-of-living increase: every
+    // payment is discounted by the same factor from the one after it and
+    // carries the same cost-of-living factor.
+    bool FlatAndLevel() const {
+        return interest_ != nullptr && interest_->IsTerminal() && colaSchedule_ != nullptr &&
+               colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0;
+    }
 
     // One-row records for a life that starts beyond the end of its table;
     // each steps to the first payment and answers 0. Without a record they

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "core/calc_constants.h"
 
@@ -81,6 +83,27 @@ public:
 
 private:
     std::array<qnRateSchedule, qnMaxRateSegments + 2> segments_{};
+};
+
+// Room on the stack for a cost-of-living copy that only a re-based payment
+// stream needs. Unlike an empty std::optional, which the compiler clears
+// whole, the room is left untouched until a copy is made in it.
+class qnColaCopyRoom {
+public:
+    qnColaCopyRoom() {}
+    qnColaCopyRoom(const qnColaCopyRoom&) = delete;
+    qnColaCopyRoom& operator=(const qnColaCopyRoom&) = delete;
+    qnColaScheduleCopy& emplace() {
+        made_ = ::new (static_cast<void*>(room_)) qnColaScheduleCopy();
+        return *made_;
+    }
+    qnColaScheduleCopy* operator->() { return made_; }
+    qnColaScheduleCopy& operator*() { return *made_; }
+
+private:
+    static_assert(std::is_trivially_destructible_v<qnColaScheduleCopy>, "the room never destroys its copy");
+    alignas(qnColaScheduleCopy) unsigned char room_[sizeof(qnColaScheduleCopy)];
+    qnColaScheduleCopy* made_ = nullptr;
 };
 
 // Moves the time origin of a schedule forward by x years. The schedule must

@@ -94,6 +94,15 @@ public:
     double Fraction() const { return fraction_; }
     std::int16_t StepsLeft() const { return stepsLeft_; }
     const qnPaymentSchedule* Schedule() const { return schedule_; }
+    // What a year-at-a-time sum needs to walk the same l values: whether the
+    // walker moves at all, its table, the whole age (from the base) of the
+    // current payment and the fraction at which each earlier year's walk
+    // starts.
+    bool Walking() const { return !frozen_; }
+    const qnSurvivorshipTable& Table() const { return table_; }
+    int WholeAge() const { return index_; }
+    double RestartFraction() const { return restartFraction_; }
+    double InverseLx() const { return inverseLx_; }
 
 private:
     void CrossYear();

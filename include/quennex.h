@@ -391,6 +391,130 @@ int32_t qn_FirstOfYear(int32_t yearOrDate);
 int32_t qn_FirstOfNextYear(int32_t yearOrDate);
 int32_t qn_NearestYear(int32_t date);
 
+/* ---- Life tables ----
+   Each answers QN_FAILURE_VALUE when the set-up has not succeeded, the table
+   is missing or the ages lie outside the table; ages at or past the end of
+   the table give 0. qn_tpx, vbtpx, qn_tqx and qn_etqx pass the negative
+   survival codes through; the two-life forms pass the first life's negative
+   code (else the second's) through instead of multiplying two codes. */
+double qn_qx(int16_t Age, qn_name TableName, int16_t SelectAge);
+double qn_lx(double Age, qn_name TableName, double SelectAge);
+double qn_tpx(double Age, double t, qn_name TableName, double SelectAge);
+double qn_tqx(double Age, double t, qn_name TableName, double SelectAge);
+/* SelectAge for a table that is not select, SelectAgeSelect for one that is;
+   an empty name gives 0. */
+double qn_etqx(double Age, double t, qn_name TableName, double SelectAge, double SelectAgeSelect);
+double qn_tpqx(double Age, double t, qn_name TableName, double SelectAge);
+double qn_lxy(double Age1, double Age2, qn_name TableName1, qn_name TableName2, double SelectAge1,
+              double SelectAge2);
+double qn_tpxy(double Age1, double Age2, double t, qn_name TableName1, qn_name TableName2, double SelectAge1,
+               double SelectAge2);
+double qn_tqxy(double Age1, double Age2, double t, qn_name TableName1, qn_name TableName2, double SelectAge1,
+               double SelectAge2);
+double qn_tpqxy(double Age1, double Age2, double t, qn_name TableName1, qn_name TableName2, double SelectAge1,
+                double SelectAge2);
+double qn_LifeExp(double Age, qn_name TableName, double SelectAge);
+double qn_JointLifeExp(double Age1, double Age2, qn_name TableName1, qn_name TableName2, double SelectAge1,
+                       double SelectAge2);
+double qn_tpxSolve(double Age, double p, qn_name TableName, double SelectAge);
+/* The table's l values, rows after rows: one column of l from the first to
+   the last age for an ultimate table, else a square matrix by select age
+   (zero where a select age has no value). Null on failure. Release it with
+   qn_FreeArray. */
+double* qn_lxArray(qn_name TableName, int32_t* rows, int32_t* columns);
+/* Releases an array from qn_lxArray or qn_PeriodPaymentVars (null is
+   allowed). */
+void qn_FreeArray(double* array);
+/* One-year death probabilities from x on: out[i] = q at x + i (1 at and past
+   the end of the table). Writes count = max(int(y - x), int(n)) + 2 values;
+   out must hold them. False (nothing written) when the set-up has not
+   succeeded, the name is empty, the table is missing or x lies outside it. */
+bool qn_PopulateST(double n, double x, double y, qn_name TableName, double* out);
+/* The 21 fields of the certain-period schedule on an ultimate table, or null
+   (any other table, bad arguments). Release it with qn_FreeArray. */
+double* qn_PeriodPaymentVars(double Age, double StartAge, double Term, int16_t PPY, qn_name TableName,
+                             double SelectAge);
+/* Improvement rate of a scale; callers pass Year and -2 for the two retired
+   projection parameters (anything else gives QN_RETIRED_PARAMETER_VALUE). */
+double qn_ScaleRate(int16_t Age, qn_name ScaleName, int16_t Year, int16_t ProjectionYear, double ProjectionRate);
+/* One attribute of a table. Items 0-7 copy a NUL-terminated UTF-16 text into
+   out (0 Title, 1 Description, 2 Comments, 3 Published reference, 4 Created
+   by, 5 creation date "M/d/yyyy", 6 creation time "hh:mm:ss am local", 7 type
+   "Mortality", "Retirement", "Termination", "Disability Incidence" or
+   "Unknown"); items 8-14 write one int16_t (8 year, 9 gender, 10 is select,
+   11 first age, 12 last age, 13 first select age, 14 last select age, -1 for
+   both when the table has no select ages). outUnits is the size of out in
+   UTF-16 units (at least 1 for items 8-14). False, nothing written, when the
+   set-up has not succeeded, the table is missing, the item is unknown or the
+   text does not fit. */
+bool qn_TableInfo(qn_name TableName, int16_t Item, void* out, int32_t outUnits);
+/* Narrow table names (the system's ANSI code page); a name of 512 bytes or
+   more gives QN_FAILURE_VALUE. */
+double vbtpx(double Age, double t, const char* TableName, double SelectAge);
+double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const char* TableName2, double SelectAge1,
+              double SelectAge2);
+
+/* ---- Social Security and plan limits ----
+   Status QN_STATUS_OK, or a negative status with nothing written. Before the
+   set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP. */
+int32_t qn_SSAnnualCOLA(int32_t LawYear, int32_t Year, double AssumedCOLA, double* out);
+int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
+int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
+/* LimitType 0 compensation (401(a)(17)), 1 defined benefit (415(b)), 2
+   defined contribution (415(c)), 3 elective deferral (402(g)), 4 SIMPLE
+   deferral, 5 catch-up, 6 SIMPLE catch-up. Request 0: the limit rounded
+   down to its increment, never below the published limits of the ten years
+   before (a double written to out); 1 (or negative): unrounded; 2 the
+   description, 3 the description, two line feeds and the comments, 4 the
+   published reference, each a NUL-terminated UTF-16 text in out, whose size
+   in UTF-16 units is outUnits (a text that does not fit, or a Request above
+   4, gives QN_STATUS_NO_SUCH_VALUE). */
+int32_t qn_USPensionLimit(int32_t LimitType, int32_t LawYear, int32_t LimitYear, double CPI, int16_t Request,
+                          void* out, int32_t outUnits);
+
+/* ---- Other exports ---- */
+/* Which -1: the default age method, -2: the default service method (Buffer
+   untouched). Any other Which: user name Which of the log-in (entry 0 for an
+   empty entry or one outside the list), cut to 127 UTF-16 units, copied with
+   its terminator into Buffer, which holds QN_USER_NAME_UNITS UTF-16 units
+   (Narrow false) or QN_USER_NAME_NARROW_BYTES bytes (Narrow true: the ANSI
+   code page). 1, or 0 when the set-up fails. */
+#define QN_USER_NAME_UNITS 128
+#define QN_USER_NAME_NARROW_BYTES 384
+int16_t qnUserName(void* Buffer, int16_t Which, bool Narrow);
+/* Uniform random number in [0, 1] (L'Ecuyer's LFSR258, seeded once from the
+   clock). */
+double qnUniformRand(void);
+/* Year tables of 151 rows: Out holds 302 doubles, the payments of years 0 to
+   150 from the valuation, then the value at the start of each year of the
+   payments from then on. 1, or 0 with Out untouched: bad arguments, COLA
+   points that do not form a series, no detail memory, a failed annuity, or
+   payments past year 150. Points: (time, index) pairs for vbac; 151 times
+   then 151 index values for vbmnaxc, of which the first PointCount (1 to
+   151) are used. */
+int32_t vbac(double YearsPaid, int16_t PPY, double InterestRate, int16_t IsImmediate, int16_t PointCount,
+             const double* Points, double* Out);
+int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEndDate, int32_t PaymentEndDate,
+                int16_t PPY, double InterestRate, int16_t IsImmediate, int32_t DeferredMortalityAssumption,
+                int32_t ValuationDate, const char* TableName, int32_t PointCount, const double* Points, double* Out);
+
+/* Reversionary annuity: the spouse's benefit after the member's death, as
+   151 (expected payments of the year, value at the start of the year of the
+   payments from then on) pairs for years 0 to 150 from the valuation, placed
+   in the rows of detail (a record from AcquireDetailMemory, required). Null
+   when the set-up has not succeeded, a table is missing, the arguments are
+   out of range, the spouse annuities do not fit the detail memory or a
+   payment falls past year 150. PaymentsStart and CertainTo below 20 are
+   years after the member's death, from 20 on spouse ages;
+   MemberInsuranceStop below 20 is years after the decrement, from 20 on a
+   member age. BenefitSchedule (the amount at a time is the factor of the
+   segment in force) is not changed. */
+double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
+                  double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
+                  double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,
+                  double InterestRate, qn_name MemMortTbl, qn_name SpouseMortTbl, double MemberInsuranceStop,
+                  uint8_t AnySpouse, qnDetailRecord* detail);
+
 #ifdef __cplusplus
 }
 #endif

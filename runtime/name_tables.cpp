@@ -508,6 +508,7 @@ qnObjectTable::qnObjectTable(std::int32_t bucketCount) : LockedNameTable(bucketC
 
 qnObjectTable::~qnObjectTable() {
     Guard hold(lock_.mutex());
+    entriesLeft();
     buckets_.sweep([](qnLockedObject* object) {
         if (object && takeForDeletion(object)) {
             object->unlock();
@@ -534,6 +535,12 @@ qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_
         return nullptr;
     }
     return object;
+}
+
+qnLockedObject* qnObjectTable::relockIfUnchanged(qnLockedObject* object, std::uint64_t seen) {
+    Guard hold(lock_.mutex());
+    if (generation_.load(std::memory_order_acquire) != seen) return nullptr;
+    return object->tryLock(0) ? object : nullptr;
 }
 
 qnLockedObject* qnObjectTable::lookUp(qnNameText name, std::int32_t kind) {
@@ -583,6 +590,7 @@ bool qnObjectTable::removeAndDeleteUnlocked(qnNameText name) {
         qnLockedObject* object = bucket.entries[i].value;
         if (object && !takeForDeletion(object)) return false;
         buckets_.removeAt(bucket, i);
+        entriesLeft();
         if (object) {
             object->unlock();
             delete object;
@@ -602,6 +610,7 @@ bool qnObjectTable::removeAndDeleteWithToken(std::int32_t token, qnNameText name
 bool qnObjectTable::detach(qnNameText name) {
     const qnNameKey key(name);
     Guard hold(lock_.mutex());
+    entriesLeft();
     return buckets_.removeEntry(key, nullptr);
 }
 
@@ -620,6 +629,7 @@ std::int32_t qnObjectTable::bucketSizeWithToken(std::int32_t token, std::int32_t
 
 bool qnObjectTable::sweep(std::int32_t token) {
     lock_.check(token);
+    entriesLeft();
     buckets_.sweep([](qnLockedObject* object) {
         if (!object) return true;
         if (!takeForDeletion(object)) return false;

@@ -278,7 +278,21 @@ public:
 
     static bool kindMatches(std::int32_t objectKind, std::int32_t kind);
 
+    // Moves on whenever any object table lets an entry go (removal, sweep,
+    // detach, destruction), under that table's lock. A caller that read it
+    // before a lookup and finds it unchanged later knows that the object it
+    // found is still in its table, hence alive.
+    static std::uint64_t generation() { return generation_.load(std::memory_order_acquire); }
+    // The object, locked for the calling thread without waiting, when no
+    // entry has left any object table since `seen` was read; null otherwise
+    // (also when another thread holds the object: the caller then looks up
+    // the slow way, which knows how to wait).
+    qnLockedObject* relockIfUnchanged(qnLockedObject* object, std::uint64_t seen);
+
 private:
+    static void entriesLeft() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+    static inline std::atomic<std::uint64_t> generation_{0};
+
     qnLockedObject* lookUp(qnNameText name, std::int32_t kind);
     qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);
     // With the table lock held: takes the object for deletion, or false.

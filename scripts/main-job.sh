@@ -30,7 +30,7 @@ echo "== Valuation engine: sample request valued by the project operation"
 # Annuity and insurance values through the C interface: the stand-in data
 # service serves its sample tables on loopback, and a small caller program
 # loads Quennex.xll with dlopen and calls the exports by name.
-echo "== Annuity and insurance values from the Standard Ultimate Life Table"
+echo "== Annuity, insurance and life-table values from the Standard Ultimate Life Table; plan limits"
 (
   samples=$(mktemp -d)
   trap 'rm -rf "$samples"' EXIT

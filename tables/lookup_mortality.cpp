@@ -10,6 +10,7 @@
 #include "tables/expression_parser.h"
 #include "tables/expression_parser_pool.h"
 #include "tables/generational_array.h"
+#include "tables/recent_lookups.h"
 #include "tables/ultimate_array.h"
 
 namespace {
@@ -141,8 +142,14 @@ void qnUseServerTableSource() {
 qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     qnSetTableLookupError(0);
     if (text == nullptr || qnMortalityPool == nullptr) return nullptr;
+    // Only decrement tables are remembered, so a remembered object needs no kind test.
+    if (auto* recent = qnRecentFind(qnMortalityPool, text)) return static_cast<qnMortalityTable*>(recent);
+    const std::uint64_t seen = qnObjectTable::generation();
     if (auto* found = qnMortalityPool->find(text)) {
-        if (qnIsDecrementKind(found->kind)) return static_cast<qnMortalityTable*>(found);
+        if (qnIsDecrementKind(found->kind)) {
+            qnRecentRemember(qnMortalityPool, text, found, seen);
+            return static_cast<qnMortalityTable*>(found);
+        }
         found->unlock();
         return nullptr;
     }

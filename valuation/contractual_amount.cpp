@@ -56,6 +56,42 @@ double trend_factor(contractual_amount_context& context, std::int32_t t) {
     return slot;
 }
 
+// The memo slot of month t when the formula's amount at t is the same for
+// every cohort of the benefit, else null.
+formula_amounts* shared_month(contractual_amount_context& context, std::int32_t t, bool at_exit) {
+    formula_amounts* memo = context.formula_memo;
+    if (memo == nullptr || at_exit || t < 0 || static_cast<std::size_t>(t) >= memo->known.size()) return nullptr;
+    if (context.scenario.reads_exit_fields(*context.benefit.formula)) return nullptr;
+    return memo;
+}
+
+// The formula's amount evaluated at month e (the exit month for formulas
+// timed "AtExit", else the payment month).
+double formula_amount(contractual_amount_context& context, std::int32_t e, bool at_exit) {
+    const formula::program& code = *context.benefit.formula;
+    formula_amounts* memo = shared_month(context, e, at_exit);
+    const std::size_t ei = static_cast<std::size_t>(e);
+    if (memo != nullptr && memo->known[ei]) {
+        context.scenario.require_months(e, context.cohort);
+        count_reused_evaluation(context.formulas, memo->fallbacks[ei]);
+        return memo->amount[ei];
+    }
+    context.scenario.build(e, context.cohort, context.benefit, trend_factor(context, e), &code);
+    if (at_exit && context.cached) return context.cached_value;
+    const std::int64_t fallbacks_before = context.formulas.table_fallback_count;
+    const double amount = evaluate_counted(context.formulas, code).number;
+    if (at_exit) {
+        context.cached = true;
+        context.cached_value = amount;
+    }
+    if (memo != nullptr) {
+        memo->amount[ei] = amount;
+        memo->fallbacks[ei] = context.formulas.table_fallback_count - fallbacks_before;
+        memo->known[ei] = 1;
+    }
+    return amount;
+}
+
 } // namespace
 
 double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
@@ -65,16 +101,7 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t) 
     const double dt = trend_factor(context, t);
     double amount = 0.0;
     if (benefit.formula) {
-        context.scenario.build(e, context.cohort, benefit, trend_factor(context, e));
-        if (at_exit && context.cached) {
-            amount = context.cached_value;
-        } else {
-            amount = evaluate_counted(context.formulas, *benefit.formula).number;
-            if (at_exit) {
-                context.cached = true;
-                context.cached_value = amount;
-            }
-        }
+        amount = formula_amount(context, e, at_exit);
     } else {
         // Only a formula reads the scenario; the months are still checked.
         context.scenario.require_months(e, context.cohort);

@@ -12,6 +12,22 @@
 
 namespace zrval::projection {
 
+// A benefit formula's amounts by payment month, shared by the benefit's exit
+// cohorts when the formula reads nothing that depends on the cohort: each
+// month's amount is then the same for every cohort, and a later cohort
+// reuses it (still counted as an evaluation, with its fallbacks).
+struct formula_amounts {
+    std::vector<double> amount;
+    std::vector<std::int64_t> fallbacks;
+    std::vector<std::uint8_t> known;
+
+    void reset(std::size_t months) {
+        amount.assign(months, 0.0);
+        fallbacks.assign(months, 0);
+        known.assign(months, 0);
+    }
+};
+
 // One per benefit and exit cohort.
 struct contractual_amount_context {
     const benefit_definition& benefit;
@@ -26,6 +42,8 @@ struct contractual_amount_context {
     // Trend factors by month 0..H shared by the benefit's cohorts (0 where
     // not yet computed); null computes each one afresh.
     std::vector<double>* trend_factors = nullptr;
+    // The benefit's formula amounts by month; null evaluates every time.
+    formula_amounts* formula_memo = nullptr;
     // The fixed "amount", read at the first payment.
     int amount_source = -1; // -1 not yet known, 0 none, 1 fixed
     double fixed_amount = 0.0;

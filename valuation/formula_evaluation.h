@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "valuation/benefits.h"
 #include "valuation/formula/machine.h"
@@ -32,6 +34,11 @@ struct formula_context {
 // (checked after running) "Formula evaluation budget exceeded for " + id.
 formula::value evaluate_counted(formula_context& context, const formula::program& code);
 
+// Counts an evaluation whose result is reused from an earlier run of the
+// same program on the same values, exactly as running it again would: its
+// fallbacks are added and the budget is checked.
+void count_reused_evaluation(formula_context& context, std::int64_t fallbacks);
+
 // 1 Retirement, 2 Termination, 3 Disability, 4 Death, 0 any other event.
 std::int64_t event_code(std::string_view event);
 
@@ -51,16 +58,30 @@ public:
     // .exitage, .exitservice, .recipientage (at t), .trend. Fails when t or
     // m lies outside the grid or a value is not finite.
     void build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g);
+    // The same for one program: only the fields it reads are set (null: a
+    // scenario nobody reads; the months are still checked).
+    void build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g,
+               const formula::program* reader);
+
+    // Whether the program reads a field that depends on the exit cohort
+    // (service and age at exit, the event) rather than on the month alone.
+    bool reads_exit_fields(const formula::program& code);
 
     // The month check of build alone, for amounts that read no scenario.
     void require_months(std::int32_t t, const exit_cohort& cohort) const;
 
 private:
     formula::value& slot(int index);
+    // Bit i set when the program reads scenario field i; worked out once
+    // per program.
+    std::uint32_t fields_read(const formula::program& code);
+    void set_fields(std::uint32_t fields, std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,
+                    double g);
 
     scenario_values& values_;
     const participant_grid& grid_;
     formula::value* slots_[9] = {};
+    std::vector<std::pair<const formula::program*, std::uint32_t>> readers_;
 };
 
 inline void build_scenario_fields(scenario_builder& builder, std::int32_t t, const exit_cohort& cohort,

@@ -125,6 +125,7 @@ struct participant_valuation {
     // Per-month factors of the benefit being valued, shared by its cohorts.
     std::vector<double> trend_factors;
     std::vector<double> lapse_factors;
+    formula_amounts formula_memo;
 
     // A cohort that leaves at once, or of a member no longer accruing, has
     // its whole PVFB accrued: one unit of allocation and of service, all past.
@@ -190,6 +191,7 @@ struct participant_valuation {
         benefit_minimums minimums;
         trend_factors.assign(h + 1, 0.0);
         lapse_factors.assign(h + 1, 0.0);
+        formula_memo.reset(h + 1);
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;
         double trend = 0.0;
@@ -202,7 +204,7 @@ struct participant_valuation {
             if (cohort_months > max_cohort_months) {
                 throw std::invalid_argument("Projection work budget exceeded; split participant benefits.");
             }
-            build_scenario_fields(scenario, m, cohort, benefit, 1.0);
+            scenario.build(m, cohort, benefit, 1.0, benefit.eligibility ? &*benefit.eligibility : nullptr);
             if (!minimums_hold(benefit.definition, minimums, grid, mi)) continue;
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
@@ -226,6 +228,7 @@ struct participant_valuation {
             cohort_payment_totals sums;
             contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
             amount.trend_factors = &trend_factors;
+            amount.formula_memo = &formula_memo;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
             payments.lapse_factors = &lapse_factors;

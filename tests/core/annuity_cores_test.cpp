@@ -327,4 +327,34 @@ TEST(AnnuityDetail, ARecordTooSmallFailsWithoutWriting) {
     EXPECT_NEAR(value, SingleAnnuity(Makeham(), a), 1e-12);
 }
 
+// Flat interest, no increase and no detail record take the year-at-a-time
+// sum; a detail record forces the payment-by-payment loop on the same
+// schedule. Both must agree to rounding at every age and frequency, for due
+// and immediate, deferred and temporary forms, on ultimate and select views.
+TEST(LifeAnnuityCore, YearAtATimeSumMatchesThePaymentLoop) {
+    const RateTable select = MakeTriangularOf(Makeham());
+    struct Shape {
+        double deferral, term;
+        bool immediate;
+        int mode;
+    };
+    const Shape shapes[] = {{0, 300, false, 0}, {0, 300, true, 0}, {7.25, 300, false, 1}, {3, 10.4, true, 0}};
+    for (const RateTable* t : {&Makeham(), &select}) {
+        for (int m : {1, 2, 4, 12, 365}) {
+            qnDetailMemory detail(m);
+            ASSERT_TRUE(detail);
+            for (const Shape& shape : shapes) {
+                for (double age = 20; age <= 120.5; age += age < 110 ? 1.0 : 0.5) {
+                    Args a = Make(age, shape.deferral, shape.term, m, shape.immediate, 0.05, 0, 0, shape.mode);
+                    const double byYear = SingleAnnuity(*t, a);
+                    a.detail = detail.get();
+                    const double byPayment = SingleAnnuity(*t, a);
+                    ASSERT_NEAR(byYear, byPayment, 5e-13 * std::max(1.0, std::abs(byPayment)))
+                        << "age " << age << " m " << m << " deferral " << shape.deferral << " term " << shape.term;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

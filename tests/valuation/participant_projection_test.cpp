@@ -11,6 +11,7 @@
 
 #include "project_request_fixture.h"
 #include "valuation/kernels.h"
+#include "valuation/operations.h"
 #include "valuation/project.h"
 
 namespace zv = zrval::projection;
@@ -224,6 +225,54 @@ TEST(ParticipantValuation, AllocationSumsEqualAFreshSumPerExitMonth) {
         EXPECT_EQ(s.next_period, next.sum) << m;
         EXPECT_EQ(s.endpoint, endpoint.sum) << m;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample request (an active member retiring between 55 and 65 over 240
+// months, and a retiree) with the benefit paid from `formula`, or from the
+// fixed amount when it is empty.
+json sample_paid_by(const std::string& formula) {
+    json request = zrval::projection::sample_request();
+    request.erase("traceParticipant");
+    for (json& p : request["participants"]) {
+        json& b = p["benefits"][0];
+        b.erase("formula");
+        b.erase("amount");
+        b["formulaTiming"] = "AtPayment";
+        if (formula.empty()) {
+            b.erase("formulaTiming");
+            b["amount"] = 500;
+        } else {
+            b["formula"] = formula;
+        }
+    }
+    return request;
+}
+
+TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryEvaluation) {
+    // The first formula reads only the month's fields, so one month's amount
+    // serves every exit cohort; the second also reads the exit age, so it is
+    // evaluated afresh for each; the fixed amount is the same money.
+    const json shared = zv::run_project(sample_paid_by("return 500.0 * Current.TrendFactor;"));
+    const json fresh =
+        zv::run_project(sample_paid_by("return 500.0 * Current.TrendFactor + 0.0 * Current.ExitAge;"));
+    const json fixed = zv::run_project(sample_paid_by(""));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& a = shared.at("participants")[i];
+        const json& b = fresh.at("participants")[i];
+        const json& c = fixed.at("participants")[i];
+        EXPECT_EQ(a.at("summary"), b.at("summary")) << i;
+        EXPECT_EQ(a.at("summary"), c.at("summary")) << i;
+        EXPECT_EQ(a.at("monthly"), c.at("monthly")) << i;
+        EXPECT_EQ(a.at("formulaEvaluations"), b.at("formulaEvaluations")) << i;
+        EXPECT_GT(a.at("formulaEvaluations").get<std::uint64_t>(), 0u) << i;
+        EXPECT_EQ(c.at("formulaEvaluations"), 0) << i;
+    }
+    // The active member: one evaluation per payment of every exit cohort.
+    EXPECT_EQ(shared.at("participants")[0].at("formulaEvaluations"), 21540);
 }
 
 } // namespace

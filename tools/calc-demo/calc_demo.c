@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "include/quennex.h"
 
@@ -23,6 +24,14 @@ typedef double (*aax_fn)(double, int16_t, double, qn_name, double, double, qnDet
 typedef double (*aaxn_fn)(double, double, int16_t, double, qn_name, double, double, qnDetailRecord*);
 typedef double (*axy_fn)(double, double, int16_t, double, qn_name, qn_name, double, double, double, bool,
                          qnDetailRecord*);
+typedef double (*lifeexp_fn)(double, qn_name, double);
+typedef double (*tpxy_fn)(double, double, double, qn_name, qn_name, double, double);
+typedef int32_t (*limit_fn)(int32_t, int32_t, int32_t, double, int16_t, void*, int32_t);
+typedef int32_t (*wagebase_fn)(int32_t, int32_t, double, double*);
+typedef qnDetailRecord* (*acquire_fn)(int32_t);
+typedef void (*release_fn)(qnDetailRecord*);
+typedef double* (*reversion_fn)(double, double, double, double, double, double, double, double, double, double,
+                                int16_t, qn_rates, double, qn_name, qn_name, double, uint8_t, qnDetailRecord*);
 typedef double (*lsa_fn)(double, double, int16_t, double, double, double, qn_name, qn_name, double, double, double,
                          bool, qnDetailRecord*);
 
@@ -55,6 +64,58 @@ static void print_value(double value) {
         printf(" %10s", "failed");
     } else {
         printf(" %10.5f", value);
+    }
+}
+
+/* Life expectancy, two-life survival, this year's plan limits and a
+   spouse's reversionary annuity. */
+static void print_life_tables(void* library, const qn_char16* table, double i) {
+    lifeexp_fn lifeExp = (lifeexp_fn)find(library, "qn_LifeExp");
+    tpxy_fn tpxy = (tpxy_fn)find(library, "qn_tpxy");
+    limit_fn limit = (limit_fn)find(library, "qn_USPensionLimit");
+    wagebase_fn wageBase = (wagebase_fn)find(library, "qn_SSTaxableWageBase");
+    acquire_fn acquire = (acquire_fn)find(library, "AcquireDetailMemory");
+    release_fn release = (release_fn)find(library, "ReleaseDetailMemory");
+    reversion_fn reversion = (reversion_fn)find(library, "qnxsprev2");
+
+    printf("\n%4s %10s %10s %10s\n", "age", "e(x)", "10p(x,x-3)", "rev(x,x-3)");
+    static const double ages[] = {55, 65, 75, 85};
+    const qnRateSchedule flat[1] = {{0.0, 0.0, 1.0, 0.0}};
+    for (size_t k = 0; k < sizeof ages / sizeof ages[0]; ++k) {
+        const double x = ages[k], y = x - 3;
+        printf("%4.0f", x);
+        print_value(lifeExp(x, table, -1));
+        print_value(tpxy(x, y, 10, table, table, -1, -1));
+        /* 1 a year, monthly, to the spouse for life after the member's death. */
+        qnDetailRecord* detail = acquire(12);
+        const double* pairs = detail ? reversion(x, x, x, y, y, y, 0, 0, 150, 200, 12, flat, i, table, table, 200, 0,
+                                                 detail)
+                                     : NULL;
+        print_value(pairs ? pairs[1] : QN_FAILURE_VALUE);
+        if (detail) release(detail);
+        printf("\n");
+    }
+
+    const time_t now = time(NULL);
+    const int year = localtime(&now)->tm_year + 1900;
+    static const char* const names[] = {"401(a)(17) compensation", "415(b) defined benefit",
+                                        "415(c) defined contribution", "402(g) elective deferral"};
+    printf("\nPlan limits for %d (published, or the last published carried forward)\n", year);
+    for (int type = 0; type < 4; ++type) {
+        double value = 0;
+        if (limit(type, year, year, 0.0, 0, &value, 4) == QN_STATUS_OK) {
+            printf("  %-28s %10.0f\n", names[type], value);
+        } else {
+            ++failures;
+            printf("  %-28s %10s\n", names[type], "failed");
+        }
+    }
+    double base = 0;
+    if (wageBase(year, year, 0.0, &base) == QN_STATUS_OK) {
+        printf("  %-28s %10.0f\n", "Social Security wage base", base);
+    } else {
+        ++failures;
+        printf("  %-28s %10s\n", "Social Security wage base", "failed");
     }
 }
 
@@ -113,6 +174,8 @@ int main(int argc, char** argv) {
         print_value(LSA(x, x - 3, 1, 1.0, 1.0, i, table, table, -1, -1, 0.0, false, NULL));
         printf("\n");
     }
+    print_life_tables(library, table, i);
+
     /* The library keeps its pools for the life of the process; end here
        without unloading it, as a host program would at exit. */
     fflush(stdout);

@@ -1,0 +1,152 @@
+// qn_ax against the bounds of its arithmetic, measured interleaved in the
+// same run so that a loaded machine slows both alike: a bare loop over the
+// same q(x) (one payment at a time, l linear within the year) and, for
+// monthly payments, the closed form per year of age. The counters give the
+// time per call of each and the ratios; run with repetitions and read the
+// medians. The inputs are read through volatile variables so that nothing
+// can be folded at compile time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "core/exports_conventions.h"
+#include "dataservice/setup.h"
+#include "platform/win/clock.h"
+#include "tables/array_type.h"
+#include "tables/mortality_table.h"
+#include "tests/core/exports_service.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace {
+
+using exports_test::kUltimate;
+
+volatile double g_age = 65.0;
+volatile double g_rate = 0.05;
+
+struct Ready {
+    exports_test::SampleService service;
+    qn::win::ManualClock clock;
+    qn::win::ScopedClock scoped{clock};
+    std::vector<double> q;  // q(x) from the first age of the table
+    int firstAge = 0;
+    bool ok = false;
+    Ready() {
+        ok = qnEnsureSetup() && qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != QN_FAILURE_VALUE;
+        qn::exports::TableHandle table;
+        if (!ok || !table.Find(kUltimate)) return;
+        const qnArrayType& rates = *table.Table()->GetRates();
+        firstAge = rates.FirstAge();
+        for (int x = rates.FirstAge(); x <= rates.LastAge(); ++x) q.push_back(rates.Value(static_cast<std::int16_t>(x)));
+    }
+};
+
+const Ready* Prepared(benchmark::State& state) {
+    static Ready ready;
+    if (!ready.ok) state.SkipWithError("the stand-in data service or its sample table is not available");
+    return ready.ok ? &ready : nullptr;
+}
+
+// Payment by payment from the age to the end of the table, due, l linear
+// within each year of age.
+double BareLoop(const Ready& r, double age, int m, double i) {
+    const double h = 1.0 / m;
+    const double s = std::pow(1.0 + i, -h);
+    double sum = 0.0, v = 1.0, l = 1.0;
+    for (std::size_t x = static_cast<std::size_t>(age) - r.firstAge; x < r.q.size(); ++x) {
+        const double drop = l * r.q[x] * h;
+        double lt = l;
+        for (int j = 0; j < m; ++j) {
+            sum += v * lt;
+            v *= s;
+            lt -= drop;
+        }
+        l -= l * r.q[x];
+    }
+    return sum * h;
+}
+
+// The same sum one year of age at a time: sum_j s^j (l - j d) = l P0 - d P1.
+double ClosedFormPerYear(const Ready& r, double age, int m, double i) {
+    const double h = 1.0 / m;
+    const double s = std::pow(1.0 + i, -h);
+    double p0 = 0.0, p1 = 0.0, sj = 1.0;
+    for (int j = 0; j < m; ++j) {
+        p0 += sj;
+        p1 += j * sj;
+        sj *= s;
+    }
+    const double vYear = 1.0 / (1.0 + i);
+    double sum = 0.0, v = 1.0, l = 1.0;
+    for (std::size_t x = static_cast<std::size_t>(age) - r.firstAge; x < r.q.size(); ++x) {
+        const double lq = l * r.q[x];
+        sum += v * (l * p0 - lq * h * p1);
+        v *= vYear;
+        l -= lq;
+    }
+    return sum * h;
+}
+
+// Runs `call` and `bound` in alternating batches and reports both times per
+// call and their ratio.
+template <class Call, class Bound>
+void Race(benchmark::State& state, Call call, Bound bound) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 64;
+    double callNs = 0.0, boundNs = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(call());
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(bound());
+        const auto t2 = Clock::now();
+        callNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double calls = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["call_ns"] = callNs / calls;
+    state.counters["bound_ns"] = boundNs / calls;
+    state.counters["ratio"] = callNs / boundNs;
+}
+
+double Ax(int m) { return qn_ax(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, false, nullptr); }
+
+// Annual: qn_ax against the bare loop over q(x). Goal: ratio under 2.
+void BM_qn_ax_vs_bare_loop_annual(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Ax(1); }, [r] { return BareLoop(*r, g_age, 1, g_rate); });
+}
+
+// Monthly: qn_ax against the bare loop (672 payments).
+void BM_qn_ax_vs_bare_loop_monthly(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Ax(12); }, [r] { return BareLoop(*r, g_age, 12, g_rate); });
+}
+
+// Monthly: qn_ax against the closed form per year of age. Goal: ratio under 2.
+void BM_qn_ax_vs_closed_form_monthly(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Ax(12); }, [r] { return ClosedFormPerYear(*r, g_age, 12, g_rate); });
+}
+
+// The export's fixed cost: a call with one payment left (age 120 is the last
+// age of the table), against the bare loop of that one payment.
+void BM_qn_ax_fixed_cost(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return qn_ax(g_age + 55.0, 1, g_rate, kUltimate, -1, 0.0, false, nullptr); },
+         [r] { return BareLoop(*r, g_age + 55.0, 1, g_rate); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_qn_ax_vs_bare_loop_annual);
+BENCHMARK(BM_qn_ax_vs_bare_loop_monthly);
+BENCHMARK(BM_qn_ax_vs_closed_form_monthly);
+BENCHMARK(BM_qn_ax_fixed_cost);

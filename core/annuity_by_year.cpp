@@ -1,0 +1,138 @@
+#include "core/annuity_by_year.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/annuity_cores.h"
+#include "tables/ultimate_array.h"
+
+namespace {
+
+// sum over j < n of f s^j (top + j step): n payments walking back from one
+// at l = top with discount f, each earlier one step higher in l and s times
+// the discount. Also moves f on past the n payments.
+double Payments(double& f, double s, double top, double step, std::int32_t n) {
+    double sum = 0.0;
+    double l = top;
+    for (std::int32_t j = 0; j < n; ++j) {
+        sum += f * l;
+        f *= s;
+        l += step;
+    }
+    return sum;
+}
+
+// P0 = sum s^j and P1 = sum j s^j over j < m, and s^m. The year's step s^m
+// is taken whole rather than as a product of m roundings: carried over many
+// years, a product's rounding would drift away from the payment walk.
+struct FullYear {
+    double p0 = 0.0;
+    double p1 = 0.0;
+    double sm;
+    FullYear(double s, std::int32_t m) : sm(std::pow(s, m)) {
+        double sj = 1.0;
+        for (std::int32_t j = 0; j < m; ++j) {
+            p0 += sj;
+            p1 += j * sj;
+            sj *= s;
+        }
+    }
+};
+
+// l at a position of the schedule's table. An ultimate table is read from
+// its array directly, with the array's own interpolation, so that the walk
+// costs no call per year.
+class LReader {
+public:
+    LReader(const qnSurvivorshipTable& table, const qnPaymentSchedule& schedule)
+        : table_(table), row_(schedule.selectOffset), rowFraction_(schedule.selectFraction) {
+        if (table.IsUltimate()) {
+            l_ = table.ultimate->Data();
+            n_ = table.ultimate->Count();
+        }
+    }
+    double At(int i, double f) const {
+        if (l_ == nullptr) return table_.At(row_, rowFraction_, i, f);
+        return (1.0 - f) * Whole(i) + f * Whole(i + 1);
+    }
+
+private:
+    double Whole(int i) const { return i >= 0 && static_cast<std::size_t>(i) < n_ ? l_[i] : 0.0; }
+
+    const qnSurvivorshipTable& table_;
+    std::int16_t row_;
+    double rowFraction_;
+    const double* l_ = nullptr;
+    std::size_t n_ = 0;
+};
+
+// One payment a year: every year is a single payment, summed with the
+// payment loop's own arithmetic (and so to the same bits), in locals.
+double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
+              std::int32_t mode) {
+    const LReader l(w.Table(), schedule);
+    const bool fromStart = mode == qnModeNoMortality;
+    const double scale = fromStart ? (w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0) : w.InverseLx();
+    const double s = it.DiscountStep();
+    const double cola = it.Cola();
+    const double restart = w.RestartFraction();
+    double v = it.V();
+    const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
+    double sum = cola * schedule.lastWeight * g0 * v;
+    int index = w.WholeAge();
+    for (std::int32_t left = it.Remaining() - 1; left > 0; --left) {
+        --index;
+        const double g = l.At(index, restart) * scale;
+        v *= s;
+        sum += cola * g * v;
+    }
+    return sum * it.Period();
+}
+
+}  // namespace
+
+bool qnLifeAnnuityByYearApplies(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t b) {
+    return b < 0 && walker.Walking() && iterator.Remaining() > 0 && iterator.FlatAndLevel();
+}
+
+double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIterator& iterator,
+                           const qnSurvivorship& walker, std::int32_t mode) {
+    const std::int32_t m = iterator.M();
+    if (m == 1) return Yearly(schedule, iterator, walker, mode);
+    const LReader table(walker.Table(), schedule);
+    const double h = iterator.Period();
+    // The iterator's own step between payments, so that both walks discount alike.
+    const double s = iterator.DiscountStep();
+
+    // The year of the last payment: that payment carries the schedule's last
+    // weight, the others of its year (walking back) are whole.
+    std::int32_t left = iterator.Remaining();
+    const std::int32_t first = std::min<std::int32_t>(std::max<std::int32_t>(walker.StepsLeft(), 1), left);
+    double f = iterator.V();
+    double sum = f * walker.Lt() * schedule.lastWeight;
+    f *= s;
+    sum += Payments(f, s, walker.Lt() + walker.StepSize(), walker.StepSize(), first - 1);
+    left -= first;
+
+    const FullYear full(s, m);
+    const double restart = walker.RestartFraction();
+    int index = walker.WholeAge();
+    double whole = table.At(index, 0.0);
+    while (left > 0) {
+        --index;
+        const double upper = whole;
+        whole = table.At(index, 0.0);
+        const double top = restart == 0.0 ? whole : table.At(index, restart);
+        const double step = (whole - upper) * h;
+        if (left < m) {
+            sum += Payments(f, s, top, step, left);
+            break;
+        }
+        sum += f * (top * full.p0 + step * full.p1);
+        f *= full.sm;
+        left -= m;
+    }
+    const double scale = mode == qnModeNoMortality ? (walker.Lu() != 0.0 ? 1.0 / walker.Lu() : 0.0)
+                                                   : walker.InverseLx();
+    return sum * scale * iterator.Cola() * h;
+}

@@ -1,0 +1,227 @@
+// Life-table exports: l, q, survival and death probabilities, life
+// expectancies and the inverse survival of one table or two, read from the
+// table's survivorship array (radix 1,000,000) over a survival range.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "core/exports_conventions.h"
+#include "core/exports_lifetable_impl.h"
+#include "core/survivorship.h"
+#include "platform/export.h"
+#include "runtime/text.h"
+#include "tables/expression_parser.h"
+#include "tables/generational_array.h"
+#include "tables/mortality_table.h"
+#include "tables/ultimate_array.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace qn::exports {
+
+namespace {
+
+constexpr double F = qnFailureValue;
+constexpr double kRetired = -2147483588.0;
+
+qnSurvivalRange RangeOf(const qnSurvivorshipTable& v, double selectAge, double start, double end) {
+    return qnSurvivalRange(selectAge, start, end, v.dimension, v.firstAge, v.lastAge, v.firstSelectAge,
+                           v.lastSelectAge);
+}
+
+// l at an age as the single-life export gives it.
+double LxOn(const qnSurvivorshipTable& view, double age, double selectAge) {
+    if (selectAge == -1.0) selectAge = age;
+    return qnTableLx(age, view, selectAge);
+}
+
+}  // namespace
+
+double SurvivalOf(double age, double t, const char16_t* name, double selectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(name)) return F;
+        const qnSurvivorshipTable& view = table.View();
+        if (selectAge == -1.0) selectAge = age;
+        if (!view.IsUltimate() && selectAge < 0.0) return F;
+        return qnSurvivalCore(age, t, view, selectAge);
+    });
+}
+
+double PassCodes(double p1, double p2) {
+    if (p1 == F || p2 == F) return F;
+    if (p1 < 0.0) return p1;
+    if (p2 < 0.0) return p2;
+    return p1 * p2;
+}
+
+std::u16string NarrowName(const char* name, std::size_t limit) {
+    if (name == nullptr) return {};
+    const std::size_t length = ::strnlen(name, limit);
+    if (length >= limit - 1) throw std::length_error("table name too long");
+    return qnToWide(std::string_view(name, length), qnCodePageAnsi);
+}
+
+}  // namespace qn::exports
+
+using namespace qn::exports;
+
+QN_EXPORT double qn_qx(std::int16_t Age, const char16_t* TableName, std::int16_t SelectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return qnGetTableLookupError() == 11 ? kRetired : F;
+        const qnSurvivorshipTable& view = table.View();
+        const std::int16_t select = SelectAge == -1 ? Age : SelectAge;
+        if (Age < view.firstAge) return F;
+        if (!view.IsUltimate() && (select < 0 || select > Age)) return F;
+        return table.Table()->GetSelectRate(Age, select);
+    });
+}
+
+QN_EXPORT double qn_lx(double Age, const char16_t* TableName, double SelectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return F;
+        return LxOn(table.View(), Age, SelectAge);
+    });
+}
+
+QN_EXPORT double qn_tpx(double Age, double t, const char16_t* TableName, double SelectAge) {
+    return SurvivalOf(Age, t, TableName, SelectAge);
+}
+
+QN_EXPORT double qn_tqx(double Age, double t, const char16_t* TableName, double SelectAge) {
+    const double p = SurvivalOf(Age, t, TableName, SelectAge);
+    return p < 0.0 ? p : 1.0 - p;
+}
+
+QN_EXPORT double qn_etqx(double Age, double t, const char16_t* TableName, double SelectAge, double SelectAgeSelect) {
+    if (TableName != nullptr && TableName[0] == u'\0') return 0.0;
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return F;
+        const double select = table.Table()->IsSelect() ? SelectAgeSelect : SelectAge;
+        const double p = qnSurvivalCore(Age, t, table.View(), select);
+        return p < 0.0 ? p : 1.0 - p;
+    });
+}
+
+QN_EXPORT double qn_tpqx(double Age, double t, const char16_t* TableName, double SelectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return F;
+        const qnSurvivorshipTable& v = table.View();
+        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const qnSurvivalRange r = RangeOf(v, select, Age, Age + t);
+        if (r.error) return F;
+        if (r.startBeyondEnd || r.endBeyondEnd) return 0.0;
+        if (v.IsUltimate())
+            return v.ultimate->DeferredDeathProbability(r.startIndex, r.startFraction, r.endIndex, r.endFraction);
+        return v.triangular->DeferredDeathProbability(r.selectOffset, r.selectFraction, r.startIndex, r.startFraction,
+                                                      r.endIndex, r.endFraction);
+    });
+}
+
+QN_EXPORT double qn_lxy(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2,
+                        double SelectAge1, double SelectAge2) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle t1, t2;
+        if (!FindTwo(TableName1, TableName2, t1, t2)) return F;
+        const double l1 = LxOn(t1.View(), Age1, SelectAge1);
+        const double l2 = LxOn(t2.View(), Age2, SelectAge2);
+        if (l1 == F || l2 == F) return F;
+        return l1 * l2 / 1000000.0;
+    });
+}
+
+QN_EXPORT double qn_tpxy(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2,
+                         double SelectAge1, double SelectAge2) {
+    return PassCodes(SurvivalOf(Age1, t, TableName1, SelectAge1), SurvivalOf(Age2, t, TableName2, SelectAge2));
+}
+
+QN_EXPORT double qn_tqxy(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2,
+                         double SelectAge1, double SelectAge2) {
+    const double p = qn_tpxy(Age1, Age2, t, TableName1, TableName2, SelectAge1, SelectAge2);
+    return p < 0.0 ? p : 1.0 - p;
+}
+
+QN_EXPORT double qn_tpqxy(double Age1, double Age2, double t, const char16_t* TableName1,
+                          const char16_t* TableName2, double SelectAge1, double SelectAge2) {
+    const double now = qn_tpxy(Age1, Age2, t, TableName1, TableName2, SelectAge1, SelectAge2);
+    if (now < 0.0) return now;
+    const double later = qn_tpxy(Age1, Age2, t + 1.0, TableName1, TableName2, SelectAge1, SelectAge2);
+    if (later < 0.0) return later;
+    return now - later;
+}
+
+QN_EXPORT double qn_LifeExp(double Age, const char16_t* TableName, double SelectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return F;
+        const qnSurvivorshipTable& v = table.View();
+        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const qnSurvivalRange r = RangeOf(v, select, Age, Age);
+        if (r.error) return F;
+        if (v.IsUltimate()) {
+            if (Age >= v.lastAge + 1.0) return 0.0;
+            return v.ultimate->LifeExpectancy(r.startIndex, r.startFraction);
+        }
+        if (Age >= v.lastSelectAge + 1.0) return 0.0;
+        return v.triangular->LifeExpectancy(r.selectOffset, r.selectFraction, r.startIndex, r.startFraction);
+    });
+}
+
+QN_EXPORT double qn_JointLifeExp(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2,
+                                 double SelectAge1, double SelectAge2) {
+    if (!SetupReady()) return F;
+    // Daily payments at 0% from the next day, plus half a day: the
+    // trapezoid rule over the joint survival curve.
+    const double a = qn_axy(Age1, Age2, 365, 0.0, TableName1, TableName2, SelectAge1, SelectAge2, 0.0, true, nullptr);
+    if (a == F) return F;
+    return a + 0.0013698630136986301;
+}
+
+QN_EXPORT double qn_tpxSolve(double Age, double p, const char16_t* TableName, double SelectAge) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle table;
+        if (!table.Find(TableName)) return F;
+        const qnSurvivorshipTable& v = table.View();
+        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const qnSurvivalRange r = RangeOf(v, select, Age, Age);
+        if (r.error) return F;
+        if (r.endBeyondEnd || p == 1.0) return 0.0;
+        if (v.IsUltimate()) return v.ultimate->TimeToSurvivalFraction(r.startIndex, r.startFraction, p);
+        return v.triangular->TimeToSurvivalFraction(r.selectOffset, r.selectFraction, r.startIndex, r.startFraction, p);
+    });
+}
+
+QN_EXPORT double vbtpx(double Age, double t, const char* TableName, double SelectAge) {
+    try {
+        const std::u16string name = NarrowName(TableName, 512);
+        return SurvivalOf(Age, t, name.c_str(), SelectAge);
+    } catch (...) {
+        return F;
+    }
+}
+
+QN_EXPORT double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const char* TableName2,
+                        double SelectAge1, double SelectAge2) {
+    try {
+        const std::u16string name1 = NarrowName(TableName1, 1001);
+        const std::u16string name2 = NarrowName(TableName2, 1001);
+        return qn_tpxy(Age1, Age2, t, name1.c_str(), name2.c_str(), SelectAge1, SelectAge2);
+    } catch (...) {
+        return F;
+    }
+}

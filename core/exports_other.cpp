@@ -1,0 +1,212 @@
+// The remaining exports: the user names and default methods of the log-in,
+// the uniform random numbers of the worksheet's random function, and the
+// year-by-year tables of a certain annuity and of a deferred temporary life
+// annuity for VBA callers.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/exports_lifetable_impl.h"
+#include "core/exports_other.h"
+#include "core/exports_conventions.h"
+#include "core/year_table.h"
+#include "dataservice/client_access.h"
+#include "dataservice/setup.h"
+#include "platform/export.h"
+#include "platform/win/clock.h"
+#include "runtime/date_function_table.h"
+#include "runtime/date_text.h"
+#include "runtime/digest.h"
+#include "runtime/text.h"
+#include "tables/series_prepare.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace {
+
+using qn::exports::kTableYears;
+
+// ------------------------------------------------------------- generator
+
+struct Generator {
+    std::recursive_timed_mutex lock;
+    std::uint64_t z[5] = {};
+    bool seeded = false;
+};
+
+Generator& TheGenerator() {
+    static Generator g;
+    return g;
+}
+
+std::uint64_t Bytes8(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+std::uint64_t Bytes4(const std::uint8_t* p) {
+    return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 | std::uint64_t{p[3]} << 24;
+}
+
+// Seeds from two digests of the time and the tick count.
+void SeedFromClock(std::uint64_t z[5]) {
+    const std::int64_t T = qnCurrentMsecs();
+    const std::uint64_t K = qn::win::GetTickCount64();
+    qnCryptoHash2 a, b;
+    a.addInt64(T);
+    a.addUInt64(K);
+    b.addUInt64(K);
+    b.addInt64(T);
+    std::uint8_t da[20], db[20];
+    a.copyResult(da);
+    b.copyResult(db);
+    const std::uint64_t seeds[5] = {Bytes8(da), Bytes8(da + 8), Bytes4(da + 16) | Bytes4(db + 16) << 32, Bytes8(db),
+                                    Bytes8(db + 8)};
+    qnUniformRandSeed(seeds);
+    std::memcpy(z, TheGenerator().z, sizeof(std::uint64_t) * 5);
+}
+
+std::uint64_t Step(std::uint64_t z, int q, int s, int k, int r) {
+    const std::uint64_t b = ((z << q) ^ z) >> s;
+    return ((z & ~((std::uint64_t{1} << k) - 1)) << r) ^ b;
+}
+
+// ------------------------------------------------------------- year tables
+
+// Rows of a detail record, returned to its pool on every path.
+struct DetailLease {
+    explicit DetailLease(std::int32_t m) : record(AcquireDetailMemory(m)) {}
+    ~DetailLease() {
+        if (record != nullptr) ReleaseDetailMemory(record);
+    }
+    DetailLease(const DetailLease&) = delete;
+    DetailLease& operator=(const DetailLease&) = delete;
+    qnDetailRecord* record;
+};
+
+qn::exports::YearColumns TableColumns(double* out) { return {out, out + kTableYears, 1}; }
+
+}  // namespace
+
+void qnUniformRandSeed(const std::uint64_t seeds[5]) {
+    static constexpr std::uint64_t minimum[5] = {2, 512, 4096, 131072, 8388608};
+    static constexpr std::uint64_t fallback[5] = {(1ULL << 53) - 307, (1ULL << 55) - 411, (1ULL << 57) - 263,
+                                                  (1ULL << 59) - 347, (1ULL << 61) - 279};
+    Generator& g = TheGenerator();
+    std::lock_guard<std::recursive_timed_mutex> guard(g.lock);
+    for (int i = 0; i < 5; ++i) g.z[i] = seeds[i] < minimum[i] ? fallback[i] : seeds[i];
+    g.seeded = true;
+}
+
+QN_EXPORT double qnUniformRand() {
+    Generator& g = TheGenerator();
+    std::lock_guard<std::recursive_timed_mutex> guard(g.lock);
+    if (!g.seeded) {
+        std::uint64_t z[5];
+        SeedFromClock(z);
+    }
+    g.z[0] = Step(g.z[0], 1, 53, 1, 10);
+    g.z[1] = Step(g.z[1], 24, 50, 9, 5);
+    g.z[2] = Step(g.z[2], 3, 23, 12, 29);
+    g.z[3] = Step(g.z[3], 5, 24, 17, 23);
+    g.z[4] = Step(g.z[4], 3, 33, 23, 8);
+    return static_cast<double>(g.z[0] ^ g.z[1] ^ g.z[2] ^ g.z[3] ^ g.z[4]) * 5.421010862427522e-20;
+}
+
+QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow) {
+    if (!qnEnsureSetup()) return 0;
+    qnClientAccess* access = qnClientAccessInstance();
+    if (access == nullptr) return 0;
+    if (Which == -1) return access->defaultAgeMethod;
+    if (Which == -2) return access->defaultServiceMethod;
+    if (Buffer == nullptr) return 0;
+    try {
+        std::u16string name = access->GetUserName(Which);
+        if (name.size() > 127) name.resize(127);
+        // A surrogate pair cut in two would convert to a replacement.
+        if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+        if (!Narrow) {
+            std::memcpy(Buffer, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+            return 1;
+        }
+        const std::string narrow = qnToNarrow(name, qnCodePageAnsi);
+        if (narrow.size() + 1 > QN_USER_NAME_NARROW_BYTES) return 0;
+        std::memcpy(Buffer, narrow.c_str(), narrow.size() + 1);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate,
+                            std::int16_t PointCount, const double* Points, double* Out) {
+    if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::exports::ValidFrequency(PPY)) return 0;
+    try {
+        qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
+        std::vector<qnRateSchedule> cola(static_cast<std::size_t>(PointCount) + 2);
+        if (!qn_PrepareCOLASeries(Points, static_cast<std::uint16_t>(PointCount), 2, cola.data(), 0.0)) return 0;
+        DetailLease lease(PPY);
+        if (lease.record == nullptr) return 0;
+        lease.record->request = -2;
+        const double V = qnx_ac(YearsPaid, PPY, interest, cola.data(), IsImmediate != 0, lease.record);
+        if (V == qnFailureValue) return 0;
+        double table[2 * kTableYears] = {};
+        if (!qn::exports::FoldDetailIntoYears(*lease.record, V, 1.0, IsImmediate != 0, TableColumns(table)))
+            return 0;
+        std::memcpy(Out, table, sizeof table);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certain, double paid, std::int16_t m,
+                                      double rate, bool immediate, std::int32_t mode, double selectAge,
+                                      const char* tableName, std::int32_t pointCount, const double* points,
+                                      double* out) {
+    if (out == nullptr || points == nullptr || pointCount < 1 || pointCount > kTableYears ||
+        !qn::exports::ValidFrequency(m))
+        return 0;
+    try {
+        const std::u16string name = qn::exports::NarrowName(tableName, 512);
+        if (selectAge == -1.0) selectAge = age;
+        qnRateSchedule interest[2] = {{0.0, rate, 1.0, 0.0}, {}};
+        std::vector<qnRateSchedule> cola(static_cast<std::size_t>(pointCount) + 2);
+        if (!qn_PrepareCOLASeries(points, static_cast<std::uint16_t>(pointCount), 2, cola.data(), 0.0)) return 0;
+        DetailLease lease(m);
+        if (lease.record == nullptr) return 0;
+        lease.record->request = -2;
+        const double V = qnx_mnaxc(age, deferral, certain, paid, m, interest, name.c_str(), mode, selectAge,
+                                   cola.data(), immediate, lease.record);
+        if (V == qnFailureValue) return 0;
+        double table[2 * kTableYears] = {};
+        if (!qn::exports::FoldDetailIntoYears(*lease.record, V, 1.0, immediate, TableColumns(table))) return 0;
+        std::memcpy(out, table, sizeof table);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT std::int32_t vbmnaxc(std::int32_t DateOfBirth, std::int32_t PaymentStartDate, std::int32_t CertainEndDate,
+                               std::int32_t PaymentEndDate, std::int16_t PPY, double InterestRate,
+                               std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
+                               std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount,
+                               const double* Points, double* Out) {
+    if (Points == nullptr || PointCount < 1 || PointCount > kTableYears) return 0;
+    const qnCalendarCallbackTable& dates = qnBuiltInCalendarTable;
+    const double age = dates.Age(DateOfBirth, ValuationDate, 3);
+    const double deferral = dates.Service(ValuationDate, PaymentStartDate, 3);
+    const double certain = dates.Service(PaymentStartDate, CertainEndDate, 3);
+    const double paid = dates.Service(PaymentStartDate, PaymentEndDate, 3);
+    double pairs[2 * kTableYears];
+    for (int i = 0; i < kTableYears; ++i) {
+        pairs[2 * i] = Points[i];
+        pairs[2 * i + 1] = Points[kTableYears + i];
+    }
+    return qnVbDeferredAnnuityTable(age, deferral, certain, paid, PPY, InterestRate, IsImmediate != 0,
+                                    DeferredMortalityAssumption, age, TableName, PointCount, pairs, Out);
+}

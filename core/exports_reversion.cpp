@@ -1,0 +1,232 @@
+// Reversionary annuity: the spouse's benefit after the member's death, as
+// 151 yearly pairs (expected payments, value at the start of the year of
+// the payments from then on). The simple case is a direct month-by-month
+// sum; deferrals and certain periods counted in years take the general path,
+// one spouse annuity per month in which the member may die.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/calc_constants.h"
+#include "core/exports_conventions.h"
+#include "core/payment_iterator.h"
+#include "core/survivorship.h"
+#include "core/year_table.h"
+#include "platform/export.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace {
+
+using qn::exports::kTableYears;
+using qn::exports::TableHandle;
+
+constexpr double kEps2 = qn::calc::kEpsAlt;
+// Where the general path leaves its pairs in the detail rows: behind the
+// rows of the spouse annuities.
+constexpr std::int64_t kGeneralPairsOffset = 48240;
+constexpr double kMonth = 1.0 / 12.0;
+
+struct Reversion {
+    double memberValAge, memberDecAge, memberBenStartAge;
+    double spouseValAge, spouseDecAge, spouseBenStartAge;
+    double paymentsStart, certainTo, stopYears, spouseStopAge;
+    std::int32_t m;
+    const qnRateSchedule* benefits;
+    double interestRate;
+    const char16_t* memberTable;
+    const char16_t* spouseTable;
+    double insuranceStop;
+    bool anySpouse;
+    qnDetailRecord* detail;
+
+    bool GeneralPath() const {
+        return (certainTo > 0.0 && certainTo < 20.0) || spouseBenStartAge <= certainTo ||
+               (paymentsStart > 0.0 && paymentsStart < 20.0);
+    }
+    // The member age at which the insurance stops: values below 20 are years
+    // after the decrement, on both paths.
+    double StopAge() const { return insuranceStop < 20.0 ? memberDecAge + insuranceStop : insuranceStop; }
+};
+
+using Pairs = std::array<double, 2 * kTableYears>;
+
+// ------------------------------------------------------------ direct path
+
+// Cumulative probability that the member has died since the decrement, at
+// y years after the benefit start.
+double MemberDead(const Reversion& a, const qnSurvivorshipTable& member, double lm, double y) {
+    const double age = std::min(a.memberBenStartAge + y, a.StopAge());
+    return (lm - qnTableLx(age, member, a.memberValAge)) / lm;
+}
+
+double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double ls, double y) {
+    const double age = a.spouseBenStartAge + y;
+    if (age + 1e-9 >= a.spouseStopAge || age < a.paymentsStart) return 0.0;
+    return qnTableLx(age, spouse, a.spouseValAge) / ls;
+}
+
+std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
+                           double B) {
+    const double memberEnd = member.lastAge + 1.0 + B - a.memberBenStartAge;
+    const double spouseEnd = std::min(a.spouseStopAge, spouse.lastAge + 1.0) - a.spouseBenStartAge;
+    const double x = a.m * std::min(memberEnd, std::min(spouseEnd, B + (a.StopAge() - a.memberDecAge)));
+    if (!(x < 1e7)) return x > 0 ? -1 : 0;
+    std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
+    if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
+    return I;
+}
+
+bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
+                Pairs& pairs) {
+    const double B = std::trunc(a.m * a.stopYears + 1e-9) / a.m;
+    const std::int32_t I = DirectHorizon(a, member, spouse, B);
+    if (I < 0) return false;
+    if (I < 1) return true;
+    double lm = qnTableLx(a.memberDecAge, member, a.memberValAge);
+    double ls = qnTableLx(a.anySpouse ? a.spouseDecAge : a.spouseValAge, spouse, a.spouseValAge);
+    if (lm == qnFailureValue || ls == qnFailureValue) return false;
+    if (lm < 1e-12) lm = 1.0;
+    if (ls < 1e-12) ls = 1.0;
+    const std::int32_t j0 = a.memberDecAge < a.memberBenStartAge ? 0 : 1;
+    const std::int32_t count = I - j0 + 1;
+    std::vector<double> dead(static_cast<std::size_t>(count));
+    for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);
+    const double v = 1.0 + a.interestRate;
+    std::int32_t lastYear = 0;
+    for (std::int32_t p = count - 1; p >= 0; --p) {
+        const std::int32_t j = p + j0;
+        // Deaths within the stop window before the payment: the position of
+        // the entry m * B periods earlier.
+        const double back = j - a.m * B;
+        const std::int32_t q = static_cast<std::int32_t>(std::trunc(back + (back < 0 ? -1e-9 : 1e-9))) - j0;
+        const double D = dead[p] - (q >= 0 ? dead[q] : 0.0);
+        const double S = SpouseAlive(a, spouse, ls, double(j) / a.m);
+        const double t = double(p + 1) / a.m;
+        const double T = t + a.memberBenStartAge - a.memberValAge;
+        const double amount = qnRateSchedule::InForce(a.benefits, t)->factor / a.m;
+        const std::int32_t Y = qn::exports::PaymentYear(T, false);
+        if (Y < 0) continue;
+        if (Y >= kTableYears) return false;
+        const double payment = amount * D * S;
+        pairs[2 * Y] += payment;
+        pairs[2 * Y + 1] += payment * std::pow(v, Y - T);
+        lastYear = std::max(lastYear, Y);
+    }
+    for (std::int32_t Y = lastYear; Y >= 1; --Y) pairs[2 * (Y - 1) + 1] += pairs[2 * Y + 1] / v;
+    return true;
+}
+
+// ----------------------------------------------------------- general path
+
+double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kEps2) / 12.0; }
+
+struct MonthWalk {
+    qnColaScheduleCopy benefits;
+    qnRateSchedule interest[1];
+};
+
+bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
+                 Pairs& pairs) {
+    const double r = a.StopAge();
+    if (r <= a.memberDecAge + kEps2) return true;
+    MonthWalk walk;
+    if (!walk.benefits.Assign(a.benefits)) return false;
+    walk.interest[0] = {0.0, a.interestRate, 1.0, 0.0};
+    const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
+    const double A = CeilMonths(a.spouseStopAge);
+    double E = 0.0;
+    double c = a.memberBenStartAge - a.memberDecAge;
+    if (c <= kEps2) {
+        qnShiftColaScheduleOneMonth(walk.benefits.data());
+        c = kMonth;
+    }
+    const qn::exports::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
+    while (a.memberDecAge + E + kEps2 < r) {
+        const double end = std::min(r - (a.memberDecAge + E), c - E) + E;
+        double J = qnSurvivalCore(a.memberDecAge, E, member, a.memberValAge) -
+                   qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);
+        if (!a.anySpouse) J *= qnSurvivalCore(a.spouseDecAge, end, spouse, a.spouseValAge);
+        if (!(J > 0.0)) break;
+        double K = a.spouseDecAge + c;
+        double L;
+        if (a.paymentsStart < 20.0) {
+            L = (a.memberDecAge - a.memberValAge) + c + a.paymentsStart;
+        } else {
+            L = std::max((a.memberDecAge - a.memberValAge) + c, v - a.spouseValAge);
+            K = std::max(v, K);
+        }
+        const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
+        const double paid = std::min(a.stopYears, A - K);
+        if (!(paid > 0.0)) break;
+        // The spouse annuity runs without mortality before its first
+        // payment, so the spouse's survival from the death (or from the end
+        // of the death month, which J holds) to that payment is applied here.
+        const double from = a.anySpouse ? a.spouseDecAge : a.spouseDecAge + end;
+        const double startAge = a.spouseValAge + L;
+        if (startAge > from) {
+            const double s = qnSurvivalCore(from, startAge - from, spouse, a.spouseValAge);
+            if (s < 0.0) return false;
+            J *= s;
+        }
+        a.detail->request = -2;
+        const double V = qnx_mnaxc(a.spouseValAge, L, certain, paid, static_cast<std::int16_t>(a.m), walk.interest,
+                                   a.spouseTable, 1, a.spouseValAge, walk.benefits.data(), false, a.detail);
+        if (V == qnFailureValue) return false;
+        if (J > 0.0 && !qn::exports::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
+        qnShiftColaScheduleOneMonth(walk.benefits.data());
+        E = c;
+        c += kMonth;
+    }
+    return true;
+}
+
+double* Run(const Reversion& a) {
+    if (!qn::exports::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
+        !qn::exports::ValidFrequency(a.m) || !qn::exports::ValidCola(a.benefits) || a.benefits == nullptr)
+        return nullptr;
+    const bool general = a.GeneralPath();
+    const std::int64_t offset = general ? kGeneralPairsOffset : 0;
+    if (qnDetailCapacity(a.detail) < offset + 2 * kTableYears) return nullptr;
+    TableHandle member, spouse;
+    if (!qn::exports::FindTwo(a.memberTable, a.spouseTable, member, spouse)) return nullptr;
+    Pairs pairs{};
+    bool ok;
+    if (general) {
+        ok = GeneralPath(a, member.View(), spouse.View(), pairs);
+    } else {
+        ok = DirectPath(a, member.View(), spouse.View(), pairs);
+    }
+    if (!ok) return nullptr;
+    for (double x : pairs)
+        if (!std::isfinite(x)) return nullptr;
+    double* out = a.detail->rows + offset;
+    std::memcpy(out, pairs.data(), sizeof pairs);
+    if (!general) {
+        a.detail->rowCount = kTableYears;
+        a.detail->valuesPerRow = 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+QN_EXPORT double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
+                            double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
+                            double StopYears, double SpouseStopAge, std::int16_t PaymentsPerYear,
+                            const qnRateSchedule* BenefitSchedule, double InterestRate, const char16_t* MemMortTbl,
+                            const char16_t* SpouseMortTbl, double MemberInsuranceStop, std::uint8_t AnySpouse,
+                            qnDetailRecord* detail) {
+    const Reversion a{MemberValAge,  MemberDecAge,    MemberBenStartAge, SpouseValAge, SpouseDecAge,
+                      SpouseBenStartAge, PaymentsStart, CertainTo,      StopYears,    SpouseStopAge,
+                      PaymentsPerYear, BenefitSchedule, InterestRate,   MemMortTbl,   SpouseMortTbl,
+                      MemberInsuranceStop, AnySpouse != 0, detail};
+    try {
+        return Run(a);
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,68 @@
+// Yearly folding of annuity detail rows.
+#include "core/year_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/calc_constants.h"
+
+namespace qn::exports {
+
+namespace {
+
+constexpr int kTime = 0;
+
+// The rows of a single-life annuity (time, age, payment, survival,
+// discount, value) or of an annuity certain (time, payment, discount,
+// value), each followed by the yearly discount column.
+struct Rows {
+    const qnDetailRecord& d;
+    const double* Row(std::int32_t i) const { return d.rows + static_cast<std::int64_t>(i) * d.valuesPerRow; }
+    double V(std::int32_t year) const { return Row(year)[d.valuesPerRow - 1]; }
+    bool Certain() const { return d.valuesPerRow == 5; }
+    double Expected(const double* r) const { return Certain() ? r[1] : r[3] * r[2]; }
+    double Value(const double* r) const { return Certain() ? r[3] : r[5]; }
+};
+
+}  // namespace
+
+std::int32_t PaymentYear(double t, bool immediate) {
+    return static_cast<std::int32_t>(std::trunc(immediate ? t - qn::calc::kEps9 : t + qn::calc::kEps));
+}
+
+bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate,
+                         YearColumns out) {
+    if (detail.rows == nullptr || detail.rowCount <= 0 || (detail.valuesPerRow != 5 && detail.valuesPerRow < 7))
+        return false;
+    const Rows rows{detail};
+    // The rows leave out what the value applies to all of them (the
+    // survival over a deferral): it scales the payments and values alike.
+    double total = 0.0;
+    for (std::int32_t i = 0; i < detail.rowCount; ++i) total += rows.Value(rows.Row(i));
+    const double lead = total != 0.0 ? value / total : 0.0;
+    const std::int32_t first = std::max(0, PaymentYear(rows.Row(0)[kTime], immediate));
+    const std::int32_t last = PaymentYear(rows.Row(detail.rowCount - 1)[kTime], immediate);
+    // The running value of the year after the last payment is 0 and is not
+    // stored, so the last payment year itself must fit.
+    if (last >= kTableYears || last < first) return false;
+    double R = value;
+    for (std::int32_t y = 0; y < first; ++y) {
+        out.second[y * out.stride] += weight * R;
+        R = R * rows.V(y) / rows.V(y + 1);
+    }
+    std::int32_t i = 0;
+    for (std::int32_t y = first; y <= last; ++y) {
+        out.second[y * out.stride] += weight * R;
+        double paid = 0.0, present = 0.0;
+        for (; i < detail.rowCount && PaymentYear(rows.Row(i)[kTime], immediate) <= y; ++i) {
+            const double* r = rows.Row(i);
+            paid += rows.Expected(r);
+            present += lead * rows.Value(r);
+        }
+        out.first[y * out.stride] += weight * lead * paid;
+        R = (R - present / rows.V(y)) * rows.V(y) / rows.V(y + 1);
+    }
+    return true;
+}
+
+}  // namespace qn::exports

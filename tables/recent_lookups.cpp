@@ -1,0 +1,74 @@
+#include "tables/recent_lookups.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Names of stored tables are short; an expression longer than this is
+// looked up the ordinary way every time.
+constexpr std::size_t kMaxUnits = 64;
+constexpr std::size_t kEntries = 8;
+
+struct Remembered {
+    const qnObjectTable* pool = nullptr;
+    qnLockedObject* object = nullptr;
+    std::uint64_t generation = 0;
+    std::size_t length = 0;
+    std::array<char16_t, kMaxUnits> text{};
+
+    bool Matches(const qnObjectTable* p, const char16_t* t, std::size_t n) const {
+        return pool == p && length == n && std::equal(t, t + n, text.begin());
+    }
+};
+
+struct Recent {
+    std::array<Remembered, kEntries> entries{};
+    std::size_t next = 0;
+};
+
+thread_local Recent recent;
+
+// Length of the text when it is short enough to remember, else kMaxUnits + 1.
+std::size_t ShortLength(const char16_t* text) {
+    std::size_t n = 0;
+    while (n <= kMaxUnits && text[n] != u'\0') ++n;
+    return n;
+}
+
+}  // namespace
+
+qnLockedObject* qnRecentFind(qnObjectTable* pool, const char16_t* text) {
+    if (pool == nullptr || text == nullptr) return nullptr;
+    const std::size_t n = ShortLength(text);
+    if (n > kMaxUnits) return nullptr;
+    for (Remembered& entry : recent.entries) {
+        if (!entry.Matches(pool, text, n)) continue;
+        qnLockedObject* object = pool->relockIfUnchanged(entry.object, entry.generation);
+        // Stale or busy: drop the entry so that the next lookup refreshes it.
+        if (object == nullptr) entry = Remembered();
+        return object;
+    }
+    return nullptr;
+}
+
+void qnRecentRemember(qnObjectTable* pool, const char16_t* text, qnLockedObject* object, std::uint64_t seen) {
+    if (pool == nullptr || text == nullptr || object == nullptr) return;
+    const std::size_t n = ShortLength(text);
+    if (n > kMaxUnits) return;
+    Remembered* slot = nullptr;
+    for (Remembered& entry : recent.entries) {
+        if (entry.Matches(pool, text, n)) slot = &entry;
+    }
+    if (slot == nullptr) {
+        slot = &recent.entries[recent.next];
+        recent.next = (recent.next + 1) % kEntries;
+    }
+    slot->pool = pool;
+    slot->object = object;
+    slot->generation = seen;
+    slot->length = n;
+    std::copy(text, text + n, slot->text.begin());
+}
+
+void qnRecentForget() { recent = Recent(); }

@@ -1,0 +1,206 @@
+// The life-table exports on the stand-in service's Standard Ultimate Life
+// Table (Makeham A = 0.00022, B = 0.0000027, c = 1.124, ages 20 to 120,
+// l(20) = 1,000,000) against the closed form of Makeham's law, the published
+// table, and survivorship linear between whole ages.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/rate_schedule.h"
+#include "runtime/memory_pool.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+const char16_t* const T = kUltimate;
+constexpr double F = QN_FAILURE_VALUE;
+constexpr double A = 0.00022, B = 0.0000027, c = 1.124;
+
+// Makeham survival from x for t years and the table's l (radix 1,000,000 at
+// 20, q(120) = 1).
+double MakehamP(double x, double t) { return std::exp(-A * t - B * std::pow(c, x) * (std::pow(c, t) - 1) / std::log(c)); }
+double L(int x) { return x > 120 ? 0.0 : 1e6 * MakehamP(20, x - 20); }
+double Lfrac(double x) {
+    const int k = static_cast<int>(std::floor(x));
+    return L(k) + (x - k) * (L(k + 1) - L(k));
+}
+// Complete expectation with survivorship linear within each year.
+double LifeExpectancy(int x) {
+    double sum = 0;
+    for (int k = x; k <= 120; ++k) sum += (L(k) + L(k + 1)) / 2;
+    return sum / L(x);
+}
+double JointExpectancy(int x, int y) {
+    double sum = 0;
+    for (int k = 0; x + k <= 120 && y + k <= 120; ++k) {
+        const double a0 = L(x + k), a1 = L(x + k + 1), b0 = L(y + k), b1 = L(y + k + 1);
+        const double da = a1 - a0, db = b1 - b0;
+        sum += a0 * b0 + (a0 * db + b0 * da) / 2 + da * db / 3;
+    }
+    return sum / (L(x) * L(y));
+}
+
+TEST_F(ExportsTest, SingleLifeValuesFollowMakehamsLaw) {
+    struct Case {
+        const char* what;
+        double value;
+        double expected;
+        double tolerance;
+    } cases[] = {
+        // Published Standard Ultimate Life Table (radix 100,000 at 20).
+        {"l65 published", qn_lx(65, T, -1) / 10, 94579.7, 0.05},
+        {"l45 published", qn_lx(45, T, -1) / 10, 99033.9, 0.05},
+        {"q65 published", qn_qx(65, T, -1), 0.005915, 5e-7},
+        {"q20", qn_qx(20, T, -1), 1 - MakehamP(20, 1), 1e-12},
+        {"q100", qn_qx(100, T, -1), 1 - MakehamP(100, 1), 1e-12},
+        {"q120", qn_qx(120, T, -1), 1.0, 0},
+        {"l80", qn_lx(80, T, -1), L(80), 1e-6},
+        {"l65.5 linear", qn_lx(65.5, T, -1), (L(65) + L(66)) / 2, 1e-6},
+        {"l20", qn_lx(20, T, -1), 1e6, 1e-9},
+        {"l past end", qn_lx(121, T, -1), 0.0, 0},
+        {"10p65", qn_tpx(65, 10, T, -1), MakehamP(65, 10), 1e-9},
+        {"2.25p60.5", qn_tpx(60.5, 2.25, T, -1), Lfrac(62.75) / Lfrac(60.5), 1e-9},
+        {"0p70", qn_tpx(70, 0, T, -1), 1.0, 0},
+        {"p to the end", qn_tpx(100, 21, T, -1), 0.0, 0},
+        {"10q65", qn_tqx(65, 10, T, -1), 1 - MakehamP(65, 10), 1e-9},
+        {"etqx ultimate", qn_etqx(65, 10, T, -1, 50), 1 - MakehamP(65, 10), 1e-9},
+        {"etqx empty name", qn_etqx(65, 10, u"", -1, -1), 0.0, 0},
+        {"10|q65", qn_tpqx(65, 10, T, -1), (L(75) - L(76)) / L(65), 1e-9},
+        {"e65", qn_LifeExp(65, T, -1), LifeExpectancy(65), 1e-7},
+        {"e20", qn_LifeExp(20, T, -1), LifeExpectancy(20), 1e-7},
+        {"e past end", qn_LifeExp(121, T, -1), 0.0, 0},
+        {"solve p = 1", qn_tpxSolve(65, 1.0, T, -1), 0.0, 0},
+        {"q below the table", qn_qx(19, T, -1), F, 0},
+        {"select above age", qn_tpx(60, 5, T, 61), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+        {"etqx passes the code", qn_etqx(60, 5, T, 61, -1), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+        {"missing table", qn_tpx(60, 5, u"No Such Table", -1), F, 0},
+    };
+    for (const auto& k : cases) EXPECT_NEAR(k.value, k.expected, k.tolerance) << k.what;
+    // Survival falls to one half after the median future lifetime.
+    const double t = qn_tpxSolve(65, 0.5, T, -1);
+    EXPECT_NEAR(qn_tpx(65, t, T, -1), 0.5, 1e-9);
+}
+
+TEST_F(ExportsTest, TwoLifeValuesAndCodes) {
+    struct Case {
+        const char* what;
+        double value;
+        double expected;
+        double tolerance;
+    } cases[] = {
+        {"lxy at the first ages", qn_lxy(20, 20, T, T, -1, -1), 1e6, 1e-6},
+        {"lxy", qn_lxy(65, 60, T, T, -1, -1), L(65) * L(60) / 1e6, 1e-6},
+        {"10pxy", qn_tpxy(65, 60, 10, T, T, -1, -1), MakehamP(65, 10) * MakehamP(60, 10), 1e-9},
+        {"10qxy", qn_tqxy(65, 60, 10, T, T, -1, -1), 1 - MakehamP(65, 10) * MakehamP(60, 10), 1e-9},
+        {"10|qxy", qn_tpqxy(65, 60, 10, T, T, -1, -1),
+         MakehamP(65, 10) * MakehamP(60, 10) - MakehamP(65, 11) * MakehamP(60, 11), 1e-9},
+        {"exy", qn_JointLifeExp(65, 60, T, T, -1, -1), JointExpectancy(65, 60), 1e-4},
+        {"exy past end", qn_JointLifeExp(121, 60, T, T, -1, -1), 1.0 / 730, 1e-15},
+        // Two survival codes are no probability: the first passes through.
+        {"two codes", qn_tpxy(60, 60, 5, T, T, 61, 62), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+        {"code of life 2", qn_tpxy(60, 19, 5, T, T, -1, -1), QN_SURVIVAL_AGE_BELOW_TABLE, 0},
+        {"tqxy code", qn_tqxy(60, 60, 5, T, T, 61, 62), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+        {"tpqxy code", qn_tpqxy(60, 60, 5, T, T, 61, 62), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+        {"failure", qn_tpxy(60, 60, 5, T, u"No Such Table", -1, -1), F, 0},
+        {"vbtpx", vbtpx(65, 10, "Standard Ultimate Life Table", -1), MakehamP(65, 10), 1e-9},
+        {"vbtpxy", vbtpxy(65, 60, 10, "Standard Ultimate Life Table", "Standard Ultimate Life Table", -1, -1),
+         MakehamP(65, 10) * MakehamP(60, 10), 1e-9},
+        {"vbtpxy codes", vbtpxy(60, 60, 5, "Standard Ultimate Life Table", "Standard Ultimate Life Table", 61, 61),
+         QN_SURVIVAL_AGE_BELOW_SELECT, 0},
+    };
+    for (const auto& k : cases) EXPECT_NEAR(k.value, k.expected, k.tolerance) << k.what;
+}
+
+TEST_F(ExportsTest, NarrowNamesStopBelow512Bytes) {
+    // 510 characters and the terminator fit; 511 and the terminator do not.
+    const std::string fits(510, 'x'), tooLong(511, 'x');
+    EXPECT_EQ(vbtpx(65, 10, fits.c_str(), -1), F);  // no such table, but looked up
+    EXPECT_EQ(vbtpx(65, 10, tooLong.c_str(), -1), F);
+    EXPECT_EQ(vbtpx(65, 10, nullptr, -1), F);
+}
+
+TEST_F(ExportsTest, SelectTableRates) {
+    const double q50 = qn_qx(50, T, -1);
+    EXPECT_NEAR(qn_qx(50, kSelect, 50), 0.81 * q50, 1e-12);
+    EXPECT_NEAR(qn_qx(50, kSelect, 49), 0.9 * q50, 1e-12);
+    EXPECT_NEAR(qn_qx(50, kSelect, 40), q50, 1e-12);
+    EXPECT_EQ(qn_qx(50, kSelect, 51), F);
+    EXPECT_NEAR(qn_tpx(50, 1, kSelect, 50), 1 - 0.81 * q50, 1e-9);
+    EXPECT_NEAR(qn_etqx(50, 1, kSelect, -1, 50), 0.81 * q50, 1e-9);
+}
+
+TEST_F(ExportsTest, ArraysForOutsideCallers) {
+    std::int32_t rows = 0, columns = 0;
+    double* l = qn_lxArray(T, &rows, &columns);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(rows, 101);
+    EXPECT_EQ(columns, 1);
+    EXPECT_NEAR(l[0], 1e6, 1e-6);
+    EXPECT_NEAR(l[45], L(65), 1e-6);
+    qn_FreeArray(l);
+    EXPECT_EQ(qn_lxArray(u"No Such Table", &rows, &columns), nullptr);
+
+    // Four values from 118: q118, q119, then certain death; the slot after
+    // them stays untouched.
+    double out[5] = {-7, -7, -7, -7, -7};
+    ASSERT_TRUE(qn_PopulateST(0, 118, 120, T, out));
+    EXPECT_NEAR(out[0], 1 - MakehamP(118, 1), 1e-9);
+    EXPECT_NEAR(out[1], 1 - MakehamP(119, 1), 1e-9);
+    EXPECT_EQ(out[2], 1.0);
+    EXPECT_EQ(out[3], 1.0);
+    EXPECT_EQ(out[4], -7);
+    EXPECT_FALSE(qn_PopulateST(0, 19, 20, T, out));
+    EXPECT_FALSE(qn_PopulateST(0, 60, 61, u"", out));
+    EXPECT_FALSE(qn_PopulateST(0, 60, 61, u"No Such Table", out));
+
+    double* vars = qn_PeriodPaymentVars(65, 65, 10, 12, T, -1);
+    ASSERT_NE(vars, nullptr);
+    EXPECT_EQ(vars[0], 0.0);   // no error
+    EXPECT_EQ(vars[3], 12.0);  // m
+    EXPECT_GE(vars[13], 120.0);  // payments
+    EXPECT_EQ(vars[15], 0.0);
+    qn_FreeArray(vars);
+    EXPECT_EQ(qn_PeriodPaymentVars(65, 65, 10, 12, kSelect, 65), nullptr);
+}
+
+TEST_F(ExportsTest, TableAttributesAreCopiedIntoTheCallersBuffer) {
+    char16_t text[64];
+    ASSERT_TRUE(qn_TableInfo(T, 0, text, 64));
+    EXPECT_EQ(std::u16string(text), u"Standard Ultimate Life Table");
+    EXPECT_FALSE(qn_TableInfo(T, 0, text, 10));  // does not fit
+    ASSERT_TRUE(qn_TableInfo(T, 7, text, 64));
+    EXPECT_EQ(std::u16string(text), u"Mortality");
+    struct Case {
+        std::int16_t item;
+        std::int16_t expected;
+    } numbers[] = {{8, 2010}, {10, 0}, {11, 20}, {12, 120}, {13, -1}, {14, -1}};
+    for (const auto& k : numbers) {
+        std::int16_t value = 0;
+        ASSERT_TRUE(qn_TableInfo(T, k.item, &value, 1)) << k.item;
+        EXPECT_EQ(value, k.expected) << k.item;
+    }
+    std::int16_t value = 0;
+    ASSERT_TRUE(qn_TableInfo(kSelect, 10, &value, 1));
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(qn_TableInfo(T, 15, &value, 1));
+    EXPECT_FALSE(qn_TableInfo(T, -1, &value, 1));
+    EXPECT_FALSE(qn_TableInfo(u"No Such Table", 0, text, 64));
+}
+
+TEST_F(ExportsTest, ImprovementScaleRates) {
+    const char16_t* S = u"Sample Improvement Scale";
+    EXPECT_NEAR(qn_ScaleRate(50, S, 2020, 2020, -2), 0.02, 1e-12);
+    EXPECT_NEAR(qn_ScaleRate(85, S, 2020, 0, -2), 0.01, 1e-12);
+    EXPECT_EQ(qn_ScaleRate(50, S, 2020, 0, 0.01), QN_RETIRED_PARAMETER_VALUE);
+    EXPECT_EQ(qn_ScaleRate(50, T, 2020, 2020, -2), F);  // not a scale
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Social Security and plan-limit lookups against the figures the Social
+// Security Administration and the Internal Revenue Service published, and
+// the projection rules past the last published year.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/rate_schedule.h"
+#include "runtime/memory_pool.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+double Limit(int type, int law, int year, double cpi = 0.03, int request = 0) {
+    double v = -1;
+    EXPECT_EQ(qn_USPensionLimit(type, law, year, cpi, static_cast<std::int16_t>(request), &v, 4), QN_STATUS_OK)
+        << type << " " << law << " " << year;
+    return v;
+}
+double Wage(int law, int year, double growth = 0.03) {
+    double v = -1;
+    EXPECT_EQ(qn_SSNAW(law, year, growth, &v), QN_STATUS_OK) << law << " " << year;
+    return v;
+}
+double WageBase(int law, int year, double growth = 0.03) {
+    double v = -1;
+    EXPECT_EQ(qn_SSTaxableWageBase(law, year, growth, &v), QN_STATUS_OK) << law << " " << year;
+    return v;
+}
+double Cola(int law, int year, double assumed = 0.02) {
+    double v = -1;
+    EXPECT_EQ(qn_SSAnnualCOLA(law, year, assumed, &v), QN_STATUS_OK) << law << " " << year;
+    return v;
+}
+// PIA bend points of a year from the wage index two years before (AWI 1977
+// = 9,779.44), rounded to whole dollars.
+double BendPoint(double base, int year) { return std::round(base * Wage(year, year - 2) / 9779.44); }
+
+TEST_F(ExportsTest, PublishedSocialSecurityFigures) {
+    struct Case {
+        const char* what;
+        double value;
+        double published;
+    } cases[] = {
+        {"wage base 2026", WageBase(2026, 2026), 184500},
+        {"wage base 2025", WageBase(2025, 2025), 176100},
+        {"wage base 2024", WageBase(2026, 2024), 168600},
+        {"wage base 2000", WageBase(2026, 2000), 76200},
+        {"wage base 1992", WageBase(2026, 1992), 55500},
+        {"AWI 2024", Wage(2026, 2024), 69846.57},
+        {"AWI 2023", Wage(2025, 2023), 66621.80},
+        {"AWI 2009", Wage(2026, 2009), 40711.61},
+        {"COLA Dec 2025", Cola(2026, 2025), 0.028},
+        {"COLA Dec 2022", Cola(2023, 2022), 0.087},
+        {"COLA Dec 2009", Cola(2026, 2009), 0.0},
+        {"first bend point 2026", BendPoint(180, 2026), 1286},
+        {"second bend point 2026", BendPoint(1085, 2026), 7749},
+        {"first bend point 2025", BendPoint(180, 2025), 1226},
+        {"second bend point 2025", BendPoint(1085, 2025), 7391},
+        {"first bend point 2024", BendPoint(180, 2024), 1174},
+        {"second bend point 2024", BendPoint(1085, 2024), 7078},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value, c.published, 1e-9) << c.what;
+}
+
+TEST_F(ExportsTest, SocialSecurityProjections) {
+    // The year of the law: the assumed COLA from the law year on.
+    EXPECT_EQ(Cola(2026, 2026, 0.021), 0.021);
+    // Two years past the last actual wage index (2024 under the 2026 law).
+    EXPECT_NEAR(Wage(2026, 2026), std::trunc((69846.57 * 1.0609 + 0.005) * 100) / 100, 1e-9);
+    // A projected wage base: the 1994 base grown with the wage index, to the
+    // nearest $300.
+    const double projected = WageBase(2026, 2028);
+    const double n1 = std::trunc((69846.57 * 1.0609 + 0.005) * 100) / 100;
+    EXPECT_EQ(projected, std::trunc((n1 / 22935.42 * 60600 + 150 + 1e-12) / 300) * 300);
+    EXPECT_EQ(std::fmod(projected, 300.0), 0.0);
+    double v = -7;
+    EXPECT_EQ(qn_SSTaxableWageBase(1993, 1993, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(qn_SSNAW(2026, 1980, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(qn_SSAnnualCOLA(1990, 2000, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(v, -7);
+}
+
+TEST_F(ExportsTest, PublishedPlanLimits) {
+    struct Case {
+        int type;
+        int year;
+        double published;
+    } cases[] = {
+        {0, 2026, 360000}, {1, 2026, 290000}, {2, 2026, 72000}, {3, 2026, 24500}, {4, 2026, 17000},
+        {5, 2026, 8000},   {6, 2026, 4000},   {0, 2025, 350000}, {1, 2025, 280000}, {2, 2025, 70000},
+        {3, 2025, 23500},  {4, 2025, 16500},  {5, 2025, 7500},   {6, 2025, 3500},   {0, 2024, 345000},
+        {1, 2023, 265000}, {3, 2020, 19500},  {0, 2010, 245000}, {2, 2002, 40000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Limit(c.type, c.year, c.year), c.published) << c.type << " " << c.year;
+        EXPECT_EQ(Limit(c.type, 2026, c.year, 0.03, 1), c.published) << c.type << " " << c.year;
+    }
+}
+
+TEST_F(ExportsTest, PlanLimitRules) {
+    // Projected with CPI and rounded down to the limit's increment.
+    EXPECT_EQ(Limit(2, 2026, 2028), std::trunc(72000 * 1.0609 / 1000) * 1000);
+    EXPECT_NEAR(Limit(2, 2026, 2028, 0.03, 1), 72000 * 1.0609, 1e-6);
+    // Never below the published limits of the years before.
+    EXPECT_EQ(Limit(1, 2026, 2028, -0.05), 290000);
+    EXPECT_EQ(Limit(0, 1988, 2020), 9999999.0);
+    EXPECT_EQ(Limit(0, 2020, 1988), 200000.0);
+    EXPECT_EQ(Limit(1, 2026, 1995), 135000);  // before the series: its first value
+
+    double v = -7;
+    EXPECT_EQ(qn_USPensionLimit(7, 2026, 2026, 0.03, 0, &v, 4), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(qn_USPensionLimit(1, 1999, 2026, 0.03, 0, &v, 4), QN_STATUS_BEFORE_FIRST_YEAR);
+    EXPECT_EQ(qn_USPensionLimit(1, 2026, 2026, 0.03, 5, &v, 4), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(v, -7);
+
+    char16_t text[256];
+    ASSERT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 2, text, 256), QN_STATUS_OK);
+    const std::u16string description = text;
+    EXPECT_EQ(description, u"Annual compensation limit, IRC section 401(a)(17)");
+    ASSERT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 3, text, 256), QN_STATUS_OK);
+    EXPECT_EQ(std::u16string(text).substr(0, description.size() + 2), description + u"\n\n");
+    ASSERT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 4, text, 256), QN_STATUS_OK);
+    EXPECT_NE(std::u16string(text).find(u"IRS"), std::u16string::npos);
+    // A text request before 1989 is still a text, and a short buffer is
+    // refused without a write.
+    ASSERT_EQ(qn_USPensionLimit(0, 1988, 1988, 0.03, 2, text, 256), QN_STATUS_OK);
+    EXPECT_EQ(std::u16string(text), description);
+    char16_t small[8] = {u'x', 0};
+    EXPECT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 2, small, 8), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(std::u16string(small), u"x");
+}
+
+}  // namespace

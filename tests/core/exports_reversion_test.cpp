@@ -1,0 +1,113 @@
+// The reversionary annuity on the Standard Ultimate Life Table (Makeham)
+// against a brute-force monthly sum, and its two paths against each other.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "core/rate_schedule.h"
+#include "runtime/memory_pool.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+const char16_t* const T = kUltimate;
+constexpr double A = 0.00022, B = 0.0000027, c = 1.124;
+
+double L(int x) {
+    return x > 120 ? 0.0 : 1e6 * std::exp(-A * (x - 20) - B * std::pow(c, 20) * (std::pow(c, x - 20) - 1) / std::log(c));
+}
+double Lfrac(double x) {
+    const int k = static_cast<int>(std::floor(x + 1e-12));
+    return L(k) + (x - k) * (L(k + 1) - L(k));
+}
+
+struct Case {
+    double memberAge = 65, spouseAge = 62;
+    double paymentsStart = 0, certainTo = 0, stopYears = 100, spouseStop = 121, insuranceStop = 121;
+    bool anySpouse = false;
+};
+
+// The 302 pair values, or an empty result on failure.
+std::vector<double> Reversion(const Case& k, const qnRateSchedule* benefits) {
+    qnDetailRecord* d = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(k.memberAge, k.memberAge, k.memberAge, k.spouseAge, k.spouseAge, k.spouseAge,
+                                    k.paymentsStart, k.certainTo, k.stopYears, k.spouseStop, 12, benefits, 0.05, T,
+                                    T, k.insuranceStop, k.anySpouse, d);
+    std::vector<double> out;
+    if (pairs != nullptr) out.assign(pairs, pairs + 302);
+    ReleaseDetailMemory(d);
+    return out;
+}
+
+const qnRateSchedule kFlat[1] = {{0.0, 0.0, 1.0, 0.0}};
+
+TEST_F(ExportsTest, ReversionMatchesAMonthlySum) {
+    // Member 65 retiring now, spouse 62: 1/12 a month to the spouse from
+    // the month after the member's death for life.
+    const auto pairs = Reversion(Case{}, kFlat);
+    ASSERT_EQ(pairs.size(), 302u);
+    double value = 0, year3 = 0;
+    for (int j = 1; j <= 12 * 59; ++j) {
+        const double t = j / 12.0;
+        const double paid = (1 - Lfrac(65 + t) / L(65)) * Lfrac(62 + t) / L(62) / 12;
+        value += paid * std::pow(1.05, -t);
+        if (t > 3 - 1e-9 && t < 4 - 1e-9) year3 += paid;  // a payment at 3 opens year 3
+    }
+    EXPECT_NEAR(pairs[1], value, 1e-9);
+    EXPECT_NEAR(pairs[2 * 3], year3, 1e-12);
+}
+
+TEST_F(ExportsTest, ReversionPathsAgreeOnADeferredStart) {
+    // Payments from the spouse's age 70 only: the direct path (no year
+    // counts) and the general path (a certain period of a moment) must both
+    // weigh the spouse's survival to 70.
+    Case direct;
+    direct.paymentsStart = 70;
+    Case general = direct;
+    general.certainTo = 1e-7;
+    const auto a = Reversion(direct, kFlat);
+    const auto b = Reversion(general, kFlat);
+    ASSERT_EQ(a.size(), 302u);
+    ASSERT_EQ(b.size(), 302u);
+    EXPECT_GT(a[1], 0.5);
+    for (int y = 0; y < 60; ++y) {
+        EXPECT_NEAR(a[2 * y], b[2 * y], 1e-6) << "payments of year " << y;
+        EXPECT_NEAR(a[2 * y + 1], b[2 * y + 1], 1e-5) << "value at year " << y;
+    }
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(a[2 * y], 0.0) << y;
+}
+
+TEST_F(ExportsTest, ReversionStopWindowAndSchedule) {
+    // StopYears 5: only the 60 months after the member's death are paid.
+    Case five;
+    five.stopYears = 5;
+    const auto pairs = Reversion(five, kFlat);
+    ASSERT_EQ(pairs.size(), 302u);
+    double value = 0;
+    for (int j = 1; j <= 12 * 59; ++j) {
+        const double t = j / 12.0;
+        const double back = std::max(0.0, t - 5);
+        const double died = (Lfrac(65 + back) - Lfrac(65 + t)) / L(65);
+        value += died * Lfrac(62 + t) / L(62) / 12 * std::pow(1.05, -t);
+    }
+    EXPECT_NEAR(pairs[1], value, 1e-9);
+
+    // The caller's benefit schedule is read, never changed.
+    qnRateSchedule rising[3] = {{2.0, 0.0, 1.5, 2.0}, {1.0, 0.0, 1.2, 1.0}, {0.0, 0.0, 1.0, 0.0}};
+    qnRateSchedule copy[3];
+    std::memcpy(copy, rising, sizeof rising);
+    Case general;
+    general.paymentsStart = 1;  // one year after the death: general path
+    ASSERT_EQ(Reversion(general, rising).size(), 302u);
+    EXPECT_EQ(std::memcmp(copy, rising, sizeof rising), 0);
+
+    EXPECT_EQ(qnxsprev2(65, 65, 65, 62, 62, 62, 0, 0, 100, 121, 12, kFlat, 0.05, T, T, 121, 0, nullptr), nullptr);
+}
+
+}  // namespace
