@@ -135,6 +135,13 @@ TEST_F(SingleLifeValues, BoundsAsTheFamilyCountsThem) {
     EXPECT_EQ(h.Call("axc", {"65", "200", "1", "0.05", kSult}).kind, Value::Kind::Num);
     EXPECT_EQ(h.Number("naxc", {"65", "5", "5", "1", "0.05", kSult, "-1"}) > 0, true);
     EXPECT_EQ(h.Number("ax", {"65", "12.9", "0.05", kSult}), h.Number("ax", {"65", "12", "0.05", kSult}));
+    // Terms far beyond the table are valued (or refused), never a fault.
+    EXPECT_NEAR(h.Number("axn", {"65", "1000", "1", "0.05", kSult}), h.Number("ax", {"65", "1", "0.05", kSult}),
+                1e-12);
+    EXPECT_EQ(h.Call("axn", {"65", "1E+300", "1", "0.05", kSult, "@missing", "@missing", "@missing", "45658"}),
+              Value::Error(15));
+    EXPECT_EQ(h.Number("nax", {"65", "1096", "1", "0.05", kSult}), 0.0);
+    EXPECT_EQ(h.Number("nEx", {"65", "1096", "0.05", kSult}), 0.0);
 }
 
 TEST_F(SingleLifeValues, SingleEquivalentRateOfANumberRateIsTheRate) {
