@@ -515,6 +515,46 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
                   double InterestRate, qn_name MemMortTbl, qn_name SpouseMortTbl, double MemberInsuranceStop,
                   uint8_t AnySpouse, qnDetailRecord* detail);
 
+/* ---- Table administration ----
+ * Each answers 1 when the data service accepted the request, else 0. All but
+ * qnImportNamedItem run the set-up and answer 0 at once unless the signed-in
+ * user is an administrator. Creators are the signed-in user. New tables and
+ * scales are found by name after qnSyncWithServer; a written or deleted item
+ * stops being used from this process's pools at once. */
+int16_t qnHasAdminRights(void);
+/* Ultimate when both select ages are negative and both select arrays null;
+   else select and ultimate (SelectLengths: one count per select age,
+   SelectRates: issue age by issue age). Kind has every bit of 0x0A54; ages
+   0..150 with at least four ages (select ages alike). */
+int16_t qnCreateTable(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference, int16_t Kind,
+                      int16_t Year, int16_t Gender, int16_t FirstAge, int16_t LastAge, const double* Rates,
+                      int16_t FirstSelectAge, int16_t LastSelectAge, const double* SelectRates,
+                      const int16_t* SelectLengths);
+/* Type 1: one rate per age (the optional block and years are ignored); type 2:
+   (ages) x (years) rates, age by age. Any other type: 0. */
+int16_t qnCreateProjectionScale(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference,
+                                int16_t Type, int16_t Gender, uint8_t OptionalFlag, int16_t OptionalFirst,
+                                int16_t OptionalSecond, double OptionalThird, int16_t FirstAge, int16_t LastAge,
+                                int16_t FirstYear, int16_t LastYear, const double* Rates);
+int16_t qnCreateSeries(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference,
+                       int32_t EarliestDate, int32_t LatestDate, int16_t AverageRatesPerEntry,
+                       int16_t DaysBetweenEntries);
+/* Date not 0: Count (1..511) (time, rate) pairs, one term structure at the
+   serial date (1..131072); the first time carries the timing convention.
+   Date 0: Count (1..8192) (serial date, rate) pairs, one yearly rate each.
+   The caller's array is never changed. */
+int16_t qnAddRatesToSeries(qn_name Name, double Date, int32_t Count, const double* Rates);
+int16_t qnDeleteRatesFromSeries(qn_name Name, uint32_t Count, const int32_t* Keys);
+/* Names: Count NUL-terminated names one after another. */
+int16_t qnDeleteNames(const qn_char16* Names, int32_t Count);
+/* Record: a complete array-group record of Length bytes. */
+int16_t qnSaveArrayGroup(qn_name Name, const uint8_t* Record, int32_t Length);
+/* Writes the item at detail->rows of a record from AcquireDetailMemory (ask
+   for the large block with a frequency above 24): tables and scales in the
+   import layout, array groups as stored followed by their date text. An item
+   that does not fit is refused (0) and nothing is written. */
+int16_t qnImportNamedItem(qn_name Name, qnDetailRecord* detail);
+
 #ifdef __cplusplus
 }
 #endif
