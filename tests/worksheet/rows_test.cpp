@@ -389,11 +389,18 @@ const CodeSet kCodeSets[] = {
     {u"qnCell", u"Info", ArgType::ShortInt, {1, 2, 3, 4}},
 };
 
-// Rows whose bodies have landed: only these are offered to Excel.
-const std::set<std::u16string_view> kWithBody = {
-    // Certain and single-life annuities.
-    u"vn", u"ac", u"nac", u"nEx", u"ax", u"axn", u"nax", u"mnax", u"axc", u"axnc", u"naxc", u"mnaxc",
-};
+// A row is offered to Excel once its body exists. One line per family as
+// its bodies land.
+bool HasBody(const FunctionRow& row) {
+  if (row.category == ws::kCategoryDate) return true;
+  if (row.category == ws::kCategoryPopulation) return row.name != u"qnServiceTable" && row.name != u"qnValSvcTbl2";
+  if (row.category == ws::kCategoryAnnuity) {
+    static const std::set<std::u16string_view> kCertainAndSingleLife = {
+        u"vn", u"ac", u"nac", u"nEx", u"ax", u"axn", u"nax", u"mnax", u"axc", u"axnc", u"naxc", u"mnaxc"};
+    return kCertainAndSingleLife.count(row.name) == 1;
+  }
+  return false;
+}
 
 TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
   const auto all = AllRows();
@@ -407,7 +414,7 @@ TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
     const auto [narrow, wide] = TypeTexts(row);
     EXPECT_EQ(narrow, want.xloper);
     EXPECT_EQ(wide, want.xloper12);
-    EXPECT_EQ(row.registered, kWithBody.count(want.name) == 1);
+    EXPECT_EQ(row.registered, HasBody(row));
   }
 }
 
