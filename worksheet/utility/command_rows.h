@@ -32,7 +32,7 @@ inline constexpr ArgRow kQnCreateTableArgs[] = {
 inline constexpr FunctionRow kQnCreateTableRow{
     u"qnCreateTable", 0,
     {},
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateTableArgs};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateTableArgs, true};
 
 inline constexpr ArgRow kQnCreateScaleArgs[] = {
     {u"ScaleInfo", ArgType::Value, 0, {}, u"Information about scale"},
@@ -41,7 +41,7 @@ inline constexpr ArgRow kQnCreateScaleArgs[] = {
 inline constexpr FunctionRow kQnCreateScaleRow{
     u"qnCreateScale", 0,
     u"Create a new projection scale",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateScaleArgs};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateScaleArgs, true};
 
 inline constexpr ArgRow kQnCreateSeriesArgs[] = {
     {u"SeriesInfo", ArgType::Value, 0, {}, u"Information needed to create the scale"},
@@ -49,7 +49,7 @@ inline constexpr ArgRow kQnCreateSeriesArgs[] = {
 inline constexpr FunctionRow kQnCreateSeriesRow{
     u"qnCreateSeries", 0,
     u"Create a new interest rate series that can store interest rates by date",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateSeriesArgs};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateSeriesArgs, true};
 
 inline constexpr ArgRow kQnAddRatesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, kHelpSeriesGettingRates},
@@ -62,7 +62,7 @@ inline constexpr ArgRow kQnAddRatesArgs[] = {
 inline constexpr FunctionRow kQnAddRatesRow{
     u"qnAddRates", 0,
     u"Add interest rates to a series",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnAddRatesArgs};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnAddRatesArgs, true};
 
 inline constexpr ArgRow kQnDeleteRatesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, kHelpSeriesGettingRates},
@@ -71,7 +71,7 @@ inline constexpr ArgRow kQnDeleteRatesArgs[] = {
 inline constexpr FunctionRow kQnDeleteRatesRow{
     u"qnDeleteRates", 0,
     u"Delete rates on the specified dates",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteRatesArgs};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteRatesArgs, true};
 
 inline constexpr ArgRow kQnDeleteNamesArgs[] = {
     {u"Names", ArgType::Value, 0, {}, u"List of names that will be deleted"},
