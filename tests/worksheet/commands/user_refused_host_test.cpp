@@ -48,3 +48,30 @@ TEST(UserCommands, WriteCommandsAreRefusedWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace commands_test;
+
+TEST(UserCommands, ReadingCommandsWorkAndWritingOnesAreRefused) {
+    EXPECT_EQ(Host().Call("qnHasAdminRights", {}), kFalse);
+    const Value names = Host().Call("qnGetDisplayNameList", {N(0), T("standard")});
+    ASSERT_EQ(names.kind, Value::Kind::Multi) << names.ToText();
+    const Value table = Host().Call("qnImportName", {T("Standard Ultimate Life Table")});
+    ASSERT_EQ(table.kind, Value::Kind::Multi) << table.ToText();
+    EXPECT_EQ(table.rows, 101 + 11);
+    Host().Control("clear");
+    EXPECT_EQ(Host().Call("qnDeleteNames", {T("Standard Ultimate Life Table")}), kFalse);
+    const Value group = Block({{T("Group Title"), T("User Group")}, {T("Item Title"), T("First")},
+                               {T("Description"), E()}, {T("Published Reference"), E()},
+                               {T("Year"), T("Values")}, {N(2020), N(1)}});
+    EXPECT_EQ(Host().Call("qnSaveArrayGroup", {group, N(0), N(2020), N(2020), N(5), N(5), N(1), N(1),
+                                               Block({{T("")}, {T("")}, {T("")}}), Block({{T("")}, {T("")}}),
+                                               Block({{N(0)}, {N(0)}})}),
+              T("Unknown error prevented saving the group."));
+    for (const std::string& op : Host().Operations())
+        EXPECT_TRUE(op.find("write") == std::string::npos && op.find("delete") == std::string::npos) << op;
+    EXPECT_EQ(Host().Call("qnImportName", {T("Standard Ultimate Life Table")}), table);
+}
+
+}  // namespace
