@@ -13,8 +13,10 @@
 #include "platform/export.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
+#include "dataservice/series_writers.h"
+#include "dataservice/table_writers.h"
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 #define QN_HAVE_CORE_TYPES

@@ -10,7 +10,7 @@
 #include "tables/lookup_mortality.h"
 #include "dataservice/setup.h"
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 #define QN_HAVE_CORE_TYPES

@@ -1,6 +1,7 @@
 /*
- * Quennex calculation library: the C interface of the annuity and insurance
- * calculations exported by Quennex.xll.
+ * Quennex calculation library: the whole C interface exported by
+ * Quennex.xll (calculations, dates, life tables, limits, the data layer,
+ * series, pooled memory and the valuation engine's JSON pair).
  *
  * Conventions
  *  - Call qn_SetupDLL once before any calculation; until it has succeeded
@@ -65,7 +66,11 @@ typedef char16_t qn_char16;
 #define QN_DEFERRAL_LIFE2_ONLY (-2)
 
 /* Programs built with the library's own headers define QN_HAVE_CORE_TYPES
-   to use their definitions of the two records instead. */
+   to use their definitions of the two records instead (the library's own
+   export files do, so every prototype here is checked against its
+   definition). */
+typedef struct qnRateSchedule qnRateSchedule;
+typedef struct qnDetailRecord qnDetailRecord;
 #ifndef QN_HAVE_CORE_TYPES
 typedef struct qnRateSchedule {
     double originTime; /* time at which factor holds */
@@ -90,7 +95,12 @@ typedef struct qnDetailRecord {
 typedef const qnRateSchedule* qn_rates;
 typedef const qn_char16* qn_name;
 
-/* Set-up: 1 on success (message may be null). */
+/* Set-up: 1 on success. It needs the per-user data folder
+   <base>/QN/QuennexDemo to exist (<base> is LOCALAPPDATA, else
+   $XDG_DATA_HOME, else $HOME/.local/share) and the data service to answer
+   the log-in. On failure *message (when message is not null) names the
+   reason when one is known; the text belongs to the library. A failed
+   set-up is not run again in the same process. */
 int16_t qn_SetupDLL(const qn_char16** message);
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
@@ -328,15 +338,49 @@ int32_t qn_GetNamedDataInfo(const uint8_t** records, const int32_t** index);
 int32_t qn_SSearch(const char* text, const char* part);
 bool qn_ServerInfo(void);
 void qn_PostCalc_Cleanup(void);
+
+/* Buffer sizes of the series and exhibit exports. A prepared series is a
+   16-byte head {uint32 total bytes, int32 base date, uint16 layout, uint16
+   timing, uint16 segment count, uint16 0} followed by qnRateSchedule
+   segments, latest first. */
+#define QN_PREPARED_SERIES_BYTES 16368 /* head and 511 segments */
+#define QN_RATE_RECORD_BYTES 16432     /* head and 513 segments */
+#define QN_SERIES_QUERY_UNITS 128      /* a query text with its NUL */
+#define QN_EXHIBIT_SIZE_UNITS 64
+
+/* "qnExhibit Rows=<rows> Columns=<columns>" with its NUL into buffer, which
+   holds QN_EXHIBIT_SIZE_UNITS units. */
 void qn_ExhibitSizeStr(int32_t rows, int32_t columns, qn_char16* buffer);
+/* The stored rates a query names ("<series> <op> <date> [@ <years>]") into
+   record, which holds QN_RATE_RECORD_BYTES bytes; its int32 at byte 4 is the
+   date of the rates found, shift receives the years after '@'. A stored
+   record larger than the buffer fails instead of being copied. */
 bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* record);
+/* *out receives a copy of the series' information block, owned by the
+   caller: release it with qn_ReleasePooledMemoryPtr. */
 bool qn_SeriesInformation(const qn_char16* query, void** out);
+/* Interest rates into a prepared series: out holds QN_PREPARED_SERIES_BYTES
+   bytes (at most 511 values). */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
+/* A cost-of-living schedule: out holds count + 2 segments. */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
                           double shift);
+/* The query text into out, which holds QN_SERIES_QUERY_UNITS units; a text
+   that would not fit fails (low byte 0). */
 int32_t qn_MakeSeriesQuery(const qn_char16* text, int32_t day, int32_t month, int32_t year, int16_t rule,
                            double number, qn_char16* out);
 void qn_ReleasePooledMemoryPtr(void* pointer);
+/* Creates every missing level of a folder named in the ANSI code page
+   (Windows-1252); true when the folder exists afterwards. */
+bool MakeFullPath(const char* path);
+
+/* ---------------------------------------------------------------- the
+   valuation engine's JSON pair: no set-up, no state between calls. */
+/* A new NUL-terminated UTF-8 answer to a UTF-8 JSON request, owned by the
+   caller: release it with qn_offline_free. Null only when memory runs out;
+   a failed request answers a JSON error. */
+char* qn_offline_evaluate_json(const char* request);
+void qn_offline_free(char* response);
 
 /* ---------------------------------------------------------------- dates.
    Serial dates of the 1900 system; every date export forwards to the

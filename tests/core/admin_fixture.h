@@ -13,7 +13,7 @@
 #include "platform/win/clock.h"
 #include "tests/core/exports_service.h"
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 #define QN_HAVE_CORE_TYPES

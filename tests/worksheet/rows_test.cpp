@@ -389,6 +389,8 @@ const CodeSet kCodeSets[] = {
     {u"qnCell", u"Info", ArgType::ShortInt, {1, 2, 3, 4}},
 };
 
+// A row is offered to Excel once its body exists. One line per family as
+// its bodies land.
 TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
   const auto all = AllRows();
   ASSERT_EQ(all.size(), std::size(kPrinted));
