@@ -18,7 +18,7 @@
 #include "platform/excel/xlapi.h"
 #include "tests/core/exports_service.h"
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
