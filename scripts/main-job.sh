@@ -49,3 +49,19 @@ echo "== Annuity, insurance and life-table values from the Standard Ultimate Lif
   echo "== Worksheet calls through the Excel stand-in host"
   "$build_dir/qnhost" "$build_dir/Quennex.xll" --run 600 --script examples/worksheet-calls.txt
 )
+
+# Table commands as the administrator: a second stand-in service, run with
+# the administrator role for this step only, takes a mortality table created
+# from a sheet range by qnCreateTable; a fresh caller then values it.
+echo "== Table commands as the administrator: a table created from a sheet range, then valued"
+(
+  samples=$(mktemp -d)
+  trap 'rm -rf "$samples"' EXIT
+  python3 tools/dataservice/samples/make_samples.py "$samples/items" >/dev/null
+  parent=$BASHPID
+  eval "$(QN_BUILD_DIR="$build_dir" QN_DATASERVICE_ITEMS="$samples/items" QN_DATASERVICE_PARENT=$parent \
+    QN_DATASERVICE_ROLE=admin bash tools/dataservice/launch.sh)"
+  export QUENNEX_DATA_SERVICE QUENNEX_DATA_SERVICE_CA
+  "$build_dir/qnhost" "$build_dir/Quennex.xll" --run 600 --script examples/table-commands.txt
+  "$build_dir/qn-calc-demo" "$build_dir/Quennex.xll" "Demo Makeham Mortality" 0.05
+)

@@ -1,0 +1,72 @@
+// What the table commands share: the rule for names of stored items, the
+// administrator check, messages to the user, and readers of sheet blocks.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "addin/entry_points.h"
+#include "platform/toolkit/xloper.h"
+
+namespace qn::worksheet::commands {
+using addin::qnEntryPointTable;
+
+// Longest name of a stored item, in characters.
+inline constexpr std::size_t kItemNameLimit = 58;
+
+// Leading and trailing spaces, tabs, carriage returns and line feeds removed.
+std::u16string TrimBlanks(std::u16string_view text);
+
+// Why `name` cannot name a stored item (a sentence for the user); empty when
+// it can. The rule is the writer's too: a name that passes here is never
+// refused by the data-service writer for its characters.
+std::u16string ItemNameProblem(std::u16string_view name);
+inline bool qnIsValidItemName(std::u16string_view name) { return ItemNameProblem(name).empty(); }
+
+// Shows `text` to the user (Excel's ALERT, information icon).
+void ShowCommandMessage(std::u16string_view text);
+
+// True when the signed-in user is an administrator of the table library;
+// otherwise tells the user so and answers false.
+bool RequireAdminRights();
+
+// The name check of the write commands: true when `name` is valid; else the
+// user is told why and the answer is false.
+bool AcceptItemName(std::u16string_view name);
+
+// A block of `labels.size()` rows and two columns whose first column holds,
+// row by row, the labels (compared upper-cased, blanks kept).
+bool HasLabelColumn(const CXlOper& block, std::initializer_list<std::u16string_view> labels);
+
+// Cell readers: a cell that is not of the kind asked for throws (the
+// command then answers its failure value).
+std::u16string TextCell(const CXlOper& cell);            // must be a text
+std::u16string AnyTextCell(const CXlOper& cell);         // toolkit text conversion
+double NumberCell(const CXlOper& cell);
+bool IsWhole(double value);
+// A cell with nothing in it: empty, missing, or an empty text.
+bool IsEmptyCell(const CXlOper& cell);
+
+// Gender words and codes: "MALE" 1, "FEMALE" 2, "UNISEX" 3, "OTHER" 5,
+// "UNKNOWN" 0; -1 for any other (upper-cased) word.
+int GenderCode(std::u16string_view upperWord);
+
+// TRUE or FALSE in `result`.
+CXlOper* BoolResult(CXlOper& result, bool value);
+
+// Runs a command body that answers true or false; anything it throws counts
+// as false.
+template <class Body>
+CXlOper* RunCommand(CXlOper& result, Body&& body) {
+    bool ok = false;
+    try {
+        ok = body();
+    } catch (...) {
+        ok = false;
+    }
+    return BoolResult(result, ok);
+}
+
+}  // namespace qn::worksheet::commands

@@ -1,0 +1,51 @@
+// qnImportName: a stored table, scale or array group as a block of cells.
+#include <cstdint>
+#include <memory>
+
+#include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "runtime/memory_pool.h"
+#include "worksheet/utility/command_rows.h"
+#include "worksheet/utility/commands/command_rules.h"
+#include "worksheet/utility/commands/import_layouts.h"
+
+namespace qn::worksheet::commands {
+namespace {
+
+struct DetailRelease {
+    void operator()(qnDetailRecord* d) const noexcept {
+        try {
+            qnEntryPointTable.ReleaseDetailMemory(d);
+        } catch (...) {
+        }
+    }
+};
+
+bool ImportName(const CXlOper& nameArg, CXlOper& block) {
+    const std::u16string name = TextCell(nameArg);
+    std::unique_ptr<qnDetailRecord, DetailRelease> detail(qnEntryPointTable.AcquireDetailMemory(360));
+    if (!detail || detail->rows == nullptr) return false;
+    detail->request = 0;
+    if (qnEntryPointTable.qnImportNamedItem(name.c_str(), detail.get()) == 0) return false;
+    const ImportRecord record(reinterpret_cast<const std::uint8_t*>(detail->rows),
+                              8 * static_cast<std::size_t>(qnDetailRowCapacity(detail.get(), 1)));
+    const int kind = record.At<std::uint16_t>(0), form = record.At<std::uint16_t>(2);
+    if (kind == 19186 && (form == 1 || form == 5)) return WriteScaleBlock(record, block);
+    if (kind >= 2644 && kind <= 2647 && (form == 1 || form == 2)) return WriteTableBlock(record, block);
+    if (kind == 29989) return WriteGroupBlock(record, block);
+    return false;
+}
+
+CXlOper* qnImportNameImpl(CXlOper& result, const CXlOper& NameToImport) {
+    try {
+        if (ImportName(NameToImport, result)) return &result;
+    } catch (...) {
+    }
+    return BoolResult(result, false);
+}
+
+}  // namespace
+}  // namespace qn::worksheet::commands
+
+QN_WORKSHEET_FUNCTION(qnImportName, qn::worksheet::commands::kQnImportNameRow,
+                      qn::worksheet::commands::qnImportNameImpl)
