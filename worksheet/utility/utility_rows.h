@@ -219,7 +219,7 @@ inline constexpr FunctionRow kQnUnstackRow{
 inline constexpr FunctionRow kDetachAddinCleanupRow{
     u"DetachAddinCleanup", 7903,
     u"Called to cleanup after detaching",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, true};
 
 inline constexpr ArgRow kQnUniqueRateCountArgs[] = {
     {u"InterestRates", ArgType::Value, 0, {}, u"Range of rates in column(s)"},
@@ -233,17 +233,17 @@ inline constexpr FunctionRow kQnUniqueRateCountRow{
     u"function assumes sequential rates are not at the same duration.  This "
     u"function is helpful when considering how to setup a new interest rates "
     u"series when existing data exists that can be analyzed.",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs, true};
 
 inline constexpr FunctionRow kTurboCalcRow{
     u"TurboCalc", 7905,
     u"Make calculations faster",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, true};
 
 inline constexpr FunctionRow kAboutQNRow{
     u"AboutQN", 7907,
     u"Returns information about this version of Quennel",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}, true};
 
 inline constexpr ArgRow kQnUserNameArgs[] = {
     {u"nameType", ArgType::ShortInt, 0, {}, u"Type of name requested", &kNameTypeList},
@@ -251,12 +251,12 @@ inline constexpr ArgRow kQnUserNameArgs[] = {
 inline constexpr FunctionRow kQnUserNameRow{
     u"qnUserName", 7907,
     u"Returns the user name.",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs, true};
 
 inline constexpr FunctionRow kQnRandRow{
     u"qnRand", 7040,
     u"Returns a random number between 0 and 1",
-    kCategoryUtility, 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}};
+    kCategoryUtility, 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}, true};
 
 inline constexpr ArgRow kEmployeeExhibitArgs[] = {
     {u"DataRange", ArgType::Value, 0, {}, kHelpDataRange},
@@ -298,7 +298,7 @@ inline constexpr ArgRow kQnUniqueIDArgs[] = {
 inline constexpr FunctionRow kQnUniqueIDRow{
     u"qnUniqueID", 7110,
     u"Return  a unique number using up to four inputs or ranges of inputs",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs, true};
 
 inline constexpr ArgRow kQnEmployeeExhibitArgs[] = {
     {u"DataRange", ArgType::Value, 0, {}, kHelpDataRange},
@@ -379,7 +379,7 @@ inline constexpr ArgRow kQnCellArgs[] = {
 inline constexpr FunctionRow kQnCellRow{
     u"qnCell", 0,
     u"Returns information about a cell reference",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnCellArgs};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnCellArgs, true};
 
 inline constexpr const FunctionRow* kUtilityRows[] = {
     &kQnOrientRow, &kQnParseRow, &kQnStackRow, &kQnUnstackRow,
