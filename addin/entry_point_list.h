@@ -75,7 +75,7 @@ QN_ENTRY_POINT(qn_PrepareCOLASeries)
 QN_ENTRY_POINT(ReleaseDetailMemory)
 QN_ENTRY_POINT(AcquireDetailMemory)
 QN_ENTRY_POINT(qn_SeriesInformation)
-// qnSaveArrayGroup goes here.
+QN_ENTRY_POINT(qnSaveArrayGroup)
 QN_ENTRY_POINT(qn_lxArray)
 QN_ENTRY_POINT(qn_PeriodPaymentVars)
 QN_ENTRY_POINT(qn_ServerInfo)
@@ -88,11 +88,16 @@ QN_ENTRY_POINT(qn_GetNamedDataInfo)
 QN_ENTRY_POINT(qn_GetDataVersion)
 QN_ENTRY_POINT(qn_SSearch)
 
-// Administration: qnCreateSeries, qnDeleteNames, qnCreateProjectionScale,
-// qnAddRatesToSeries, qnDeleteRatesFromSeries, qnCreateTable,
-// qnImportNamedItem go here, before qnSyncWithServer.
+// Administration.
+QN_ENTRY_POINT(qnCreateSeries)
+QN_ENTRY_POINT(qnDeleteNames)
+QN_ENTRY_POINT(qnCreateProjectionScale)
+QN_ENTRY_POINT(qnAddRatesToSeries)
+QN_ENTRY_POINT(qnDeleteRatesFromSeries)
+QN_ENTRY_POINT(qnCreateTable)
+QN_ENTRY_POINT(qnImportNamedItem)
 QN_ENTRY_POINT(qnSyncWithServer)
-// qnHasAdminRights goes here.
+QN_ENTRY_POINT(qnHasAdminRights)
 QN_ENTRY_POINT(qnUserName)
 QN_ENTRY_POINT(qnUniformRand)
 QN_ENTRY_POINT(qnxsprev2)

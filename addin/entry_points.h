@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"

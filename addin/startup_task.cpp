@@ -2,8 +2,7 @@
 
 #include "addin/app_log.h"
 #include "addin/entry_points.h"
-#include "dataservice/client_access.h"
-#include "tables/pools.h"
+#include "core/caches.h"
 
 namespace qn::addin {
 
@@ -25,10 +24,7 @@ bool qnStartupTask::operator()() {
 }
 
 void qnReinitPoolsCallback::operator()() const {
-    qnInterestSeriesPoolSweep();
-    qnMortalityPoolSweep();
-    qnServerCollectionSweep();
-    if (auto* access = qnClientAccessInstance()) access->SweepDirectory();
+    qnSweepCaches();
 }
 
 }  // namespace qn::addin

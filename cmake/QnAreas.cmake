@@ -1,22 +1,28 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-# qn_area_library(<target> DEPS <targets...>)
-#   One static library from the .cpp files of the calling folder (not its
-#   sub-folders). The library joins the add-in unless NOT_IN_XLL is given.
+# qn_area_library(<target> [ROOMS <sub-folders...>] DEPS <targets...>)
+#   One static library from the .cpp files of the calling folder and of the
+#   rooms named (its other sub-folders build their own libraries). The
+#   library joins the add-in unless NOT_IN_XLL is given; SHADOW_CHECKED
+#   builds it with -Wshadow as well.
 #   A folder without sources yet gives an interface library, so dependents
 #   link all the same.
 set_property(GLOBAL PROPERTY QN_XLL_LIBRARIES "")
 
 function(qn_area_library target)
-  cmake_parse_arguments(ARG "NOT_IN_XLL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NOT_IN_XLL;SHADOW_CHECKED" "" "DEPS;ROOMS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(room IN LISTS ARG_ROOMS)
+    file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp)
+    list(APPEND sources ${room_sources})
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
-    target_compile_definitions(${target} PRIVATE
-      QN_DATA_SERVICE_HOST="${QN_DATA_SERVICE_HOST}"
-      QN_DATA_SERVICE_PORT=${QN_DATA_SERVICE_PORT})
+    if(ARG_SHADOW_CHECKED)
+      target_compile_options(${target} PRIVATE -Wshadow)
+    endif()
     if(NOT ARG_NOT_IN_XLL)
       set_property(GLOBAL APPEND PROPERTY QN_XLL_LIBRARIES ${target})
     endif()
@@ -82,12 +88,17 @@ function(qn_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# qn_add_tests_per_file(<prefix> DEPS <targets...>)
-#   One GoogleTest program for every *_test.cpp in the calling folder, named
-#   <prefix>_<stem>, so that suites build and fail independently.
+# qn_add_tests_per_file(<prefix> [ROOMS <sub-folders...>] DEPS <targets...>)
+#   One GoogleTest program for every *_test.cpp in the calling folder and the
+#   rooms named, named <prefix>_<stem>, so that suites build and fail
+#   independently.
 function(qn_add_tests_per_file prefix)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ROOMS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(room IN LISTS ARG_ROOMS)
+    file(GLOB room_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*_test.cpp)
+    list(APPEND files ${room_files})
+  endforeach()
   foreach(file IN LISTS files)
     get_filename_component(stem ${file} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})

@@ -8,9 +8,9 @@
 
 namespace {
 
-using qn::cores::Checked;
-using qn::cores::ClearAfterLast;
-using qn::cores::Ratio;
+using qn::core::detail::Checked;
+using qn::core::detail::ClearAfterLast;
+using qn::core::detail::Ratio;
 
 template <bool Detail>
 double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,
@@ -209,19 +209,7 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
             r[10] = term * invM;
         }
         if (!it.Next()) break;
-        // The life with fewer payments left waits on its last payment.
-        if (n2 < n1) {
-            --n1;
-            w1.Step();
-        } else if (n1 < n2) {
-            --n2;
-            w2.Step();
-        } else {
-            --n1;
-            --n2;
-            w1.Step();
-            w2.Step();
-        }
+        qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     if constexpr (Detail) ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, 9, vLast);
     return sum * invM;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "core/payment_iterator.h"
 
-namespace qn::cores {
+namespace qn::core::detail {
 
 // A core's answer: NaN from an input that is not a number becomes the
 // failure value callers test for.
@@ -25,4 +25,4 @@ inline void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_
     r[vColumn] = v;
 }
 
-}  // namespace qn::cores
+}  // namespace qn::core::detail

@@ -18,7 +18,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 namespace {
 
@@ -355,14 +355,14 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
     return std::isfinite(sum) ? sum : F;
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail
 
-using qn::exports::AnnuityArgs;
-using qn::exports::FlatRates;
-using qn::exports::Guarded;
-using qn::exports::JointForm;
-using qn::exports::LastSurvivorForm;
-using qn::exports::SingleForm;
+using qn::core::detail::AnnuityArgs;
+using qn::core::detail::FlatRates;
+using qn::core::detail::Guarded;
+using qn::core::detail::JointForm;
+using qn::core::detail::LastSurvivorForm;
+using qn::core::detail::SingleForm;
 using R = const qnRateSchedule*;
 using T = const char16_t*;
 using D = qnDetailRecord*;
@@ -372,13 +372,13 @@ using I32 = std::int32_t;
 namespace {
 
 double Single(SingleForm form, const AnnuityArgs& a) {
-    return Guarded([&] { return qn::exports::SingleLifeAnnuity(form, a); });
+    return Guarded([&] { return qn::core::detail::SingleLifeAnnuity(form, a); });
 }
 double Joint(JointForm form, const AnnuityArgs& a) {
-    return Guarded([&] { return qn::exports::JointLifeAnnuity(form, a); });
+    return Guarded([&] { return qn::core::detail::JointLifeAnnuity(form, a); });
 }
 double Last(LastSurvivorForm form, const AnnuityArgs& a) {
-    return Guarded([&] { return qn::exports::LastSurvivorAnnuity(form, a); });
+    return Guarded([&] { return qn::core::detail::LastSurvivorAnnuity(form, a); });
 }
 
 AnnuityArgs One(double age, double deferred, double certain, double paid, I16 ppy, R i, T table, I32 mode,
@@ -416,24 +416,24 @@ AnnuityArgs Two(double age1, double age2, double deferred, double certain, doubl
 // ---- Certain annuities and single payments --------------------------------
 
 QN_EXPORT double qnx_ac(double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
-    return Guarded([&] { return qn::exports::CertainAnnuity(0.0, yearsPaid, ppy, i, cola, immediate, detail); });
+    return Guarded([&] { return qn::core::detail::CertainAnnuity(0.0, yearsPaid, ppy, i, cola, immediate, detail); });
 }
 
 QN_EXPORT double qnx_nac(double yearsDeferred, double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
     return Guarded(
-        [&] { return qn::exports::CertainAnnuity(yearsDeferred, yearsPaid, ppy, i, cola, immediate, detail); });
+        [&] { return qn::core::detail::CertainAnnuity(yearsDeferred, yearsPaid, ppy, i, cola, immediate, detail); });
 }
 
 QN_EXPORT double qnx_vn(double t, R i, R cola, D detail) {
     return Guarded([&]() -> double {
-        if (!(t >= 0.0) || !qn::exports::ValidInterest(i) || !qn::exports::ValidCola(cola)) return qnFailureValue;
+        if (!(t >= 0.0) || !qn::core::detail::ValidInterest(i) || !qn::core::detail::ValidCola(cola)) return qnFailureValue;
         const double colaFactor = qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, t);
         if (detail == nullptr) {
             const double value = colaFactor * qnRateSchedule::DiscountAt(i, t);
             return std::isfinite(value) ? value : qnFailureValue;
         }
         const qnRateSchedule constant[1] = {{0.0, 0.0, colaFactor, 0.0}};
-        return qn::exports::CertainAnnuity(t, 1.0, 1, i, constant, false, detail);
+        return qn::core::detail::CertainAnnuity(t, 1.0, 1, i, constant, false, detail);
     });
 }
 

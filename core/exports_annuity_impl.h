@@ -3,10 +3,10 @@
 // annuity export and by the insurance exports' deferral shift.
 #include <cstdint>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 // Re-bases a payment stream that started -deferral years ago on a private
 // copy of the cost-of-living schedule (the caller's array is never
@@ -49,4 +49,4 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a);
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
                       const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail);
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

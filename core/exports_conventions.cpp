@@ -8,7 +8,7 @@
 #include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 namespace {
 std::atomic<TableLookup> g_lookup{nullptr};
@@ -80,4 +80,4 @@ bool ValidCola(const qnRateSchedule* schedule) {
     return schedule == nullptr || qnRateScheduleLength(schedule, qnMaxRateSegments) > 0;
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
-#include "core/rate_schedule.h"
+#include "runtime/calc_constants.h"
+#include "runtime/rate_schedule.h"
 #include "core/survivorship.h"
 #include "runtime/memory_pool.h"
 
 class qnMortalityTable;
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 // True once the one-time set-up has run to its end. Before it has run the
 // pools do not exist, so a calculation that looks a table up must not start.
@@ -100,4 +100,4 @@ double Guarded(Body&& body) noexcept {
     }
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

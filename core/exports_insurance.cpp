@@ -16,7 +16,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 namespace {
 
@@ -123,13 +123,13 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     return qnLastSurvivorInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail
 
-using qn::exports::FlatRates;
-using qn::exports::Guarded;
-using qn::exports::InsuranceArgs;
-using qn::exports::SingleCover;
-using qn::exports::TwoLifeCover;
+using qn::core::detail::FlatRates;
+using qn::core::detail::Guarded;
+using qn::core::detail::InsuranceArgs;
+using qn::core::detail::SingleCover;
+using qn::core::detail::TwoLifeCover;
 using R = const qnRateSchedule*;
 using T = const char16_t*;
 using D = qnDetailRecord*;
@@ -151,7 +151,7 @@ double Single(SingleCover form, double age, double deferred, double insured, I16
     a.selectAge1 = select;
     a.cola = cola;
     a.detail = detail;
-    return Guarded([&] { return qn::exports::SingleLifeInsurance(form, a); });
+    return Guarded([&] { return qn::core::detail::SingleLifeInsurance(form, a); });
 }
 
 double Two(TwoLifeCover form, double age1, double age2, double deferred, double insured, I16 payMode, R i, T table1,
@@ -170,7 +170,7 @@ double Two(TwoLifeCover form, double age1, double age2, double deferred, double 
     a.selectAge2 = select2;
     a.cola = cola;
     a.detail = detail;
-    return Guarded([&] { return qn::exports::TwoLifeInsurance(form, a); });
+    return Guarded([&] { return qn::core::detail::TwoLifeInsurance(form, a); });
 }
 
 }  // namespace

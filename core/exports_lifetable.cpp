@@ -12,7 +12,7 @@
 #include "core/survivorship.h"
 #include "platform/export.h"
 #include "runtime/text.h"
-#include "tables/expression_parser.h"
+#include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
 #include "tables/mortality_table.h"
 #include "tables/ultimate_array.h"
@@ -20,7 +20,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 namespace {
 
@@ -66,9 +66,9 @@ std::u16string NarrowName(const char* name, std::size_t limit) {
     return qnToWide(std::string_view(name, length), qnCodePageAnsi);
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail
 
-using namespace qn::exports;
+using namespace qn::core::detail;
 
 QN_EXPORT double qn_qx(std::int16_t Age, const char16_t* TableName, std::int16_t SelectAge) {
     return Guarded([&] {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 // Probability of surviving t years (select age -1: the age) with the
 // survival codes, or the failure value.
@@ -15,4 +15,4 @@ double PassCodes(double p1, double p2);
 // with its terminator takes `limit` bytes or more.
 std::u16string NarrowName(const char* name, std::size_t limit);
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

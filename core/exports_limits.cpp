@@ -23,7 +23,7 @@ constexpr std::int32_t kOk = 0, kNoGroup = -1, kRefused = -2, kEmpty = -4, kBefo
 class GroupHandle {
 public:
     explicit GroupHandle(const char16_t* name) {
-        if (!qn::exports::SetupReady()) return;
+        if (!qn::core::detail::SetupReady()) return;
         try {
             group_ = qnFindArrayGroup(name);
         } catch (...) {

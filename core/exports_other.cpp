@@ -26,7 +26,7 @@
 
 namespace {
 
-using qn::exports::kTableYears;
+using qn::core::detail::kTableYears;
 
 // ------------------------------------------------------------- generator
 
@@ -87,7 +87,7 @@ struct DetailLease {
     qnDetailRecord* record;
 };
 
-qn::exports::YearColumns TableColumns(double* out) { return {out, out + kTableYears, 1}; }
+qn::core::detail::YearColumns TableColumns(double* out) { return {out, out + kTableYears, 1}; }
 
 }  // namespace
 
@@ -143,7 +143,7 @@ QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow)
 
 QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate,
                             std::int16_t PointCount, const double* Points, double* Out) {
-    if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::exports::ValidFrequency(PPY)) return 0;
+    if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::core::detail::ValidFrequency(PPY)) return 0;
     try {
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(PointCount) + 2);
@@ -154,7 +154,7 @@ QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestR
         const double V = qnx_ac(YearsPaid, PPY, interest, cola.data(), IsImmediate != 0, lease.record);
         if (V == qnFailureValue) return 0;
         double table[2 * kTableYears] = {};
-        if (!qn::exports::FoldDetailIntoYears(*lease.record, V, 1.0, IsImmediate != 0, TableColumns(table)))
+        if (!qn::core::detail::FoldDetailIntoYears(*lease.record, V, 1.0, IsImmediate != 0, TableColumns(table)))
             return 0;
         std::memcpy(Out, table, sizeof table);
         return 1;
@@ -168,10 +168,10 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
                                       const char* tableName, std::int32_t pointCount, const double* points,
                                       double* out) {
     if (out == nullptr || points == nullptr || pointCount < 1 || pointCount > kTableYears ||
-        !qn::exports::ValidFrequency(m))
+        !qn::core::detail::ValidFrequency(m))
         return 0;
     try {
-        const std::u16string name = qn::exports::NarrowName(tableName, 512);
+        const std::u16string name = qn::core::detail::NarrowName(tableName, 512);
         if (selectAge == -1.0) selectAge = age;
         qnRateSchedule interest[2] = {{0.0, rate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(pointCount) + 2);
@@ -183,7 +183,7 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
                                    cola.data(), immediate, lease.record);
         if (V == qnFailureValue) return 0;
         double table[2 * kTableYears] = {};
-        if (!qn::exports::FoldDetailIntoYears(*lease.record, V, 1.0, immediate, TableColumns(table))) return 0;
+        if (!qn::core::detail::FoldDetailIntoYears(*lease.record, V, 1.0, immediate, TableColumns(table))) return 0;
         std::memcpy(out, table, sizeof table);
         return 1;
     } catch (...) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "core/exports_conventions.h"
 #include "core/payment_iterator.h"
 #include "core/survivorship.h"
@@ -21,10 +21,10 @@
 
 namespace {
 
-using qn::exports::kTableYears;
-using qn::exports::TableHandle;
+using qn::core::detail::kTableYears;
+using qn::core::detail::TableHandle;
 
-constexpr double kEps2 = qn::calc::kEpsAlt;
+constexpr double kEps2 = qn::runtime::kEpsAlt;
 // Where the general path leaves its pairs in the detail rows: behind the
 // rows of the spouse annuities.
 constexpr std::int64_t kGeneralPairsOffset = 48240;
@@ -108,7 +108,7 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
         const double t = double(p + 1) / a.m;
         const double T = t + a.memberBenStartAge - a.memberValAge;
         const double amount = qnRateSchedule::InForce(a.benefits, t)->factor / a.m;
-        const std::int32_t Y = qn::exports::PaymentYear(T, false);
+        const std::int32_t Y = qn::core::detail::PaymentYear(T, false);
         if (Y < 0) continue;
         if (Y >= kTableYears) return false;
         const double payment = amount * D * S;
@@ -144,7 +144,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         qnShiftColaScheduleOneMonth(walk.benefits.data());
         c = kMonth;
     }
-    const qn::exports::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
+    const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
     while (a.memberDecAge + E + kEps2 < r) {
         const double end = std::min(r - (a.memberDecAge + E), c - E) + E;
         double J = qnSurvivalCore(a.memberDecAge, E, member, a.memberValAge) -
@@ -176,7 +176,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         const double V = qnx_mnaxc(a.spouseValAge, L, certain, paid, static_cast<std::int16_t>(a.m), walk.interest,
                                    a.spouseTable, 1, a.spouseValAge, walk.benefits.data(), false, a.detail);
         if (V == qnFailureValue) return false;
-        if (J > 0.0 && !qn::exports::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
+        if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
         qnShiftColaScheduleOneMonth(walk.benefits.data());
         E = c;
         c += kMonth;
@@ -185,14 +185,14 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
 }
 
 double* Run(const Reversion& a) {
-    if (!qn::exports::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
-        !qn::exports::ValidFrequency(a.m) || !qn::exports::ValidCola(a.benefits) || a.benefits == nullptr)
+    if (!qn::core::detail::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
+        !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;
     const bool general = a.GeneralPath();
     const std::int64_t offset = general ? kGeneralPairsOffset : 0;
     if (qnDetailCapacity(a.detail) < offset + 2 * kTableYears) return nullptr;
     TableHandle member, spouse;
-    if (!qn::exports::FindTwo(a.memberTable, a.spouseTable, member, spouse)) return nullptr;
+    if (!qn::core::detail::FindTwo(a.memberTable, a.spouseTable, member, spouse)) return nullptr;
     Pairs pairs{};
     bool ok;
     if (general) {

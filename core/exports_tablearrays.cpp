@@ -12,8 +12,8 @@
 #include "core/survivorship.h"
 #include "platform/export.h"
 #include "runtime/date_text.h"
-#include "tables/expression_evaluator.h"
-#include "tables/expression_parser.h"
+#include "tables/expression/expression_evaluator.h"
+#include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
 #include "tables/mortality_table.h"
 #include "tables/ultimate_array.h"
@@ -21,7 +21,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
-using namespace qn::exports;
+using namespace qn::core::detail;
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-using qn::cores::Checked;
-using qn::cores::ClearAfterLast;
-using qn::cores::Ratio;
+using qn::core::detail::Checked;
+using qn::core::detail::ClearAfterLast;
+using qn::core::detail::Ratio;
 
 // Common row head of the insurance layouts: end of the period and the
 // age(s) at its beginning.
@@ -140,18 +140,7 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
             r[6] = term;
         }
         if (!it.Next()) break;
-        if (n2 < n1) {
-            --n1;
-            w1.Step();
-        } else if (n1 < n2) {
-            --n2;
-            w2.Step();
-        } else {
-            --n1;
-            --n2;
-            w1.Step();
-            w2.Step();
-        }
+        qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     // Columns 7 to 10 of this layout are never written.
     if constexpr (Detail) ClearAfterLast(detail, last + 1, 7, 5, vEnd);

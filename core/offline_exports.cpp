@@ -2,12 +2,15 @@
 // set-up and no lock: the engine keeps no state between calls and runs on
 // the calling thread. Nothing is thrown across the C boundary.
 #include <cstdlib>
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/export.h"
-#include "valuation/operations.h"
+#include "valuation/request/operations.h"
 
 // Returns a new NUL-terminated UTF-8 response (release it with
 // qn_offline_free), or null when memory runs out or the response cannot be

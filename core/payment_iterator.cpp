@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::calc::kEps;
-using qn::calc::kEps5;
+using qn::runtime::kEps;
+using qn::runtime::kEps5;
 
 namespace {
 

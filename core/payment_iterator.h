@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "core/payment_schedule.h"
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 class qnPaymentIterator {
@@ -32,7 +32,7 @@ public:
         --remaining_;
         const std::int32_t k = remaining_ - 1;
         ++stepsTaken_;
-        colaTime_ = immediate_ ? (k + 1) * period_ - qn::calc::kEps5 : k * period_;
+        colaTime_ = immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
         time_ = k * period_ + deferral_;
         if (--stepsToColaChange_ <= 0) {
             ChangeColaSegment();

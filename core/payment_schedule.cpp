@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 
-using qn::calc::kCountGuard;
-using qn::calc::kEps;
-using qn::calc::kEps5;
-using qn::calc::kEpsAlt;
+using qn::runtime::kCountGuard;
+using qn::runtime::kEps;
+using qn::runtime::kEps5;
+using qn::runtime::kEpsAlt;
 
 namespace {
 

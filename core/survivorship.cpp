@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 #include "tables/generational_array.h"
 #include "tables/ultimate_array.h"
 

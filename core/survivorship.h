@@ -80,6 +80,22 @@ public:
     // Steps back the walker of the schedule with more payments by the
     // difference, so that both stand on the same payment; the smaller count.
     std::int32_t Align(qnSurvivorship& other, std::int32_t g1, std::int32_t g2);
+    // One payment back on two lives with n1 and n2 payments left: the life
+    // with fewer payments left waits on its last payment.
+    static void StepBoth(qnSurvivorship& w1, std::int32_t& n1, qnSurvivorship& w2, std::int32_t& n2) {
+        if (n2 < n1) {
+            --n1;
+            w1.Step();
+        } else if (n1 < n2) {
+            --n2;
+            w2.Step();
+        } else {
+            --n1;
+            --n2;
+            w1.Step();
+            w2.Step();
+        }
+    }
 
     double LeadFactor() const { return lead_; }
     double Lx() const { return lx_; }

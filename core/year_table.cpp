@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/calc_constants.h"
+#include "runtime/calc_constants.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Rows {
 }  // namespace
 
 std::int32_t PaymentYear(double t, bool immediate) {
-    return static_cast<std::int32_t>(std::trunc(immediate ? t - qn::calc::kEps9 : t + qn::calc::kEps));
+    return static_cast<std::int32_t>(std::trunc(immediate ? t - qn::runtime::kEps9 : t + qn::runtime::kEps));
 }
 
 bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate,
@@ -65,4 +65,4 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
     return true;
 }
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

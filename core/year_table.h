@@ -7,7 +7,7 @@
 
 #include "runtime/memory_pool.h"
 
-namespace qn::exports {
+namespace qn::core::detail {
 
 inline constexpr int kTableYears = 151;
 
@@ -32,4 +32,4 @@ std::int32_t PaymentYear(double t, bool immediate);
 // table's last year.
 bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate, YearColumns out);
 
-}  // namespace qn::exports
+}  // namespace qn::core::detail

@@ -1,6 +1,8 @@
 #include "dataservice/client_access.h"
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 
 #include "dataservice/connection.h"
@@ -47,6 +49,29 @@ void AddUnique(std::vector<std::u16string>& list, std::u16string text) {
 }
 
 void Fail(const char16_t* message) { qnSetLastErrorMessage(message); }
+
+// Keeps each composed message for the life of the process: a caller may
+// still hold the pointer that an earlier failure handed out.
+const char16_t* KeptMessage(std::u16string text) {
+    static std::mutex lock;
+    static std::deque<std::u16string> kept;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& message : kept)
+        if (message == text) return message.c_str();
+    return kept.emplace_back(std::move(text)).c_str();
+}
+
+// Says which folder the per-user data needs: without it a C caller would
+// see a failed set-up and no reason.
+void FailWithoutDataFolder() {
+    const std::u16string base = qnLocalAppDataBase();
+    if (base.empty()) {
+        Fail(u"No per-user data folder: set LOCALAPPDATA (or HOME).");
+        return;
+    }
+    Fail(KeptMessage(u"The per-user data folder " + base + u"/QN/QuennexDemo is missing or not a folder; "
+                     u"create it before the set-up."));
+}
 
 // An entry for a name that is not too long and normalises; null otherwise or
 // when memory runs out.
@@ -510,7 +535,10 @@ bool qnClientAccessInit(const char16_t* clientText) {
         gInstance = nullptr;
     }
     std::u16string folder;
-    if (!qnGetAppDataFolder(folder)) return false;
+    if (!qnGetAppDataFolder(folder)) {
+        FailWithoutDataFolder();
+        return false;
+    }
     auto* access = new (std::nothrow) qnClientAccess();
     if (!access) {
         Fail(u"Client access could not be initialized");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "dataservice/cloud_answer.h"
 #include "platform/crypto/crypto.h"
 #include "platform/net/endpoint.h"
 #include "platform/net/https.h"
@@ -214,18 +215,7 @@ nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& 
         if (read == 0) break;
     }
 
-    if (status != 200) {
-        std::string message = "QN API request denied";
-        try {
-            const auto parsed = nlohmann::json::parse(answer);
-            if (parsed.is_object()) {
-                auto it = parsed.find("error");
-                if (it != parsed.end() && it->is_string()) message = it->get<std::string>();
-            }
-        } catch (...) {
-        }
-        throw QNCloudHttpFailure(static_cast<std::int32_t>(status), message);
-    }
+    if (status != 200) throw QNCloudHttpFailure(static_cast<std::int32_t>(status), qnCloudDeniedMessage(answer));
     return nlohmann::json::parse(answer);
 }
 
@@ -263,12 +253,10 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
                 const std::u16string path = u"/api/data/v1/" + qnUtf8ToWide(name);
                 const nlohmann::json answer = qnCloudHttpsPost(path, request);
 
-                std::vector<std::uint8_t> bytes = qnCloudDecodeBase64(answer.at("data").get<std::string>());
-                const auto replyType = answer.at("type").get<std::int32_t>();
-                const auto replyStamp = answer.at("timestamp").get<std::uint64_t>();
-                reply = std::move(bytes);
-                type = replyType;
-                stamp = replyStamp;
+                qnCloudDataAnswer read = qnCloudReadDataAnswer(answer);
+                reply = std::move(read.reply);
+                type = read.type;
+                stamp = read.stamp;
                 error.clear();
                 if (isRead) qnCloudCooldownUntil.exchange(0);
                 if (attempt > 1) qnCloudLogDataRequest(name + ": recovered on attempt " + std::to_string(attempt));

@@ -1,4 +1,7 @@
 #include "dataservice/setup.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <atomic>
 #include <memory>
@@ -6,11 +9,12 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
+#include "dataservice/service_sources.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
 #include "runtime/text.h"
-#include "tables/expression_parser_pool.h"
+#include "tables/expression/expression_parser_pool.h"
 #include "tables/pools.h"
 
 namespace {
@@ -23,7 +27,7 @@ std::atomic<bool> qnSetupFailed{false};
 std::atomic<bool> gSetupDone{false};
 std::atomic<void (*)(int)> gStepHook{nullptr};
 
-constexpr std::int32_t kInterestSeriesBuckets = 256;
+constexpr std::int32_t kInterestSeriesBuckets = 1024;
 
 struct Step {
     bool (*run)();
@@ -31,7 +35,10 @@ struct Step {
 };
 
 bool StepClientAccess() { return qnClientAccessInit(u"Excel"); }
-bool StepServerCollection() { return qnServerCollectionCreate(1024); }
+bool StepServerCollection() {
+    qnInstallServiceSources();
+    return qnServerCollectionCreate(1024);
+}
 bool StepMortalityPool() { return qnMortalityPoolCreate(1024); }
 bool StepArrayGroupPool() { return qnInitArrayGroupPool(512); }
 bool StepInterestSeries() { return qnInterestSeriesPoolCreate(kInterestSeriesBuckets); }

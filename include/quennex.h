@@ -1,6 +1,7 @@
 /*
- * Quennex calculation library: the C interface of the annuity and insurance
- * calculations exported by Quennex.xll.
+ * Quennex calculation library: the whole C interface exported by
+ * Quennex.xll (calculations, dates, life tables, limits, the data layer,
+ * series, pooled memory and the valuation engine's JSON pair).
  *
  * Conventions
  *  - Call qn_SetupDLL once before any calculation; until it has succeeded
@@ -65,7 +66,11 @@ typedef char16_t qn_char16;
 #define QN_DEFERRAL_LIFE2_ONLY (-2)
 
 /* Programs built with the library's own headers define QN_HAVE_CORE_TYPES
-   to use their definitions of the two records instead. */
+   to use their definitions of the two records instead (the library's own
+   export files do, so every prototype here is checked against its
+   definition). */
+typedef struct qnRateSchedule qnRateSchedule;
+typedef struct qnDetailRecord qnDetailRecord;
 #ifndef QN_HAVE_CORE_TYPES
 typedef struct qnRateSchedule {
     double originTime; /* time at which factor holds */
@@ -90,7 +95,12 @@ typedef struct qnDetailRecord {
 typedef const qnRateSchedule* qn_rates;
 typedef const qn_char16* qn_name;
 
-/* Set-up: 1 on success (message may be null). */
+/* Set-up: 1 on success. It needs the per-user data folder
+   <base>/QN/QuennexDemo to exist (<base> is LOCALAPPDATA, else
+   $XDG_DATA_HOME, else $HOME/.local/share) and the data service to answer
+   the log-in. On failure *message (when message is not null) names the
+   reason when one is known; the text belongs to the library. A failed
+   set-up is not run again in the same process. */
 int16_t qn_SetupDLL(const qn_char16** message);
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
@@ -328,15 +338,49 @@ int32_t qn_GetNamedDataInfo(const uint8_t** records, const int32_t** index);
 int32_t qn_SSearch(const char* text, const char* part);
 bool qn_ServerInfo(void);
 void qn_PostCalc_Cleanup(void);
+
+/* Buffer sizes of the series and exhibit exports. A prepared series is a
+   16-byte head {uint32 total bytes, int32 base date, uint16 layout, uint16
+   timing, uint16 segment count, uint16 0} followed by qnRateSchedule
+   segments, latest first. */
+#define QN_PREPARED_SERIES_BYTES 16368 /* head and 511 segments */
+#define QN_RATE_RECORD_BYTES 16432     /* head and 513 segments */
+#define QN_SERIES_QUERY_UNITS 128      /* a query text with its NUL */
+#define QN_EXHIBIT_SIZE_UNITS 64
+
+/* "qnExhibit Rows=<rows> Columns=<columns>" with its NUL into buffer, which
+   holds QN_EXHIBIT_SIZE_UNITS units. */
 void qn_ExhibitSizeStr(int32_t rows, int32_t columns, qn_char16* buffer);
+/* The stored rates a query names ("<series> <op> <date> [@ <years>]") into
+   record, which holds QN_RATE_RECORD_BYTES bytes; its int32 at byte 4 is the
+   date of the rates found, shift receives the years after '@'. A stored
+   record larger than the buffer fails instead of being copied. */
 bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* record);
+/* *out receives a copy of the series' information block, owned by the
+   caller: release it with qn_ReleasePooledMemoryPtr. */
 bool qn_SeriesInformation(const qn_char16* query, void** out);
+/* Interest rates into a prepared series: out holds QN_PREPARED_SERIES_BYTES
+   bytes (at most 511 values). */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
+/* A cost-of-living schedule: out holds count + 2 segments. */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
                           double shift);
+/* The query text into out, which holds QN_SERIES_QUERY_UNITS units; a text
+   that would not fit fails (low byte 0). */
 int32_t qn_MakeSeriesQuery(const qn_char16* text, int32_t day, int32_t month, int32_t year, int16_t rule,
                            double number, qn_char16* out);
 void qn_ReleasePooledMemoryPtr(void* pointer);
+/* Creates every missing level of a folder named in the ANSI code page
+   (Windows-1252); true when the folder exists afterwards. */
+bool MakeFullPath(const char* path);
+
+/* ---------------------------------------------------------------- the
+   valuation engine's JSON pair: no set-up, no state between calls. */
+/* A new NUL-terminated UTF-8 answer to a UTF-8 JSON request, owned by the
+   caller: release it with qn_offline_free. Null only when memory runs out;
+   a failed request answers a JSON error. */
+char* qn_offline_evaluate_json(const char* request);
+void qn_offline_free(char* response);
 
 /* ---------------------------------------------------------------- dates.
    Serial dates of the 1900 system; every date export forwards to the
@@ -514,6 +558,46 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,
                   double InterestRate, qn_name MemMortTbl, qn_name SpouseMortTbl, double MemberInsuranceStop,
                   uint8_t AnySpouse, qnDetailRecord* detail);
+
+/* ---- Table administration ----
+ * Each answers 1 when the data service accepted the request, else 0. All but
+ * qnImportNamedItem run the set-up and answer 0 at once unless the signed-in
+ * user is an administrator. Creators are the signed-in user. New tables and
+ * scales are found by name after qnSyncWithServer; a written or deleted item
+ * stops being used from this process's pools at once. */
+int16_t qnHasAdminRights(void);
+/* Ultimate when both select ages are negative and both select arrays null;
+   else select and ultimate (SelectLengths: one count per select age,
+   SelectRates: issue age by issue age). Kind has every bit of 0x0A54; ages
+   0..150 with at least four ages (select ages alike). */
+int16_t qnCreateTable(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference, int16_t Kind,
+                      int16_t Year, int16_t Gender, int16_t FirstAge, int16_t LastAge, const double* Rates,
+                      int16_t FirstSelectAge, int16_t LastSelectAge, const double* SelectRates,
+                      const int16_t* SelectLengths);
+/* Type 1: one rate per age (the optional block and years are ignored); type 2:
+   (ages) x (years) rates, age by age. Any other type: 0. */
+int16_t qnCreateProjectionScale(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference,
+                                int16_t Type, int16_t Gender, uint8_t OptionalFlag, int16_t OptionalFirst,
+                                int16_t OptionalSecond, double OptionalThird, int16_t FirstAge, int16_t LastAge,
+                                int16_t FirstYear, int16_t LastYear, const double* Rates);
+int16_t qnCreateSeries(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference,
+                       int32_t EarliestDate, int32_t LatestDate, int16_t AverageRatesPerEntry,
+                       int16_t DaysBetweenEntries);
+/* Date not 0: Count (1..511) (time, rate) pairs, one term structure at the
+   serial date (1..131072); the first time carries the timing convention.
+   Date 0: Count (1..8192) (serial date, rate) pairs, one yearly rate each.
+   The caller's array is never changed. */
+int16_t qnAddRatesToSeries(qn_name Name, double Date, int32_t Count, const double* Rates);
+int16_t qnDeleteRatesFromSeries(qn_name Name, uint32_t Count, const int32_t* Keys);
+/* Names: Count NUL-terminated names one after another. */
+int16_t qnDeleteNames(const qn_char16* Names, int32_t Count);
+/* Record: a complete array-group record of Length bytes. */
+int16_t qnSaveArrayGroup(qn_name Name, const uint8_t* Record, int32_t Length);
+/* Writes the item at detail->rows of a record from AcquireDetailMemory (ask
+   for the large block with a frequency above 24): tables and scales in the
+   import layout, array groups as stored followed by their date text. An item
+   that does not fit is refused (0) and nothing is written. */
+int16_t qnImportNamedItem(qn_name Name, qnDetailRecord* detail);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace qn::serial_detail;
+using namespace qn::runtime::detail;
 
 // Rounding adds a hair more than a half so that an exact half year (or
 // month) computed with a little representation error still rounds away

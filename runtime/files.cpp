@@ -1,4 +1,7 @@
 #include "runtime/files.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -44,7 +44,7 @@ std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore);
 // the object for the calling thread; the caller unlocks it once per lookup.
 class qnLockedObject {
 public:
-    explicit qnLockedObject(std::int32_t kind = 0) : kind(kind) {}
+    explicit qnLockedObject(std::int32_t objectKind = 0) : kind(objectKind) {}
     virtual ~qnLockedObject() = default;
     qnLockedObject(const qnLockedObject&) = delete;
     qnLockedObject& operator=(const qnLockedObject&) = delete;

@@ -1,4 +1,7 @@
 #include "runtime/memory_pool.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <atomic>
 #include <bit>

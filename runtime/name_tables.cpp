@@ -129,7 +129,7 @@ void qnNameKey::copyTextTo(char16_t* destination) const {
 
 // --- buckets -------------------------------------------------------------------
 
-namespace qn_detail {
+namespace qn::runtime::detail {
 
 template <class Value>
 NameBuckets<Value>::NameBuckets(std::int32_t requestedBuckets) {
@@ -319,7 +319,7 @@ void TableLock::endTokenIf(std::int32_t token) {
         mutex_->unlock();
 }
 
-}  // namespace qn_detail
+}  // namespace qn::runtime::detail
 
 // --- qnNameTable -------------------------------------------------------------
 
@@ -331,7 +331,7 @@ bool FirstUnitZero(const qnNameText& name) { return name.view.empty() || name.vi
 
 // --- the shared part of the locked tables ------------------------------------
 
-namespace qn_detail {
+namespace qn::runtime::detail {
 
 template <class Value>
 bool LockedNameTable<Value>::insertUnlocked(Value object, qnNameText name) {
@@ -417,7 +417,7 @@ typename LockedNameTable<Value>::Entry* LockedNameTable<Value>::next(std::int32_
 template class LockedNameTable<void*>;
 template class LockedNameTable<qnLockedObject*>;
 
-}  // namespace qn_detail
+}  // namespace qn::runtime::detail
 
 qnNameTable::qnNameTable(std::int32_t bucketCount, ReleaseCallback release)
     : LockedNameTable(bucketCount), release_(release) {}

@@ -86,7 +86,7 @@ struct qnNameEntry {
     Value value{};
 };
 
-namespace qn_detail {
+namespace qn::runtime::detail {
 
 // The bucket layout that the three tables share.
 template <class Value>
@@ -204,9 +204,9 @@ protected:
     NameBuckets<Value> buckets_;
 };
 
-}  // namespace qn_detail
+}  // namespace qn::runtime::detail
 
-class qnNameTable : public qn_detail::LockedNameTable<void*> {
+class qnNameTable : public qn::runtime::detail::LockedNameTable<void*> {
 public:
     using ReleaseCallback = bool (*)(void* object);
     using Entry = qnNameEntry<void*>;
@@ -237,7 +237,7 @@ private:
     ReleaseCallback release_;
 };
 
-class qnObjectTable : public qn_detail::LockedNameTable<qnLockedObject*> {
+class qnObjectTable : public qn::runtime::detail::LockedNameTable<qnLockedObject*> {
 public:
     using Entry = qnNameEntry<qnLockedObject*>;
     // Kind filter value that accepts any object whose kind has all its bits.
@@ -324,5 +324,5 @@ public:
     std::int32_t bucketSize(std::int32_t i) const { return buckets_.bucketSize(i); }
 
 private:
-    qn_detail::NameBuckets<std::int32_t> buckets_;
+    qn::runtime::detail::NameBuckets<std::int32_t> buckets_;
 };

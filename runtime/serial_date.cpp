@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace qn::serial_detail;
+using namespace qn::runtime::detail;
 
 constexpr std::int32_t out(i64 v) { return static_cast<std::int32_t>(v); }
 

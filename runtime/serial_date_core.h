@@ -6,7 +6,7 @@
 
 #include "runtime/serial_date.h"
 
-namespace qn::serial_detail {
+namespace qn::runtime::detail {
 
 using i64 = std::int64_t;
 
@@ -58,4 +58,4 @@ constexpr i64 monthLength(i64 m, i64 y) {
     }
 }
 
-}  // namespace qn::serial_detail
+}  // namespace qn::runtime::detail

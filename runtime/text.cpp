@@ -1,6 +1,10 @@
 #include "runtime/text.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include "platform/win/case_map.h"
+#include "platform/win/code_page_1252.h"
 #include "platform/win/utf.h"
 
 #include <algorithm>
@@ -10,21 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves
-// undefined map to the C1 control of the same value, as the system does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-int To1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c) return 0x80 + i;
-    return -1;
-}
 
 [[noreturn]] void ConversionFailed() { throw std::runtime_error("Text conversion failed"); }
 [[noreturn]] void EncodingFailed() { throw std::runtime_error("Text encoding failed"); }
@@ -136,12 +125,7 @@ std::u16string qnToWide(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
     if (!IsKnownCodePage(codePage)) ConversionFailed();
     if (codePage == qnCodePageUtf8) return qnUtf8ToUtf16(bytes);
-    std::u16string out(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b;
-    }
-    return out;
+    return qn::win::Cp1252ToUtf16(bytes);
 }
 
 std::u16string qnToWide(const char* bytes, unsigned codePage) {
@@ -155,14 +139,8 @@ std::string qnToNarrow(std::u16string_view text, unsigned codePage) {
     if (text.empty()) return {};
     if (!IsKnownCodePage(codePage)) EncodingFailed();
     if (codePage == qnCodePageUtf8) return qnUtf16ToUtf8(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
-        // An unpaired surrogate has no 1252 byte either: it becomes '?'.
-        int b = To1252(qn::win::DecodeUtf16At(text, i, &units));
-        out.push_back(b < 0 ? '?' : static_cast<char>(b));
-    }
-    return out;
+    // An unpaired surrogate has no 1252 byte either: it becomes '?'.
+    return qn::win::Utf16ToCp1252(text);
 }
 
 // ---------------------------------------------------------------- messages

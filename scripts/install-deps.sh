@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the main job need,
-# when any is missing. Runs as root (or through sudo when available).
+# Installs the Debian packages the build, the tests (clang for the fuzz
+# programs among them) and the main job need, when any is missing. Runs as
+# root (or through sudo when available).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ca-certificates openssl
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libffi-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

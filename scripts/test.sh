@@ -5,3 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 ctest --test-dir "${QN_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+# Every parser that reads outside input runs briefly on its seed corpus under
+# the fuzzer, so that a regression in one fails here.
+bash scripts/fuzz.sh "${QN_FUZZ_SECONDS:-20}"

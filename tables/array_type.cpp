@@ -111,7 +111,7 @@ double qnArrayType::RateAt(std::int16_t, std::int16_t) const { return 0.0; }
 double qnArrayType::ImprovementFactor(std::int16_t, std::int16_t, std::int16_t) const { return 1.0; }
 
 void qnArrayType::ApplyOperator(qnArrayType& table, double x, char op) {
-    using qn::tables_detail::SaturateInt16;
+    using qn::tables::detail::SaturateInt16;
     switch (op) {
     case '+': table.Add(x); break;
     case '-': table.Subtract(x); break;
@@ -131,7 +131,7 @@ void qnArrayType::ApplyOperator(qnArrayType& table, std::int32_t x, char op) {
     ApplyOperator(table, static_cast<double>(x), op);
 }
 
-namespace qn::tables_detail {
+namespace qn::tables::detail {
 
 double ClampRate(double v) {
     if (!std::isfinite(v)) qnThrow(qnErrNotValid);
@@ -145,4 +145,4 @@ std::int16_t SaturateInt16(double x) {
     return static_cast<std::int16_t>(x);
 }
 
-}  // namespace qn::tables_detail
+}  // namespace qn::tables::detail

@@ -137,9 +137,9 @@ protected:
 };
 
 // Shared helpers of the concrete classes.
-namespace qn::tables_detail {
+namespace qn::tables::detail {
 // Clamps into [0, 1]; throws 0xF0000 on NaN or infinity.
 double ClampRate(double v);
 // Converts a truncated double to a 16-bit count, saturating.
 std::int16_t SaturateInt16(double x);
-}  // namespace qn::tables_detail
+}  // namespace qn::tables::detail

@@ -5,7 +5,7 @@
 
 #include "tables/ultimate_array.h"
 
-using qn::tables_detail::ClampRate;
+using qn::tables::detail::ClampRate;
 
 qnGenerationalArray::qnGenerationalArray(std::int16_t firstRow, std::int16_t lastRow) {
     Build(firstRow, lastRow, false);

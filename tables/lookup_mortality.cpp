@@ -1,16 +1,18 @@
 #include "tables/lookup_mortality.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
-#include "dataservice/client_access.h"
-#include "dataservice/connection.h"
-#include "tables/expression_evaluator.h"
-#include "tables/expression_parser.h"
-#include "tables/expression_parser_pool.h"
+#include "tables/expression/expression_evaluator.h"
+#include "tables/expression/expression_parser.h"
+#include "tables/expression/expression_parser_pool.h"
 #include "tables/generational_array.h"
 #include "tables/recent_lookups.h"
+#include "tables/service_sources.h"
 #include "tables/ultimate_array.h"
 
 namespace {
@@ -41,13 +43,10 @@ private:
 // each on a connection of its own. On failure the item is left without a
 // record, which makes the next lookup of the name try again.
 bool Fetch(qnServerData& item, const char16_t* name) {
-    for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        qnConnectionLease lease;
-        if (!lease.connection) continue;
-        if (!lease.connection->ReadItem(name)) continue;
-        auto record = std::make_unique<qnBuffer2>();
-        record->takeFrom(lease.connection->GetReply());
-        if (record->size() == 0) continue;
+    const std::shared_ptr<qnItemSource> source = qnGetItemSource();
+    for (int attempt = 0; source && attempt < kFetchAttempts; ++attempt) {
+        std::unique_ptr<qnBuffer2> record = source->ReadItem(name);
+        if (!record || record->size() == 0) continue;
         item.SetRecord(std::move(record));
         return true;
     }
@@ -106,8 +105,8 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
         if (item->GetRecord() != nullptr && !refresh) return item;
         // An item held without a record failed to load before: try again.
     } else {
-        qnClientAccess* access = qnClientAccessInstance();
-        if (access == nullptr || !access->IsNameAllowed(name, 0)) return nullptr;
+        const std::shared_ptr<qnItemSource> source = qnGetItemSource();
+        if (source == nullptr || !source->IsNameAllowed(name, 0)) return nullptr;
         const std::int32_t token = qnServerCollection->beginToken();
         item = static_cast<qnServerData*>(qnServerCollection->findWithToken(token, name));
         if (item != nullptr) {
@@ -240,70 +239,6 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
     if (group->IsInvalid()) return nullptr;
     const std::u16string title(group->GetTitle());
     return Pooled(qnArrayGroupPool, std::move(group), title, qnArrayGroupKind);
-}
-
-namespace {
-
-// Checks the name, sends on a connection of its own and answers whether the
-// service accepted it.
-template <class Send> bool WriteItem(const char16_t* name, Send send) {
-    if (name == nullptr) return false;
-    std::u16string checked;
-    if (!qnCheckItemName(name, checked)) return false;
-    qnConnectionLease lease;
-    if (!lease.connection) return false;
-    if (!send(*lease.connection, checked)) return false;
-    return lease.connection->ReplyStatus() == 0;
-}
-
-}  // namespace
-
-bool qnStoreArrayGroup(const char16_t* name, const std::uint8_t* record, std::uint32_t length) {
-    if (record == nullptr) return false;
-    return WriteItem(name, [&](qnConnection& c, const std::u16string& checked) {
-        return c.WriteArrayGroup(checked.c_str(), record, length);
-    });
-}
-
-bool qnWriteMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year, std::int16_t gender,
-                           std::int16_t firstAge, std::int16_t lastAge, const double* values) {
-    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
-        qnRecordTexts t = texts;
-        t.name = checked.c_str();
-        return c.WriteMortalityTable(t, kind, year, gender, firstAge, lastAge, values);
-    });
-}
-
-bool qnWriteSelectMortalityTable(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year,
-                                 std::int16_t gender, std::int16_t firstAge, std::int16_t lastAge,
-                                 const double* ultimateValues, std::int16_t firstSelectAge,
-                                 std::int16_t lastSelectAge, const std::int16_t* selectLengths,
-                                 const double* selectValues) {
-    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
-        qnRecordTexts t = texts;
-        t.name = checked.c_str();
-        return c.WriteSelectMortalityTable(t, kind, year, gender, firstAge, lastAge, ultimateValues,
-                                           firstSelectAge, lastSelectAge, selectLengths, selectValues);
-    });
-}
-
-bool qnWriteProjectionScale(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
-                            std::int16_t firstAge, std::int16_t lastAge, const double* values) {
-    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
-        qnRecordTexts t = texts;
-        t.name = checked.c_str();
-        return c.WriteProjectionScale(t, year, gender, firstAge, lastAge, values);
-    });
-}
-
-bool qnWriteProjectionScale2D(const qnRecordTexts& texts, std::int16_t year, std::int16_t gender,
-                              std::int16_t firstAge, std::int16_t lastAge, std::int16_t firstYear,
-                              std::int16_t lastYear, const double* values, const qnScaleExtension* extension) {
-    return WriteItem(texts.name, [&](qnConnection& c, const std::u16string& checked) {
-        qnRecordTexts t = texts;
-        t.name = checked.c_str();
-        return c.WriteProjectionScale2D(t, year, gender, firstAge, lastAge, firstYear, lastYear, values, extension);
-    });
 }
 
 QN_EXPORT bool qn_ServerInfo() { return false; }

@@ -1,15 +1,19 @@
 #include "tables/series_prepare.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/date_text.h"
 #include "runtime/text.h"
 
 namespace {
 
-constexpr double kEps = 3.1623153207852663e-9;
+using qn::runtime::kEps;
 
 struct Segment {
     double origin, rate, factor, from;
@@ -87,33 +91,6 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
     std::memcpy(bytes + 16, segments, sizeof(Segment) * m);
     if (shift > 0.0) return qnRebasePreparedSeries(out, qnPreparedSeriesBytes, shift, true);
     return true;
-}
-
-// Moves a cost-of-living schedule's time origin forward by x years (the
-// engine's shift rule); the array has room for one segment beyond the one in
-// force at the new time 0.
-void ShiftCola(qnRateSchedule* s, double x) {
-    int i = 0;
-    for (; i < 151; ++i) {
-        const double a = s[i].originTime - x;
-        if (!(a >= kEps)) break;
-        s[i].originTime = a;
-        s[i].fromTime -= x;
-    }
-    if (i == 151) return;
-    const double a = std::fabs(s[i].originTime - x);
-    const double b = std::floor(a);
-    const double f = a - b;
-    const double rate = s[i].annualRate;
-    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0)) {
-        s[i].originTime = 0.0;
-        s[i].fromTime = 0.0;
-        if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
-        return;
-    }
-    const double factor = s[i].factor;
-    s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
-    s[i + 1] = {0.0, 0.0, std::pow(1.0 + rate, b) * factor, 0.0};
 }
 
 }  // namespace
@@ -219,7 +196,7 @@ QN_EXPORT bool qn_PrepareCOLASeries(const double* values, std::uint16_t count, s
         if (values[0] > 0.0) out[written++] = {0.0, 0.0, 0.0, 0.0};  // nothing is paid before the first time
         out[written - 1].fromTime = 0.0;
     }
-    if (shift > 0.0) ShiftCola(out, shift);
+    if (shift > 0.0) qnShiftRateSchedule(out, shift);
     return true;
 }
 
@@ -244,6 +221,9 @@ void AppendDecimal(std::u16string& out, std::int64_t v, int width = 0) {
     while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
     for (char c : digits) out.push_back(static_cast<char16_t>(c));
 }
+
+// Years a query text can carry: finite and below 1000 (three digits).
+bool YearsFit(double number) { return std::isfinite(number) && number < 1000.0; }
 
 // Integer part (at most three digits), then up to nine decimals, truncated,
 // without trailing zeros.
@@ -354,6 +334,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
     }
     number += q.number;
     out.clear();
+    if (!YearsFit(number)) return false;
     if (year != 0) {
         const char16_t* op = OperatorText(rule);
         if (op == nullptr || year < 0 || year > 9999) return false;
@@ -381,6 +362,7 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
         qnSeriesQuery carried;
         std::u16string probe = u"x = 1/1/2000 " + name.substr(at);
         if (qnParseSeriesQuery(probe, carried)) number += carried.number;
+        if (!YearsFit(number)) return false;
         name.erase(at);
         while (!name.empty() && IsBlank(name.back())) name.pop_back();
         name += u"  ";
@@ -466,6 +448,8 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
     if (e < 0 || e >= index.EpochCount()) return nullptr;
     const std::int64_t base = index.EpochBase(e);
     const std::int64_t length = index.EpochLength();
+    // An epoch that starts beyond the key range holds no key.
+    if (base > std::numeric_limits<std::int32_t>::max()) return nullptr;
     const std::int64_t f = index.EpochFirst(e);
     const std::int64_t l = index.EpochLast(e);
     // The checked record of a key, or null.
@@ -491,7 +475,9 @@ const std::uint8_t* qnFindSeriesRecord(const qnSeriesIndexView& index, std::span
         const std::int64_t kk = rule == qnRuleAfter ? k + 1 : k;
         if (kk > l) return nullptr;
         if (kk <= f) return recordOf(f);
-        for (std::int64_t x = kk, end = std::min(l, base + length - 1); x <= end; ++x)
+        // Held to the epoch's own keys: its first and last key come from the
+        // index and may lie far outside them.
+        for (std::int64_t x = std::max(kk, base), end = std::min(l, base + length - 1); x <= end; ++x)
             if (const auto* r = recordOf(x)) return r;
         return nullptr;
     }

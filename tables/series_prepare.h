@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "platform/export.h"
 
 inline constexpr std::uint32_t qnPreparedSeriesHeadBytes = 16;
@@ -104,7 +104,11 @@ public:
     std::uint32_t InformationBytes() const;
     std::int32_t EpochFirst(int e) const { return I32(68 + 8 * e); }
     std::int32_t EpochLast(int e) const { return I32(72 + 8 * e); }
-    std::int32_t EpochBase(int e) const { return FirstKey() + e * epochLength_; }
+    // The first key of epoch e, in 64 bits: near the top of the key range it
+    // may lie beyond what a key can hold.
+    std::int64_t EpochBase(int e) const {
+        return static_cast<std::int64_t>(FirstKey()) + static_cast<std::int64_t>(e) * epochLength_;
+    }
 
 private:
     std::int32_t I32(std::size_t at) const;

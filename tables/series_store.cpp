@@ -1,4 +1,7 @@
 #include "tables/series_store.h"
+// The C header's prototypes must match the definitions below.
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 #include <cstring>
 #include <memory>
@@ -6,18 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "dataservice/client_access.h"
-#include "dataservice/connection.h"
 #include "runtime/memory_pool.h"
 #include "runtime/serial_date.h"
+#include "tables/service_sources.h"
 
 namespace {
 
 constexpr int kFetchAttempts = 3;
 
 bool IsInterestSeries(const char16_t* name) {
-    qnClientAccess* access = qnClientAccessInstance();
-    return access != nullptr && access->IsNameAllowed(name, qnInterestSeriesType);
+    const std::shared_ptr<qnItemSource> source = qnGetItemSource();
+    return source != nullptr && source->IsNameAllowed(name, qnInterestSeriesType);
 }
 
 std::span<const std::uint8_t> BodyOf(const qnBuffer2* buffer) {
@@ -79,12 +81,13 @@ template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Wo
 // Loads epoch e of a held series ("series-epoch"), replacing the index when
 // the reply carries a newer one.
 bool LoadEpoch(qnStoredSeries& series, const char16_t* name, int e) {
-    for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        qnConnectionLease lease;
-        if (!lease.connection) continue;
-        if (!lease.connection->ReadSeriesEpoch(name, static_cast<std::int16_t>(e))) continue;
+    const std::shared_ptr<qnSeriesSource> source = qnGetSeriesSource();
+    for (int attempt = 0; source && attempt < kFetchAttempts; ++attempt) {
+        std::unique_ptr<qnBuffer2> answer = source->ReadSeriesEpoch(name, static_cast<std::int16_t>(e));
+        if (!answer) continue;
+        answer->rewind();
         SeriesReply reply;
-        if (!reply.Read(lease.connection->GetReply()) || reply.flag != 1 || reply.epochIndex != e) return false;
+        if (!reply.Read(*answer) || reply.flag != 1 || reply.epochIndex != e) return false;
         qnSeriesIndexView held, fresh;
         if (!fresh.Assign(BodyOf(reply.index.get()))) return false;
         if (!held.Assign(BodyOf(series.index.get())) || fresh.Version() > held.Version()) {
@@ -98,44 +101,16 @@ bool LoadEpoch(qnStoredSeries& series, const char16_t* name, int e) {
     return false;
 }
 
-// A held series no longer shows what the service holds once its rates
-// change: the next query reads it afresh.
-void ForgetSeries(const char16_t* name) {
-    if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name);
-}
-
-template <class Build> bool SendRates(const char16_t* name, Build build) {
-    if (name == nullptr || !IsInterestSeries(name)) return false;
-    qnBuffer2 body;
-    if (!body.appendWString(name) || !build(body) || !body.appendInt(0)) return false;
-    qnConnectionLease lease;
-    if (!lease.connection) return false;
-    if (!lease.connection->WriteRates(body) || lease.connection->ReplyStatus() != 0) return false;
-    ForgetSeries(name);
-    return true;
-}
-
-// Appends one rate record (key, then the prepared series as a block).
-bool AppendRecord(qnBuffer2& body, std::int32_t key, const double* values, std::uint16_t count,
-                  std::uint16_t type) {
-    if (key < 1 || key > qnSeriesMaxKey) return false;
-    std::vector<std::uint8_t> series(qnPreparedSeriesBytes);
-    if (!qnBuildRateSeries(count, type, 0.0, values, series.data())) return false;
-    std::memcpy(series.data() + 4, &key, 4);
-    std::uint32_t size;
-    std::memcpy(&size, series.data(), 4);
-    return body.appendInt(key) && body.appendBlock(series.data(), static_cast<std::int32_t>(size));
-}
-
 }  // namespace
 
 qnStoredSeries* qnFetchInterestSeries(const char16_t* name, std::int32_t key) {
-    for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
-        qnConnectionLease lease;
-        if (!lease.connection) continue;
-        if (!lease.connection->ReadSeries(name, key)) continue;
+    const std::shared_ptr<qnSeriesSource> source = qnGetSeriesSource();
+    for (int attempt = 0; source && attempt < kFetchAttempts; ++attempt) {
+        std::unique_ptr<qnBuffer2> answer = source->ReadSeries(name, key);
+        if (!answer) continue;
+        answer->rewind();
         SeriesReply reply;
-        if (!reply.Read(lease.connection->GetReply())) return nullptr;
+        if (!reply.Read(*answer)) return nullptr;
         qnSeriesIndexView view;
         if (!view.Assign(BodyOf(reply.index.get()))) return nullptr;
         auto* series = new (std::nothrow) qnStoredSeries(std::move(reply.index));
@@ -206,80 +181,4 @@ QN_EXPORT bool qn_SeriesInformation(const char16_t* query, void** out) {
     } catch (...) {
         return false;
     }
-}
-
-bool qnCreateInterestSeries(const char16_t* name, const char16_t* description, const char16_t* comments,
-                            const char16_t* publishedReference, const char16_t* creator, std::uint16_t code1,
-                            std::uint16_t code2, std::int32_t number1, std::int32_t number2) {
-    qnClientAccess* access = qnClientAccessInstance();
-    if (name == nullptr || access == nullptr || qnInterestSeriesPool == nullptr) return false;
-    if (qnInterestSeriesPool->contains(name) || access->IsNameAllowed(name, 0)) return false;
-    qnConnectionLease lease;
-    if (!lease.connection) return false;
-    if (!lease.connection->CreateSeries(name, description ? description : u"", comments ? comments : u"",
-                                        publishedReference ? publishedReference : u"", creator ? creator : u"",
-                                        code1, code2, number1, number2) ||
-        lease.connection->ReplyStatus() != 0)
-        return false;
-    access->AddDirectoryEntry(name, qnInterestSeriesType);
-    auto index = std::make_unique<qnBuffer2>();
-    index->takeFrom(lease.connection->GetReply());
-    qnSeriesIndexView view;
-    if (!view.Assign(BodyOf(index.get()))) return false;
-    auto* series = new (std::nothrow) qnStoredSeries(std::move(index));
-    if (series == nullptr) return false;
-    if (!qnInterestSeriesPool->add(series, name)) {
-        delete series;
-        return false;
-    }
-    return true;
-}
-
-bool qnWriteRateSeriesToServer(const char16_t* name, std::int32_t key, const double* values, std::uint16_t count,
-                               std::uint16_t type) {
-    return SendRates(name, [&](qnBuffer2& body) { return AppendRecord(body, key, values, count, type); });
-}
-
-bool qnWriteSeriesListToServer(const char16_t* name, std::int32_t entryCount, const qnSeriesListEntry* entries) {
-    if (entryCount < 1 || entries == nullptr) return false;
-    return SendRates(name, [&](qnBuffer2& body) {
-        for (std::int32_t i = 0; i < entryCount; ++i)
-            if (!AppendRecord(body, entries[i].key, entries[i].values, entries[i].count, entries[i].type))
-                return false;
-        return true;
-    });
-}
-
-bool qnWriteInterestSeriesToServer(const char16_t* name, std::int32_t key, double rate) {
-    if (!(rate >= -0.99 && rate <= 0.99)) return false;
-    return qnWriteRateSeriesToServer(name, key, &rate, 1, 1);
-}
-
-bool qnRemoveRatesFromSeries(const char16_t* name, std::int32_t count, const std::int32_t* keys) {
-    if (name == nullptr || count < 1 || keys == nullptr || !IsInterestSeries(name)) return false;
-    qnBuffer2 body;
-    if (!body.appendWString(name)) return false;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (keys[i] < 1 || keys[i] > qnSeriesMaxKey || !body.appendInt(keys[i])) return false;
-    if (!body.appendInt(0)) return false;
-    qnConnectionLease lease;
-    if (!lease.connection) return false;
-    if (!lease.connection->DeleteRates(body) || lease.connection->ReplyStatus() != 0) return false;
-    ForgetSeries(name);
-    return true;
-}
-
-bool qnDeleteSeriesRate(const char16_t* name, std::int32_t key) { return qnRemoveRatesFromSeries(name, 1, &key); }
-
-bool qnDeleteInterestSeries(const char16_t* name) {
-    if (name == nullptr || qnInterestSeriesPool == nullptr) return false;
-    if (!IsInterestSeries(name)) {
-        qnInterestSeriesPool->remove(name);
-        return true;
-    }
-    qnConnectionLease lease;
-    if (!lease.connection) return false;
-    if (!lease.connection->DeleteSeries(name) || lease.connection->ReplyStatus() != 0) return false;
-    qnInterestSeriesPool->remove(name);
-    return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Stored interest series of the data service: read in pieces (the index
 // first, then the epoch that holds a date asked for), kept in the
-// interest-series pool, and queried by date and match rule; the writers
-// that create series and add or remove their rates.
+// interest-series pool, and queried by date and match rule. The writers
+// that create series and add or remove their rates live with the data
+// service (dataservice/series_writers.h).
 #include <cstdint>
 
 #include "platform/export.h"
@@ -30,24 +31,3 @@ QN_EXPORT bool qn_GetRateFromInterestSeries(const char16_t* query, double* shift
 // qn_ReleasePooledMemoryPtr.
 QN_EXPORT bool qn_SeriesInformation(const char16_t* query, void** out);
 void* qnGetSeriesInformation(const char16_t* name);
-
-// One entry of a list of rate records to write.
-struct qnSeriesListEntry {
-    double reserved;
-    std::int32_t key;
-    std::uint16_t count;
-    std::uint16_t type;
-    const double* values;
-};
-static_assert(sizeof(qnSeriesListEntry) == 24);
-
-bool qnCreateInterestSeries(const char16_t* name, const char16_t* description, const char16_t* comments,
-                            const char16_t* publishedReference, const char16_t* creator, std::uint16_t code1,
-                            std::uint16_t code2, std::int32_t number1, std::int32_t number2);
-bool qnWriteRateSeriesToServer(const char16_t* name, std::int32_t key, const double* values, std::uint16_t count,
-                               std::uint16_t type);
-bool qnWriteSeriesListToServer(const char16_t* name, std::int32_t entryCount, const qnSeriesListEntry* entries);
-bool qnWriteInterestSeriesToServer(const char16_t* name, std::int32_t key, double rate);
-bool qnRemoveRatesFromSeries(const char16_t* name, std::int32_t count, const std::int32_t* keys);
-bool qnDeleteSeriesRate(const char16_t* name, std::int32_t key);
-bool qnDeleteInterestSeries(const char16_t* name);

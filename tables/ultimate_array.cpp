@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::tables_detail::ClampRate;
+using qn::tables::detail::ClampRate;
 
 namespace {
 std::size_t RangeCount(int first, int last) { return last >= first ? static_cast<std::size_t>(last - first + 1) : 0; }

@@ -36,7 +36,7 @@ struct Ready {
     bool ok = false;
     Ready() {
         ok = qnEnsureSetup() && qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != QN_FAILURE_VALUE;
-        qn::exports::TableHandle table;
+        qn::core::detail::TableHandle table;
         if (!ok || !table.Find(kUltimate)) return;
         const qnArrayType& rates = *table.Table()->GetRates();
         firstAge = rates.FirstAge();

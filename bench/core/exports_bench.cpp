@@ -48,7 +48,7 @@ void BM_qnx_ax(benchmark::State& state) {
 void BM_ax_core_only(benchmark::State& state) {
     if (!Prepared(state)) return;
     const auto m = static_cast<std::int32_t>(state.range(0));
-    qn::exports::TableHandle table;
+    qn::core::detail::TableHandle table;
     if (!table.Find(kUltimate)) {
         state.SkipWithError("table not found");
         return;

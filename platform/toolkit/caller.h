@@ -1,12 +1,13 @@
 #pragma once
-// The toolkit's questions about references: the size of the range of cells a
-// worksheet function was entered in (Excel's caller), and the first area of a
-// reference operand.
+// The size of the range a worksheet function is called from, and the first
+// area of a reference operand.
 #include "platform/excel/xlapi.h"
 #include "platform/toolkit/xloper.h"
 
-// Rows and columns of the calling range. False (rows and columns 0) when the
-// function was not called from cells, for example from a command or a macro.
+// True, with the rows and columns of the calling range, when Excel names a
+// range (the first area of a multi-area reference); false when the call does
+// not come from cells (a command, a macro) or Excel cannot say. Each caller
+// decides what a false answer means for it.
 bool XlGetCallerDims(int& rows, int& columns);
 
 // The first area of a reference (xltypeSRef or xltypeRef, of either

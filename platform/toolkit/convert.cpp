@@ -19,8 +19,9 @@ I ToIntegral(const CXlOper& value, const char* name) {
     double d = value.ToDouble(&ok);
     if (!ok) Fail(CXlMessage::ExpectedNumber, name);
     double t = std::trunc(d);
-    if (t < static_cast<double>(std::numeric_limits<I>::min()) ||
-        t > static_cast<double>(std::numeric_limits<I>::max()))
+    // Written so that NaN fails too: converting it is undefined.
+    if (!(t >= static_cast<double>(std::numeric_limits<I>::min()) &&
+          t <= static_cast<double>(std::numeric_limits<I>::max())))
         Fail(CXlMessage::OutOfRange, name);
     return static_cast<I>(t);
 }

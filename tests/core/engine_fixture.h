@@ -10,7 +10,7 @@
 #include "core/insurance_cores.h"
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "core/survivorship.h"
 #include "tables/generational_array.h"
 #include "tables/survivorship_builder.h"

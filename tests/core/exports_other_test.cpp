@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exports_other.h"
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #include "tests/core/exports_fixture.h"
 

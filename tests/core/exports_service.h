@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/environment.h"
 #include "tools/dataservice/test_fixture.h"
@@ -24,12 +26,13 @@ inline fs::path TemporaryFolder(const char* stem) {
 }
 
 struct SampleService {
-    SampleService() {
+    // arguments: extra options of the service, for example {"--role", "admin"}.
+    explicit SampleService(std::vector<std::string> arguments = {}) {
         const fs::path script = qn::standin::testing::SamplesScript();
         const std::string command = "python3 '" + script.string() + "' '" + items.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the sample items could not be made");
         service = std::make_unique<qn::standin::testing::DataServiceProcess>(
-            qn::standin::testing::DataServiceProcess::Options{{}, {}, items, {}});
+            qn::standin::testing::DataServiceProcess::Options{{}, {}, items, std::move(arguments)});
         use = std::make_unique<qn::standin::testing::UseDataService>(*service);
         fs::create_directories(home / "QN" / "QuennexDemo");
     }

@@ -37,9 +37,9 @@ protected:
         g_looked.clear();
         g_throwOnCall = -1;
         g_calls = 0;
-        qn::exports::SetTableLookupForTests(Recording);
+        qn::core::detail::SetTableLookupForTests(Recording);
     }
-    void TearDown() override { qn::exports::SetTableLookupForTests(nullptr); }
+    void TearDown() override { qn::core::detail::SetTableLookupForTests(nullptr); }
 
     // Levels of the table's lock held now, less the one this look-up takes.
     static int HeldBeyondLookup(const char16_t* name) {
@@ -62,7 +62,7 @@ TEST_F(ExportsStoreTest, AThrowingStoreGivesTheFailureValueAndReleasesTheTables)
     EXPECT_EQ(qn_LSI(65, 60, 1, 0.05, kSelect, kUltimate, -1, -1, 0.0, nullptr), QN_FAILURE_VALUE);
     g_calls = 0;
     EXPECT_EQ(qn_AAxy(65, 60, 1, 0.05, kUltimate, kUltimate, -1, -1, 0.0, nullptr), QN_FAILURE_VALUE);
-    qn::exports::SetTableLookupForTests(nullptr);
+    qn::core::detail::SetTableLookupForTests(nullptr);
     EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
     EXPECT_EQ(HeldBeyondLookup(kSelect), 0);
 }
@@ -81,7 +81,7 @@ TEST_F(ExportsStoreTest, TwoLifeCallsTakeTheirTablesInNameOrder) {
     ASSERT_EQ(g_looked.size(), 2u);
     EXPECT_EQ(g_looked[0], kSelect);
     // Whichever order, every lock is released at the end.
-    qn::exports::SetTableLookupForTests(nullptr);
+    qn::core::detail::SetTableLookupForTests(nullptr);
     EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
     EXPECT_EQ(HeldBeyondLookup(kSelect), 0);
 }

@@ -3,7 +3,7 @@
 // failure value or status and touch no pool.
 #include <gtest/gtest.h>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "dataservice/setup.h"
 #include "runtime/memory_pool.h"
 

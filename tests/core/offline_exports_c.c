@@ -1,10 +1,9 @@
-/* Calls the JSON pair the way a C program does, through plain C
-   declarations. */
+/* Calls the JSON pair the way a C program does, through the C
+   header alone. */
 #include <stddef.h>
 #include <string.h>
 
-char* qn_offline_evaluate_json(const char* request);
-void qn_offline_free(char* response);
+#include "include/quennex.h"
 
 /* Evaluates the request and copies the answer into buffer. Returns 1 with
    the answer copied, 0 when the entry returned null, -1 when the answer does

@@ -40,14 +40,15 @@ TEST(OfflineExports, NullRequestReadsAsNull) {
     qn_c_free_null();
 }
 
-// A parse error over ill-formed UTF-8 quotes the bytes, so no valid response
-// can be written: the entry answers null and lets nothing escape.
-TEST(OfflineExports, MalformedUtf8AnswersNull) {
-    int status = -2;
-    evaluate_from_c("{\"operation\":\"\xC3\x28\"}", &status);
-    EXPECT_EQ(status, 0);
-    evaluate_from_c("\xFF", &status);
-    EXPECT_EQ(status, 0);
+// A parse error next to a non-ASCII character, or over ill-formed UTF-8,
+// still comes back as a failure answer.
+TEST(OfflineExports, ParseErrorsNearNonAsciiBytesAreAnswered) {
+    for (const char* request : {"{\"a\":1,\xC3\xA9}", "{\"operation\":\"\xC3\x28\"}", "\xFF"}) {
+        SCOPED_TRACE(request);
+        int status = -2;
+        EXPECT_EQ(evaluate_from_c(request, &status).rfind(R"({"success":false,"status":"InvalidInput","error":"[json.exception.parse_error.101])", 0), 0u);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST(OfflineExports, ResponseIsNulTerminatedCopy) {

@@ -187,6 +187,12 @@ TEST_F(CloudRequestTest, EnvelopeLimitsAndReplyFields) {
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(o.reply, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(o.type, -7);
+    // A number its integer cannot hold makes the answer malformed.
+    Force(R"(op=ping status=200 body={"data":"","type":1e20,"timestamp":5})");
+    o = Request("ping");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "Malformed data-service answer: type out of range");
+    EXPECT_EQ(o.type, 0);
 
     EXPECT_FALSE(Request("bad\xff-name").ok);
 }

@@ -3,9 +3,12 @@
 // frame around a failed set-up.
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "dataservice/client_access.h"
 #include "dataservice/setup.h"
+#include "runtime/text.h"
+#include "tables/pools.h"
 #include "tests/dataservice/client_fixture.h"
 
 namespace qn::testing_support {
@@ -46,6 +49,11 @@ TEST_F(SetupTest, SuccessfulSetUpOpensTheDataLayerExports) {
     EXPECT_TRUE(qnSetupSucceeded());
     EXPECT_EQ(qn_SetupDLL(nullptr), 1);
     EXPECT_EQ(gStepOneRuns.load(), 1);
+    for (auto [name, pool, buckets] : {std::tuple{"server collection", qnServerCollection, 1024},
+                                       std::tuple{"mortality pool", qnMortalityPool, 1024},
+                                       std::tuple{"array-group pool", qnArrayGroupPool, 512}})
+        EXPECT_EQ(pool->bucketCount(), buckets) << name;
+    EXPECT_EQ(qnInterestSeriesPool->bucketCount(), 1024);
 
     const std::uint8_t* records = nullptr;
     const std::int32_t* index = nullptr;
@@ -111,6 +119,16 @@ TEST_F(SetupTest, AnExceptionInAStepIsAFailureWithThatStepsMessage) {
         EXPECT_EQ(GetDI6VOZStatus(), 0);
         EXPECT_FALSE(qnSetupSucceeded());
     }
+}
+
+TEST_F(SetupTest, AMissingDataFolderFailsWithAMessageNamingIt) {
+    fs::remove_all(folder_ / "QN" / "QuennexDemo");
+    const char16_t* message = nullptr;
+    EXPECT_EQ(qn_SetupDLL(&message), 0);
+    ASSERT_NE(message, nullptr) << "the caller must learn why the set-up failed";
+    const std::u16string expected = u"The per-user data folder " + qnUtf8ToUtf16((folder_ / "QN" / "QuennexDemo").string()) +
+                                    u" is missing or not a folder; create it before the set-up.";
+    EXPECT_EQ(std::u16string(message), expected);
 }
 
 TEST_F(SetupTest, ConcurrentFirstCallsRunTheSetUpOnce) {

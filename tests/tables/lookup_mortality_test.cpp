@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "dataservice/setup.h"
-#include "tables/expression_parser.h"
+#include "tables/expression/expression_parser.h"
+#include "dataservice/table_writers.h"
 #include "tables/lookup_mortality.h"
+#include "runtime/text.h"
+#include "tables/pools.h"
 #include "tests/tables/lookup_fixture.h"
 
 namespace qn::lookup_testing {
@@ -138,6 +141,60 @@ TEST_F(LookupTest, ThreadsBuildingTheSameTableShareOneObject) {
     ASSERT_EQ(table, found[0]);
     EXPECT_NEAR(table->GetRates()->Value(70), 1.05 * Makeham(70), 1e-15);
     table->unlock();
+}
+
+// Past 2048 tables the next new table sweeps the pool first: every table no
+// thread holds goes, a held one stays usable, and a table this thread looked
+// up before (and may remember) is built afresh when asked for again.
+TEST_F(LookupTest, MoreThan2048TablesAreSweptKeepingHeldOnes) {
+    const std::u16string base = u"Standard Ultimate Life Table * ";
+    qnMortalityTable* held = qnGetMortalityTable((base + u"0.5").c_str());
+    ASSERT_NE(held, nullptr);
+    qnMortalityTable* remembered = qnGetMortalityTable((base + u"0.25").c_str());
+    ASSERT_NE(remembered, nullptr);
+    remembered->unlock();
+    for (int k = 0; qnMortalityPoolCount() <= 2048; ++k) {
+        const std::string factor = "0." + std::to_string(100000 + k);
+        qnMortalityTable* t = qnGetMortalityTable((base + qnUtf8ToUtf16(factor)).c_str());
+        ASSERT_NE(t, nullptr) << factor;
+        t->unlock();
+    }
+    qnMortalityTable* next = qnGetMortalityTable((base + u"0.75").c_str());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(qnMortalityPoolCount(), 2) << "the held table and the new one";
+    EXPECT_NEAR(held->GetRates()->Value(65), 0.5 * Makeham(65), 1e-15);
+    EXPECT_NEAR(next->GetRates()->Value(65), 0.75 * Makeham(65), 1e-15);
+    qnMortalityTable* again = qnGetMortalityTable((base + u"0.25").c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(again->GetRates()->Value(65), 0.25 * Makeham(65), 1e-15);
+    EXPECT_NEAR(again->GetSurvivorshipAt(66) / again->GetSurvivorshipAt(65), 1.0 - 0.25 * Makeham(65), 1e-12);
+    EXPECT_EQ(qnMortalityPoolCount(), 3);
+    again->unlock();
+    next->unlock();
+    held->unlock();
+}
+
+// Past 256 array groups the next new group sweeps the pool the same way.
+TEST_F(LookupTest, MoreThan256ArrayGroupsAreSweptKeepingHeldOnes) {
+    qnArrayGroupPoolSweep();
+    qnArrayGroup* held = qnFindArrayGroup(u"US Social Security Rates");
+    ASSERT_NE(held, nullptr);
+    const std::vector<std::uint8_t> record = held->RecordCopy();
+    for (int k = 0; qnArrayGroupPoolCount() <= 256; ++k) {
+        auto* copy = new qnArrayGroup(qnRecordBytes(record));
+        ASSERT_TRUE(qnArrayGroupPool->add(copy, u"Copied group " + qnUtf8ToUtf16(std::to_string(k))));
+    }
+    qnArrayGroup* limits = qnFindArrayGroup(u"US Annual Pension Limits");
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(qnArrayGroupPoolCount(), 2) << "the held group and the new one";
+    const qnArrayHandle* cola = held->FindArray(u"Social Security COLA");
+    ASSERT_NE(cola, nullptr);
+    EXPECT_DOUBLE_EQ(cola->GetValues()[2022 - cola->GetFirstYear()], 0.087);
+    const qnArrayHandle* limit = limits->FindArray(u"Compensation Limit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_DOUBLE_EQ(limit->GetValues()[2024 - limit->GetFirstYear()], 345000);
+    limits->unlock();
+    held->unlock();
 }
 
 TEST_F(LookupTest, WrittenTableIsFoundAfterSynchronising) {

@@ -11,8 +11,8 @@
 
 #include "tools/dataservice/test_fixture.h"
 #include "runtime/text.h"
-#include "tables/expression_evaluator.h"
-#include "tables/expression_parser.h"
+#include "tables/expression/expression_evaluator.h"
+#include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
 #include "tables/pools.h"
 #include "tables/table_record.h"

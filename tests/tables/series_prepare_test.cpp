@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tables/series_prepare.h"
@@ -185,6 +186,24 @@ TEST(SeriesQuery, MakeAndParse) {
     }
 }
 
+// A years value that is not finite or has more than three integer digits
+// (alone or added to the text's own) cannot be written into a query text.
+TEST(SeriesQuery, YearsOutOfRangeAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    char16_t buffer[qnSeriesQueryUnits];
+    for (const double years : {1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1000.0}) {
+        SCOPED_TRACE(years);
+        EXPECT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, years, buffer) & 0xFF, 0);
+        EXPECT_EQ(qn_MakeSeriesQuery(u"T", 0, 0, 0, qnRuleNone, years, buffer) & 0xFF, 0);
+    }
+    EXPECT_EQ(qn_MakeSeriesQuery(u"T = 2/1/2003 @ 999", 0, 0, 0, qnRuleNone, 2.0, buffer) & 0xFF, 0);
+    EXPECT_EQ(qn_MakeSeriesQuery(u"T @ 999", 0, 0, 0, qnRuleNone, 2.0, buffer) & 0xFF, 0);
+    ASSERT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, 999.5, buffer) & 0xFF, 1);
+    EXPECT_EQ(std::u16string(buffer), u"T  =  2/1/2003  @  999.5");
+    ASSERT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, -1e300, buffer) & 0xFF, 1);
+    EXPECT_EQ(std::u16string(buffer), u"T  =  2/1/2003");
+}
+
 // An index of two epochs of 4 days from key 100: records at 101 and 103 in
 // epoch 0, none in epoch 1.
 struct SmallSeries {
@@ -266,6 +285,38 @@ TEST(SeriesSearch, MalformedIndexAndRecordsAreRefused) {
     SmallSeries::Set<std::uint32_t>(badOffset, 4, 100000);
     EXPECT_EQ(qnFindSeriesRecord(view, badOffset, 0, 101, 0), nullptr);
     EXPECT_NE(qnFindSeriesRecord(view, s.epoch0, 0, 103, 0), nullptr);
+}
+
+// The "at or after" walk stays inside the epoch's own keys however far
+// below them the index puts the epoch's first key (unbounded, this lookup
+// walked about 2^31 keys).
+TEST(SeriesSearch, AtOrAfterWalkIsHeldToTheEpoch) {
+    SmallSeries s;
+    SmallSeries::Set<std::int32_t>(s.index, 68, std::numeric_limits<std::int32_t>::min());
+    qnSeriesIndexView view;
+    ASSERT_TRUE(view.Assign(s.index));
+    for (const std::int16_t rule : {qnRuleAtOrAfter, qnRuleAfter}) {
+        const std::uint8_t* r = qnFindSeriesRecord(view, s.epoch0, 0, std::numeric_limits<std::int32_t>::min() + 1, rule);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(KeyOf(r), 101);
+    }
+}
+
+// An epoch whose first key lies beyond the key range holds no key; its base
+// is not wrapped round to the bottom of the range.
+TEST(SeriesSearch, EpochBeyondTheKeyRangeHoldsNothing) {
+    SmallSeries s;
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+    SmallSeries::Set<std::int32_t>(s.index, 8, top - 2);
+    SmallSeries::Set<std::int32_t>(s.index, 76, bottom);
+    SmallSeries::Set<std::int32_t>(s.index, 80, bottom + 3);
+    qnSeriesIndexView view;
+    ASSERT_TRUE(view.Assign(s.index));
+    EXPECT_EQ(view.EpochBase(1), std::int64_t{top} + 2);
+    for (const std::int32_t key : {bottom, bottom + 2, bottom + 3})
+        for (const std::int16_t rule : {qnRuleEqual, qnRuleAtOrAfter, qnRuleAtOrBefore})
+            EXPECT_EQ(qnFindSeriesRecord(view, s.epoch0, 1, key, rule), nullptr) << key << " rule " << rule;
 }
 
 }  // namespace

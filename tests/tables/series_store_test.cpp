@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "dataservice/connection.h"
 #include "runtime/memory_pool.h"
 #include "runtime/serial_date.h"
+#include "dataservice/series_writers.h"
+#include "tables/series_prepare.h"
 #include "tables/series_store.h"
 #include "tests/tables/lookup_fixture.h"
 
@@ -35,6 +38,23 @@ int Count(const std::vector<std::string>& operations, const std::string& name) {
 }
 
 class SeriesStoreTest : public LookupTest {};
+
+// Writes one yearly rate the way another client would: straight to the
+// service, so the series this process holds is not told.
+void WriteAsAnotherClient(const char16_t* name, std::int32_t key, double rate) {
+    std::vector<std::uint8_t> series(qnPreparedSeriesBytes);
+    ASSERT_TRUE(qnBuildRateSeries(1, 1, 0.0, &rate, series.data()));
+    std::memcpy(series.data() + 4, &key, 4);
+    std::uint32_t size;
+    std::memcpy(&size, series.data(), 4);
+    qnBuffer2 body;
+    ASSERT_TRUE(body.appendWString(name) && body.appendInt(key) &&
+                body.appendBlock(series.data(), static_cast<std::int32_t>(size)) && body.appendInt(0));
+    qnConnectionLease lease;
+    ASSERT_TRUE(lease.connection);
+    ASSERT_TRUE(lease.connection->WriteRates(body));
+    ASSERT_EQ(lease.connection->ReplyStatus(), 0);
+}
 
 TEST_F(SeriesStoreTest, RatesPreparedForSeveralValuationDates) {
     struct Case {
@@ -114,6 +134,36 @@ TEST_F(SeriesStoreTest, IndexFirstThenEpochsOnDemand) {
     std::memcpy(&stored, static_cast<const std::uint8_t*>(info) + 40, 4);
     EXPECT_EQ(stored, 60);
     qn_ReleasePooledMemoryPtr(info);
+}
+
+TEST_F(SeriesStoreTest, ANewerIndexReplacesTheHeldOneBetweenEpochReads) {
+    const char16_t* name = u"Shared Series";
+    ASSERT_TRUE(qnCreateInterestSeries(name, u"", u"", u"", u"tester", 64, 2, qnDateSerial(1, 1, 2024),
+                                       qnDateSerial(31, 12, 2025)));
+    const std::int32_t early = qnDateSerial(1, 7, 2024), late = qnDateSerial(1, 2, 2025);  // two epochs
+    const double rate = 0.03;
+    ASSERT_TRUE(qnWriteRateSeriesToServer(name, early, &rate, 1, 1));
+    ASSERT_TRUE(qnWriteRateSeriesToServer(name, late, &rate, 1, 1));
+    RateRecord record{};
+    auto rateAt = [&](std::int32_t key) {
+        record = RateRecord{};
+        if (!qnGetInterestSeriesRate(name, key, qnRuleEqual, &record, sizeof record)) return -1.0;
+        return record.segments[record.head.count - 1].annualRate;
+    };
+    EXPECT_DOUBLE_EQ(rateAt(early), 0.03);
+
+    WriteAsAnotherClient(name, early, 0.05);
+    EXPECT_DOUBLE_EQ(rateAt(early), 0.03) << "the held epoch answers until a newer index is seen";
+    Control("clear");
+    EXPECT_DOUBLE_EQ(rateAt(late), 0.03);
+    EXPECT_EQ(Count(Operations(), "series-epoch"), 1);
+    // That epoch read brought the newer index: the epochs read under the old
+    // one are gone, so the early rates are read again and are the new ones.
+    EXPECT_DOUBLE_EQ(rateAt(early), 0.05);
+    EXPECT_EQ(Count(Operations(), "series-epoch"), 2);
+    EXPECT_DOUBLE_EQ(rateAt(late), 0.03);
+    EXPECT_EQ(Count(Operations(), "series-epoch"), 2) << "the epoch that came with the newer index is kept";
+    ASSERT_TRUE(qnDeleteInterestSeries(name));
 }
 
 TEST_F(SeriesStoreTest, SeriesWrittenAndQueried) {

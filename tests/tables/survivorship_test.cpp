@@ -118,6 +118,40 @@ TEST_F(TriangularFixture, ClosingCellCarriesTheNextRowBackOneYear) {
     }
 }
 
+// A select age between two issue ages blends their rows. Ultimate q = 0.1
+// from 60 to 63 and 1 at 64; one select year with q = 0.05 for issue ages 60
+// and 61. Row 60: l = 1e6, 950000, 855000, 769500, 692550; row 61: 1e6,
+// 950000, 855000, 769500. Closing cell of row 60 (row 61 carried back):
+// k = (0.95 + 0.95) / 2 - (950000 + 855000) / 2 / 1950000 = 19 / 39,
+// X = (1950000 / 4 - 1e6 k / 2) / (k / 2) = 19025000 / 19.
+// Select age 60.5 (c = 0.5): A(t) = 0.5 l60(t) + 0.5 (1e6 / X) l61(t - 1),
+// A(0) = 1e6, A(1) = 475000 + 0.5e12 / X = 974342.96977...,
+// A(2) = 427500 + 0.5e6 * 950000 / X = 901875.82128...
+// l at 60.5 = (A(0) + A(1)) / 2 = 987171.48488...; one year on from there,
+// (A(1) + A(2)) / 2 / that = 0.95030033777...
+TEST(SurvivorshipBuilder, FractionalSelectAgeBlendsTwoIssueAgesRows) {
+    const double ultimate[] = {0.1, 0.1, 0.1, 0.1, 1.0};
+    const std::int16_t lengths[] = {1, 1};
+    const std::int32_t offsets[] = {0, 1};
+    const double select[] = {0.05, 0.05};
+    qnSelectandUltimateArray s(60, 64, ultimate, 60, 61, lengths, offsets, select);
+    s.SetKind(qnKindMortality);
+    auto rates = qnSelectToGenerational(s);
+    rates->SetKind(qnKindMortality);
+    const auto built = qnBuildSurvivorshipArray(*rates);
+    const auto& l = dynamic_cast<const qnGenerationalArray&>(*built);
+    EXPECT_NEAR(l.GetRowLastValue(0), 19025000.0 / 19.0, 1e-6);
+    const double X = 19025000.0 / 19.0;
+    const double a1 = 475000.0 + 0.5e12 / X, a2 = 427500.0 + 0.5e6 * 950000.0 / X;
+    EXPECT_NEAR(a1, 974342.96977, 1e-5);
+    EXPECT_NEAR(l.InterpolateAt(0, 0.5, 1, 0.0), a1, 1e-6);
+    EXPECT_NEAR(l.InterpolateAt(0, 0.5, 0, 0.5), (1e6 + a1) / 2.0, 1e-6);
+    EXPECT_NEAR(l.SurvivalProbability(0, 0.5, 0, 0.5, 1, 0.5), (a1 + a2) / (1e6 + a1), 1e-12);
+    EXPECT_NEAR(l.SurvivalProbability(0, 0.5, 0, 0.5, 1, 0.5), 0.9503003377760, 1e-12);
+    // No fraction: row 60 alone; a whole fraction is not asked for (the next row is).
+    EXPECT_NEAR(l.SurvivalProbability(0, 0.0, 0, 0.0, 2, 0.0), 0.855, 1e-12);
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // mapping.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <typeinfo>
 
@@ -41,6 +42,8 @@ TEST(ConvertTest, FlagsDecideWhatCountsAsNotGiven) {
         {"zero, 48", CXlOper(0.0), 48, 9},
         {"number, 48", CXlOper(2.9), 48, 2},
         {"too large", CXlOper(70000.0), 240, std::nullopt},
+        {"not a number", CXlOper(std::nan("")), 0, std::nullopt},
+        {"infinite", CXlOper(-HUGE_VAL), 0, std::nullopt},
         {"boolean", [] { CXlOper b; b.SetBool(true); return b; }(), 0, 1},
     };
     for (auto& c : cases) {
@@ -74,6 +77,8 @@ TEST(ConvertTest, VectorsAndTextLimits) {
     EXPECT_TRUE(params.Convert(Missing()).empty());
     grid.Cell(1, 1).SetString(u"x");
     EXPECT_THROW(params.Convert(grid), CXlConversionException);
+    grid.Cell(1, 1).SetNum(std::nan(""));
+    EXPECT_THROW(CVectorConvertParams<int>("Counts", 0, 0).Convert(grid), CXlConversionException);
 
     CScalarConvertParams<std::string> narrow("Name", 0, "", 0);
     EXPECT_EQ(narrow.Convert(CXlOper(std::u16string(255, u'a'))).size(), 255u);

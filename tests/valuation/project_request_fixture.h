@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "valuation/operations.h"
-#include "valuation/readers.h"
+#include "valuation/request/operations.h"
+#include "valuation/request/readers.h"
 
 namespace project_test {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "valuation/civil_date.h"
-#include "valuation/projection_inputs.h"
+#include "valuation/kernels/civil_date.h"
+#include "valuation/projection/projection_inputs.h"
 
 namespace projection_test {
 

@@ -389,6 +389,17 @@ const CodeSet kCodeSets[] = {
     {u"qnCell", u"Info", ArgType::ShortInt, {1, 2, 3, 4}},
 };
 
+// A row is offered to Excel once its body exists. One line per family as
+// its bodies land.
+bool HasBody(const FunctionRow& row) {
+  if (row.category == ws::kCategoryDate) return true;
+  if (row.category == ws::kCategoryPopulation) return row.name != u"qnServiceTable" && row.name != u"qnValSvcTbl2";
+  if (row.category == ws::kCategoryUtility)
+    return row.name != u"qnTableName" && row.name != u"qnTableInfo" && row.name != u"qnInterestSeries" &&
+           row.name != u"qnScaleRate";
+  return false;
+}
+
 TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
   const auto all = AllRows();
   ASSERT_EQ(all.size(), std::size(kPrinted));
@@ -401,6 +412,7 @@ TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
     const auto [narrow, wide] = TypeTexts(row);
     EXPECT_EQ(narrow, want.xloper);
     EXPECT_EQ(wide, want.xloper12);
+    EXPECT_EQ(row.registered, HasBody(row));
   }
 }
 

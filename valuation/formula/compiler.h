@@ -68,6 +68,14 @@ public:
     // operators of at least the given precedence (1 for a whole expression).
     std::int32_t parse_expression(std::int32_t lowest_precedence);
     std::int32_t parse_unary();
+    std::int32_t parse_prefix_operator(const source_position& position);
+    std::int32_t parse_number_literal(const source_position& position);
+    std::int32_t parse_bool_literal(const source_position& position);
+    std::int32_t parse_call(const std::string& name, const source_position& position);
+    value_type builtin_result_type(const std::string& name, std::vector<std::int32_t>& arguments,
+                                   const source_position& position);
+    std::int32_t parse_table_lookup(const std::string& name, const source_position& position);
+    std::int32_t parse_name_reference(const std::string& name, const source_position& position);
     // The node itself, or an integer_to_double node over an Integer node
     // when Double is wanted; else "Type" / "Expected X, found Y".
     std::int32_t coerce(std::int32_t node, value_type wanted);

@@ -155,71 +155,10 @@ std::int32_t compiler::parse_unary() {
         expect(")");
         return inner;
     }
-
-    if (!start.is_number && (start.text == "-" || start.text == "+" || start.text == "!")) {
-        const char op = start.text[0];
-        advance();
-        if (op == '-' && current_token().is_number && current_token().text == "9223372036854775808") {
-            advance();
-            expression_node literal;
-            literal.code = opcode::push_constant;
-            literal.type = value_type::integer_type;
-            literal.position = position;
-            literal.constant = make_integer_value(std::numeric_limits<std::int64_t>::min());
-            return add_node(std::move(literal));
-        }
-        std::int32_t operand;
-        {
-            depth_guard depth(expression_depth);
-            if (expression_depth > max_expression_depth)
-                throw Failure("Limit", "Unary nesting exceeds 32", position);
-            operand = parse_unary();
-        }
-        if (op == '!') {
-            require_type(operand, value_type::bool_type);
-            expression_node node;
-            node.code = opcode::logical_not;
-            node.type = value_type::bool_type;
-            node.position = position;
-            node.children.push_back(operand);
-            return add_node(std::move(node));
-        }
-        const value_type t = nodes[static_cast<std::size_t>(operand)].type;
-        if (!is_numeric(t)) throw Failure("Type", "Numeric unary operand required", position);
-        if (op == '+') return operand;
-        expression_node node;
-        node.code = opcode::negate;
-        node.type = t;
-        node.position = position;
-        node.children.push_back(operand);
-        return add_node(std::move(node));
-    }
-
-    if (start.is_number) {
-        const bool is_double = start.text.find_first_of(".eE") != std::string::npos;
-        expression_node literal;
-        literal.code = opcode::push_constant;
-        literal.position = position;
-        literal.type = is_double ? value_type::double_type : value_type::integer_type;
-        try {
-            literal.constant = parse_typed_value(literal.type, start.text);
-        } catch (const Failure& failure) {
-            throw Failure(failure.category, failure.what(), position);
-        }
-        advance();
-        return add_node(std::move(literal));
-    }
-
-    if (next_is("true") || next_is("false")) {
-        const bool truth = next_is("true");
-        advance();
-        expression_node literal;
-        literal.code = opcode::push_constant;
-        literal.type = value_type::bool_type;
-        literal.position = position;
-        literal.constant = make_bool_value(truth);
-        return add_node(std::move(literal));
-    }
+    if (!start.is_number && (start.text == "-" || start.text == "+" || start.text == "!"))
+        return parse_prefix_operator(position);
+    if (start.is_number) return parse_number_literal(position);
+    if (next_is("true") || next_is("false")) return parse_bool_literal(position);
 
     std::string name = expect_identifier();
     while (next_is(".")) {
@@ -227,111 +166,192 @@ std::int32_t compiler::parse_unary() {
         name += '.';
         name += expect_identifier();
     }
+    if (next_is("(")) return parse_call(name, position);
+    if (next_is("[")) return parse_table_lookup(name, position);
+    return parse_name_reference(name, position);
+}
 
-    if (next_is("(")) {
+std::int32_t compiler::parse_prefix_operator(const source_position& position) {
+    const token& start = current_token();
+    const char op = start.text[0];
+    advance();
+    if (op == '-' && current_token().is_number && current_token().text == "9223372036854775808") {
         advance();
-        if (name.size() > 2 && name.compare(0, 3, "qn.") == 0)
-            throw Failure("Unavailable", "QN functions are not implemented", position);
-        const auto& builtins = builtin_function_names();
-        if (builtins.find(name) == builtins.end())
-            throw Failure("Function", "Unknown registered function: " + name, position);
-
-        if (name == "ismissing") {
-            std::string symbol = expect_identifier();
-            expect(".");
-            symbol += '.';
-            symbol += expect_identifier();
-            expect(")");
-            const auto field = field_index.find(symbol);
-            if (field == field_index.end()) throw Failure("Field", "Unknown field: " + symbol, position);
-            program.referenced_fields.insert(field->second);
-            expression_node node;
-            node.code = opcode::field_missing;
-            node.type = value_type::bool_type;
-            node.position = position;
-            node.operand = field->second;
-            node.name = symbol;
-            return add_node(std::move(node));
-        }
-
-        std::vector<std::int32_t> arguments;
-        if (!next_is(")")) {
-            arguments.push_back(parse_expression(1));
-            while (next_is(",")) {
-                advance();
-                arguments.push_back(parse_expression(1));
-            }
-        }
-        expect(")");
-        const std::int32_t required = builtin_argument_count(name);
-        if (static_cast<std::int32_t>(arguments.size()) != required)
-            throw Failure("Arguments", name + " requires " + std::to_string(required) + " arguments", position);
-
-        value_type result = value_type::integer_type;
-        if (name == "date") {
-            for (std::int32_t a : arguments) require_type(a, value_type::integer_type);
-            result = value_type::date_type;
-        } else if (name == "age" || name == "service") {
-            for (std::int32_t a : arguments) require_type(a, value_type::date_type);
-            result = name == "age" ? value_type::integer_type : value_type::double_type;
-        } else if (name == "year" || name == "month") {
-            require_type(arguments[0], value_type::date_type);
-            result = value_type::integer_type;
-        } else if (name == "tointeger") {
-            require_type(arguments[0], value_type::double_type);
-            result = value_type::integer_type;
-        } else if (name == "todouble") {
-            require_type(arguments[0], value_type::integer_type);
-            result = value_type::double_type;
-        } else if (name == "round") {
-            arguments[0] = coerce(arguments[0], value_type::double_type);
-            require_type(arguments[1], value_type::integer_type);
-            result = value_type::double_type;
-        } else { // min, max, abs
-            bool any_double = false;
-            for (std::int32_t a : arguments) {
-                const value_type t = nodes[static_cast<std::size_t>(a)].type;
-                if (!is_numeric(t)) throw Failure("Type", "Numeric function arguments required", position);
-                any_double = any_double || t == value_type::double_type;
-            }
-            if (any_double)
-                for (std::int32_t& a : arguments) a = coerce(a, value_type::double_type);
-            result = any_double ? value_type::double_type : value_type::integer_type;
-        }
+        expression_node literal;
+        literal.code = opcode::push_constant;
+        literal.type = value_type::integer_type;
+        literal.position = position;
+        literal.constant = make_integer_value(std::numeric_limits<std::int64_t>::min());
+        return add_node(std::move(literal));
+    }
+    std::int32_t operand;
+    {
+        depth_guard depth(expression_depth);
+        if (expression_depth > max_expression_depth)
+            throw Failure("Limit", "Unary nesting exceeds 32", position);
+        operand = parse_unary();
+    }
+    if (op == '!') {
+        require_type(operand, value_type::bool_type);
         expression_node node;
-        node.code = opcode::invoke_builtin;
-        node.type = result;
+        node.code = opcode::logical_not;
+        node.type = value_type::bool_type;
         node.position = position;
-        node.operand = required;
-        node.name = name;
-        node.children = std::move(arguments);
+        node.children.push_back(operand);
+        return add_node(std::move(node));
+    }
+    const value_type t = nodes[static_cast<std::size_t>(operand)].type;
+    if (!is_numeric(t)) throw Failure("Type", "Numeric unary operand required", position);
+    if (op == '+') return operand;
+    expression_node node;
+    node.code = opcode::negate;
+    node.type = t;
+    node.position = position;
+    node.children.push_back(operand);
+    return add_node(std::move(node));
+}
+
+std::int32_t compiler::parse_number_literal(const source_position& position) {
+    const token& start = current_token();
+    const bool is_double = start.text.find_first_of(".eE") != std::string::npos;
+    expression_node literal;
+    literal.code = opcode::push_constant;
+    literal.position = position;
+    literal.type = is_double ? value_type::double_type : value_type::integer_type;
+    try {
+        literal.constant = parse_typed_value(literal.type, start.text);
+    } catch (const Failure& failure) {
+        throw Failure(failure.category, failure.what(), position);
+    }
+    advance();
+    return add_node(std::move(literal));
+}
+
+std::int32_t compiler::parse_bool_literal(const source_position& position) {
+    const bool truth = next_is("true");
+    advance();
+    expression_node literal;
+    literal.code = opcode::push_constant;
+    literal.type = value_type::bool_type;
+    literal.position = position;
+    literal.constant = make_bool_value(truth);
+    return add_node(std::move(literal));
+}
+
+// A call of a registered function: its arguments and, from them, its type.
+std::int32_t compiler::parse_call(const std::string& name, const source_position& position) {
+    advance();
+    if (name.size() > 2 && name.compare(0, 3, "qn.") == 0)
+        throw Failure("Unavailable", "QN functions are not implemented", position);
+    const auto& builtins = builtin_function_names();
+    if (builtins.find(name) == builtins.end())
+        throw Failure("Function", "Unknown registered function: " + name, position);
+
+    if (name == "ismissing") {
+        std::string symbol = expect_identifier();
+        expect(".");
+        symbol += '.';
+        symbol += expect_identifier();
+        expect(")");
+        const auto field = field_index.find(symbol);
+        if (field == field_index.end()) throw Failure("Field", "Unknown field: " + symbol, position);
+        program.referenced_fields.insert(field->second);
+        expression_node node;
+        node.code = opcode::field_missing;
+        node.type = value_type::bool_type;
+        node.position = position;
+        node.operand = field->second;
+        node.name = symbol;
         return add_node(std::move(node));
     }
 
-    if (next_is("[")) {
-        advance();
-        const auto table = table_index.find(name);
-        if (table == table_index.end()) throw Failure("Table", "Unknown table: " + name, position);
-        std::vector<std::int32_t> keys;
-        keys.push_back(parse_expression(1));
+    std::vector<std::int32_t> arguments;
+    if (!next_is(")")) {
+        arguments.push_back(parse_expression(1));
         while (next_is(",")) {
             advance();
-            keys.push_back(parse_expression(1));
+            arguments.push_back(parse_expression(1));
         }
-        expect("]");
-        const table_definition& definition = program.tables()[static_cast<std::size_t>(table->second)];
-        if (keys.size() != definition.axes.size()) throw Failure("TableRank", "Table axis count mismatch", position);
-        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = coerce(keys[i], definition.axes[i].key_type);
-        expression_node node;
-        node.code = opcode::table_lookup;
-        node.type = definition.type;
-        node.position = position;
-        node.operand = table->second;
-        node.name = name;
-        node.children = std::move(keys);
-        return add_node(std::move(node));
     }
+    expect(")");
+    const std::int32_t required = builtin_argument_count(name);
+    if (static_cast<std::int32_t>(arguments.size()) != required)
+        throw Failure("Arguments", name + " requires " + std::to_string(required) + " arguments", position);
 
+    const value_type result = builtin_result_type(name, arguments, position);
+    expression_node node;
+    node.code = opcode::invoke_builtin;
+    node.type = result;
+    node.position = position;
+    node.operand = required;
+    node.name = name;
+    node.children = std::move(arguments);
+    return add_node(std::move(node));
+}
+
+// The result type of a registered function; checks and coerces its arguments.
+value_type compiler::builtin_result_type(const std::string& name, std::vector<std::int32_t>& arguments,
+                                         const source_position& position) {
+    value_type result = value_type::integer_type;
+    if (name == "date") {
+        for (std::int32_t a : arguments) require_type(a, value_type::integer_type);
+        result = value_type::date_type;
+    } else if (name == "age" || name == "service") {
+        for (std::int32_t a : arguments) require_type(a, value_type::date_type);
+        result = name == "age" ? value_type::integer_type : value_type::double_type;
+    } else if (name == "year" || name == "month") {
+        require_type(arguments[0], value_type::date_type);
+        result = value_type::integer_type;
+    } else if (name == "tointeger") {
+        require_type(arguments[0], value_type::double_type);
+        result = value_type::integer_type;
+    } else if (name == "todouble") {
+        require_type(arguments[0], value_type::integer_type);
+        result = value_type::double_type;
+    } else if (name == "round") {
+        arguments[0] = coerce(arguments[0], value_type::double_type);
+        require_type(arguments[1], value_type::integer_type);
+        result = value_type::double_type;
+    } else { // min, max, abs
+        bool any_double = false;
+        for (std::int32_t a : arguments) {
+            const value_type t = nodes[static_cast<std::size_t>(a)].type;
+            if (!is_numeric(t)) throw Failure("Type", "Numeric function arguments required", position);
+            any_double = any_double || t == value_type::double_type;
+        }
+        if (any_double)
+            for (std::int32_t& a : arguments) a = coerce(a, value_type::double_type);
+        result = any_double ? value_type::double_type : value_type::integer_type;
+    }
+    return result;
+}
+
+std::int32_t compiler::parse_table_lookup(const std::string& name, const source_position& position) {
+    advance();
+    const auto table = table_index.find(name);
+    if (table == table_index.end()) throw Failure("Table", "Unknown table: " + name, position);
+    std::vector<std::int32_t> keys;
+    keys.push_back(parse_expression(1));
+    while (next_is(",")) {
+        advance();
+        keys.push_back(parse_expression(1));
+    }
+    expect("]");
+    const table_definition& definition = program.tables()[static_cast<std::size_t>(table->second)];
+    if (keys.size() != definition.axes.size()) throw Failure("TableRank", "Table axis count mismatch", position);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = coerce(keys[i], definition.axes[i].key_type);
+    expression_node node;
+    node.code = opcode::table_lookup;
+    node.type = definition.type;
+    node.position = position;
+    node.operand = table->second;
+    node.name = name;
+    node.children = std::move(keys);
+    return add_node(std::move(node));
+}
+
+// A field or a local variable by name.
+std::int32_t compiler::parse_name_reference(const std::string& name, const source_position& position) {
     if (const auto field = field_index.find(name); field != field_index.end()) {
         program.referenced_fields.insert(field->second);
         expression_node node;

@@ -1,6 +1,6 @@
 #include "valuation/formula/value.h"
 
-#include "platform/win/civil_days.h"
+#include "runtime/civil_days.h"
 
 #include <charconv>
 #include <cmath>
@@ -28,11 +28,11 @@ std::int64_t days_in_month(std::int64_t year, std::int64_t month) {
 }
 
 std::int64_t day_number_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    return qn::win::DaysFromCivil(year, month, day);
+    return qn::runtime::DaysFromCivil(year, month, day);
 }
 
 civil_day civil_from_day_number(std::int64_t z) {
-    const qn::win::CivilDay date = qn::win::CivilFromDays(z);
+    const qn::runtime::CivilDay date = qn::runtime::CivilFromDays(z);
     return civil_day{date.year, date.month, date.day};
 }
 

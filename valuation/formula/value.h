@@ -43,8 +43,8 @@ inline bool operator==(const source_position& a, const source_position& b) {
 // A failure of the formula language: a category word, the message (what())
 // and the source position it concerns (1:1 when none applies).
 struct Failure : std::runtime_error {
-    Failure(std::string category, const std::string& message, source_position position = {})
-        : std::runtime_error(message), category(std::move(category)), position(position) {}
+    Failure(std::string category_word, const std::string& message, source_position at = {})
+        : std::runtime_error(message), category(std::move(category_word)), position(at) {}
 
     std::string category;
     source_position position;

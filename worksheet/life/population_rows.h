@@ -86,7 +86,7 @@ inline constexpr ArgRow kTpxArgs[] = {
 inline constexpr FunctionRow kTpxRow{
     u"tpx", 3090,
     u"Probabilty an individual survives the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxArgs, true};
 
 inline constexpr ArgRow kQxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -96,7 +96,7 @@ inline constexpr ArgRow kQxArgs[] = {
 inline constexpr FunctionRow kQxRow{
     u"qx", 3060,
     u"Mortality rate for integer age specified",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kQxArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kQxArgs, true};
 
 inline constexpr ArgRow kTqxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -107,7 +107,7 @@ inline constexpr ArgRow kTqxArgs[] = {
 inline constexpr FunctionRow kTqxRow{
     u"tqx", 3110,
     u"Probabilty an individual dies within the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxArgs, true};
 
 inline constexpr ArgRow kTpqxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -119,7 +119,7 @@ inline constexpr FunctionRow kTpqxRow{
     u"tpqx", 3070,
     u"Probabilty an individual survives the specified number of years and then "
     u"dies within 1 year",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxArgs, true};
 
 inline constexpr ArgRow kLifeExpArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -129,7 +129,7 @@ inline constexpr ArgRow kLifeExpArgs[] = {
 inline constexpr FunctionRow kLifeExpRow{
     u"LifeExp", 3030,
     u"Future life expectancy for an individual",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLifeExpArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLifeExpArgs, true};
 
 inline constexpr ArgRow kLxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -140,7 +140,7 @@ inline constexpr FunctionRow kLxRow{
     u"lx", 3040,
     u"Number of lives remaining at specified age from an original radix of "
     u"1,000,000",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxArgs, true};
 
 inline constexpr ArgRow kTpxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -154,7 +154,7 @@ inline constexpr ArgRow kTpxyArgs[] = {
 inline constexpr FunctionRow kTpxyRow{
     u"tpxy", 3100,
     u"Probabilty that two lives survive the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxyArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxyArgs, true};
 
 inline constexpr ArgRow kTqxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -169,7 +169,7 @@ inline constexpr FunctionRow kTqxyRow{
     u"tqxy", 3120,
     u"Probabilty that at least one of two lives will not survive the specified "
     u"number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxyArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxyArgs, true};
 
 inline constexpr ArgRow kTpqxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -184,7 +184,7 @@ inline constexpr FunctionRow kTpqxyRow{
     u"tpqxy", 3080,
     u"Probabilty that two lives will survive the specified number of years and "
     u"then at least one will die within 1 year",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxyArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxyArgs, true};
 
 inline constexpr ArgRow kLxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -197,7 +197,7 @@ inline constexpr ArgRow kLxyArgs[] = {
 inline constexpr FunctionRow kLxyRow{
     u"lxy", 3050,
     u"Number of joint lives surviving from a large group of joint lives",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxyArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxyArgs, true};
 
 inline constexpr ArgRow kJointLifeExpArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -211,7 +211,7 @@ inline constexpr FunctionRow kJointLifeExpRow{
     u"JointLifeExp", 3020,
     u"Future life expectancy for a joint life (i.e. number of years both lives "
     u"are expected to survive)",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kJointLifeExpArgs};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kJointLifeExpArgs, true};
 
 inline constexpr ArgRow kQnServiceTableArgs[] = {
     {u"InputRange", ArgType::Value, 0, {},

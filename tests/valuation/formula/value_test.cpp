@@ -126,9 +126,9 @@ TEST(FormulaValueDates, DayNumbersAgreeWithTheCalendarOverTheWholeRange) {
 }
 
 TEST(FormulaValueDates, InvalidDaysAndTypes) {
-    for (auto [y, m, d] : std::vector<std::array<std::int64_t, 3>>{
+    for (const auto& ymd : std::vector<std::array<std::int64_t, 3>>{
              {2023, 2, 29}, {1900, 2, 29}, {0, 1, 1}, {10000, 1, 1}, {2024, 13, 1}, {2024, 0, 1}, {2024, 4, 31}, {-1, 1, 1}, {2024, 1, 0}})
-        EXPECT_TRUE(fails_with([&] { make_date_value(y, m, d); }, "Date", "Invalid Gregorian date"));
+        EXPECT_TRUE(fails_with([&] { make_date_value(ymd[0], ymd[1], ymd[2]); }, "Date", "Invalid Gregorian date"));
     EXPECT_EQ(make_date_value(2000, 2, 29).integer, 11016);
     EXPECT_TRUE(fails_with([] { require_date(make_integer_value(3)); }, "Type", "Date required"));
     // A hand-built record with a day outside years 1 to 9999 is refused, not converted.

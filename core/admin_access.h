@@ -1,0 +1,25 @@
+#pragma once
+// What the table-administration exports share: the set-up and administrator
+// gate, the creator's name, and dropping what this process holds of an item
+// that was written or deleted.
+#include <string>
+
+namespace qn::admin {
+
+// Runs the one-time set-up when needed; true when it succeeded.
+bool SetupReady();
+// The set-up succeeded and the signed-in user is an administrator.
+bool IsAdministrator();
+// The signed-in user's name, written as the creator of new items.
+std::u16string CreatorName();
+
+// Drops the pooled copies of a stored item (the fetched record, the built
+// table, the array group, the series), so that the next lookup reads what
+// the service holds now. A copy that another thread holds at this moment
+// stays until the next sweep.
+void ForgetPooledItem(const char16_t* name);
+// The same, and the item leaves the item directory: lookups of a deleted
+// name fail at once. Expressions over it are built again on their next use.
+void ForgetDeletedItem(const char16_t* name);
+
+}  // namespace qn::admin

@@ -1,0 +1,199 @@
+// Table-administration exports: create decrement tables, improvement
+// scales, interest series and array groups in the data service's library,
+// add and remove a series' rates, and delete items. Each runs the set-up
+// itself, answers 0 at once for a user who is not an administrator, checks
+// what it sends, and answers 1 only when the service accepted the request.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/admin_access.h"
+#include "dataservice/connection.h"
+#include "platform/export.h"
+#include "tables/lookup_mortality.h"
+#include "tables/series_store.h"
+#include "dataservice/series_writers.h"
+#include "dataservice/table_writers.h"
+
+#include "runtime/rate_schedule.h"
+#include "runtime/memory_pool.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace qn::admin {
+namespace {
+
+constexpr std::int16_t kScaleRecordYear = 2000;
+constexpr std::int32_t kTermStructureMaxCount = 511;
+constexpr std::int32_t kTermStructureMaxKey = 131072;
+constexpr std::int32_t kDatedRatesMaxCount = 8192;
+constexpr std::uint32_t kDeleteRatesMaxCount = 65536;
+// Added before truncating a serial date to its key, so that a date computed
+// a hair below a whole day still lands on that day.
+constexpr double kTermStructureEpsilon = 1e-14;
+constexpr double kDatedRateEpsilon = 3.162315320785271e-10;
+
+// Runs an administration body for an administrator; 0 for anyone else and
+// when anything escapes the body.
+template <class Body> std::int16_t AsAdministrator(Body&& body) noexcept {
+    try {
+        if (!IsAdministrator()) return 0;
+        return body() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The key of a serial date plus epsilon, or 0 (refused by every writer)
+// when it lies outside 1 .. limit.
+std::int32_t KeyOf(double date, double epsilon, std::int32_t limit) {
+    const double shifted = date + epsilon;
+    if (!(shifted >= 1.0 && shifted < static_cast<double>(limit) + 1.0)) return 0;
+    return static_cast<std::int32_t>(std::trunc(shifted));
+}
+
+struct Texts {
+    Texts(const char16_t* name, const char16_t* description, const char16_t* comments,
+          const char16_t* publishedReference)
+        : creator(CreatorName()) {
+        record.name = name;
+        record.description = description;
+        record.comments = comments;
+        record.publishedReference = publishedReference;
+        record.createdBy = creator.c_str();
+    }
+    std::u16string creator;
+    qnRecordTexts record;
+};
+
+// Written items replace what this process held of them.
+bool Written(const char16_t* name, bool accepted) {
+    if (accepted) ForgetPooledItem(name);
+    return accepted;
+}
+
+bool AddTermStructure(const char16_t* name, double date, std::int32_t count, const double* pairs) {
+    if (count < 1 || count > kTermStructureMaxCount) return false;
+    const std::int32_t key = KeyOf(date, kTermStructureEpsilon, kTermStructureMaxKey);
+    if (key == 0) return false;
+    // The builder reads the pairs as its type 2 and leaves them unchanged.
+    return qnWriteRateSeriesToServer(name, key, pairs, static_cast<std::uint16_t>(count), 2);
+}
+
+bool AddDatedRates(const char16_t* name, std::int32_t count, const double* pairs) {
+    if (count < 1 || count > kDatedRatesMaxCount) return false;
+    std::vector<qnSeriesListEntry> entries(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        qnSeriesListEntry& e = entries[static_cast<std::size_t>(i)];
+        e.reserved = pairs[2 * i + 1];
+        e.key = KeyOf(pairs[2 * i], kDatedRateEpsilon, qnSeriesMaxKey);
+        e.count = 1;
+        e.type = 1;
+        e.values = &e.reserved;
+    }
+    return qnWriteSeriesListToServer(name, count, entries.data());
+}
+
+}  // namespace
+}  // namespace qn::admin
+
+using namespace qn::admin;
+
+QN_EXPORT std::int16_t qnHasAdminRights() {
+    try {
+        return IsAdministrator() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QN_EXPORT std::int16_t qnCreateTable(const char16_t* Name, const char16_t* Description, const char16_t* Comments,
+                                     const char16_t* PublishedReference, std::int16_t Kind, std::int16_t Year,
+                                     std::int16_t Gender, std::int16_t FirstAge, std::int16_t LastAge,
+                                     const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge,
+                                     const double* SelectRates, const std::int16_t* SelectLengths) {
+    return AsAdministrator([&] {
+        if (Rates == nullptr) return false;
+        const Texts texts(Name, Description, Comments, PublishedReference);
+        const bool ultimate =
+            FirstSelectAge < 0 && LastSelectAge < 0 && SelectRates == nullptr && SelectLengths == nullptr;
+        if (ultimate)
+            return Written(Name, qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates));
+        return Written(Name, qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates,
+                                                         FirstSelectAge, LastSelectAge, SelectLengths,
+                                                         SelectRates));
+    });
+}
+
+QN_EXPORT std::int16_t qnCreateProjectionScale(const char16_t* Name, const char16_t* Description,
+                                               const char16_t* Comments, const char16_t* PublishedReference,
+                                               std::int16_t Type, std::int16_t Gender, std::uint8_t OptionalFlag,
+                                               std::int16_t OptionalFirst, std::int16_t OptionalSecond,
+                                               double OptionalThird, std::int16_t FirstAge, std::int16_t LastAge,
+                                               std::int16_t FirstYear, std::int16_t LastYear,
+                                               const double* Rates) {
+    return AsAdministrator([&] {
+        if (Rates == nullptr || (Type != 1 && Type != 2)) return false;
+        const Texts texts(Name, Description, Comments, PublishedReference);
+        if (Type == 1)
+            return Written(Name, qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
+                                                        Rates));
+        const qnScaleExtension optional{OptionalFlag, OptionalFirst, OptionalSecond, OptionalThird};
+        return Written(Name, qnWriteProjectionScale2D(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
+                                                      FirstYear, LastYear, Rates, &optional));
+    });
+}
+
+QN_EXPORT std::int16_t qnCreateSeries(const char16_t* Name, const char16_t* Description, const char16_t* Comments,
+                                      const char16_t* PublishedReference, std::int32_t EarliestDate,
+                                      std::int32_t LatestDate, std::int16_t AverageRatesPerEntry,
+                                      std::int16_t DaysBetweenEntries) {
+    return AsAdministrator([&] {
+        const std::u16string creator = CreatorName();
+        return qnCreateInterestSeries(Name, Description, Comments, PublishedReference, creator.c_str(),
+                                      static_cast<std::uint16_t>(DaysBetweenEntries),
+                                      static_cast<std::uint16_t>(AverageRatesPerEntry), EarliestDate, LatestDate);
+    });
+}
+
+QN_EXPORT std::int16_t qnAddRatesToSeries(const char16_t* Name, double Date, std::int32_t Count,
+                                          const double* Rates) {
+    return AsAdministrator([&] {
+        if (Name == nullptr || Rates == nullptr || std::isnan(Date)) return false;
+        return Date != 0.0 ? AddTermStructure(Name, Date, Count, Rates) : AddDatedRates(Name, Count, Rates);
+    });
+}
+
+QN_EXPORT std::int16_t qnDeleteRatesFromSeries(const char16_t* Name, std::uint32_t Count,
+                                               const std::int32_t* Keys) {
+    return AsAdministrator([&] {
+        if (Count < 1 || Count > kDeleteRatesMaxCount) return false;
+        return qnRemoveRatesFromSeries(Name, static_cast<std::int32_t>(Count), Keys);
+    });
+}
+
+QN_EXPORT std::int16_t qnDeleteNames(const char16_t* Names, std::int32_t Count) {
+    return AsAdministrator([&] {
+        if (Names == nullptr || Count < 1) return false;
+        qnConnectionLease lease;
+        if (!lease.connection) return false;
+        if (!lease.connection->DeleteNames(Names, static_cast<std::uint32_t>(Count)) ||
+            lease.connection->ReplyStatus() != 0)
+            return false;
+        const char16_t* name = Names;
+        for (std::int32_t i = 0; i < Count; ++i) {
+            ForgetDeletedItem(name);
+            name += std::char_traits<char16_t>::length(name) + 1;
+        }
+        return true;
+    });
+}
+
+QN_EXPORT std::int16_t qnSaveArrayGroup(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
+    return AsAdministrator([&] {
+        if (Length < 1) return false;
+        return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));
+    });
+}

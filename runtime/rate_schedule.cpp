@@ -1,0 +1,203 @@
+#include "runtime/rate_schedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+using qn::runtime::kEps;
+using qn::runtime::kEpsAlt;
+
+namespace {
+
+// Shared walk of the discount columns: `steps` rows per year.
+void WriteDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride, std::int32_t n, int steps) {
+    if (n < 0) return;
+    const double per = 1.0 / steps;
+    auto timeOf = [&](std::int32_t k) { return steps == 1 ? static_cast<double>(k) : k * per; };
+    auto countFrom = [&](double t, const qnRateSchedule* s) {
+        return static_cast<std::int64_t>(std::floor(steps * (t - s->fromTime))) + 1;
+    };
+    const qnRateSchedule* seg = qnRateSchedule::InForce(schedule, timeOf(n));
+    double v = seg->Discount(timeOf(n));
+    double factor = steps == 1 ? 1.0 + seg->annualRate : std::pow(1.0 + seg->annualRate, per);
+    std::int64_t count = countFrom(timeOf(n), seg);
+    cell[static_cast<std::int64_t>(n) * stride] = v;
+    for (std::int32_t k = n - 1; k >= 0; --k) {
+        const double t = timeOf(k);
+        if (--count <= 0) {
+            seg = qnRateSchedule::InForce(seg, t);
+            v = seg->Discount(t);
+            factor = steps == 1 ? 1.0 + seg->annualRate : std::pow(1.0 + seg->annualRate, per);
+            count = countFrom(t, seg);
+        } else {
+            v *= factor;
+        }
+        cell[static_cast<std::int64_t>(k) * stride] = v;
+    }
+}
+
+}  // namespace
+
+void qnRateSchedule::WriteYearlyDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride,
+                                          std::int32_t n) {
+    WriteDiscounts(schedule, cell, stride, n, 1);
+}
+
+void qnRateSchedule::WriteQuarterlyDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride,
+                                             std::int32_t n) {
+    WriteDiscounts(schedule, cell, stride, n, 4);
+}
+
+int qnRateScheduleLength(const qnRateSchedule* schedule, int maxSegments) {
+    if (schedule == nullptr) return -1;
+    for (int i = 0; i < maxSegments; ++i) {
+        const qnRateSchedule& s = schedule[i];
+        if (std::isnan(s.originTime) || std::isnan(s.annualRate) || std::isnan(s.factor) || std::isnan(s.fromTime))
+            return -1;
+        if (s.IsTerminal()) return i + 1;
+    }
+    return -1;
+}
+
+bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* interest, qnRateSchedule* colaOut) {
+    interest[0] = {0.0, interestRate, 1.0, 0.0};
+    if (cola == 0.0) {
+        colaOut[0] = {0.0, 0.0, 1.0, 0.0};
+    } else if (cola > -1.0 && cola < 1.0) {
+        colaOut[0] = {1.0, cola, 1.0 + cola, qn::runtime::kOneLessEps};
+        colaOut[1] = {0.0, 0.0, 1.0, 0.0};
+    } else {
+        // |c| of 1 or more multiplies every payment by c.
+        colaOut[0] = {0.0, 0.0, cola, 0.0};
+    }
+    // At or below -1 there is no discount factor: -1 divides by zero and
+    // anything lower alternates in sign.
+    return interestRate > -1.0 && !std::isnan(cola);
+}
+
+double qnNominalDiscountRate(std::int32_t m, double i) {
+    if (m == 1) return i / (1.0 + i);
+    if (m > 366) return std::log1p(i);
+    return m * (1.0 - std::pow(1.0 + i, -1.0 / m));
+}
+
+void qnColaScheduleCopy::Reset() {
+    segments_.fill(qnRateSchedule{0.0, 0.0, 0.0, 0.0});
+    segments_[0] = qnNoColaSchedule[0];
+}
+
+bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
+    if (schedule == nullptr) {
+        Reset();
+        return true;
+    }
+    const int n = qnRateScheduleLength(schedule, qnMaxRateSegments);
+    if (n < 0) {
+        Reset();
+        return false;
+    }
+    segments_.fill(qnRateSchedule{0.0, 0.0, 0.0, 0.0});
+    std::copy(schedule, schedule + n, segments_.begin());
+    return true;
+}
+
+void qnShiftRateSchedule(qnRateSchedule* s, double x) {
+    int i = 0;
+    for (; i < 151; ++i) {
+        const double a = s[i].originTime - x;
+        // Written so that a NaN stops the walk as well.
+        if (!(a >= kEps)) break;
+        s[i].originTime = a;
+        s[i].fromTime -= x;
+    }
+    if (i == 151) return;
+    const double a = std::fabs(s[i].originTime - x);
+    const double b = std::trunc(a);
+    const double f = a - b;
+    const double rate = s[i].annualRate;
+    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0)) {
+        s[i].originTime = 0.0;
+        s[i].fromTime = 0.0;
+        if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
+        return;
+    }
+    // Split: a constant factor until the next anniversary of the old origin,
+    // the old growth from it on.
+    const double factor = s[i].factor;
+    s[i + 1] = {0.0, 0.0, std::pow(1.0 + rate, b) * factor, 0.0};
+    s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
+}
+
+void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule) { qnShiftRateSchedule(schedule, 0.08333333333333333); }
+
+void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
+                         bool& immediate, std::int32_t m) {
+    qnRateSchedule* s = cola.data();
+    double d = deferral;
+    const double period = 1.0 / m;
+    if (immediate) {
+        immediate = false;
+        d += period;
+    }
+    auto clampBy = [&](double e) {
+        if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
+        if (term) *term = std::max(0.0, d + *term - e);
+    };
+    int n = 0;
+    while (n < qnMaxRateSegments && s[n].originTime > 0.0) ++n;
+    // Move every segment that starts in the future to the new time line; the
+    // first one that then lies in the past is in force now.
+    int j = 0;
+    for (;; ++j) {
+        s[j].originTime += d;
+        s[j].fromTime += d;
+        if (j >= n || s[j].originTime <= -kEpsAlt) break;
+    }
+    if (j == 0) {
+        const double o = s[0].originTime;
+        const double w = std::trunc(o);
+        const double fr = o - w;
+        const double k = std::pow(1.0 + s[0].annualRate, -w);
+        if (fr > -kEpsAlt) {
+            s[0] = {0.0, s[0].annualRate, s[0].factor * k, 0.0};
+            clampBy(0.0);
+            deferral = 0.0;
+            return;
+        }
+        // Split segment 0 at the last anniversary before now. The step of the
+        // later part keeps the old segment's small lead of its from-time
+        // before its origin, so the step falls on the payment at the
+        // anniversary however the times round.
+        const qnRateSchedule old = s[0];
+        const double lead = old.fromTime - old.originTime;
+        s[1] = {fr, old.annualRate, old.factor * k, lead + fr};
+        s[0] = {fr + 1.0, old.annualRate, (1.0 + old.annualRate) * old.factor * k, lead + fr + 1.0};
+        j = 1;
+    } else {
+        const double o = s[j].originTime;
+        s[j].factor *= std::pow(1.0 + s[j].annualRate, -std::trunc(o));
+        s[j].fromTime = o;
+        if (o > -kEpsAlt) {
+            s[j].originTime = 0.0;
+            s[j].fromTime = 0.0;
+            clampBy(0.0);
+            deferral = 0.0;
+            return;
+        }
+    }
+    // Time from now to the next payment on the grid of the original start.
+    const double oj = s[j].originTime;
+    double e = oj - std::trunc(m * oj) / m;
+    if (e < -kEpsAlt) {
+        e += period;
+    } else if (e < 0.0) {
+        e = 0.0;
+    }
+    s[j].originTime = e;
+    s[j].fromTime = e + (s[j - 1].fromTime - s[j - 1].originTime);
+    for (int i = 0; i <= j; ++i) {
+        s[i].originTime -= e;
+        s[i].fromTime -= e;
+    }
+    clampBy(e);
+    deferral = e;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Interest and cost-of-living schedules: arrays of 32-byte segments, latest
+// first, ending with the terminal segment (origin 0, from-time 0). A schedule
+// is addressed by its first segment.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "runtime/calc_constants.h"
+
+struct qnRateSchedule {
+    double originTime;  // time at which `factor` holds
+    double annualRate;  // effective yearly rate in force in the segment
+    double factor;      // accumulated value of 1 at the origin time
+    double fromTime;    // the segment applies from this time on
+
+    bool IsTerminal() const { return originTime == 0.0 && fromTime == 0.0; }
+
+    // Discount factor at time t from this segment.
+    double Discount(double t) const { return 1.0 / (std::pow(1.0 + annualRate, t - originTime) * factor); }
+    // Cost-of-living factor at time t from this segment: whole yearly steps at
+    // the anniversaries of the origin.
+    double Cola(double t) const {
+        if (annualRate == 0.0) return factor;
+        return std::pow(1.0 + annualRate, std::floor(t - originTime + qn::runtime::kEps)) * factor;
+    }
+
+    // The segment in force at t: the first, from the latest, whose from-time
+    // is at most t, never past the terminal segment. `from` lets a walker
+    // that is already positioned go on from where it stands.
+    static const qnRateSchedule* InForce(const qnRateSchedule* from, double t) {
+        while (!from->IsTerminal() && from->fromTime > t) ++from;
+        return from;
+    }
+    static double DiscountAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Discount(t); }
+    static double ColaAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Cola(t); }
+
+    // Row k of a detail column (cell k * stride) gets v(k) for k = n down to
+    // 0 (yearly) or v(k / 4) (quarterly).
+    static void WriteYearlyDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride, std::int32_t n);
+    static void WriteQuarterlyDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride,
+                                        std::int32_t n);
+};
+static_assert(sizeof(qnRateSchedule) == 32, "a segment is four doubles");
+
+// The built-in no-increase cost-of-living schedule.
+inline constexpr qnRateSchedule qnNoColaSchedule[1] = {{0.0, 0.0, 1.0, 0.0}};
+
+// Most segments a schedule handed to the engine may hold, the terminal one
+// included; the shifts treat at most 151 and may split one more.
+inline constexpr int qnMaxRateSegments = 152;
+
+// Number of segments up to and including the terminal one, or -1 when none
+// is found within `maxSegments` or a field is not a number. Callers check a
+// schedule from outside with it before the engine walks it.
+int qnRateScheduleLength(const qnRateSchedule* schedule, int maxSegments = qnMaxRateSegments);
+
+// Builds the interest schedule (one segment) and the cost-of-living schedule
+// (one or two segments; the array needs room for two) of the flat-rate
+// calculations. Returns false, with the segments written all the same, when
+// either number is not a number or the interest rate is at or below -1: the
+// caller then answers the failure value.
+bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* interest, qnRateSchedule* colaOut);
+
+// d(m): i/(1+i) for m = 1, ln(1+i) for m above 366, m(1 - (1+i)^(-1/m))
+// otherwise.
+double qnNominalDiscountRate(std::int32_t m, double i);
+
+// A private, writable copy of a cost-of-living schedule with room for the
+// segment that a split writes beyond the one in force. The shifts work on
+// such a copy so that a caller's schedule is never changed or overrun.
+class qnColaScheduleCopy {
+public:
+    qnColaScheduleCopy() { Reset(); }
+    // The no-increase schedule.
+    void Reset();
+    // Copies a schedule (null: the no-increase one); false when it has no
+    // terminal segment within qnMaxRateSegments or holds a NaN.
+    bool Assign(const qnRateSchedule* schedule);
+    qnRateSchedule* data() { return segments_.data(); }
+    const qnRateSchedule* data() const { return segments_.data(); }
+
+private:
+    std::array<qnRateSchedule, qnMaxRateSegments + 2> segments_{};
+};
+
+// Room on the stack for a cost-of-living copy that only a re-based payment
+// stream needs. Unlike an empty std::optional, which the compiler clears
+// whole, the room is left untouched until a copy is made in it.
+class qnColaCopyRoom {
+public:
+    qnColaCopyRoom() {}
+    qnColaCopyRoom(const qnColaCopyRoom&) = delete;
+    qnColaCopyRoom& operator=(const qnColaCopyRoom&) = delete;
+    qnColaScheduleCopy& emplace() {
+        made_ = ::new (static_cast<void*>(room_)) qnColaScheduleCopy();
+        return *made_;
+    }
+    qnColaScheduleCopy* operator->() { return made_; }
+    qnColaScheduleCopy& operator*() { return *made_; }
+
+private:
+    static_assert(std::is_trivially_destructible_v<qnColaScheduleCopy>, "the room never destroys its copy");
+    alignas(qnColaScheduleCopy) unsigned char room_[sizeof(qnColaScheduleCopy)];
+    qnColaScheduleCopy* made_ = nullptr;
+};
+
+// Moves the time origin of a schedule forward by x years. The schedule must
+// have room for one segment beyond the one in force at the new time 0.
+void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
+// The same by one month.
+void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);
+
+// Re-bases a cost-of-living copy for payments that started -deferral years
+// ago (deferral < 0): an immediate annuity becomes due one period later, the
+// certain period and the term (where given) are cut by the time already
+// past, and the deferral becomes the time to the next payment.
+void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
+                         bool& immediate, std::int32_t m);

@@ -1,0 +1,31 @@
+#include "tables/service_sources.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gSourcesLock;
+std::shared_ptr<qnItemSource> gItemSource;
+std::shared_ptr<qnSeriesSource> gSeriesSource;
+
+template <class Source> std::shared_ptr<Source> Swap(std::shared_ptr<Source>& held, std::shared_ptr<Source> source) {
+    std::lock_guard<std::mutex> lock(gSourcesLock);
+    held.swap(source);
+    return source;
+}
+
+template <class Source> std::shared_ptr<Source> Copy(const std::shared_ptr<Source>& held) {
+    std::lock_guard<std::mutex> lock(gSourcesLock);
+    return held;
+}
+
+}  // namespace
+
+std::shared_ptr<qnItemSource> qnSetItemSource(std::shared_ptr<qnItemSource> source) {
+    return Swap(gItemSource, std::move(source));
+}
+std::shared_ptr<qnSeriesSource> qnSetSeriesSource(std::shared_ptr<qnSeriesSource> source) {
+    return Swap(gSeriesSource, std::move(source));
+}
+std::shared_ptr<qnItemSource> qnGetItemSource() { return Copy(gItemSource); }
+std::shared_ptr<qnSeriesSource> qnGetSeriesSource() { return Copy(gSeriesSource); }

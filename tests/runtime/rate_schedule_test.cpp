@@ -1,0 +1,137 @@
+#include "runtime/rate_schedule.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/calc_constants.h"
+
+namespace {
+
+using qn::runtime::kEps;
+
+TEST(RateSchedule, FlatColaBuildsSegmentsAndStepsAtAnniversaries) {
+    qnRateSchedule interest[1];
+    qnRateSchedule cola[2];
+    ASSERT_TRUE(qnInitRateSegments(0.05, 0.03, interest, cola));
+    EXPECT_EQ(interest[0].annualRate, 0.05);
+    EXPECT_TRUE(interest[0].IsTerminal());
+    EXPECT_EQ(cola[0].originTime, 1.0);
+    EXPECT_EQ(cola[0].fromTime, qn::runtime::kOneLessEps);
+    EXPECT_TRUE(cola[1].IsTerminal());
+    struct Case {
+        double t, factor;
+    } cases[] = {{0.0, 1.0}, {0.5, 1.0}, {1.0 - 4 * kEps, 1.0}, {1.0 - 1e-10, 1.03},
+                 {1.0, 1.03}, {1.99, 1.03}, {2.0, 1.0609}, {10.0, std::pow(1.03, 10)}};
+    for (const Case& c : cases) EXPECT_NEAR(qnRateSchedule::ColaAt(cola, c.t), c.factor, 1e-12) << c.t;
+}
+
+TEST(RateSchedule, LargeOrZeroColaIsAConstantMultiplier) {
+    for (double c : {1.5, -1.0, 0.0}) {
+        qnRateSchedule interest[1];
+        qnRateSchedule cola[2];
+        ASSERT_TRUE(qnInitRateSegments(0.05, c, interest, cola));
+        const double expected = c == 0.0 ? 1.0 : c;
+        for (double t : {0.0, 1.0, 7.5}) EXPECT_EQ(qnRateSchedule::ColaAt(cola, t), expected);
+    }
+}
+
+TEST(RateSchedule, NotANumberIsReported) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    qnRateSchedule interest[1];
+    qnRateSchedule cola[2];
+    EXPECT_FALSE(qnInitRateSegments(0.05, nan, interest, cola));
+    EXPECT_FALSE(qnInitRateSegments(nan, 0.02, interest, cola));
+    for (const double rate : {-1.0, -1.0000001, -2.0, -std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(qnInitRateSegments(rate, 0.0, interest, cola)) << rate;
+    EXPECT_TRUE(qnInitRateSegments(-0.99, 0.0, interest, cola));
+    const qnRateSchedule bad[2] = {{1.0, nan, 1.0, 1.0}, {0.0, 0.0, 1.0, 0.0}};
+    EXPECT_EQ(qnRateScheduleLength(bad), -1);
+}
+
+TEST(RateSchedule, DiscountColumnsStepAcrossSegments) {
+    // 4 % from year 3 on, 5 % before.
+    const qnRateSchedule two[2] = {{3.0, 0.04, std::pow(1.05, 3), 3.0}, {0.0, 0.05, 1.0, 0.0}};
+    std::vector<double> column(2 * 8, -1.0);
+    qnRateSchedule::WriteYearlyDiscounts(two, column.data(), 2, 7);
+    for (int k = 0; k <= 7; ++k) {
+        const double expected = k <= 3 ? std::pow(1.05, -k) : std::pow(1.05, -3) * std::pow(1.04, -(k - 3));
+        EXPECT_NEAR(column[2 * k], expected, 1e-15) << k;
+        EXPECT_EQ(column[2 * k + 1], -1.0);  // the stride is kept
+    }
+    std::vector<double> quarters(17);
+    qnRateSchedule::WriteQuarterlyDiscounts(two, quarters.data(), 1, 16);
+    for (int k = 0; k <= 16; ++k) {
+        const double t = k / 4.0;
+        const double expected = t <= 3 ? std::pow(1.05, -t) : std::pow(1.05, -3) * std::pow(1.04, -(t - 3));
+        EXPECT_NEAR(quarters[k], expected, 1e-14) << k;
+    }
+    double only = -1.0;
+    qnRateSchedule::WriteYearlyDiscounts(two, &only, 1, 0);
+    EXPECT_EQ(only, 1.0);
+}
+
+TEST(RateSchedule, OneMonthShiftSplitsAtTheNextAnniversary) {
+    qnRateSchedule s[3] = {{0.0, 0.02, 1.0, 0.0}, {}, {}};
+    qnShiftColaScheduleOneMonth(s);
+    EXPECT_NEAR(s[0].originTime, 11.0 / 12, 1e-15);
+    EXPECT_EQ(s[0].annualRate, 0.02);
+    EXPECT_NEAR(s[0].factor, 1.02, 1e-15);
+    EXPECT_NEAR(s[0].fromTime, 11.0 / 12 - kEps, 1e-15);
+    EXPECT_TRUE(s[1].IsTerminal());
+    EXPECT_EQ(s[1].factor, 1.0);
+    // Twelve shifts bring the first increase to time 0.
+    for (int k = 1; k < 12; ++k) qnShiftColaScheduleOneMonth(s);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(s, 0.0), 1.02, 1e-12);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(s, 1.0), 1.0404, 1e-12);
+}
+
+TEST(RateSchedule, RebasingAPastStartLeavesTheCallersScheduleAlone) {
+    qnRateSchedule interest[1];
+    qnRateSchedule cola[2];
+    qnInitRateSegments(0.05, 0.03, interest, cola);
+    const qnRateSchedule before[2] = {cola[0], cola[1]};
+    qnColaScheduleCopy copy;
+    ASSERT_TRUE(copy.Assign(cola));
+    double deferral = -2.3, certain = 5.0, term = 10.0;
+    bool immediate = false;
+    qnShiftColaSchedule(deferral, &certain, &term, copy, immediate, 12);
+    EXPECT_NEAR(deferral, 1.0 / 30, 1e-12);
+    EXPECT_NEAR(certain, 5.0 - 2.3 - 1.0 / 30, 1e-12);
+    EXPECT_NEAR(term, 10.0 - 2.3 - 1.0 / 30, 1e-12);
+    // COLA time 0 is the next payment; the third anniversary of the first
+    // payment is 0.7 - 1/30 years later.
+    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 0.0), 1.0609, 1e-12);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 7.0 / 12 - 1e-9), 1.0609, 1e-12);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 8.0 / 12), 1.092727, 1e-12);
+    EXPECT_EQ(0, std::memcmp(before, cola, sizeof before));
+}
+
+TEST(RateSchedule, RebasingAnImmediateAnnuityMakesItDue) {
+    qnColaScheduleCopy copy;  // no increase
+    double deferral = -1.0;
+    bool immediate = true;
+    qnShiftColaSchedule(deferral, nullptr, nullptr, copy, immediate, 1);
+    EXPECT_FALSE(immediate);
+    EXPECT_EQ(deferral, 0.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 3.0), 1.0);
+}
+
+TEST(RateSchedule, CopyRefusesAScheduleWithoutAnEnd) {
+    std::vector<qnRateSchedule> endless(200, qnRateSchedule{1.0, 0.01, 1.0, 1.0});
+    qnColaScheduleCopy copy;
+    EXPECT_FALSE(copy.Assign(endless.data()));
+    EXPECT_TRUE(copy.data()[0].IsTerminal());
+    EXPECT_TRUE(copy.Assign(nullptr));
+}
+
+TEST(RateSchedule, NominalDiscountRate) {
+    EXPECT_NEAR(qnNominalDiscountRate(1, 0.05), 0.05 / 1.05, 1e-15);
+    EXPECT_NEAR(qnNominalDiscountRate(12, 0.05), 12 * (1 - std::pow(1.05, -1.0 / 12)), 1e-15);
+    EXPECT_NEAR(qnNominalDiscountRate(400, 0.05), std::log(1.05), 1e-15);
+}
+
+}  // namespace

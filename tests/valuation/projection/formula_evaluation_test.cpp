@@ -1,0 +1,113 @@
+#include "valuation/projection/formula_evaluation.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/valuation/projection_fixture.h"
+#include "valuation/formula/compile.h"
+#include "valuation/projection/participant_schema.h"
+
+namespace zv = zrval::projection;
+namespace zf = zrval::formula;
+using zv::json;
+
+namespace {
+
+zv::benefit_definition benefit_for(const char* recipient) {
+    zv::benefit_definition b;
+    b.id = "B";
+    b.recipient = recipient;
+    return b;
+}
+
+TEST(FormulaEvaluation, ScenarioOfAPaymentMonth) {
+    const zv::participant_grid grid = projection_test::make_grid(48);
+    zv::scenario_values values;
+    zv::scenario_builder builder(values, grid);
+    const zv::exit_cohort cohort{12, 0.25, "Termination"};
+
+    zv::build_scenario_fields(builder, 36, cohort, benefit_for("Member"), 1.5);
+    ASSERT_EQ(values.size(), 9u);
+    EXPECT_EQ(values.at("current.age").number, 63.0);
+    EXPECT_EQ(values.at("current.service").number, 31.0); // stays at the exit month
+    EXPECT_EQ(values.at("current.exitservice").number, 31.0);
+    EXPECT_EQ(values.at("current.exitage").number, 61.0);
+    EXPECT_EQ(values.at("current.date").type, zf::value_type::date_type);
+    EXPECT_EQ(values.at("current.date").integer, zv::days_from_civil({2028, 1, 31}));
+    EXPECT_EQ(values.at("current.month").integer, 36);
+    EXPECT_EQ(values.at("current.event").integer, 2);
+    EXPECT_EQ(values.at("current.recipientage").number, 63.0);
+    EXPECT_EQ(values.at("current.trend").number, 1.5);
+
+    // Later months overwrite the same entries in place; ee.* entries stay.
+    values["ee.salary"] = zf::make_double_value(50000);
+    const zf::value* age_slot = &values.at("current.age");
+    zv::build_scenario_fields(builder, 48, cohort, benefit_for("Member"), 1.0);
+    EXPECT_EQ(values.size(), 10u);
+    EXPECT_EQ(&values.at("current.age"), age_slot);
+    EXPECT_EQ(values.at("current.age").number, 64.0);
+    EXPECT_EQ(values.at("current.service").number, 31.0);
+    EXPECT_EQ(values.at("ee.salary").number, 50000.0);
+
+    EXPECT_THROW(zv::build_scenario_fields(builder, 49, cohort, benefit_for("Member"), 1.0), std::invalid_argument);
+}
+
+TEST(FormulaEvaluation, EventCodesAndRecipientAges) {
+    const zv::participant_grid grid = projection_test::make_grid(12);
+    zv::scenario_values values;
+    zv::scenario_builder builder(values, grid);
+    const struct {
+        const char* event;
+        std::int64_t code;
+    } events[] = {{"Retirement", 1}, {"Termination", 2}, {"Disability", 3}, {"Death", 4}, {"InPayment", 0},
+                  {"Survivor", 0}};
+    for (const auto& e : events) {
+        zv::build_scenario_fields(builder, 0, zv::exit_cohort{0, 1.0, e.event}, benefit_for("Member"), 1.0);
+        EXPECT_EQ(values.at("current.event").integer, e.code) << e.event;
+    }
+    const struct {
+        const char* recipient;
+        double age;
+    } recipients[] = {{"Member", 61.0}, {"Dependent", 11.0}, {"Spouse", 59.0},
+                      {"Survivor", 59.0}, {"Joint", 59.0},    {"LastSurvivor", 59.0}};
+    for (const auto& r : recipients) {
+        zv::build_scenario_fields(builder, 12, zv::exit_cohort{0, 1.0, "InPayment"}, benefit_for(r.recipient), 1.0);
+        EXPECT_EQ(values.at("current.recipientage").number, r.age) << r.recipient;
+    }
+}
+
+TEST(FormulaEvaluation, BudgetIsCheckedAfterTheEvaluation) {
+    const zf::schema s = zv::build_participant_schema(json{{"formulaSchema",
+                                                            "T\trates\tRate\tdouble\tFallback\t0\t1\n"
+                                                            "A\tKey\tinteger\t1,2\n"
+                                                            "C\t0.5,0.6\n"}});
+    const zf::program code = zf::compile_formula("return Rate[Current.Month] + Rate[Current.Month + 1];", s,
+                                                 zf::value_type::double_type);
+    zv::formula_context context;
+    context.participant_id = "E-17";
+    context.values["current.month"] = zf::make_integer_value(2); // one miss a run
+
+    EXPECT_EQ(zv::evaluate_counted(context, code).number, 0.6);
+    EXPECT_EQ(context.evaluation_count, 1u);
+    EXPECT_EQ(context.table_fallback_count, 1);
+
+    context.evaluation_count = zv::max_formula_evaluations - 1;
+    EXPECT_NO_THROW(zv::evaluate_counted(context, code)); // the 2,000,000th
+    try {
+        zv::evaluate_counted(context, code);
+        FAIL() << "the 2,000,001st evaluation must fail";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Formula evaluation budget exceeded for E-17");
+    }
+    // It ran before the check: its fallback is counted.
+    EXPECT_EQ(context.table_fallback_count, 3);
+    EXPECT_EQ(context.evaluation_count, zv::max_formula_evaluations + 1);
+
+    // Failures of the formula itself pass through unchanged.
+    zv::formula_context missing;
+    EXPECT_THROW(zv::evaluate_counted(missing, code), zf::Failure);
+}
+
+} // namespace

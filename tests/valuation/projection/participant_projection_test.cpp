@@ -1,0 +1,278 @@
+// One participant's projection: reading and its failure texts, the exits of
+// an active member, a retiree checked against the annuity kernel, an active
+// member's entry-age and projected-unit-credit figures checked by hand, and
+// the allocation sums kept per exit month.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/valuation/project_request_fixture.h"
+#include "valuation/kernels/kernels.h"
+#include "valuation/projection/project.h"
+#include "valuation/request/operations.h"
+
+namespace zv = zrval::projection;
+using project_test::json;
+
+namespace {
+
+// The failure text of projecting the single participant of a request.
+std::string participant_failure(const json& request) {
+    return project_test::failure_of(request);
+}
+
+json benefits_to(const char* recipient) {
+    json b = project_test::annuity("InPayment");
+    b["recipient"] = recipient;
+    return json::array({b});
+}
+
+TEST(ParticipantReading, FailureTexts) {
+    struct Case {
+        const char* name;
+        json change; // members replaced in the participant (null removes)
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"hire before birth", {{"hireDate", "1950-01-01"}}, "Birth/hire/valuation dates must be ordered for A"},
+        {"retirement age above terminal", {{"forcedRetirementAge", 120.5}}, "Invalid salary or retirement age for A"},
+        {"negative salary", {{"annualSalary", -1}}, "Invalid salary or retirement age for A"},
+        {"growth of -1", {{"salaryGrowth", -1}}, "Annual rate must be in (-1,100]."},
+        {"spouse born late", {{"spouseBirthDate", "2026-01-02"}}, "Spouse born after valuation date."},
+        {"null spouse, joint benefit",
+         {{"spouseBirthDate", nullptr}, {"benefits", benefits_to("Joint")}},
+         "Spouse date of birth required by Pension"},
+        {"dependent benefit", {{"benefits", benefits_to("Dependent")}},
+         "Dependent date of birth required by Pension"},
+        {"built-in override", {{"formulaValues", {{"ee.salary", "1"}}}}, "Built-in formula fields cannot be overridden."},
+        {"unknown member", {{"salary", 1}}, "Unknown input property: salary"},
+    };
+    for (const Case& c : cases) {
+        json member = project_test::retiree("A");
+        for (const auto& m : c.change.items()) member[m.key()] = m.value();
+        EXPECT_EQ(participant_failure(project_test::request({member})), "Participant A: " + std::string(c.message))
+            << c.name;
+    }
+    // Edges that pass: retirement age equal to the terminal age, growth of
+    // 100, a spouse born on the valuation date, a value for no field.
+    json member = project_test::retiree("A");
+    member["forcedRetirementAge"] = 120;
+    member["salaryGrowth"] = 100;
+    member["spouseBirthDate"] = "2026-01-01";
+    member["formulaValues"] = {{"nothing", "1"}};
+    EXPECT_EQ(participant_failure(project_test::request({member})), "");
+    // The mortality table is read after the benefits.
+    member.erase("mortalityTable");
+    EXPECT_THAT(participant_failure(project_test::request({member})), testing::HasSubstr("mortalityTable"));
+}
+
+TEST(ActiveDecrements, ExitsAndWorkingLife) {
+    // No rate tables and no mortality: one forced retirement at 61, a year
+    // after the valuation date.
+    const json request = project_test::request({project_test::active("A")}, 24, 0.0);
+    const zv::valuation_basis basis = zv::read_basis(request);
+    const zv::table_set tables = zv::read_table_snapshots(request);
+    const json& object = request.at("participants")[0];
+    const zv::participant member = zv::read_participant(object, basis);
+    const zv::participant_grid grid = zv::build_participant_grid(member, object, basis, tables);
+    const zv::decrement_projection exits = zv::project_decrements(member, object, basis, tables, grid, true);
+    ASSERT_EQ(exits.cohorts.size(), 1u);
+    EXPECT_EQ(exits.cohorts[0].exit_month, 12);
+    EXPECT_EQ(exits.cohorts[0].event, "Retirement");
+    EXPECT_EQ(exits.cohorts[0].mass, 1.0);
+    EXPECT_EQ(exits.trace_rows.size(), 12u);
+    EXPECT_EQ(exits.active_beginning[12], 0.0);
+    EXPECT_DOUBLE_EQ(exits.working_life_years, 1.0);
+
+    // Certain death (an annual rate of 1 under constant force) sends the
+    // whole active probability out as one Death cohort.
+    const json dying = project_test::request({project_test::active("A")}, 24, 1.0);
+    const zv::participant_grid dying_grid =
+        zv::build_participant_grid(member, dying.at("participants")[0], basis, zv::read_table_snapshots(dying));
+    const zv::decrement_projection death =
+        zv::project_decrements(member, object, basis, zv::read_table_snapshots(dying), dying_grid, false);
+    ASSERT_EQ(death.cohorts.size(), 1u);
+    EXPECT_EQ(death.cohorts[0].event, "Death");
+    EXPECT_EQ(death.cohorts[0].exit_month, 1);
+
+    // Multiple decrements are added before conversion and never rescaled.
+    json multiple = project_test::request({project_test::active("A")}, 24, 0.2);
+    multiple["basis"]["competition"] = "Multiple";
+    multiple["tables"].push_back(project_test::flat_table("r", 0.3));
+    for (const char* m : {"retirementTable", "terminationTable", "disabilityTable"})
+        multiple["participants"][0][m] = "r";
+    EXPECT_EQ(participant_failure(multiple),
+              "Participant A: Annual multiple-decrement probabilities exceed one for A");
+    multiple["basis"]["competition"] = "AssociatedSingle";
+    EXPECT_EQ(participant_failure(multiple), "");
+
+    // A retiree and a survivor enter as one cohort at the valuation date.
+    json survivor = project_test::retiree("S");
+    survivor["status"] = "Survivor";
+    const zv::participant s = zv::read_participant(survivor, basis);
+    const zv::decrement_projection in_payment = zv::project_decrements(s, survivor, basis, tables, grid, false);
+    ASSERT_EQ(in_payment.cohorts.size(), 1u);
+    EXPECT_EQ(in_payment.cohorts[0].event, "Survivor");
+    EXPECT_EQ(in_payment.working_life_years, 0.0);
+}
+
+TEST(ParticipantValuation, RetireeEqualsTheAnnuityKernel) {
+    // A life aged 100 paid 1 a year in advance until the table ends at 105.
+    const std::vector<double> q = {0.2, 0.25, 0.3, 0.4, 1.0};
+    json table = {{"id", "q"},        {"axis", "Age"},           {"keys", {100, 101, 102, 103, 104}},
+                  {"values", q},      {"interpolation", "Step"}, {"boundary", "Hold"}};
+    json member = project_test::retiree("R");
+    member["birthDate"] = "1926-01-01";
+    member["hireDate"] = "1950-01-01";
+    member["benefits"][0]["amount"] = 1.0;
+    member["benefits"][0]["paymentsPerYear"] = 1;
+    json request = project_test::request({member}, 60);
+    request["tables"] = json::array({table});
+    request["basis"]["terminalPolicy"] = "RequireExtinguished";
+    const json result = zv::run_project(request);
+
+    std::vector<double> curve = {1.0};
+    for (double rate : q) curve.push_back(curve.back() * (1.0 - rate));
+    const std::vector<double> amounts(q.size(), 1.0);
+    const std::vector<double> spouse(curve.size(), 1.0);
+    double expected = 0.0;
+    for (const zv::payment_row& row :
+         zv::life_annuity_payments(amounts, curve, spouse, 0.05, 1, true, 1.0, 1.0, "Member", 0))
+        expected += row.present_value;
+
+    const json& summary = result.at("summary");
+    EXPECT_NEAR(summary.at("pvfb").get<double>(), expected, 1e-13 * expected);
+    EXPECT_EQ(summary.at("eanAccruedLiability"), summary.at("pvfb"));
+    EXPECT_EQ(summary.at("pucAccruedLiability"), summary.at("pvfb"));
+    EXPECT_EQ(summary.at("eanNormalCost").get<double>(), 0.0);
+    EXPECT_EQ(summary.at("pucNormalCost").get<double>(), 0.0);
+    EXPECT_EQ(result.at("warningCount"), 0);
+    EXPECT_EQ(result.at("earslYears").get<double>(), 0.0);
+}
+
+TEST(ParticipantValuation, ActiveMemberLiabilitiesByHand) {
+    // Aged 60 with 10 years of service, forced to retire at 61 (month 12),
+    // 100 a month from then to the end of the 24-month horizon, no mortality.
+    const json result = zv::run_project(project_test::request({project_test::active("A")}, 24, 0.0));
+    const json& p = result.at("participants")[0];
+    const json& s = p.at("summary");
+
+    const auto v = [](int month) { return 1.0 / std::exp(month / 12.0 * std::log1p(0.05)); };
+    double pvfb = 0.0;
+    for (int t = 12; t <= 23; ++t) pvfb += 100.0 * v(t);
+    double total = 0.0, future = 0.0;
+    for (int k = -120; k <= 11; ++k) {
+        total += v(k + 1);
+        if (k >= 0) future += v(k + 1);
+    }
+    const double tol = 1e-12 * pvfb;
+    EXPECT_NEAR(s.at("pvfb").get<double>(), pvfb, tol);
+    EXPECT_NEAR(s.at("pucAccruedLiability").get<double>(), pvfb * 10.0 / 11.0, tol);
+    EXPECT_NEAR(s.at("pucNormalCost").get<double>(), pvfb / 11.0, tol);
+    EXPECT_NEAR(s.at("eanAccruedLiability").get<double>(), pvfb - pvfb / total * future, tol);
+    EXPECT_NEAR(s.at("eanNormalCost").get<double>(), pvfb / total * future, tol);
+    // Comparison month 0: the end-point values are the valuation-date ones.
+    EXPECT_NEAR(s.at("expectedEndpointPucLiability").get<double>(), pvfb * 10.0 / 11.0, tol);
+    EXPECT_NEAR(s.at("expectedEndpointEanLiability").get<double>(), pvfb - pvfb / total * future, tol);
+    EXPECT_EQ(s.at("expectedPayments").get<double>(), 1200.0);
+    EXPECT_EQ(p.at("workingLifeYears").get<double>(), 1.0);
+    EXPECT_EQ(p.at("benefits")[0].at("eligibleExitCohorts"), 1);
+    // Alive and paid at the horizon: disclosed, not dropped.
+    EXPECT_EQ(p.at("terminalExposureIndicator").get<double>(), 1.0);
+    EXPECT_EQ(p.at("warnings"),
+              json::array({"Projection stops with unextinguished exposure; values cover this finite horizon only."}));
+
+    // The allocation basis is read only when an eligible cohort needs it.
+    json request = project_test::request({project_test::active("A")}, 24, 0.0);
+    json& member = request["participants"][0];
+    member["allocationBasis"] = "Salary";
+    member["annualSalary"] = 0;
+    EXPECT_EQ(participant_failure(request), "Participant A: Salary allocation requires positive annual salary.");
+    member.erase("allocationBasis");
+    EXPECT_EQ(participant_failure(request), "Participant A: Unsupported allocationBasis: ");
+    member["benefits"][0]["triggers"] = {"Death"};
+    EXPECT_EQ(participant_failure(request), "");
+}
+
+TEST(ParticipantValuation, AllocationSumsEqualAFreshSumPerExitMonth) {
+    json request = project_test::request({project_test::active("A")}, 36, 0.0);
+    request["basis"]["comparisonMonths"] = 5;
+    request["basis"]["normalCostMonths"] = 7;
+    const zv::valuation_basis basis = zv::read_basis(request);
+    const zv::table_set tables = zv::read_table_snapshots(request);
+    const json& object = request.at("participants")[0];
+    const zv::participant member = zv::read_participant(object, basis);
+    const zv::participant_grid grid = zv::build_participant_grid(member, object, basis, tables);
+
+    zv::allocation_schedule schedule(member, basis, grid, true);
+    for (int m : {36, 1, 5, 6, 20}) {
+        // The sums over months -e..m-1 taken afresh, as for one cohort alone.
+        zv::compensated_sum total, future, next, endpoint;
+        for (int k = -120; k < m; ++k) {
+            const double w = zv::compound_annual_rate(0.03, (k + 1) / 12.0) * 60000.0 / 12.0;
+            const double d = k + 1 >= 0 ? grid.discount_factor[k + 1] : 1.0 / zv::compound_annual_rate(0.05, (k + 1) / 12.0);
+            zv::compensated_add(total, d * w);
+            if (k >= 5) zv::compensated_add(endpoint, d * w);
+            if (k >= 0) zv::compensated_add(future, d * w);
+            if (k >= 0 && k < 7) zv::compensated_add(next, d * w);
+        }
+        const zv::allocation_sums& s = schedule.at(m);
+        EXPECT_EQ(s.total, total.sum) << m;
+        EXPECT_EQ(s.future, future.sum) << m;
+        EXPECT_EQ(s.next_period, next.sum) << m;
+        EXPECT_EQ(s.endpoint, endpoint.sum) << m;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The sample request (an active member retiring between 55 and 65 over 240
+// months, and a retiree) with the benefit paid from `formula`, or from the
+// fixed amount when it is empty.
+json sample_paid_by(const std::string& formula) {
+    json request = zrval::projection::sample_request();
+    request.erase("traceParticipant");
+    for (json& p : request["participants"]) {
+        json& b = p["benefits"][0];
+        b.erase("formula");
+        b.erase("amount");
+        b["formulaTiming"] = "AtPayment";
+        if (formula.empty()) {
+            b.erase("formulaTiming");
+            b["amount"] = 500;
+        } else {
+            b["formula"] = formula;
+        }
+    }
+    return request;
+}
+
+TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryEvaluation) {
+    // The first formula reads only the month's fields, so one month's amount
+    // serves every exit cohort; the second also reads the exit age, so it is
+    // evaluated afresh for each; the fixed amount is the same money.
+    const json shared = zv::run_project(sample_paid_by("return 500.0 * Current.TrendFactor;"));
+    const json fresh =
+        zv::run_project(sample_paid_by("return 500.0 * Current.TrendFactor + 0.0 * Current.ExitAge;"));
+    const json fixed = zv::run_project(sample_paid_by(""));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& a = shared.at("participants")[i];
+        const json& b = fresh.at("participants")[i];
+        const json& c = fixed.at("participants")[i];
+        EXPECT_EQ(a.at("summary"), b.at("summary")) << i;
+        EXPECT_EQ(a.at("summary"), c.at("summary")) << i;
+        EXPECT_EQ(a.at("monthly"), c.at("monthly")) << i;
+        EXPECT_EQ(a.at("formulaEvaluations"), b.at("formulaEvaluations")) << i;
+        EXPECT_GT(a.at("formulaEvaluations").get<std::uint64_t>(), 0u) << i;
+        EXPECT_EQ(c.at("formulaEvaluations"), 0) << i;
+    }
+    // The active member: one evaluation per payment of every exit cohort.
+    EXPECT_EQ(shared.at("participants")[0].at("formulaEvaluations"), 21540);
+}
+
+} // namespace

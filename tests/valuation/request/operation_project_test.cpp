@@ -1,0 +1,181 @@
+// The "project" driver end to end: order independence, ID order, the size
+// limits at their edges, failure texts, and the "sensitivity" reruns.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/valuation/project_request_fixture.h"
+#include "valuation/projection/project.h"
+
+namespace zv = zrval::projection;
+using project_test::json;
+
+namespace {
+
+json sample_project_request() {
+    const json response = json::parse(zv::evaluate_json(R"({"operation":"sample"})"));
+    return response.at("result");
+}
+
+TEST(ProjectOperation, SampleRoundTripIsIndependentOfParticipantOrder) {
+    json request = sample_project_request();
+    // A few more lives so that the order has something to change.
+    for (const char* id : {"R-3", "A-4", "R-1"}) request["participants"].push_back(project_test::retiree(id));
+    request["participants"].push_back(project_test::active("A-2"));
+    request["tables"].push_back(project_test::flat_table("q", 0.01));
+
+    const std::string first = zv::evaluate_json(request.dump());
+    const json response = json::parse(first);
+    ASSERT_TRUE(response.at("success").get<bool>()) << response.dump();
+    const json& result = response.at("result");
+    EXPECT_EQ(result.at("participantCount"), 6);
+    EXPECT_EQ(result.at("monthly").size(), 240u);
+    EXPECT_EQ(result.at("annual").size(), 20u);
+    EXPECT_EQ(result.at("conventions").size(), 7u);
+    EXPECT_EQ(result.at("basis"), request.at("basis"));
+    std::vector<std::string> order;
+    for (const json& p : result.at("participants")) order.push_back(p.at("id"));
+    EXPECT_EQ(order, (std::vector<std::string>{"A-2", "A-4", "R-1", "R-3", "SYN-001", "SYN-002"}));
+    // Only the traced participant carries trace rows, after its counts.
+    for (const json& p : result.at("participants")) {
+        const bool traced = p.at("id") == "SYN-001";
+        EXPECT_EQ(p.contains("decrements"), traced);
+        EXPECT_EQ(p.contains("payments"), traced);
+        if (traced) {
+            EXPECT_EQ(std::prev(p.end()).key(), "payments");
+        }
+    }
+    // The project's summary is the sum of the participants'; the year rows
+    // add the months.
+    double pvfb = 0.0;
+    for (const json& p : result.at("participants")) pvfb += p.at("summary").at("pvfb").get<double>();
+    EXPECT_NEAR(result.at("summary").at("pvfb").get<double>(), pvfb, 1e-8 * pvfb);
+    double year_one = 0.0;
+    for (int j = 0; j < 12; ++j) year_one += result.at("monthly")[j].at("expectedPayment").get<double>();
+    EXPECT_NEAR(result.at("annual")[0].at("expectedPayment").get<double>(), year_one, 1e-9 * year_one);
+
+    std::mt19937 shuffle_rng(7);
+    for (int round = 0; round < 3; ++round) {
+        json shuffled = request;
+        std::shuffle(shuffled["participants"].begin(), shuffled["participants"].end(), shuffle_rng);
+        EXPECT_EQ(zv::evaluate_json(shuffled.dump()), first);
+    }
+}
+
+TEST(ProjectOperation, IdsSortAsUnsignedBytesShorterFirst) {
+    std::vector<json> people;
+    for (const char* id : {"b", "ab", "a", "B", "A", "\xC3\xA9"}) people.push_back(project_test::retiree(id));
+    const json result = zv::run_project(project_test::request(people, 13));
+    std::vector<std::string> order;
+    for (const json& p : result.at("participants")) order.push_back(p.at("id"));
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "a", "ab", "b", "\xC3\xA9"}));
+    // Thirteen months make two projection years, the second of one month.
+    ASSERT_EQ(result.at("annual").size(), 2u);
+    EXPECT_EQ(result.at("annual")[1].at("projectionYear"), 2);
+    EXPECT_EQ(result.at("annual")[1].at("expectedPayment"), result.at("monthly")[12].at("expectedPayment"));
+}
+
+TEST(ProjectOperation, FailureTexts) {
+    struct Case {
+        const char* name;
+        json request;
+        const char* message;
+    };
+    json numeric_ids = project_test::request({project_test::retiree("A"), project_test::retiree("B")});
+    numeric_ids["participants"][0]["id"] = 7;
+    numeric_ids["participants"][1]["id"] = 8;
+    json late_spouse = project_test::request({project_test::retiree("P-7")});
+    late_spouse["participants"][0]["spouseBirthDate"] = "2026-01-02";
+    json unknown_trace = project_test::request({project_test::retiree("A")});
+    unknown_trace["traceParticipant"] = "Z";
+    json bad_member = project_test::request({project_test::retiree("A")});
+    bad_member["comment"] = "x";
+
+    const std::vector<Case> cases = {
+        {"numeric ids", numeric_ids, "id must be text."},
+        {"repeated id", project_test::request({project_test::retiree("A"), project_test::retiree("A")}),
+         "Participant IDs must be nonempty and unique."},
+        {"empty id", project_test::request({project_test::retiree("")}),
+         "Participant IDs must be nonempty and unique."},
+        {"participant failure", late_spouse, "Participant P-7: Spouse born after valuation date."},
+        {"trace not found", unknown_trace, "Trace participant not found."},
+        {"no participants", project_test::request({}), "Project requires 1..1000 participants."},
+        {"unknown member", bad_member, "Unknown input property: comment"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(project_test::failure_of(c.request), c.message) << c.name;
+}
+
+TEST(ProjectOperation, SizeLimitsAtTheirEdges) {
+    // 1000 lives over 250 months is the largest batch; one more month is not.
+    std::vector<json> people;
+    for (int i = 0; i < 1000; ++i) people.push_back(project_test::retiree("R" + std::to_string(1000 + i)));
+    json request = project_test::request(people, 250);
+    const json result = zv::run_project(request);
+    EXPECT_EQ(result.at("participantCount"), 1000);
+    request["basis"]["horizonMonths"] = 251;
+    EXPECT_EQ(project_test::failure_of(request), "Debug batch exceeds 250000 participant-months; split the run.");
+    people.push_back(project_test::retiree("R9999"));
+    EXPECT_EQ(project_test::failure_of(project_test::request(people, 1)), "Project requires 1..1000 participants.");
+
+    // The work estimate: 800 benefits of active members over 250 months is
+    // exactly 50,000,000 and passes (the run then stops at the empty id);
+    // one more benefit-month of a retiree goes over.
+    std::vector<json> actives;
+    for (int i = 0; i < 27; ++i) {
+        json member = project_test::active("");
+        member["benefits"] = json::array();
+        for (int b = 0; b < (i < 26 ? 30 : 20); ++b) member["benefits"].push_back(json::object());
+        actives.push_back(member);
+    }
+    json estimate = project_test::request(actives, 250);
+    EXPECT_EQ(project_test::failure_of(estimate), "Participant IDs must be nonempty and unique.");
+    json extra = project_test::retiree("");
+    extra["benefits"] = json::array({json::object()});
+    estimate["participants"].push_back(extra);
+    EXPECT_EQ(project_test::failure_of(estimate), "Debug projection work budget exceeded; split the run.");
+}
+
+TEST(SensitivityOperation, ShiftsAndDeltas) {
+    json base = project_test::request({project_test::retiree("R1"), project_test::active("A1")}, 36);
+    base["traceParticipant"] = "nobody"; // cleared: no trace check applies
+    const json request = {{"operation", "sensitivity"},
+                          {"base", base},
+                          {"scenarios",
+                           {{{"id", "flat"}, {"discountShift", 0}, {"salaryGrowthShift", 0}, {"trendShift", 0}},
+                            {{"id", "i+1%"}, {"discountShift", 0.01}, {"salaryGrowthShift", 0}, {"trendShift", 0}},
+                            {{"id", "trend"}, {"discountShift", 0}, {"salaryGrowthShift", 0}, {"trendShift", 0.02}}}}};
+    const json result = zv::run_sensitivity(request);
+    const json& baseline = result.at("baseline");
+    const json& flat = result.at("scenarios")[0];
+    EXPECT_EQ(flat.at("summary"), baseline);
+    for (const auto& d : flat.at("delta").items()) EXPECT_EQ(d.value().get<double>(), 0.0) << d.key();
+    EXPECT_LT(result.at("scenarios")[1].at("delta").at("pvfb").get<double>(), 0.0);
+    // A benefit without a trend takes the shift as its trend.
+    EXPECT_GT(result.at("scenarios")[2].at("delta").at("pvfb").get<double>(), 0.0);
+    EXPECT_EQ(result.at("interpretation"),
+              "Independent one-factor/scenario differences are not additive; use gainLoss for sequential attribution.");
+
+    const auto failure = [&](const json& changed) { return project_test::failure_of(changed); };
+    json twice = request;
+    twice["scenarios"][1]["id"] = "flat";
+    EXPECT_EQ(failure(twice), "Duplicate sensitivity ID.");
+    json labelled = request;
+    labelled["scenarios"][0]["label"] = "x";
+    EXPECT_EQ(failure(labelled), "Unknown input property: label");
+    json none = request;
+    none["scenarios"] = json::array();
+    EXPECT_EQ(failure(none), "Provide 1..10 sensitivity scenarios.");
+    json curve = request;
+    curve["base"]["basis"]["yieldCurve"] = "q";
+    EXPECT_EQ(failure(curve), "Flat-rate sensitivity cannot silently override a yield curve.");
+    curve["base"]["basis"]["yieldCurve"] = "";
+    EXPECT_EQ(failure(curve), "");
+    json not_project = request;
+    not_project["base"]["operation"] = "sensitivity";
+    EXPECT_EQ(failure(not_project), "Sensitivity base must be a project request.");
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// The "project" response written from the request text carries the monthly
+// rows as numbers straight into the text; it must be byte for byte the
+// library's dump of the whole result.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/valuation/project_request_fixture.h"
+#include "valuation/request/operations.h"
+#include "valuation/projection/project.h"
+
+namespace zv = zrval::projection;
+using zv::json;
+
+namespace {
+
+// The response as the library writes the whole result document.
+std::string whole_dump(const json& request) {
+    return zv::write_success_envelope("project", zv::run_project(request));
+}
+
+TEST(ProjectText, MatchesTheWholeDump) {
+    json sample = zv::sample_request();
+    json odd = project_test::request({project_test::retiree("R\"1\\\u00e9\u2603"), project_test::active("A\n2"),
+                                      project_test::retiree("R3")},
+                                     30, 0.02);
+    odd["traceParticipant"] = "A\n2";
+    odd["participants"][2]["benefits"][0]["amount"] = 1e-7; // numbers in exponent form
+    odd["participants"][2]["benefits"][0]["annualLapse"] = 0.1;
+    odd["title"] = "Caf\u00e9 \"test\"";
+    json one_month = project_test::request({project_test::retiree("R1")}, 1);
+    for (const json& request : {sample, odd, one_month}) {
+        const std::string text = zv::evaluate_json(request.dump());
+        EXPECT_EQ(text, whole_dump(request));
+        EXPECT_TRUE(json::parse(text).at("success").get<bool>());
+    }
+}
+
+TEST(ProjectText, StandInsHoldTheirRows) {
+    zv::monthly_rows rows;
+    const json result = zv::run_project(project_test::request({project_test::retiree("R2"), project_test::retiree("R1")}, 3),
+                                        &rows);
+    ASSERT_EQ(rows.participants.size(), 2u);
+    ASSERT_EQ(rows.dates.size(), 3u);
+    EXPECT_EQ(rows.dates[2], "2026-03-01");
+    // In participant-ID order, each with four numbers a month.
+    const json& first = result.at("participants").at(0);
+    EXPECT_EQ(first.at("id"), "R1");
+    ASSERT_TRUE(first.at("monthly").is_binary());
+    EXPECT_EQ(first.at("monthly").get_binary().subtype(), 0u);
+    EXPECT_EQ(rows.participants[0].size(), 12u);
+}
+
+TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
+    zv::monthly_rows rows;
+    const json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 3), &rows);
+    rows.participants[0][5] = std::numeric_limits<double>::infinity();
+    try {
+        zv::write_project_envelope(result, rows);
+        FAIL() << "no failure";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Calculation exceeded finite numeric range.");
+    }
+}
+
+} // namespace

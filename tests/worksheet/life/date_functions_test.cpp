@@ -1,0 +1,188 @@
+// The date, age and service bodies called directly, as tables of cases
+// with the serials of the 1900 date system (1 = 1 January 1900, 60 = the
+// phantom 29 February 1900).
+#include <gtest/gtest.h>
+
+#include "addin/entry_points.h"
+#include "tests/worksheet/life/test_values.h"
+#include "worksheet/life/date_functions.h"
+
+namespace {
+
+using namespace life_test;
+using namespace qn::worksheet::life;
+
+struct Case {
+    const char* call;
+    std::string shown;
+    std::string expected;
+};
+
+void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.call;
+}
+
+constexpr double kDob = 22082;     // 15 June 1960
+constexpr double kHire = 40238;    // 1 March 2010
+constexpr double kAsOf = 45658;    // 1 January 2025
+
+std::string AgeBy(double method) {
+    return Body([&](CXlOper& r) { return AgeImpl(r, Num(kDob), Num(kAsOf), Num(method)); });
+}
+std::string ServiceBy(double method) {
+    return Body([&](CXlOper& r) { return ServiceImpl(r, Num(kHire), Num(kAsOf), Num(method)); });
+}
+
+TEST(DateFunctions, AgeAndServiceByMethod) {
+    Check({
+        // 64 years, 6 months and 17 days.
+        {"Age nearest birthday", AgeBy(4), "65"},
+        {"Age last birthday", AgeBy(5), "64"},
+        {"Age nearest month", AgeBy(6), Shown(Num(64 + 7.0 / 12))},
+        {"Age last month", AgeBy(7), "64.5"},
+        {"Age method 8", AgeBy(8), "#VALUE!"},
+        // 14 years and 10 months.
+        {"Whole years", ServiceBy(4), "14"},
+        {"Whole months", ServiceBy(5), Shown(Num(14 + 10.0 / 12))},
+        {"Round years", ServiceBy(6), "15"},
+        {"Thousand hour rule", ServiceBy(13), "15"},
+        {"Service method 14", ServiceBy(14), "#VALUE!"},
+    });
+}
+
+TEST(DateFunctions, OmittedMethodsTakeTheUsersDefaults) {
+    const auto saved = qn::addin::DefaultAgeMethod.load();
+    qn::addin::DefaultAgeMethod = 5;
+    const std::string omitted = Body([](CXlOper& r) { return AgeImpl(r, Num(kDob), Num(kAsOf), Missing()); });
+    const std::string empty = Body([](CXlOper& r) { return AgeImpl(r, Num(kDob), Num(kAsOf), Nil()); });
+    qn::addin::DefaultAgeMethod = 9;  // a default outside the range is refused like an argument
+    const std::string bad = Body([](CXlOper& r) { return AgeImpl(r, Num(kDob), Num(kAsOf), Missing()); });
+    qn::addin::DefaultAgeMethod = saved;
+    EXPECT_EQ(omitted, "64");
+    EXPECT_EQ(empty, "64");
+    EXPECT_EQ(bad, "#VALUE!");
+    EXPECT_EQ(Body([](CXlOper& r) { return AgeImpl(r, Num(kDob), Num(kAsOf), Text(u"x")); }), "throws conversion");
+}
+
+TEST(DateFunctions, ValueDatesAreRefusedWhenEmptyOrNotDates) {
+    Check({
+        {"empty DOC", Body([](CXlOper& r) { return AgeImpl(r, Num(kDob), Nil(), Num(5)); }), "#VALUE!"},
+        {"missing DOB", Body([](CXlOper& r) { return AgeImpl(r, Missing(), Num(kAsOf), Num(5)); }), "#VALUE!"},
+        {"text DOB", Body([](CXlOper& r) { return AgeImpl(r, Text(u"soon"), Num(kAsOf), Num(5)); }), "#VALUE!"},
+        {"numeric text", Body([](CXlOper& r) { return AgeImpl(r, Text(u"22082"), Num(kAsOf), Num(5)); }), "64"},
+        {"DOC before DOB", Body([](CXlOper& r) { return AgeImpl(r, Num(kAsOf), Num(kDob), Num(5)); }), "-64"},
+        {"error DOH", Body([](CXlOper& r) { return ServiceImpl(r, Err(xlerrNA), Num(kAsOf), Num(4)); }),
+         "#VALUE!"},
+        {"DOC beyond 9999", Body([](CXlOper& r) { return ServiceImpl(r, Num(kHire), Num(3e6), Num(4)); }),
+         "#VALUE!"},
+    });
+}
+
+TEST(DateFunctions, CalendarCases) {
+    Check({
+        // Month ends: 31 January 2020 plus a month is 29 February 2020.
+        {"AdvanceDate 31 Jan + 1 month", Body([](CXlOper& r) { return AdvanceDateImpl(r, 43861, 0, 1, 0); }),
+         "43890"},
+        {"AdvanceDate 29 Feb + 1 year", Body([](CXlOper& r) { return AdvanceDateImpl(r, 43890, 1, 0, 0); }),
+         "44255"},
+        {"AdvanceDate before 1900", Body([](CXlOper& r) { return AdvanceDateImpl(r, 10, 0, 0, -10); }), "#VALUE!"},
+        {"AdvanceDate 0.5", Body([](CXlOper& r) { return AdvanceDateImpl(r, 0.5, 0, 0, 1); }), "#VALUE!"},
+        {"EndOfMonth 1 Feb 2020", Body([](CXlOper& r) { return EndOfMonthImpl(r, 43862); }), "43890"},
+        {"EndOfNextMonth 31 Jan 2020", Body([](CXlOper& r) { return EndOfNextMonthImpl(r, 43861); }), "43890"},
+        {"CWON 3 Feb 2020", Body([](CXlOper& r) { return CWONImpl(r, 43863); }), "43891"},
+        {"CWON 1 Feb 2020", Body([](CXlOper& r) { return CWONImpl(r, 43862); }), "43862"},
+        {"FirstOfNextMonth 31 Jan", Body([](CXlOper& r) { return FirstOfNextMonthImpl(r, 43861); }), "43862"},
+        {"rDaysInMonth 31 Jan", Body([](CXlOper& r) { return rDaysInMonthImpl(r, 43861); }), "1"},
+        {"eDaysInMonth 31 Jan", Body([](CXlOper& r) { return eDaysInMonthImpl(r, 43861); }), "30"},
+        {"DaysInMonth Feb 2020", Body([](CXlOper& r) { return DaysInMonthImpl(r, 43870); }), "29"},
+        {"FirstOfPlanYear July", Body([](CXlOper& r) { return FirstOfPlanYearImpl(r, 45366, 7); }), "45108"},
+        {"FirstOfNextPlanYear July", Body([](CXlOper& r) { return FirstOfNextPlanYearImpl(r, 45366, 7); }),
+         "45474"},
+        {"FirstOfPlanYear month 13", Body([](CXlOper& r) { return FirstOfPlanYearImpl(r, 45366, 13); }),
+         "throws conversion"},
+        {"FirstOfNextPlanYear month 0 bad date",
+         Body([](CXlOper& r) { return FirstOfNextPlanYearImpl(r, -4, 0); }), "throws conversion"},
+        {"FirstOfMonth 0", Body([](CXlOper& r) { return FirstOfMonthImpl(r, 0); }), "#VALUE!"},
+        {"NearestMonth beyond 9999", Body([](CXlOper& r) { return NearestMonthImpl(r, 2958466); }), "#VALUE!"},
+    });
+}
+
+TEST(DateFunctions, TheLeapDayOf1900AndYearNumbers) {
+    Check({
+        {"DateToDMY 60", Body([](CXlOper& r) { return DateToDMYImpl(r, 60); }), "{29,2,1900}"},
+        {"DateToDMY 61", Body([](CXlOper& r) { return DateToDMYImpl(r, 61.9); }), "{1,3,1900}"},
+        {"DMYToDate 29 Feb 1900", Body([](CXlOper& r) { return DMYToDateImpl(r, 29, 2, 1900); }), "#VALUE!"},
+        {"DMYToDate 29 Feb 2000", Body([](CXlOper& r) { return DMYToDateImpl(r, 29, 2, 2000); }), "36585"},
+        {"DMYToDate 31 Apr", Body([](CXlOper& r) { return DMYToDateImpl(r, 31, 4, 2020); }), "#VALUE!"},
+        {"DMYToDate year 10000", Body([](CXlOper& r) { return DMYToDateImpl(r, 1, 1, 10000); }), "#VALUE!"},
+        {"IsLeapYear 1900", Body([](CXlOper& r) { return IsLeapYearImpl(r, 1900); }), "FALSE"},
+        {"IsLeapYear serial 60", Body([](CXlOper& r) { return IsLeapYearImpl(r, 60); }), "FALSE"},
+        {"IsLeapYear 2000", Body([](CXlOper& r) { return IsLeapYearImpl(r, 2000); }), "TRUE"},
+        {"DaysInYear 2000", Body([](CXlOper& r) { return DaysInYearImpl(r, 2000); }), "366"},
+        {"DaysInYear 1 Jan 2000", Body([](CXlOper& r) { return DaysInYearImpl(r, 36526); }), "366"},
+        // The documented reading: 1900..2557 is a year, so serial 2020
+        // (12 July 1905) answers for the year 2020.
+        {"FirstOfYear 2020", Body([](CXlOper& r) { return FirstOfYearImpl(r, 2020); }), "43831"},
+        {"FirstOfNextYear 2558 (1 January 1907)", Body([](CXlOper& r) { return FirstOfNextYearImpl(r, 2558); }),
+         "2923"},
+    });
+}
+
+TEST(DateFunctions, TargetDates) {
+    const CXlOper m = Missing();
+    Check({
+        {"AgeDate 65 last birthday", Body([&](CXlOper& r) { return AgeDateImpl(r, kDob, 65, Num(5)); }), "45823"},
+        {"AgeDate -1", Body([&](CXlOper& r) { return AgeDateImpl(r, kDob, -1, m); }), "#VALUE!"},
+        {"AgeDate method 8", Body([&](CXlOper& r) { return AgeDateImpl(r, kDob, 65, Num(8)); }), "#VALUE!"},
+        {"AgeDate beyond 9999", Body([&](CXlOper& r) { return AgeDateImpl(r, kDob, 9000, Num(5)); }), "#VALUE!"},
+        {"ServiceDate 5 whole years", Body([&](CXlOper& r) { return ServiceDateImpl(r, kHire, 5, Num(4)); }),
+         "42064"},
+        {"ServiceDate method 13", Body([&](CXlOper& r) { return ServiceDateImpl(r, kHire, 5, Num(13)); }),
+         "#VALUE!"},
+        {"AgeSvcDate 65 and 5", Body([&](CXlOper& r) { return AgeSvcDateImpl(r, kDob, kHire, 65, 5, Num(5), Num(4)); }),
+         "45823"},
+        {"AgeSvcDate 50 and 20",
+         Body([&](CXlOper& r) { return AgeSvcDateImpl(r, kDob, kHire, 50, 20, Num(5), Num(4)); }), "47543"},
+        {"AgeSvcDate method 13",
+         Body([&](CXlOper& r) { return AgeSvcDateImpl(r, kDob, kHire, 65, 5, Num(5), Num(13)); }), "#VALUE!"},
+        {"AgeSvcDate DOB after DOH",
+         Body([&](CXlOper& r) { return AgeSvcDateImpl(r, kHire, kDob, 65, 5, Num(5), Num(4)); }), "#VALUE!"},
+        {"PointsDate reached at hire",
+         Body([&](CXlOper& r) { return PointsDateImpl(r, kDob, kHire, 40, Num(5), Num(13)); }), "40238"},
+        {"AgeSvcPointsDate 85 points",
+         Body([&](CXlOper& r) { return AgeSvcPointsDateImpl(r, kDob, kHire, 65, 30, 85, Num(5), Num(4)); }),
+         "46813"},
+        {"ImpliedDOB 65 last birthday", Body([&](CXlOper& r) { return ImpliedDOBImpl(r, kAsOf, 65, Num(5)); }),
+         "21916"},
+        {"ImpliedDOB 0", Body([&](CXlOper& r) { return ImpliedDOBImpl(r, kAsOf, 0, Num(5)); }), "45658"},
+        {"ImpliedDOB before 1900", Body([&](CXlOper& r) { return ImpliedDOBImpl(r, 100, 50, Num(5)); }),
+         "#VALUE!"},
+        {"ImpliedDOH thousand hours", Body([&](CXlOper& r) { return ImpliedDOHImpl(r, kAsOf, 0, Num(13)); }),
+         "45658"},
+    });
+}
+
+std::string KHour(const CXlOper& doh, const CXlOper& plan, const CXlOper& flag,
+                  const CXlOper& needed = Missing()) {
+    return Body([&](CXlOper& r) { return KHourServiceImpl(r, doh, Num(kAsOf), plan, flag, needed, Missing()); });
+}
+
+TEST(DateFunctions, ThousandHourRule) {
+    const CXlOper m = Missing();
+    const CXlOper stubHire = Num(44027);  // 15 July 2020: 170 days to the plan year, about 968 hours
+    Check({
+        {"defaults: the 2020 stub plus 2021-2024", KHour(Num(43891), m, m), "5"},
+        {"a short stub is not credited", KHour(stubHire, m, m), "4"},
+        {"flagged close in hire year", KHour(stubHire, m, Bool(true)), "\"Close in hire year\""},
+        {"a threshold above the hours needed flags nothing", KHour(stubHire, m, Num(1200)), "4"},
+        {"a threshold of 900 flags", KHour(stubHire, m, Num(900)), "\"Close in hire year\""},
+        {"plan years from July", KHour(stubHire, Num(45108), m), "5"},
+        {"text flag", KHour(stubHire, m, Text(u"yes")), "#VALUE!"},
+        {"empty flag cell", KHour(stubHire, m, Nil()), "#VALUE!"},
+        {"empty plan start cell", KHour(stubHire, Nil(), m), "#VALUE!"},
+        {"negative hours needed", KHour(stubHire, m, m, Num(-1)), "#VALUE!"},
+        {"empty DOH", KHour(Nil(), m, m), "#VALUE!"},
+    });
+}
+
+}  // namespace

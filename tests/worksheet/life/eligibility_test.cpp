@@ -1,0 +1,119 @@
+// EligibilityDate on small criteria ranges, and how the windows of several
+// conditions are combined.
+#include <gtest/gtest.h>
+
+#include "tests/worksheet/life/test_values.h"
+#include "worksheet/life/date_functions.h"
+#include "worksheet/life/eligibility_windows.h"
+
+namespace {
+
+using namespace life_test;
+using namespace qn::worksheet::life;
+
+constexpr double kDob = 22082;     // 15 June 1960
+constexpr double kHire = 40238;    // 1 March 2010
+constexpr double kValuation = 45658;  // 1 January 2025
+// Serials used as window bounds.
+constexpr int kJan2020 = 43831, kDec2021 = 44561, kJan2021 = 44197, kDec2022 = 44926;
+
+// A criteria range: rows of cells, nullptr-free; use Nil() for an empty cell.
+CXlOper Range(const std::vector<std::vector<CXlOper>>& rows) {
+    CXlOper range;
+    range.AllocArray(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            range.Cell(static_cast<int>(r), static_cast<int>(c)).AssignScalar(rows[r][c]);
+    return range;
+}
+
+std::string Eligibility(const CXlOper& range, const CXlOper& group = Missing(), double dob = kDob,
+                        double doh = kHire) {
+    return Body([&](CXlOper& r) { return EligibilityDateImpl(r, dob, doh, kValuation, group, range); });
+}
+
+const CXlOper E = Nil();
+
+TEST(EligibilityDate, RowsOfConditions) {
+    const CXlOper age65 = Range({{Num(65), E, E}});
+    struct Case {
+        const char* what;
+        std::string shown, expected;
+    } cases[] = {
+        // Age 65 under the default method (calendar elapsed months): 15 June 2025, open.
+        {"age only", Eligibility(age65), "45823"},
+        {"two columns", Eligibility(Range({{Num(65), E}})), "\"Must be 3-10 columns.  See required format.\""},
+        {"eleven columns",
+         Eligibility(Range({{Num(65), E, E, E, E, E, E, E, E, E, E}})),
+         "\"Must be 3-10 columns.  See required format.\""},
+        {"points with age only", Eligibility(Range({{Num(55), E, Num(80)}})),
+         "\"If points is provided with either age or service, the BOTH age and service must be provided.\""},
+        {"points with service only", Eligibility(Range({{E, Num(5), Num(80)}})),
+         "\"If points is provided with either age or service, the BOTH age and service must be provided.\""},
+        {"no targets: never", Eligibility(Range({{E, E, E}})), "219148"},
+        {"hired on or after a later date", Eligibility(Range({{Num(65), E, E, E, Num(kHire + 1)}})), "219148"},
+        {"hired on or before a later date", Eligibility(Range({{Num(65), E, E, E, E, Num(kHire + 1)}})),
+         "45823"},
+        {"service from a start column", Eligibility(Range({{E, Num(1), E, Num(45292)}})), "45658"},
+        {"not before a later date", Eligibility(Range({{Num(65), E, E, E, E, E, E, E, Num(46000)}})), "46000"},
+        {"met before a cut-off: never", Eligibility(Range({{Num(65), E, E, E, E, E, E, Num(45823)}})), "219148"},
+        {"window ended before valuation", Eligibility(Range({{Num(50), E, E, E, E, E, E, E, E, Num(45000)}})),
+         "219148"},
+        {"met after its window's end", Eligibility(Range({{Num(65), E, E, E, E, E, E, E, E, Num(45800)}})),
+         "219148"},
+        {"DOB after DOH", Eligibility(age65, Missing(), kHire, kDob), "#VALUE!"},
+        {"omitted range", Eligibility(Missing()), "#VALUE!"},
+        // A search that does not settle fails its row; it is never a date of -1.
+        {"unreachable age fails its row", Eligibility(Range({{Num(9000), E, E}, {Num(70), E, E}})), "47649"},
+        {"only a failed row: never", Eligibility(Range({{Num(9000), E, E}})), "219148"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
+}
+
+TEST(EligibilityDate, GroupsAreTrimmedAndUpperCased) {
+    const CXlOper range = Range({{Num(65), E, E, E, E, E, Text(u"  hourly ")}});
+    EXPECT_EQ(Eligibility(range, Text(u"Hourly")), "45823");
+    EXPECT_EQ(Eligibility(range, Text(u"HOURLY")), "45823");
+    EXPECT_EQ(Eligibility(range, Num(1)), "219148");
+    EXPECT_EQ(Eligibility(range, Missing()), "219148");
+    EXPECT_EQ(Eligibility(Range({{Num(65), E, E, E, E, E, Num(1)}}), Num(1)), "45823");
+}
+
+TEST(EligibilityDate, WindowsAreMergedOrListed) {
+    // Age 40 was met long ago; "not before" and "window end" make the window.
+    const auto window = [](int from, int to) {
+        return std::vector<CXlOper>{Num(40), E, E, E, E, E, E, E, Num(from), Num(to)};
+    };
+    constexpr int kJun2025 = 45809, kDec2026 = 46387, kJan2026 = 46023, kDec2027 = 46752, kJan2027 = 46388;
+    EXPECT_EQ(Eligibility(Range({window(kJun2025, kDec2026), window(kJan2026, kDec2027)})),
+              "{45809,46752;45809,46752}");
+    EXPECT_EQ(Eligibility(Range({window(kJun2025, kDec2026), window(kJan2027, kDec2027)})),
+              "{45809,46387;46388,46752}");  // touching windows stay apart
+    std::vector<std::vector<CXlOper>> many(65, std::vector<CXlOper>{Num(65), E, E});
+    EXPECT_EQ(Eligibility(Range(many)), "\"Too many conditions\"");
+    many.pop_back();
+    EXPECT_EQ(Eligibility(Range(many)), "45823");
+}
+
+TEST(EligibilityWindows, Combine) {
+    using W = EligibilityWindow;
+    constexpr int N = kNeverDate;
+    struct Case {
+        const char* what;
+        std::vector<W> in, out;
+    } cases[] = {
+        {"none", {}, {{N, N}}},
+        {"all open: the earliest", {{500, N}, {300, N}}, {{300, N}}},
+        {"one", {{kJan2020, kDec2021}}, {{kJan2020, kDec2021}}},
+        {"overlapping", {{kJan2020, kDec2021}, {kJan2021, kDec2022}}, {{kJan2020, kDec2022}}},
+        {"the later one first", {{kJan2021, kDec2022}, {kJan2020, kDec2021}}, {{kJan2020, kDec2022}}},
+        {"touching stay apart", {{100, 199}, {200, 300}}, {{100, 199}, {200, 300}}},
+        {"grown windows absorb later ones", {{100, 200}, {150, 400}, {350, 500}}, {{100, 500}}},
+        // One forward pass: a window passed over before the first grew is not compared again.
+        {"one pass", {{100, 200}, {300, 400}, {150, 350}}, {{100, 350}, {300, 400}}},
+        {"an open window among ended ones", {{100, 200}, {150, N}}, {{100, N}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CombineEligibilityWindows(c.in), c.out) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "valuation/kernels/guards.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace zrval::projection {
+
+void throw_named(std::string_view name, std::string_view suffix) {
+    std::string message;
+    message.reserve(name.size() + suffix.size());
+    message.append(name).append(suffix);
+    throw std::invalid_argument(message);
+}
+
+double compound_annual_rate(double rate, double years) {
+    if (!(std::isfinite(rate) && rate > -1.0 && rate <= 100.0)) {
+        throw std::invalid_argument("Annual rate must be in (-1,100].");
+    }
+    const double factor = std::exp(years * std::log1p(rate));
+    // A NaN time gives a NaN factor and fails here too.
+    if (!(std::isfinite(factor) && factor > 0.0)) {
+        throw std::invalid_argument("Rate projection is outside finite range.");
+    }
+    return factor;
+}
+
+double discount_factor(double rate, double years) {
+    require_finite(rate, "Discount rate");
+    require_finite(years, "Time");
+    if (!(rate > -1.0 && rate <= 100.0 && std::fabs(years) <= 300.0)) {
+        throw std::invalid_argument("Discount rate/time out of range.");
+    }
+    const double v = std::exp(-(std::log1p(rate)) * years);
+    if (!(std::isfinite(v) && v > 0.0)) {
+        throw std::invalid_argument("Discount factor out of range.");
+    }
+    return v;
+}
+
+} // namespace zrval::projection

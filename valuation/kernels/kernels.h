@@ -1,0 +1,212 @@
+#pragma once
+// The actuarial kernels of the valuation engine: mortality improvement and
+// fractional-year conversion, competing decrements, life annuity and
+// insurance payment rows, entry-age and projected-unit-credit liabilities,
+// working life and EARSL, the gain and loss bridge and the medical cost of a
+// year of retiree coverage.
+//
+// Every kernel checks its inputs with the guards of guards.h and throws
+// std::invalid_argument with a fixed message; nothing is clamped or rescaled
+// silently beyond what each kernel states.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "valuation/request/basis.h"
+#include "valuation/request/readers.h"
+#include "valuation/kernels/tables.h"
+
+namespace zrval::projection {
+
+// ---- Mortality ------------------------------------------------------------
+
+// q * (1 - improvement)^(year - base year); the years must satisfy
+// 0 < base year <= year <= 9999.
+double improved_mortality(double q, double improvement, std::int32_t base_year, std::int32_t projection_year);
+
+// The probability of death over `duration` years starting `start_fraction`
+// into the year of age, from the annual probability q, under uniform deaths
+// or (when uniform_deaths is false) a constant force over the year of age.
+double interval_probability(double q, double start_fraction, double duration, bool uniform_deaths);
+
+// The probability of death within the month of age that begins at `age`;
+// uniform_deaths is the basis's "mortalityConversion" == "UniformDeaths".
+double monthly_probability(double q, double age, bool uniform_deaths);
+// The same under the basis's conversion (ConstantForce unless "UniformDeaths").
+double monthly_probability(const valuation_basis& basis, double q, double age);
+
+// What a participant's mortality is looked up with during its projection.
+// The participant's mortality improvement and base year as read at the
+// first table lookup, for the later ones.
+struct mortality_improvement_terms {
+    bool read = false;
+    double improvement = 0.0;
+    std::int32_t base_year = 0;
+};
+
+struct mortality_context {
+    const projection_tables& tables;
+    std::span<const double> services; // service at each projection month
+    const json& participant;          // "mortalityImprovement", "mortalityBaseYear"
+    std::int32_t valuation_year = 0;  // the default base year
+    // When set, the participant's members are read once into it.
+    mortality_improvement_terms* terms = nullptr;
+};
+
+// The annual probability of death of the table `id` for projection month m,
+// improved to the calendar year of that month. The participant's members are
+// read again on every call unless the context keeps them.
+double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age);
+
+// ---- Competing decrements -------------------------------------------------
+
+// How the three rates of an interval compete.
+enum class competition_mode : std::int32_t {
+    associated_single = 0,         // associated single-decrement rates
+    multiple = 1,                  // multiple-decrement probabilities as given
+    mortality_only_associated = 2, // only death is a single-decrement rate
+    constant_force = 3,            // single-decrement rates under constant forces (3 and above)
+};
+
+// Index 0 retirement or termination, 1 disability, 2 death.
+struct competing_decrement_result {
+    std::array<double, 3> conditional{}; // dependent probabilities
+    std::array<double, 3> event_mass{};  // beginning * dependent probability
+    double beginning = 0.0;
+    double ending = 0.0;
+};
+
+competing_decrement_result competing_decrements(double exit_rate, double disability_rate, double death_rate,
+                                                double beginning, std::int32_t mode);
+
+// ---- Life annuities and insurance -----------------------------------------
+
+// One period of a payment series; the field order is the record's own, the
+// operations write expected payment before discount factor.
+struct payment_row {
+    double time_years = 0.0;
+    double amount = 0.0;
+    double life_weight = 0.0;
+    double event_mass = 0.0;
+    double coverage = 0.0;
+    double discount_factor = 0.0;
+    double expected_payment = 0.0;
+    double present_value = 0.0;
+    double remaining_pv = 0.0;
+};
+
+inline constexpr std::size_t max_payment_periods = 2400;
+inline constexpr std::size_t max_survival_points = 2401;
+
+// Survival of a life contingency ("Member", "Spouse", "Dependent", "Joint",
+// "LastSurvivor", "Survivor") from the member's and the second life's.
+double life_contingency_survival(double member, double second_life, std::string_view contingency);
+
+// The same with the text classified once for many calls; an unknown text
+// still fails only when a survival is asked for.
+struct life_contingency {
+    int kind = 0;
+};
+life_contingency classify_life_contingency(std::string_view contingency);
+double life_contingency_survival(double member, double second_life, life_contingency contingency);
+
+// 1..2401 probabilities, each at most 1e-14 above the one before (1 before
+// the first).
+void check_survival_vector(std::span<const double> curve);
+
+// Payments while the contingency holds (certainly for the first `guarantee`
+// periods); due = payments at the start of each period.
+std::vector<payment_row> life_annuity_payments(std::span<const double> amounts, std::span<const double> member_curve,
+                                               std::span<const double> second_curve, double discount_rate,
+                                               std::int32_t payments_per_year, bool due, double event_mass,
+                                               double coverage, std::string_view contingency,
+                                               std::int32_t guarantee_periods);
+
+// Payments at the end of the period in which the contingency fails;
+// "MemberWithSpouse" pays on the member's death while the second life lives.
+std::vector<payment_row> life_insurance_pv(std::span<const double> amounts, std::span<const double> member_curve,
+                                           std::span<const double> second_curve, double discount_rate,
+                                           std::int32_t payments_per_year, double event_mass, double coverage,
+                                           std::string_view contingency);
+
+// Fills each row's value, at the start of its period, of that row and the
+// rows after it.
+void remaining_pv(std::span<payment_row> rows, double discount_rate, std::int32_t payments_per_year);
+
+// The survival curve 1, (1 - q0), (1 - q0)(1 - q1), ... of interval
+// probabilities.
+std::vector<double> survival_curve(std::span<const double> interval_probabilities);
+
+// ---- Funding methods ------------------------------------------------------
+
+struct liability_result {
+    double pvfb = 0.0;
+    double accrued_liability = 0.0;
+    double normal_cost = 0.0;
+    double pv_future_normal_costs = 0.0;
+    double allocation_rate = 0.0;
+};
+
+// Entry age normal: the PVFB spread in proportion to the allocation PVs.
+liability_result ean_liability(double pvfb, double total_allocation_pv, double future_allocation_pv,
+                               double next_year_allocation_pv);
+
+// Projected unit credit: the PVFB spread in proportion to service.
+liability_result puc_liability(double pvfb, double past_service, double total_service, double next_service);
+
+// ---- Working life and EARSL -----------------------------------------------
+
+// Expected years in active service from the probabilities of being active at
+// the start (and, mid-period, the end) of each period.
+double working_life(std::span<const double> beginning, std::int32_t periods_per_year, bool mid_period,
+                    std::span<const double> ending);
+
+// Remaining service averaged with the population weights (at most 100000
+// lives).
+double earsl(std::span<const double> remaining_service, std::span<const double> weights);
+
+// ---- Gain and loss --------------------------------------------------------
+
+struct reconciliation_result {
+    double expected_endpoint = 0.0;
+    double experience_delta = 0.0;
+    double model_change = 0.0;
+    double total_variance = 0.0;
+    double interaction_residual = 0.0;
+    std::vector<double> sequential_changes;
+};
+
+reconciliation_result reconcile_liabilities(std::span<const double> probabilities,
+                                            std::span<const double> conditional_liabilities, double actual_old,
+                                            double actual_new, std::span<const double> sequential_liabilities,
+                                            std::span<const double> standalone_changes);
+
+// ---- Medical cost ---------------------------------------------------------
+
+struct medical_cost_result {
+    double premium = 0.0;
+    double claims = 0.0;
+    double contribution = 0.0;
+    double explicit_subsidy = 0.0;
+    double implicit_subsidy = 0.0;
+    double total_employer_cost = 0.0;
+};
+
+medical_cost_result medical_cost_projection(double premium, double claims, double contribution, double age_factor,
+                                            double calibration, double administration_load, double trend_factor,
+                                            double employer_share, double employer_cap, bool cap_enabled);
+
+// The factors that a projection supplies itself instead of reading them.
+struct medical_cost_factors {
+    double age = 0.0;
+    double trend = 0.0;
+};
+
+// Reads a block's cost inputs in one fixed order (the first bad member
+// decides the message) and projects them. Without `factors` the block's own
+// "trendFactor" and "ageFactor" are read in their places.
+medical_cost_result read_medical_cost(const json& block, const medical_cost_factors* factors);
+
+} // namespace zrval::projection

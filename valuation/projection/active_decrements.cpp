@@ -1,0 +1,135 @@
+// An active member followed through employment month by month: the
+// probability still active is split by retirement, termination, disability
+// and death into exit cohorts dated at the end of each month.
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+
+#include "valuation/kernels/guards.h"
+#include "valuation/kernels/kernels.h"
+#include "valuation/projection/project.h"
+
+namespace zrval::projection {
+
+namespace {
+
+competition_mode competition_of(const std::string& competition) {
+    if (competition == "AssociatedSingle") return competition_mode::associated_single;
+    if (competition == "Multiple") return competition_mode::multiple;
+    if (competition == "MortalityOnlyAssociated") return competition_mode::mortality_only_associated;
+    return competition_mode::constant_force;
+}
+
+} // namespace
+
+decrement_projection project_decrements(const participant& member, const json& object, const valuation_basis& basis,
+                                        const table_set& tables, const participant_grid& grid, bool trace) {
+    const std::int32_t horizon = basis.horizon_months;
+    const std::size_t months = static_cast<std::size_t>(horizon);
+    decrement_projection out;
+    out.active_beginning.assign(months, 0.0);
+    out.active_ending.assign(months, 0.0);
+
+    if (!member.active) {
+        out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
+    } else {
+        const projection_tables view{tables, grid.dates};
+        mortality_improvement_terms terms;
+        const mortality_context mortality{view, grid.service, object, basis.valuation_date.year, &terms};
+        const bool multiple = basis.competition == "Multiple";
+        const std::int32_t mode = static_cast<std::int32_t>(competition_of(basis.competition));
+        const bool uniform_deaths = basis.mortality_conversion == "UniformDeaths";
+
+        double a = 1.0;
+        for (std::int32_t j = 0; j < horizon; ++j) {
+            const std::size_t i = static_cast<std::size_t>(j);
+            out.active_beginning[i] = a;
+            if (a > 0.0) {
+                const double age = grid.member_age[i];
+                const participant_table_context rates{object, view, j, grid.member_age, grid.service};
+                const double r = lookup_snapshot_value(rates, "retirementTable");
+                const double t = lookup_snapshot_value(rates, "terminationTable");
+                const double d = lookup_snapshot_value(rates, "disabilityTable");
+                require_unit_interval(r, "Retirement rate");
+                require_unit_interval(t, "Termination rate");
+                require_unit_interval(d, "Disability rate");
+                const double qa = annual_mortality(mortality, member.mortality_table, j, age);
+
+                double retirement = 0.0, termination = 0.0, disability = 0.0, death = 0.0;
+                if (multiple) {
+                    const double total = t + r + d + qa;
+                    if (total > 1.0 + 1e-14) {
+                        throw std::invalid_argument("Annual multiple-decrement probabilities exceed one for " +
+                                                    member.id);
+                    }
+                    const double p = monthly_probability(std::min(total, 1.0), age, uniform_deaths);
+                    if (total != 0.0) {
+                        retirement = p * r / total;
+                        termination = p * t / total;
+                        disability = p * d / total;
+                        death = p * qa / total;
+                    }
+                } else {
+                    retirement = monthly_probability(r, age, uniform_deaths);
+                    termination = monthly_probability(t, age, uniform_deaths);
+                    disability = monthly_probability(d, age, uniform_deaths);
+                    death = grid.member_death_probability[i];
+                }
+
+                const double exits = retirement + termination;
+                if (exits > 1.0 + 1e-14) {
+                    throw std::invalid_argument("Retirement and termination interval rates exceed one.");
+                }
+
+                double exit_mass = 0.0, disability_mass = 0.0, death_mass = 0.0, ending = 0.0;
+                if (death == 1.0) {
+                    death_mass = a;
+                } else {
+                    const competing_decrement_result outcome =
+                        competing_decrements(std::min(exits, 1.0), disability, death, a, mode);
+                    exit_mass = outcome.event_mass[0];
+                    disability_mass = outcome.event_mass[1];
+                    death_mass = outcome.event_mass[2];
+                    ending = outcome.ending;
+                }
+                double retirement_mass = 0.0, termination_mass = 0.0;
+                if (exits != 0.0) {
+                    retirement_mass = exit_mass * retirement / exits;
+                    termination_mass = exit_mass * termination / exits;
+                }
+                if (grid.member_age[i + 1] >= member.forced_retirement_age) {
+                    retirement_mass += ending;
+                    ending = 0.0;
+                }
+                const double beginning = a;
+                a = ending;
+
+                const std::int32_t exit_month = j + 1;
+                if (retirement_mass > 0.0) out.cohorts.push_back({exit_month, retirement_mass, "Retirement"});
+                if (termination_mass > 0.0) out.cohorts.push_back({exit_month, termination_mass, "Termination"});
+                if (disability_mass > 0.0) out.cohorts.push_back({exit_month, disability_mass, "Disability"});
+                if (death_mass > 0.0) out.cohorts.push_back({exit_month, death_mass, "Death"});
+
+                if (trace) {
+                    json row = json::object();
+                    row["month"] = j;
+                    row["date"] = format_iso_date(grid.dates[i]);
+                    row["activeBeginning"] = beginning;
+                    row["retirementMass"] = retirement_mass;
+                    row["terminationMass"] = termination_mass;
+                    row["disabilityMass"] = disability_mass;
+                    row["deathMass"] = death_mass;
+                    row["activeEnding"] = ending;
+                    out.trace_rows.push_back(std::move(row));
+                }
+            }
+            out.active_ending[i] = a;
+        }
+        out.final_active = a;
+    }
+
+    out.working_life_years = working_life(out.active_beginning, 12, false, std::span<const double>());
+    return out;
+}
+
+} // namespace zrval::projection

@@ -1,0 +1,96 @@
+#include "valuation/projection/benefit_payments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "valuation/kernels/civil_date.h"
+#include "valuation/projection/formula_evaluation.h"
+
+namespace zrval::projection {
+
+std::optional<double> read_stop_age(const benefit_definition& benefit) {
+    if (!benefit.definition.contains("stopAge")) return std::nullopt;
+    return read_finite_number(benefit.definition, "stopAge");
+}
+
+namespace {
+
+// (1 - lapse) ^ (d / 12); with no lapse the factor is exactly 1.
+double lapse_factor(payment_context& context, std::int32_t d) {
+    const double lapse = context.benefit.annual_lapse;
+    if (lapse == 0.0) return 1.0;
+    std::vector<double>* cache = context.lapse_factors;
+    if (cache == nullptr || static_cast<std::size_t>(d) >= cache->size()) return std::pow(1.0 - lapse, d / 12.0);
+    double& slot = (*cache)[static_cast<std::size_t>(d)];
+    if (slot == 0.0) slot = std::pow(1.0 - lapse, d / 12.0);
+    return slot;
+}
+
+} // namespace
+
+void project_benefit_payments(payment_context& context, std::int32_t t, double x, bool insurance) {
+    if (x == 0.0) return;
+    const benefit_definition& benefit = context.benefit;
+    const participant_grid& grid = context.grid;
+    if (context.unit_kind < 0) {
+        context.unit_kind = benefit.unit == "Annual" ? 1 : benefit.unit == "Monthly" ? 2 : 0;
+        context.recipient_ages = benefit.recipient == "Member"      ? &grid.member_age
+                                 : benefit.recipient == "Dependent" ? &grid.dependent_age
+                                                                    : &grid.spouse_age;
+    }
+    if (context.stop_age && !(context.recipient_ages->at(static_cast<std::size_t>(t)) < *context.stop_age)) return;
+
+    double a = medical_cost_amount(context.amount, t);
+    if (!insurance) {
+        const double p = benefit.payments_per_year;
+        if (context.unit_kind == 1)
+            a = a / p;
+        else if (context.unit_kind == 2)
+            a = a * 12.0 / p;
+    }
+
+    const std::int32_t m = context.cohort.exit_month;
+    const std::size_t ti = static_cast<std::size_t>(t);
+    const double k = benefit.participation * benefit.coverage * lapse_factor(context, std::max(t - m, 0));
+    const double e = ((a * context.cohort.mass) * x) * k;
+    const double discount = grid.discount_factor.at(ti);
+    const double v = e * discount;
+    if (!std::isfinite(v)) throw std::invalid_argument("Payment overflow in " + benefit.id);
+
+    const std::int32_t horizon = context.basis.horizon_months;
+    const std::int32_t s = insurance ? (t <= 1 ? 0 : t - 1) : (context.basis.payments_at_beginning ? t : t - 1);
+    if (s < 0 || s >= horizon || static_cast<std::size_t>(s) >= context.output.expected_payments.size() ||
+        static_cast<std::size_t>(s) >= context.output.present_values.size())
+        throw std::invalid_argument("Payment is outside monthly output grid.");
+
+    const std::size_t si = static_cast<std::size_t>(s);
+    context.output.expected_payments[si] += e;
+    compensated_add(context.output.present_values[si], v);
+    compensated_add(context.totals.present_value, v);
+    compensated_add(context.totals.expected_payments, e);
+    const std::int32_t c = context.basis.comparison_months;
+    if (t >= c) compensated_add(context.totals.endpoint_value, v / grid.discount_factor.at(static_cast<std::size_t>(c)));
+
+    if (!context.traced || context.trace_rows == nullptr) return;
+    json& rows = *context.trace_rows;
+    if (rows.size() >= max_payment_trace_rows)
+        throw std::invalid_argument("Payment trace exceeds 100000 rows; shorten horizon or select fewer benefits.");
+    json row = json::object();
+    row.get_ref<json::object_t&>().reserve(12);
+    row["benefit"] = benefit.id;
+    row["event"] = context.cohort.event;
+    row["exitMonth"] = m;
+    row["paymentMonth"] = t;
+    row["date"] = format_iso_date(grid.dates.at(ti));
+    row["contractualAmount"] = a;
+    row["eventMass"] = context.cohort.mass;
+    row["lifeWeight"] = x;
+    row["coverage"] = k;
+    row["expectedPayment"] = e;
+    row["discountFactor"] = discount;
+    row["presentValue"] = v;
+    rows.push_back(std::move(row));
+}
+
+} // namespace zrval::projection

@@ -1,0 +1,55 @@
+#pragma once
+// Booking one expected payment of a benefit for one exit cohort into the
+// participant's monthly output, the cohort's running totals and, for the
+// traced participant, a payment trace row.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "valuation/request/basis.h"
+#include "valuation/request/benefits.h"
+#include "valuation/projection/contractual_amount.h"
+#include "valuation/kernels/guards.h"
+#include "valuation/projection/liability_records.h"
+#include "valuation/projection/projection_inputs.h"
+
+namespace zrval::projection {
+
+inline constexpr std::size_t max_payment_trace_rows = 100000;
+
+// The cohort's running sums that payments add into.
+struct cohort_payment_totals {
+    compensated_sum present_value;
+    compensated_sum expected_payments;
+    compensated_sum endpoint_value; // present value at the comparison month
+};
+
+// One per benefit and exit cohort.
+struct payment_context {
+    const benefit_definition& benefit;
+    const participant_grid& grid; // ages, dates and discount factors, months 0..H
+    contractual_amount_context& amount;
+    const exit_cohort& cohort;
+    const valuation_basis& basis;
+    participant_result& output; // expected payments and present values by month, 0..H-1
+    cohort_payment_totals& totals;
+    std::optional<double> stop_age; // the benefit's "stopAge"
+    bool traced = false;
+    json* trace_rows = nullptr; // the participant's payment trace array when traced
+    // Lapse factors by months since exit, shared by the benefit's cohorts (0
+    // where not yet computed); null computes each one afresh.
+    std::vector<double>* lapse_factors = nullptr;
+    // What the benefit's words select, found at the first payment.
+    int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
+    const std::vector<double>* recipient_ages = nullptr;
+};
+
+// The benefit's "stopAge" when it has one (a finite number).
+std::optional<double> read_stop_age(const benefit_definition& benefit);
+
+// Books the payment of month t with life weight x; insurance selects the
+// insurance grid slot and skips the unit conversion of annuities.
+void project_benefit_payments(payment_context& context, std::int32_t t, double x, bool insurance);
+
+} // namespace zrval::projection

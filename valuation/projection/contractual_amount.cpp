@@ -1,0 +1,118 @@
+#include "valuation/projection/contractual_amount.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "valuation/kernels/guards.h"
+#include "valuation/kernels/kernels.h"
+
+namespace zrval::projection {
+
+namespace {
+
+// The employer's share of one year of medical coverage for a payment at
+// month t, from the block in force at the recipient's age.
+double medical_component(const contractual_amount_context& context, std::int32_t t, double trend_factor) {
+    const json& outer = context.benefit.definition.at("medicalCost");
+    require_object_keys(outer, {"premium", "claims", "contribution", "ageFactor", "calibration", "administrationLoad",
+                                "employerShare", "employerCap", "capEnabled", "medicareAge", "postMedicare",
+                                "ageRatingTable", "component"});
+    const participant_grid& grid = context.scenario.grid();
+    const double age = recipient_age(grid, context.benefit.recipient, t);
+
+    const json* inputs = &outer;
+    if (outer.contains("medicareAge") && read_finite_number(outer, "medicareAge") <= age) {
+        if (!outer.contains("postMedicare")) throw std::invalid_argument("Post-Medicare cost inputs required.");
+        inputs = &outer.at("postMedicare");
+        require_object_keys(*inputs, {"premium", "claims", "contribution", "ageFactor", "calibration",
+                                      "administrationLoad", "employerShare", "employerCap", "capEnabled",
+                                      "ageRatingTable"});
+    }
+    const json& in = *inputs;
+
+    medical_cost_factors factors;
+    factors.trend = trend_factor;
+    factors.age = read_finite_number(in, "ageFactor");
+    if (in.contains("ageRatingTable")) {
+        const std::int32_t m = context.cohort.exit_month;
+        factors.age *= table_value_at_month(context.tables, require_text_member(in, "ageRatingTable"), t, age,
+                                            grid.service.at(static_cast<std::size_t>(m)));
+    }
+    const medical_cost_result cost = read_medical_cost(in, &factors);
+    const std::string component = read_enum_text(outer, "component", {"Explicit", "Implicit", "Both"}, "");
+    if (component == "Explicit") return cost.explicit_subsidy;
+    if (component == "Implicit") return cost.implicit_subsidy;
+    return cost.total_employer_cost;
+}
+
+// The same factor as compound_annual_rate gives, kept per month for the
+// benefit's later cohorts.
+double trend_factor(contractual_amount_context& context, std::int32_t t) {
+    std::vector<double>* cache = context.trend_factors;
+    if (cache == nullptr || t < 0 || static_cast<std::size_t>(t) >= cache->size())
+        return compound_annual_rate(context.annual_trend, t / 12.0);
+    double& slot = (*cache)[static_cast<std::size_t>(t)];
+    if (slot == 0.0) slot = compound_annual_rate(context.annual_trend, t / 12.0);
+    return slot;
+}
+
+// The memo slot of month t when the formula's amount at t is the same for
+// every cohort of the benefit, else null.
+formula_amounts* shared_month(contractual_amount_context& context, std::int32_t t, bool at_exit) {
+    formula_amounts* memo = context.formula_memo;
+    if (memo == nullptr || at_exit || t < 0 || static_cast<std::size_t>(t) >= memo->known.size()) return nullptr;
+    if (context.scenario.reads_exit_fields(*context.benefit.formula)) return nullptr;
+    return memo;
+}
+
+// The formula's amount evaluated at month e (the exit month for formulas
+// timed "AtExit", else the payment month).
+double formula_amount(contractual_amount_context& context, std::int32_t e, bool at_exit) {
+    const formula::program& code = *context.benefit.formula;
+    formula_amounts* memo = shared_month(context, e, at_exit);
+    const std::size_t ei = static_cast<std::size_t>(e);
+    if (memo != nullptr && memo->known[ei]) {
+        context.scenario.require_months(e, context.cohort);
+        count_reused_evaluation(context.formulas, memo->fallbacks[ei]);
+        return memo->amount[ei];
+    }
+    context.scenario.build(e, context.cohort, context.benefit, trend_factor(context, e), &code);
+    if (at_exit && context.cached) return context.cached_value;
+    const std::int64_t fallbacks_before = context.formulas.table_fallback_count;
+    const double amount = evaluate_counted(context.formulas, code).number;
+    if (at_exit) {
+        context.cached = true;
+        context.cached_value = amount;
+    }
+    if (memo != nullptr) {
+        memo->amount[ei] = amount;
+        memo->fallbacks[ei] = context.formulas.table_fallback_count - fallbacks_before;
+        memo->known[ei] = 1;
+    }
+    return amount;
+}
+
+} // namespace
+
+double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
+    const benefit_definition& benefit = context.benefit;
+    const bool at_exit = benefit.formula_timing == "AtExit";
+    const std::int32_t e = at_exit ? context.cohort.exit_month : t;
+    const double dt = trend_factor(context, t);
+    double amount = 0.0;
+    if (benefit.formula) {
+        amount = formula_amount(context, e, at_exit);
+    } else {
+        // Only a formula reads the scenario; the months are still checked.
+        context.scenario.require_months(e, context.cohort);
+        if (context.amount_source < 0) {
+            context.amount_source = benefit.definition.contains("amount") ? 1 : 0;
+            if (context.amount_source == 1) context.fixed_amount = read_finite_number(benefit.definition, "amount");
+        }
+        amount = context.amount_source == 1 ? context.fixed_amount * dt : medical_component(context, t, dt);
+    }
+    if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + benefit.id);
+    return amount;
+}
+
+} // namespace zrval::projection

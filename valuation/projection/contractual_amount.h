@@ -1,0 +1,57 @@
+#pragma once
+// The contractual amount of a benefit at a payment month, from whichever of
+// its three sources it has: a formula, a fixed amount grown by the benefit's
+// trend, or a retiree medical-cost block.
+#include <cstdint>
+#include <vector>
+
+#include "valuation/request/benefits.h"
+#include "valuation/projection/formula_evaluation.h"
+#include "valuation/projection/projection_inputs.h"
+#include "valuation/kernels/tables.h"
+
+namespace zrval::projection {
+
+// A benefit formula's amounts by payment month, shared by the benefit's exit
+// cohorts when the formula reads nothing that depends on the cohort: each
+// month's amount is then the same for every cohort, and a later cohort
+// reuses it (still counted as an evaluation, with its fallbacks).
+struct formula_amounts {
+    std::vector<double> amount;
+    std::vector<std::int64_t> fallbacks;
+    std::vector<std::uint8_t> known;
+
+    void reset(std::size_t months) {
+        amount.assign(months, 0.0);
+        fallbacks.assign(months, 0);
+        known.assign(months, 0);
+    }
+};
+
+// One per benefit and exit cohort.
+struct contractual_amount_context {
+    const benefit_definition& benefit;
+    const exit_cohort& cohort;
+    double annual_trend = 0.0; // "annualTrend", 0 when absent
+    scenario_builder& scenario;
+    formula_context& formulas;
+    const projection_tables& tables;
+    // A formula evaluated at exit gives one value for the whole cohort.
+    bool cached = false;
+    double cached_value = 0.0;
+    // Trend factors by month 0..H shared by the benefit's cohorts (0 where
+    // not yet computed); null computes each one afresh.
+    std::vector<double>* trend_factors = nullptr;
+    // The benefit's formula amounts by month; null evaluates every time.
+    formula_amounts* formula_memo = nullptr;
+    // The fixed "amount", read at the first payment.
+    int amount_source = -1; // -1 not yet known, 0 none, 1 fixed
+    double fixed_amount = 0.0;
+};
+
+// The benefit's amount for a payment in month t (before it is turned into an
+// amount per payment). The scenario values are set for the evaluation month
+// on every call: the exit month for formulas timed "AtExit", else t.
+double medical_cost_amount(contractual_amount_context& context, std::int32_t t);
+
+} // namespace zrval::projection

@@ -1,0 +1,118 @@
+#include "valuation/projection/formula_evaluation.h"
+
+#include <stdexcept>
+
+#include "valuation/projection/participant_schema.h"
+
+namespace zrval::projection {
+
+formula::value evaluate_counted(formula_context& context, const formula::program& code) {
+    std::int64_t fallbacks = 0;
+    formula::value result = formula::evaluate_formula(code, context.values, &fallbacks);
+    context.table_fallback_count += fallbacks;
+    ++context.evaluation_count;
+    if (context.evaluation_count > max_formula_evaluations)
+        throw std::invalid_argument("Formula evaluation budget exceeded for " + context.participant_id);
+    return result;
+}
+
+void count_reused_evaluation(formula_context& context, std::int64_t fallbacks) {
+    context.table_fallback_count += fallbacks;
+    ++context.evaluation_count;
+    if (context.evaluation_count > max_formula_evaluations)
+        throw std::invalid_argument("Formula evaluation budget exceeded for " + context.participant_id);
+}
+
+std::int64_t event_code(std::string_view event) {
+    if (event == "Retirement") return 1;
+    if (event == "Termination") return 2;
+    if (event == "Disability") return 3;
+    if (event == "Death") return 4;
+    return 0;
+}
+
+double recipient_age(const participant_grid& grid, std::string_view recipient, std::int32_t t) {
+    const std::size_t i = static_cast<std::size_t>(t);
+    if (recipient == "Member") return grid.member_age.at(i);
+    if (recipient == "Dependent") return grid.dependent_age.at(i);
+    return grid.spouse_age.at(i);
+}
+
+namespace {
+
+constexpr const char* slot_identities[9] = {
+    field_id::current_age,          field_id::current_service,       field_id::current_date,
+    field_id::current_month,        field_id::current_event,         field_id::current_exit_age,
+    field_id::current_exit_service, field_id::current_recipient_age, field_id::current_trend};
+
+constexpr std::uint32_t all_fields = (1u << 9) - 1;
+// current.service, .event, .exitage and .exitservice: read at the exit month.
+constexpr std::uint32_t exit_fields = (1u << 1) | (1u << 4) | (1u << 5) | (1u << 6);
+
+bool within(const std::vector<double>& series, std::int32_t month) {
+    return month >= 0 && static_cast<std::size_t>(month) < series.size();
+}
+
+} // namespace
+
+formula::value& scenario_builder::slot(int index) {
+    if (slots_[index] == nullptr) slots_[index] = &values_.try_emplace(slot_identities[index]).first->second;
+    return *slots_[index];
+}
+
+void scenario_builder::require_months(std::int32_t t, const exit_cohort& cohort) const {
+    const std::int32_t m = cohort.exit_month;
+    // Every series the scenario reads must hold both months; the grid stage
+    // makes them all H + 1 long.
+    const bool inside = within(grid_.member_age, t) && within(grid_.member_age, m) && within(grid_.service, m) &&
+                        t >= 0 && static_cast<std::size_t>(t) < grid_.dates.size();
+    if (!inside) throw std::invalid_argument("Projection month is outside monthly grid.");
+}
+
+void scenario_builder::build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,
+                             double g) {
+    set_fields(all_fields, t, cohort, benefit, g);
+}
+
+void scenario_builder::build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g,
+                             const formula::program* reader) {
+    set_fields(reader != nullptr ? fields_read(*reader) : 0u, t, cohort, benefit, g);
+}
+
+bool scenario_builder::reads_exit_fields(const formula::program& code) {
+    return (fields_read(code) & exit_fields) != 0;
+}
+
+std::uint32_t scenario_builder::fields_read(const formula::program& code) {
+    for (const auto& [program, fields] : readers_)
+        if (program == &code) return fields;
+    std::uint32_t fields = 0;
+    for (std::int32_t index : code.referenced_fields) {
+        const std::string& identity = code.fields().at(static_cast<std::size_t>(index)).identity;
+        for (int i = 0; i < 9; ++i)
+            if (identity == slot_identities[i]) fields |= 1u << i;
+    }
+    readers_.emplace_back(&code, fields);
+    return fields;
+}
+
+void scenario_builder::set_fields(std::uint32_t fields, std::int32_t t, const exit_cohort& cohort,
+                                  const benefit_definition& benefit, double g) {
+    require_months(t, cohort);
+    const std::int32_t m = cohort.exit_month;
+    const std::size_t ti = static_cast<std::size_t>(t);
+    const std::size_t mi = static_cast<std::size_t>(m);
+    const auto wanted = [fields](int i) { return (fields & (1u << i)) != 0; };
+
+    if (wanted(0)) slot(0) = formula::make_double_value(grid_.member_age[ti]);
+    if (wanted(1)) slot(1) = formula::make_double_value(grid_.service[mi]);
+    if (wanted(2)) slot(2) = formula::value{formula::value_type::date_type, days_from_civil(grid_.dates[ti]), 0.0};
+    if (wanted(3)) slot(3) = formula::make_integer_value(t);
+    if (wanted(4)) slot(4) = formula::make_integer_value(event_code(cohort.event));
+    if (wanted(5)) slot(5) = formula::make_double_value(grid_.member_age[mi]);
+    if (wanted(6)) slot(6) = formula::make_double_value(grid_.service[mi]);
+    if (wanted(7)) slot(7) = formula::make_double_value(recipient_age(grid_, benefit.recipient, t));
+    if (wanted(8)) slot(8) = formula::make_double_value(g);
+}
+
+} // namespace zrval::projection

@@ -1,0 +1,96 @@
+#pragma once
+// Benefit and eligibility formulas run inside the projection: the scenario
+// values a formula sees at a month, and the evaluation counted against the
+// participant's budget.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "valuation/request/benefits.h"
+#include "valuation/formula/machine.h"
+#include "valuation/formula/program.h"
+#include "valuation/projection/projection_inputs.h"
+
+namespace zrval::projection {
+
+inline constexpr std::uint64_t max_formula_evaluations = 2000000;
+
+// Field identity to value, handed to the stack machine as it is.
+using scenario_values = formula::value_map;
+
+struct formula_context {
+    scenario_values values;
+    // Lookups that found no cell. Kept in 64 bits: 2,000,000 evaluations of
+    // many lookups each can pass the range of a 32-bit count.
+    std::int64_t table_fallback_count = 0;
+    std::uint64_t evaluation_count = 0;
+    std::string participant_id;
+};
+
+// Runs the program on the context's values, adds its fallbacks to the
+// context's count and counts the evaluation; above 2,000,000 evaluations
+// (checked after running) "Formula evaluation budget exceeded for " + id.
+formula::value evaluate_counted(formula_context& context, const formula::program& code);
+
+// Counts an evaluation whose result is reused from an earlier run of the
+// same program on the same values, exactly as running it again would: its
+// fallbacks are added and the budget is checked.
+void count_reused_evaluation(formula_context& context, std::int64_t fallbacks);
+
+// 1 Retirement, 2 Termination, 3 Disability, 4 Death, 0 any other event.
+std::int64_t event_code(std::string_view event);
+
+// Sets the current.* values of one participant's scenario in place. The
+// entries are made on first use and then only overwritten, so a month's
+// scenario costs no allocation. The builder keeps pointers to those
+// entries: the map may gain other entries but must not lose these (no
+// clear or erase) while the builder is in use.
+class scenario_builder {
+public:
+    scenario_builder(scenario_values& values, const participant_grid& grid) : values_(values), grid_(grid) {}
+
+    const participant_grid& grid() const { return grid_; }
+
+    // The scenario of month t for the cohort (exit month m) and benefit with
+    // trend factor g: current.age, .service (at m), .date, .month, .event,
+    // .exitage, .exitservice, .recipientage (at t), .trend. Fails when t or
+    // m lies outside the grid or a value is not finite.
+    void build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g);
+    // The same for one program: only the fields it reads are set (null: a
+    // scenario nobody reads; the months are still checked).
+    void build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit, double g,
+               const formula::program* reader);
+
+    // Whether the program reads a field that depends on the exit cohort
+    // (service and age at exit, the event) rather than on the month alone.
+    bool reads_exit_fields(const formula::program& code);
+
+    // The month check of build alone, for amounts that read no scenario.
+    void require_months(std::int32_t t, const exit_cohort& cohort) const;
+
+private:
+    formula::value& slot(int index);
+    // Bit i set when the program reads scenario field i; worked out once
+    // per program.
+    std::uint32_t fields_read(const formula::program& code);
+    void set_fields(std::uint32_t fields, std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,
+                    double g);
+
+    scenario_values& values_;
+    const participant_grid& grid_;
+    formula::value* slots_[9] = {};
+    std::vector<std::pair<const formula::program*, std::uint32_t>> readers_;
+};
+
+inline void build_scenario_fields(scenario_builder& builder, std::int32_t t, const exit_cohort& cohort,
+                                  const benefit_definition& benefit, double trend_factor) {
+    builder.build(t, cohort, benefit, trend_factor);
+}
+
+// The recipient's age at month t: the member's for "Member", the
+// dependent's for "Dependent", the spouse's for any other recipient.
+double recipient_age(const participant_grid& grid, std::string_view recipient, std::int32_t t);
+
+} // namespace zrval::projection

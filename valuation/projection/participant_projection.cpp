@@ -1,0 +1,388 @@
+// One participant's projection: every benefit valued on every exit cohort
+// that triggers it, the liabilities of both funding methods, and the
+// participant's result object.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "valuation/projection/benefit_payments.h"
+#include "valuation/projection/contractual_amount.h"
+#include "valuation/kernels/guards.h"
+#include "valuation/kernels/kernels.h"
+#include "valuation/projection/project.h"
+
+namespace zrval::projection {
+
+allocation_schedule::allocation_schedule(const participant& member, const valuation_basis& basis,
+                                         const participant_grid& grid, bool salary_basis)
+    : member_(member), basis_(basis), grid_(grid), salary_basis_(salary_basis),
+      next_k_(-months_between(member.hire_date, basis.valuation_date)),
+      by_exit_month_(static_cast<std::size_t>(basis.horizon_months) + 1) {}
+
+const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
+    if (exit_month < 1 || exit_month > basis_.horizon_months) {
+        throw std::invalid_argument("Projection month is outside monthly grid.");
+    }
+    const std::int32_t c = basis_.comparison_months;
+    const std::int32_t n = basis_.normal_cost_months;
+    // Month k runs from k months after the valuation date (negative before
+    // it); its allocation is discounted to the valuation date from its end.
+    for (; next_k_ < exit_month; ++next_k_) {
+        const std::int32_t k = next_k_;
+        const double w = salary_basis_
+                             ? compound_annual_rate(member_.salary_growth, (k + 1) / 12.0) * member_.annual_salary / 12.0
+                             : 1.0;
+        const double d = k + 1 >= 0 ? grid_.discount_factor.at(static_cast<std::size_t>(k + 1))
+                                    : 1.0 / compound_annual_rate(basis_.discount_rate, (k + 1) / 12.0);
+        const double u = d * w;
+        compensated_add(total_, u);
+        if (k >= c) compensated_add(endpoint_, u);
+        if (k >= 0) {
+            compensated_add(future_, u);
+            if (k < n) compensated_add(next_period_, u);
+        }
+        if (k + 1 >= 1) {
+            by_exit_month_[static_cast<std::size_t>(k + 1)] = {total_.sum, future_.sum, next_period_.sum,
+                                                                endpoint_.sum};
+        }
+    }
+    return by_exit_month_[static_cast<std::size_t>(exit_month)];
+}
+
+json::object_t& start_row(json& row, std::size_t count) {
+    row = json::object();
+    json::object_t& members = row.get_ref<json::object_t&>();
+    members.reserve(count);
+    return members;
+}
+
+namespace {
+
+bool triggered_by(const benefit_definition& benefit, const std::string& event) {
+    return std::find(benefit.triggers.begin(), benefit.triggers.end(), event) != benefit.triggers.end();
+}
+
+// The benefit's minimum age, service and points, read at its first cohort
+// and kept for the later ones.
+struct benefit_minimums {
+    bool read = false;
+    bool has_age_service = false;
+    bool has_points = false;
+    double age = 0.0;
+    double service = 0.0;
+    double points = 0.0;
+};
+
+// The benefit's minimum age, service and points at the exit month.
+bool minimums_hold(const json& definition, benefit_minimums& minimums, const participant_grid& grid,
+                   std::size_t m) {
+    if (!minimums.read) {
+        minimums.has_age_service = definition.contains("minimumAge") || definition.contains("minimumService");
+        if (minimums.has_age_service) {
+            minimums.age = read_number_or(definition, "minimumAge", 0.0);
+            minimums.service = read_number_or(definition, "minimumService", 0.0);
+        }
+        minimums.has_points = definition.contains("minimumPoints");
+        if (minimums.has_points) minimums.points = read_finite_number(definition, "minimumPoints");
+        minimums.read = true;
+    }
+    // Either test that the benefit sets is enough; with none set any exit is.
+    if (!minimums.has_age_service && !minimums.has_points) return true;
+    const double age = grid.member_age[m];
+    const double service = grid.service[m];
+    return (minimums.has_age_service && age >= minimums.age && service >= minimums.service) ||
+           (minimums.has_points && age + service >= minimums.points);
+}
+
+struct cohort_liabilities {
+    double ean_accrued = 0.0;
+    double ean_normal_cost = 0.0;
+    double puc_accrued = 0.0;
+    double puc_normal_cost = 0.0;
+    double endpoint_ean = 0.0;
+    double endpoint_puc = 0.0;
+};
+
+// State shared by the benefits of one participant.
+struct participant_valuation {
+    const participant& member;
+    const json& object;
+    const valuation_basis& basis;
+    const participant_grid& grid;
+    const projection_tables& tables;
+    const decrement_projection& exits;
+    formula_context& formulas;
+    scenario_builder& scenario;
+    participant_result& result;
+    bool trace;
+    json& payment_rows;
+
+    std::uint64_t cohort_months = 0;
+    double terminal_exposure = 0.0;
+    std::vector<double> survival; // member survival after the exit, 0..H
+    std::optional<allocation_schedule> allocation;
+    // Per-month factors of the benefit being valued, shared by its cohorts.
+    std::vector<double> trend_factors;
+    std::vector<double> lapse_factors;
+    formula_amounts formula_memo;
+
+    // A cohort that leaves at once, or of a member no longer accruing, has
+    // its whole PVFB accrued: one unit of allocation and of service, all past.
+    cohort_liabilities liabilities(std::int32_t m, double pvfb, double endpoint_pv) {
+        double total = 1.0;
+        double future = 0.0;
+        double next_period = 0.0;
+        double endpoint_future = 0.0;
+        double past_service = 1.0;
+        double total_service = 1.0;
+        double next_service = 0.0;
+        double endpoint_past_service = 1.0;
+        if (member.active && m != 0) {
+            if (!allocation) {
+                // Read when the first eligible cohort of an active member is
+                // valued; the text is the same for every later cohort.
+                const std::string method =
+                    read_enum_text(object, "allocationBasis", {"Salary", "LevelDollar"}, "");
+                const bool salary = method == "Salary";
+                if (salary && !(member.annual_salary > 0.0)) {
+                    throw std::invalid_argument("Salary allocation requires positive annual salary.");
+                }
+                allocation.emplace(member, basis, grid, salary);
+            }
+            const allocation_sums& s = allocation->at(m);
+            total = s.total;
+            future = s.future;
+            next_period = s.next_period;
+            endpoint_future = s.endpoint;
+            past_service = grid.service[0];
+            total_service = grid.service[static_cast<std::size_t>(m)];
+            next_service = basis.normal_cost_months / 12.0;
+            endpoint_past_service =
+                std::min(grid.service[static_cast<std::size_t>(basis.comparison_months)], total_service);
+        }
+        const liability_result ean = ean_liability(pvfb, total, future, next_period);
+        const liability_result puc = puc_liability(pvfb, past_service, total_service, next_service);
+        cohort_liabilities out;
+        out.ean_accrued = ean.accrued_liability;
+        out.ean_normal_cost = ean.normal_cost;
+        out.puc_accrued = puc.accrued_liability;
+        out.puc_normal_cost = puc.normal_cost;
+        out.endpoint_puc = puc_liability(endpoint_pv, endpoint_past_service, total_service, 0.0).accrued_liability;
+        out.endpoint_ean = ean_liability(endpoint_pv, total, endpoint_future, 0.0).accrued_liability;
+        return out;
+    }
+
+    // Values one benefit on every cohort it triggers; returns its result.
+    json value_benefit(const benefit_definition& benefit, liability_totals& participant_totals) {
+        const std::int32_t horizon = basis.horizon_months;
+        const std::size_t h = static_cast<std::size_t>(horizon);
+        const bool insurance = benefit.kind == "Insurance";
+        const bool dependent = benefit.recipient == "Dependent";
+        const std::vector<double>& second = dependent ? grid.dependent_survival : grid.spouse_survival;
+        const life_contingency contingency =
+            classify_life_contingency(dependent ? std::string_view("Spouse") : benefit.recipient);
+        const auto status_survival = [&](std::size_t i) {
+            return life_contingency_survival(survival[i], second[i], contingency);
+        };
+
+        liability_totals totals;
+        std::int32_t eligible_cohorts = 0;
+        benefit_minimums minimums;
+        trend_factors.assign(h + 1, 0.0);
+        lapse_factors.assign(h + 1, 0.0);
+        formula_memo.reset(h + 1);
+        // Read at the first eligible cohort; the same for every later one.
+        bool terms_read = false;
+        double trend = 0.0;
+        std::optional<double> stop_age;
+        for (const exit_cohort& cohort : exits.cohorts) {
+            if (!triggered_by(benefit, cohort.event)) continue;
+            const std::int32_t m = cohort.exit_month;
+            const std::size_t mi = static_cast<std::size_t>(m);
+            cohort_months += static_cast<std::uint64_t>(horizon - m + 1);
+            if (cohort_months > max_cohort_months) {
+                throw std::invalid_argument("Projection work budget exceeded; split participant benefits.");
+            }
+            scenario.build(m, cohort, benefit, 1.0, benefit.eligibility ? &*benefit.eligibility : nullptr);
+            if (!minimums_hold(benefit.definition, minimums, grid, mi)) continue;
+            if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
+            ++eligible_cohorts;
+
+            std::fill(survival.begin(), survival.begin() + static_cast<std::ptrdiff_t>(mi), 0.0);
+            survival[mi] = (cohort.event == "Death" || cohort.event == "Survivor") ? 0.0 : 1.0;
+            for (std::size_t t = mi; t < h; ++t) {
+                survival[t + 1] = (1.0 - grid.member_death_probability[t]) * survival[t];
+            }
+
+            if (!terms_read) {
+                trend = benefit.definition.contains("annualTrend")
+                            ? read_finite_number(benefit.definition, "annualTrend")
+                            : 0.0;
+                compound_annual_rate(trend, 1.0);
+                stop_age = read_stop_age(benefit);
+                terms_read = true;
+            }
+            const std::int32_t step = 12 / benefit.payments_per_year;
+
+            cohort_payment_totals sums;
+            contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
+            amount.trend_factors = &trend_factors;
+            amount.formula_memo = &formula_memo;
+            payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
+                                     stop_age, trace, &payment_rows};
+            payments.lapse_factors = &lapse_factors;
+
+            if (insurance) {
+                if (benefit.recipient == "Survivor") {
+                    throw std::invalid_argument(
+                        "Insurance recipient Survivor is ambiguous; use explicit death-triggered annuity or "
+                        "insured life.");
+                }
+                if (cohort.event == "Death" && benefit.recipient == "Member") {
+                    if (m != 0) project_benefit_payments(payments, m, 1.0, true);
+                } else {
+                    double before = status_survival(mi);
+                    for (std::int32_t t = m + 1; t <= horizon; ++t) {
+                        const double after = status_survival(static_cast<std::size_t>(t));
+                        const double d = before - after;
+                        if (!(d >= -1e-12)) throw std::invalid_argument("Insurance survival increased.");
+                        project_benefit_payments(payments, t, std::max(d, 0.0), true);
+                        before = after;
+                    }
+                }
+            } else {
+                const bool due = basis.payments_at_beginning;
+                const std::int32_t start = m + benefit.deferral_months;
+                const std::int32_t first = start + (due ? 0 : step);
+                const std::int32_t last = due ? horizon - 1 : horizon;
+                const std::int32_t g = benefit.guarantee_months;
+                for (std::int32_t t = first; t <= last; t += step) {
+                    const std::int32_t k = t - start;
+                    const bool certain = g > 0 && (due ? k < g : k <= g);
+                    const double x = certain ? 1.0 : status_survival(static_cast<std::size_t>(t));
+                    project_benefit_payments(payments, t, x, false);
+                }
+            }
+
+            double exposure = status_survival(h);
+            if (stop_age && recipient_age(grid, benefit.recipient, horizon) >= *stop_age) exposure = 0.0;
+            terminal_exposure += exposure * cohort.mass * benefit.coverage * benefit.participation;
+
+            const double pvfb = sums.present_value.sum;
+            const cohort_liabilities l = liabilities(m, pvfb, sums.endpoint_value.sum);
+            compensated_add(totals.pvfb, pvfb);
+            compensated_add(totals.ean_accrued_liability, l.ean_accrued);
+            compensated_add(totals.ean_normal_cost, l.ean_normal_cost);
+            compensated_add(totals.puc_accrued_liability, l.puc_accrued);
+            compensated_add(totals.puc_normal_cost, l.puc_normal_cost);
+            compensated_add(totals.expected_payments, sums.expected_payments.sum);
+            compensated_add(totals.expected_endpoint_ean_liability, l.endpoint_ean);
+            compensated_add(totals.expected_endpoint_puc_liability, l.endpoint_puc);
+        }
+
+        json out = write_liabilities(totals);
+        out["id"] = benefit.id;
+        out["eligibleExitCohorts"] = eligible_cohorts;
+        add_liability_totals(participant_totals, totals);
+        return out;
+    }
+};
+
+} // namespace
+
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace) {
+    return project_participant(object, basis, tables, trace, nullptr);
+}
+
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace, monthly_rows* rows) {
+    const participant member = read_participant(object, basis);
+    const participant_grid grid = build_participant_grid(member, object, basis, tables);
+    decrement_projection exits = project_decrements(member, object, basis, tables, grid, trace);
+
+    formula_context formulas;
+    set_formula_inputs(formulas, member, object, grid);
+    scenario_builder scenario(formulas.values, grid);
+    const projection_tables view{tables, grid.dates};
+
+    const std::size_t h = static_cast<std::size_t>(basis.horizon_months);
+    participant_result result;
+    result.expected_payments.assign(h, 0.0);
+    result.present_values.assign(h, compensated_sum{});
+    result.working_life_years = exits.working_life_years;
+
+    json payment_rows = json::array();
+    participant_valuation valuation{member,       object,  basis,  grid,  view,
+                                   exits,        formulas, scenario, result, trace,
+                                   payment_rows, 0,        exits.final_active, std::vector<double>(h + 1, 0.0),
+                                   std::nullopt};
+
+    json benefit_results = json::array();
+    for (const benefit_definition& benefit : member.benefits) {
+        benefit_results.push_back(valuation.value_benefit(benefit, result.totals));
+    }
+
+    json warnings = json::array();
+    if (valuation.terminal_exposure > 1e-10) {
+        if (basis.terminal_policy == "RequireExtinguished") {
+            throw std::invalid_argument("Unextinguished terminal exposure for " + member.id +
+                                        "; extend the horizon or provide an explicit contractual stop age.");
+        }
+        warnings.push_back("Projection stops with unextinguished exposure; values cover this finite horizon only.");
+    }
+    if (formulas.table_fallback_count > 0) {
+        warnings.push_back("Formula table fallback used " + std::to_string(formulas.table_fallback_count) +
+                           " times.");
+    }
+
+    json monthly;
+    if (rows != nullptr) {
+        std::vector<double> values(4 * h);
+        for (std::size_t j = 0; j < h; ++j) {
+            values[4 * j] = result.expected_payments[j];
+            values[4 * j + 1] = exits.active_beginning[j];
+            values[4 * j + 2] = exits.active_ending[j];
+            values[4 * j + 3] = result.present_values[j].sum;
+        }
+        monthly = json::binary({}, rows->participants.size());
+        rows->participants.push_back(std::move(values));
+    } else {
+        monthly = json::array();
+        monthly.get_ref<json::array_t&>().reserve(h);
+        for (std::size_t j = 0; j < h; ++j) {
+            json row;
+            json::object_t& members = start_row(row, 6);
+            members.emplace_back("month", static_cast<std::int32_t>(j));
+            members.emplace_back("date", format_iso_date(grid.dates[j]));
+            members.emplace_back("expectedPayment", result.expected_payments[j]);
+            members.emplace_back("activeBeginning", exits.active_beginning[j]);
+            members.emplace_back("activeEnding", exits.active_ending[j]);
+            members.emplace_back("presentValue", result.present_values[j].sum);
+            monthly.push_back(std::move(row));
+        }
+    }
+
+    json& out = result.result;
+    // Members are reserved up front: the object's storage holds its keys as
+    // const, so growing it copies every member already in, monthly rows and all.
+    start_row(out, 12);
+    out["id"] = member.id;
+    out["status"] = member.status;
+    out["summary"] = write_liabilities(result.totals);
+    out["workingLifeYears"] = exits.working_life_years;
+    out["benefits"] = std::move(benefit_results);
+    out["monthly"] = std::move(monthly);
+    out["warnings"] = std::move(warnings);
+    out["terminalExposureIndicator"] = valuation.terminal_exposure;
+    out["formulaEvaluations"] = formulas.evaluation_count;
+    out["tableFallbackCount"] = formulas.table_fallback_count;
+    if (trace) {
+        out["decrements"] = std::move(exits.trace_rows);
+        out["payments"] = std::move(payment_rows);
+    }
+    return result;
+}
+
+} // namespace zrval::projection

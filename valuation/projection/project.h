@@ -1,0 +1,148 @@
+#pragma once
+// The "project" operation and the stages of one participant's projection:
+// reading the participant, its monthly grid, the exits of an active member,
+// the valuation of every benefit on every exit cohort, the liabilities of
+// both funding methods and the participant's result; and the "sensitivity"
+// operation that reruns a project request under shifted assumptions.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "valuation/request/basis.h"
+#include "valuation/request/benefits.h"
+#include "valuation/kernels/civil_date.h"
+#include "valuation/formula/schema.h"
+#include "valuation/projection/formula_evaluation.h"
+#include "valuation/kernels/guards.h"
+#include "valuation/projection/liability_records.h"
+#include "valuation/projection/projection_inputs.h"
+#include "valuation/request/readers.h"
+#include "valuation/kernels/tables.h"
+
+namespace zrval::projection {
+
+inline constexpr std::size_t max_project_participants = 1000;
+inline constexpr std::uint64_t max_participant_months = 250000;
+inline constexpr std::uint64_t max_projection_work = 50000000;
+inline constexpr std::uint64_t max_cohort_months = 10000000;
+
+// What the stages of one participant's projection share.
+struct participant {
+    std::string id;
+    std::string status;
+    bool active = false;
+    civil_date birth_date;
+    civil_date hire_date;
+    double annual_salary = 0.0;
+    double salary_growth = 0.0;
+    double forced_retirement_age = 0.0;
+    std::optional<civil_date> spouse_birth_date;
+    std::optional<civil_date> dependent_birth_date;
+    std::shared_ptr<const formula::schema> schema;
+    std::vector<benefit_definition> benefits;
+    std::string mortality_table;
+    std::string spouse_mortality_table;
+    std::string dependent_mortality_table;
+};
+
+// Reads and checks one element of "participants" in the documented order,
+// up to and including the mortality table ids. Failures are
+// std::invalid_argument, formula::Failure or the JSON library's errors.
+participant read_participant(const json& object, const valuation_basis& basis);
+
+// The monthly grid of months 0..H: dates, ages, service, discount factors,
+// death probabilities and related-life survival.
+participant_grid build_participant_grid(const participant& member, const json& object, const valuation_basis& basis,
+                                        const table_set& tables);
+
+// The exits of the member: one cohort at month 0 for a member who is not
+// active, else the month-by-month masses of an active member.
+struct decrement_projection {
+    std::vector<exit_cohort> cohorts;      // in order of creation
+    std::vector<double> active_beginning;  // months 0..H-1
+    std::vector<double> active_ending;     // months 0..H-1
+    double final_active = 0.0;             // active probability after month H-1
+    double working_life_years = 0.0;
+    json trace_rows = json::array();       // traced participant only
+};
+
+decrement_projection project_decrements(const participant& member, const json& object, const valuation_basis& basis,
+                                        const table_set& tables, const participant_grid& grid, bool trace);
+
+// The ee.* values and the participant's own "formulaValues".
+void set_formula_inputs(formula_context& context, const participant& member, const json& object,
+                        const participant_grid& grid);
+
+// The four allocation sums of an active member's cohort by exit month m:
+// the sums over months -e..m-1 (e completed months of service at the
+// valuation date). They depend on the exit month only, so one running pass
+// over the months of service serves every cohort of every benefit: the
+// sums are extended up to the month asked for and kept for each exit month,
+// which costs e + H steps per participant instead of e + m per cohort.
+struct allocation_sums {
+    double total = 0.0;
+    double future = 0.0;      // months from the valuation date on
+    double next_period = 0.0; // the first normalCostMonths months
+    double endpoint = 0.0;    // months from the comparison month on
+};
+
+class allocation_schedule {
+public:
+    // salary_basis: weights by the salary (scaled back before the
+    // valuation date by its growth), else level dollars.
+    allocation_schedule(const participant& member, const valuation_basis& basis, const participant_grid& grid,
+                        bool salary_basis);
+
+    // The sums of exit month m, 1..H.
+    const allocation_sums& at(std::int32_t exit_month);
+
+private:
+    const participant& member_;
+    const valuation_basis& basis_;
+    const participant_grid& grid_;
+    bool salary_basis_;
+    std::int32_t next_k_;
+    compensated_sum total_, future_, next_period_, endpoint_;
+    std::vector<allocation_sums> by_exit_month_; // index m; filled up to next_k_
+};
+
+// A result row of `count` members appended in order: the members' storage
+// is reserved once, since a result holds one row per month and participant.
+json::object_t& start_row(json& row, std::size_t count);
+
+// One participant's whole projection.
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace);
+
+// Participants' monthly rows kept as numbers while the response is written
+// as text: a result then holds, in place of each participant's "monthly"
+// array, a binary value whose subtype indexes `participants` (a parsed
+// request can hold no binary value). Each entry holds, per month, the
+// expected payment, active at the beginning and end, and present value.
+struct monthly_rows {
+    std::vector<std::vector<double>> participants;
+    std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
+};
+
+// The same projection with the monthly rows left in `rows` (see above).
+participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
+                                       bool trace, monthly_rows* rows);
+
+// The "project" result with its participants' monthly rows left in `rows`.
+json run_project(const json& request, monthly_rows* rows);
+
+// The compact text of {"success":true,...,"result":result} as
+// write_success_envelope gives it, with the rows written in their places.
+std::string write_project_envelope(const json& result, const monthly_rows& rows);
+
+// True when a's "id" sorts before b's as unsigned bytes (shorter first when
+// one is a prefix of the other).
+bool compare_by_id(const json& a, const json& b);
+
+// The "project" and "sensitivity" operations.
+json run_project(const json& request);
+json run_sensitivity(const json& request);
+
+} // namespace zrval::projection

@@ -1,0 +1,48 @@
+#pragma once
+// The benefit definitions of one participant of a project request: who
+// receives each benefit, how it is paid and triggered, and its compiled
+// amount and eligibility formulas.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "valuation/formula/program.h"
+#include "valuation/formula/schema.h"
+#include "valuation/request/readers.h"
+
+namespace zrval::projection {
+
+inline constexpr std::size_t max_benefits_per_participant = 30;
+
+struct benefit_definition {
+    json definition; // the benefit object as the request holds it
+    std::string id;
+    std::string recipient; // Member, Spouse, Dependent, Survivor, Joint, LastSurvivor
+    std::string kind;      // Annuity, Insurance
+    std::string unit;      // Monthly, Annual, PerPayment
+    std::string formula_timing = "AtPayment";
+    std::vector<std::string> triggers;
+    std::optional<formula::program> formula;     // returns Double
+    std::optional<formula::program> eligibility; // returns Bool
+    std::int32_t payments_per_year = 12;
+    std::int32_t deferral_months = 0;
+    std::int32_t guarantee_months = 0;
+    double coverage = 1.0;
+    double participation = 1.0;
+    double annual_lapse = 0.0;
+};
+
+// Reads the participant's "benefits" (1..30 objects) in array order and
+// compiles their formulas against the participant schema, which every
+// program shares read-only. The first failure ends the read:
+// std::invalid_argument, formula::Failure or the JSON library's errors.
+std::vector<benefit_definition> read_benefits(const json& participant,
+                                              const std::shared_ptr<const formula::schema>& participant_schema);
+
+// The same for a schema the caller keeps: one shared copy is made for all
+// the participant's programs.
+std::vector<benefit_definition> read_benefits(const json& participant, const formula::schema& participant_schema);
+
+} // namespace zrval::projection

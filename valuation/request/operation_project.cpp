@@ -1,0 +1,149 @@
+// The "project" operation: values a whole population month by month and adds
+// the participants' figures in participant-ID order, so that every digit of
+// the result is independent of the order in which the request lists them.
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "valuation/kernels/guards.h"
+#include "valuation/projection/project.h"
+
+namespace zrval::projection {
+
+namespace {
+
+constexpr const char* kConventions[] = {
+    "Stable participant-ID reduction order; binary64 with compensated aggregate sums.",
+    "Monthly employment exits occur at interval end; payments follow explicit due/arrears timing.",
+    "Independent member and related-life mortality; death-event survivors retain related-life survival from "
+    "valuation.",
+    "EAN individual salary/level-dollar allocation from completed hire months; no EAN_IG history reconstruction.",
+    "PUC service fractions; next-period normal cost uses explicitly stated normalCostMonths.",
+    "Expected endpoint liabilities reattribute remaining benefits at comparisonMonths on original cohort "
+    "probabilities; state-conditional T2 decomposition is not yet implemented.",
+    "Explicit finite-horizon values; terminal exposure is disclosed or rejected, never silently discarded.",
+};
+
+} // namespace
+
+bool compare_by_id(const json& a, const json& b) {
+    // std::string orders its characters as unsigned bytes, a prefix first.
+    return require_text_member(a, "id") < require_text_member(b, "id");
+}
+
+json run_project(const json& request) {
+    return run_project(request, nullptr);
+}
+
+json run_project(const json& request, monthly_rows* rows) {
+    require_object_keys(request, {"operation", "basis", "tables", "participants", "traceParticipant", "sourceCaseId",
+                                  "sourceValuationId", "title", "notes"});
+    const valuation_basis basis = read_basis(request);
+    const table_set tables = read_table_snapshots(request);
+
+    const json& participants = request.at("participants");
+    if (!participants.is_array() || participants.empty() || participants.size() > max_project_participants) {
+        throw std::invalid_argument("Project requires 1..1000 participants.");
+    }
+    const std::int32_t horizon = basis.horizon_months;
+    const std::uint64_t months = static_cast<std::uint64_t>(horizon);
+    if (participants.size() * months > max_participant_months) {
+        throw std::invalid_argument("Debug batch exceeds 250000 participant-months; split the run.");
+    }
+
+    // The work of the run, estimated before anything is projected: an active
+    // member's cohorts can each pay over the horizon.
+    std::uint64_t work = 0;
+    for (const json& p : participants) {
+        const std::string status = p.contains("status") ? p.at("status").get<std::string>() : std::string();
+        const std::uint64_t benefit_count = p.at("benefits").size();
+        work += status == "Active" ? benefit_count * months * months : benefit_count * months;
+        if (work > max_projection_work) {
+            throw std::invalid_argument("Debug projection work budget exceeded; split the run.");
+        }
+    }
+
+    std::vector<const json*> sorted;
+    sorted.reserve(participants.size());
+    for (const json& p : participants) sorted.push_back(&p);
+    std::sort(sorted.begin(), sorted.end(), [](const json* a, const json* b) { return compare_by_id(*a, *b); });
+
+    const std::string trace_id =
+        request.contains("traceParticipant") ? request.at("traceParticipant").get<std::string>() : std::string();
+
+    const std::size_t h = static_cast<std::size_t>(horizon);
+    std::vector<compensated_sum> expected(h);
+    std::vector<compensated_sum> present(h);
+    liability_totals totals;
+    compensated_sum working_life;
+    std::int64_t warning_count = 0;
+    std::set<std::string, std::less<>> seen;
+    json participant_results = json::array();
+    participant_results.get_ref<json::array_t&>().reserve(sorted.size());
+
+    for (const json* p : sorted) {
+        const std::string& id = require_text_member(*p, "id");
+        if (id.empty() || !seen.insert(id).second) {
+            throw std::invalid_argument("Participant IDs must be nonempty and unique.");
+        }
+        try {
+            participant_result r = project_participant(*p, basis, tables, id == trace_id, rows);
+            for (std::size_t j = 0; j < h; ++j) {
+                compensated_add(expected[j], r.expected_payments[j]);
+                compensated_add(present[j], r.present_values[j].sum);
+            }
+            add_liability_totals(totals, r.totals);
+            compensated_add(working_life, r.working_life_years);
+            warning_count += static_cast<std::int64_t>(r.result.at("warnings").size());
+            participant_results.push_back(std::move(r.result));
+        } catch (const std::exception& failure) {
+            throw std::invalid_argument("Participant " + id + ": " + failure.what());
+        }
+    }
+    if (!trace_id.empty() && seen.find(trace_id) == seen.end()) {
+        throw std::invalid_argument("Trace participant not found.");
+    }
+
+    json monthly = json::array();
+    monthly.get_ref<json::array_t&>().reserve(h);
+    for (std::size_t j = 0; j < h; ++j) {
+        json row;
+        json::object_t& members = start_row(row, 4);
+        members.emplace_back("month", static_cast<std::int32_t>(j));
+        std::string date = format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
+        if (rows != nullptr) rows->dates.push_back(date);
+        members.emplace_back("date", std::move(date));
+        members.emplace_back("expectedPayment", expected[j].sum);
+        members.emplace_back("presentValue", present[j].sum);
+        monthly.push_back(std::move(row));
+    }
+    json annual = json::array();
+    for (std::size_t s = 0; s < h; s += 12) {
+        compensated_sum year;
+        for (std::size_t j = s; j < std::min(s + 12, h); ++j) compensated_add(year, expected[j].sum);
+        json row = json::object();
+        row["projectionYear"] = static_cast<std::int32_t>(s / 12 + 1);
+        row["expectedPayment"] = year.sum;
+        annual.push_back(std::move(row));
+    }
+
+    // Reserved so that adding a member never copies the participants.
+    json result;
+    start_row(result, 9);
+    result["basis"] = request.at("basis");
+    result["participantCount"] = static_cast<std::uint64_t>(participant_results.size());
+    result["summary"] = write_liabilities(totals);
+    result["earslYears"] = working_life.sum / static_cast<double>(participant_results.size());
+    result["warningCount"] = warning_count;
+    result["monthly"] = std::move(monthly);
+    result["annual"] = std::move(annual);
+    result["participants"] = std::move(participant_results);
+    json conventions = json::array();
+    for (const char* sentence : kConventions) conventions.push_back(sentence);
+    result["conventions"] = std::move(conventions);
+    return result;
+}
+
+} // namespace zrval::projection

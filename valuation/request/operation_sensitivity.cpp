@@ -1,0 +1,73 @@
+// The "sensitivity" operation: a project request run once as given and once
+// per scenario with the discount rate, every salary growth and every benefit
+// trend shifted, each scenario reported beside its difference from the base.
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "valuation/projection/project.h"
+
+namespace zrval::projection {
+
+json run_sensitivity(const json& request) {
+    json base = request.at("base");
+    if (require_text_member(base, "operation") != "project") {
+        throw std::invalid_argument("Sensitivity base must be a project request.");
+    }
+    // No run of a sensitivity request writes trace rows.
+    base["traceParticipant"] = "";
+    const json baseline = run_project(base);
+    const json& baseline_summary = baseline.at("summary");
+
+    const json& scenarios = request.at("scenarios");
+    if (!scenarios.is_array() || scenarios.empty() || scenarios.size() > 10) {
+        throw std::invalid_argument("Provide 1..10 sensitivity scenarios.");
+    }
+
+    std::set<std::string, std::less<>> seen;
+    json entries = json::array();
+    for (const json& scenario : scenarios) {
+        require_object_keys(scenario, {"id", "discountShift", "salaryGrowthShift", "trendShift"});
+        const std::string& id = require_text_member(scenario, "id");
+        if (!seen.insert(id).second) throw std::invalid_argument("Duplicate sensitivity ID.");
+
+        json shifted = base;
+        json& basis = shifted.at("basis");
+        const double rate = read_finite_number(base.at("basis"), "discountRate");
+        basis["discountRate"] = rate + read_finite_number(scenario, "discountShift");
+        const auto curve = basis.find("yieldCurve");
+        if (curve != basis.end() && !(curve->is_string() && curve->get_ref<const std::string&>().empty())) {
+            throw std::invalid_argument("Flat-rate sensitivity cannot silently override a yield curve.");
+        }
+        for (json& participant : shifted.at("participants")) {
+            const double growth = read_finite_number(participant, "salaryGrowth");
+            participant["salaryGrowth"] = growth + read_finite_number(scenario, "salaryGrowthShift");
+            for (json& benefit : participant.at("benefits")) {
+                const double trend = read_number_or(benefit, "annualTrend", 0.0);
+                benefit["annualTrend"] = trend + read_finite_number(scenario, "trendShift");
+            }
+        }
+
+        json result = run_project(shifted);
+        const json& summary = result.at("summary");
+        json delta = json::object();
+        for (const auto& figure : summary.items()) {
+            delta[figure.key()] = figure.value().get<double>() - baseline_summary.at(figure.key()).get<double>();
+        }
+        json entry = json::object();
+        entry["id"] = id;
+        entry["summary"] = summary;
+        entry["delta"] = std::move(delta);
+        entry["warningCount"] = result.at("warningCount");
+        entries.push_back(std::move(entry));
+    }
+
+    json out = json::object();
+    out["baseline"] = baseline_summary;
+    out["scenarios"] = std::move(entries);
+    out["interpretation"] =
+        "Independent one-factor/scenario differences are not additive; use gainLoss for sequential attribution.";
+    return out;
+}
+
+} // namespace zrval::projection

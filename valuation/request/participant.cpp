@@ -1,0 +1,121 @@
+// Reading one participant of a project request and the formula inputs that
+// every formula of that participant sees.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "valuation/kernels/guards.h"
+#include "valuation/projection/participant_schema.h"
+#include "valuation/projection/project.h"
+
+namespace zrval::projection {
+
+namespace {
+
+constexpr std::string_view kParticipantMembers[] = {
+    "id",          "status",         "birthDate",           "hireDate",
+    "annualSalary", "salaryGrowth",  "forcedRetirementAge", "spouseBirthDate",
+    "dependentBirthDate", "benefits", "formulaSchema",      "formulaValues",
+    "mortalityTable", "spouseMortalityTable", "dependentMortalityTable", "mortalityImprovement",
+    "mortalityBaseYear", "retirementTable", "terminationTable", "disabilityTable",
+    "allocationBasis"};
+
+civil_date read_date(const json& object, std::string_view name) {
+    return parse_iso_date(require_text_member(object, name));
+}
+
+// An optional date member; null counts as absent.
+std::optional<civil_date> read_optional_date(const json& object, std::string_view name) {
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    return read_date(object, name);
+}
+
+std::string text_or(const json& object, std::string_view name, const std::string& fallback) {
+    return object.contains(name) ? require_text_member(object, name) : fallback;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+participant read_participant(const json& object, const valuation_basis& basis) {
+    require_object_keys(object, kParticipantMembers);
+    participant p;
+    p.id = require_text_member(object, "id");
+    p.status = read_enum_text(object, "status", {"Active", "Retiree", "Disabled", "Terminated", "Survivor"}, "");
+    p.active = p.status == "Active";
+
+    p.birth_date = read_date(object, "birthDate");
+    p.hire_date = read_date(object, "hireDate");
+    const std::int32_t valuation_day = days_from_civil(basis.valuation_date);
+    if (days_from_civil(p.birth_date) > days_from_civil(p.hire_date) || days_from_civil(p.hire_date) > valuation_day) {
+        throw std::invalid_argument("Birth/hire/valuation dates must be ordered for " + p.id);
+    }
+
+    p.annual_salary = read_finite_number(object, "annualSalary");
+    p.salary_growth = read_finite_number(object, "salaryGrowth");
+    p.forced_retirement_age = read_finite_number(object, "forcedRetirementAge");
+    if (!(p.annual_salary >= 0.0 && p.forced_retirement_age > 0.0 && p.forced_retirement_age <= basis.terminal_age)) {
+        throw std::invalid_argument("Invalid salary or retirement age for " + p.id);
+    }
+    compound_annual_rate(p.salary_growth, 1.0);
+
+    p.spouse_birth_date = read_optional_date(object, "spouseBirthDate");
+    p.dependent_birth_date = read_optional_date(object, "dependentBirthDate");
+    if (p.spouse_birth_date && days_from_civil(*p.spouse_birth_date) > valuation_day) {
+        throw std::invalid_argument("Spouse born after valuation date.");
+    }
+    if (p.dependent_birth_date && days_from_civil(*p.dependent_birth_date) > valuation_day) {
+        throw std::invalid_argument("Dependent born after valuation date.");
+    }
+
+    p.schema = build_shared_participant_schema(object);
+    p.benefits = read_benefits(object, p.schema);
+    for (const benefit_definition& b : p.benefits) {
+        if (b.recipient == "Dependent") {
+            if (!p.dependent_birth_date) throw std::invalid_argument("Dependent date of birth required by " + b.id);
+        } else if (b.recipient != "Member" && !p.spouse_birth_date) {
+            throw std::invalid_argument("Spouse date of birth required by " + b.id);
+        }
+    }
+
+    p.mortality_table = require_text_member(object, "mortalityTable");
+    p.spouse_mortality_table = text_or(object, "spouseMortalityTable", p.mortality_table);
+    p.dependent_mortality_table = text_or(object, "dependentMortalityTable", p.mortality_table);
+    return p;
+}
+
+void set_formula_inputs(formula_context& context, const participant& member, const json& object,
+                        const participant_grid& grid) {
+    scenario_values& values = context.values;
+    values.clear();
+    const auto date_value = [](const civil_date& d) {
+        return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
+    };
+    values[field_id::ee_dob] = date_value(member.birth_date);
+    values[field_id::ee_doh] = date_value(member.hire_date);
+    values[field_id::ee_salary] = formula::make_double_value(member.annual_salary);
+    values[field_id::ee_service] = formula::make_double_value(grid.service.at(0));
+    if (member.spouse_birth_date) values[field_id::ee_spouse_dob] = date_value(*member.spouse_birth_date);
+    if (member.dependent_birth_date) values[field_id::ee_dependent_dob] = date_value(*member.dependent_birth_date);
+
+    const auto supplied = object.find("formulaValues");
+    if (supplied != object.end() && supplied->is_object()) {
+        for (const formula::field_definition& field : member.schema->fields) {
+            if (!supplied->contains(field.identity)) continue;
+            if (starts_with(field.identity, "ee.") || starts_with(field.identity, "current.")) {
+                throw std::invalid_argument("Built-in formula fields cannot be overridden.");
+            }
+            const std::string& text = require_text_member(*supplied, field.identity);
+            values[field.identity] = formula::parse_typed_value(field.type, text);
+        }
+    }
+    context.table_fallback_count = 0;
+    context.evaluation_count = 0;
+    context.participant_id = member.id;
+}
+
+} // namespace zrval::projection

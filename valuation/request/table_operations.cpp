@@ -1,0 +1,92 @@
+// The single-calculation operations on tables and dates: "lookup",
+// "lookup2D", "calendar" and "monthlyGrid".
+#include <stdexcept>
+#include <utility>
+
+#include "valuation/kernels/civil_date.h"
+#include "valuation/request/operations.h"
+#include "valuation/kernels/tables.h"
+
+namespace zrval::projection {
+
+namespace {
+
+inline constexpr std::size_t max_2d_cells = 100000;
+
+civil_date read_date_member(const json& request, std::string_view name) {
+    return parse_iso_date(require_text_member(request, name));
+}
+
+} // namespace
+
+json run_lookup(const json& request) {
+    const table_snapshot table = read_table_snapshot(request.at("table"));
+    const double key = read_finite_number(request, "key");
+    const table_lookup_result r = table_lookup(table, key);
+    json result = json::object();
+    result["value"] = r.value;
+    result["lowerKey"] = r.lower_key;
+    result["upperKey"] = r.upper_key;
+    result["fraction"] = r.fraction;
+    return result;
+}
+
+json run_lookup_2d(const json& request) {
+    table_snapshot rows = read_table_snapshot(request.at("rows"));
+    const table_snapshot columns = read_table_snapshot(request.at("columns"));
+    const std::vector<double> cells = read_number_array(request, "cells", max_2d_cells);
+    const std::size_t width = columns.keys.size();
+    if (cells.size() != width * rows.keys.size()) {
+        throw std::invalid_argument("2D table cells must form a complete row-major rectangle.");
+    }
+    // The column axis first, row by row, with the column snapshot's rules;
+    // one table is reused for every row.
+    table_snapshot row_table;
+    row_table.keys = columns.keys;
+    row_table.interpolation = columns.interpolation;
+    row_table.boundary = columns.boundary;
+    std::vector<double> row_values(rows.keys.size());
+    const double column = read_finite_number(request, "column");
+    for (std::size_t i = 0; i < rows.keys.size(); ++i) {
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(i * width);
+        row_table.values.assign(first, first + static_cast<std::ptrdiff_t>(width));
+        row_values[i] = table_lookup(row_table, column).value;
+    }
+    rows.values = std::move(row_values);
+    const double row = read_finite_number(request, "row");
+    json result = json::object();
+    result["value"] = table_lookup(rows, row).value;
+    return result;
+}
+
+json run_calendar(const json& request) {
+    const civil_date start = read_date_member(request, "start");
+    const civil_date end = read_date_member(request, "end");
+    const std::string& convention = require_text_member(request, "convention");
+    json result = json::object();
+    result["years"] = age_service_between(start, end, convention);
+    result["completedMonths"] = months_between(start, end);
+    result["days"] = days_from_civil(end) - days_from_civil(start);
+    result["nextMonth"] = format_iso_date(month_start(end, false));
+    result["nearestMonth"] = format_iso_date(month_start(end, true));
+    return result;
+}
+
+json run_monthly_grid(const json& request) {
+    const civil_date start = read_date_member(request, "start");
+    const std::int32_t months = read_int_in_range(request, "months", 1, 2400);
+    json rows = json::array();
+    rows.get_ptr<json::array_t*>()->reserve(static_cast<std::size_t>(months) + 1);
+    for (std::int32_t m = 0; m <= months; ++m) {
+        json row = json::object();
+        row["month"] = m;
+        row["date"] = format_iso_date(add_months(start, m));
+        row["years"] = static_cast<double>(m) / 12.0;
+        rows.push_back(std::move(row));
+    }
+    json result = json::object();
+    result["rows"] = std::move(rows);
+    return result;
+}
+
+} // namespace zrval::projection

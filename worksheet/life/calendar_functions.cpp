@@ -1,0 +1,131 @@
+// The calendar functions: a valid date in, one routine of the serial-date
+// library, a number (or an integer, a boolean, a row) out. Only
+// DMYToDate and DateToDMY can raise, and they catch it themselves.
+#include "addin/code_set.h"
+#include "runtime/serial_date.h"
+#include "worksheet/life/date_arguments.h"
+#include "worksheet/life/date_functions.h"
+#include "worksheet/life/date_rows.h"
+
+namespace qn::worksheet::life {
+namespace {
+
+template <std::int32_t (*Routine)(std::int32_t)>
+CXlOper* NumberOfDate(CXlOper& result, double value) {
+    std::int32_t serial = 0;
+    if (!ValidDate(value, serial)) return ValueError(result);
+    result.SetNum(Routine(serial));
+    return &result;
+}
+
+template <std::int32_t (*Routine)(std::int32_t)>
+CXlOper* IntegerOfDate(CXlOper& result, double value) {
+    std::int32_t serial = 0;
+    if (!ValidDate(value, serial)) return ValueError(result);
+    result.SetInt(Routine(serial));
+    return &result;
+}
+
+// The month is tested first, against the function's own code set.
+template <const addin::FunctionRow& Row, std::int32_t (*Routine)(std::int32_t, std::int32_t)>
+CXlOper* PlanYearBoundary(CXlOper& result, double value, short planStartMonth) {
+    addin::CodeSetOf<Row, addin::ArgIndex(Row, u"PlanYrStartMonth")>().Check(planStartMonth, "PlanYrStartMonth");
+    std::int32_t serial = 0;
+    if (!ValidDate(value, serial)) return ValueError(result);
+    result.SetInt(Routine(serial, planStartMonth));
+    return &result;
+}
+
+bool ValidDay(std::int32_t day, std::int32_t month, std::int32_t year) {
+    return InRange(year, 1900, 9999) && InRange(month, 1, 12) && InRange(day, 1, qnMonthLength(month, year));
+}
+
+}  // namespace
+
+CXlOper* AdvanceDateImpl(CXlOper& result, double InitialDate, short Years, short Months, short Days) {
+    std::int32_t serial = 0;
+    if (!ValidDate(InitialDate, serial)) return ValueError(result);
+    const std::int32_t moved = qnAddYearsMonthsDays(serial, Years, Months, Days);
+    if (!InRange(moved, 1, qnMaxSerial)) return ValueError(result);
+    result.SetNum(moved);
+    return &result;
+}
+
+CXlOper* DMYToDateImpl(CXlOper& result, std::int32_t Day, std::int32_t Month, std::int32_t Year) {
+    return Guarded(result, [&] {
+        // The plain calendar: 29 February 1900 is refused although serial 60 stands for it.
+        if (!ValidDay(Day, Month, Year)) return ValueError(result);
+        result.SetInt(qnDateSerial(Day, Month, Year));
+        return &result;
+    });
+}
+
+CXlOper* DateToDMYImpl(CXlOper& result, double ExcelDate) {
+    return Guarded(result, [&] {
+        std::int32_t serial = 0;
+        if (!ValidDate(ExcelDate, serial)) return ValueError(result);
+        std::int32_t day = 0, month = 0, year = 0;
+        qnSerialToDMY(serial, &day, &month, &year);
+        if (!result.AllocArray(1, 3)) return ValueError(result);
+        result.Cell(0, 0).SetInt(day);
+        result.Cell(0, 1).SetInt(month);
+        result.Cell(0, 2).SetInt(year);
+        return &result;
+    });
+}
+
+CXlOper* CWONImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnCWON>(result, DateValue); }
+CXlOper* DaysInMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnDaysInMonth>(result, DateValue);
+}
+CXlOper* eDaysInMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnElapsedDaysInMonth>(result, DateValue);
+}
+CXlOper* eDaysInYearImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnElapsedDaysInYear>(result, DateValue);
+}
+CXlOper* rDaysInMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnRemainingDaysInMonth>(result, DateValue);
+}
+CXlOper* rDaysInYearImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnRemainingDaysInYear>(result, DateValue);
+}
+CXlOper* EndOfMonthImpl(CXlOper& result, double DateValue) { return IntegerOfDate<qnEndOfMonth>(result, DateValue); }
+CXlOper* EndOfNextMonthImpl(CXlOper& result, double DateValue) {
+    return IntegerOfDate<qnEndOfNextMonth>(result, DateValue);
+}
+CXlOper* FirstOfMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnFirstOfMonth>(result, DateValue);
+}
+CXlOper* FirstOfNextMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnFirstOfNextMonth>(result, DateValue);
+}
+CXlOper* NearestMonthImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnNearestMonth>(result, DateValue);
+}
+CXlOper* NearestYearImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnNearestYear>(result, DateValue); }
+
+// The year functions read 1900..2557 as a year, so a date from mid-1905 to
+// mid-1906 (serials 1900..2557) answers for that year number instead: the
+// documented reading, kept because workbooks pass plain years.
+CXlOper* DaysInYearImpl(CXlOper& result, double Value) { return NumberOfDate<qnDaysInYear>(result, Value); }
+CXlOper* FirstOfYearImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnFirstOfYear>(result, DateValue); }
+CXlOper* FirstOfNextYearImpl(CXlOper& result, double DateValue) {
+    return NumberOfDate<qnFirstOfNextYear>(result, DateValue);
+}
+CXlOper* IsLeapYearImpl(CXlOper& result, double Value) {
+    std::int32_t serial = 0;
+    if (!ValidDate(Value, serial)) return ValueError(result);
+    result.SetBool(qnIsLeapYear(serial));
+    return &result;
+}
+
+CXlOper* FirstOfPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
+    return PlanYearBoundary<date::kFirstOfPlanYearRow, qnFirstOfPlanYear>(result, DateValue, PlanYrStartMonth);
+}
+CXlOper* FirstOfNextPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
+    return PlanYearBoundary<date::kFirstOfNextPlanYearRow, qnFirstOfNextPlanYear>(result, DateValue,
+                                                                                 PlanYrStartMonth);
+}
+
+}  // namespace qn::worksheet::life

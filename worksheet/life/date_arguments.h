@@ -1,0 +1,50 @@
+#pragma once
+// Argument handling shared by the date, age and service bodies.
+#include <cstdint>
+
+#include "platform/toolkit/xloper.h"
+
+namespace qn::worksheet::life {
+
+// The whole serial of a date argument when it is a valid date (1..2958465
+// after truncation toward zero).
+bool ValidDate(double value, std::int32_t& serial) noexcept;
+
+// A Value date: false for a missing argument or an empty cell, otherwise its
+// value truncated (0 when it does not convert) and tested as a date.
+bool ValueDate(const CXlOper& value, std::int32_t& serial) noexcept;
+
+// The AgeMethod / ServiceMethod option: converted (omitted, empty cell or
+// empty text give -1; a value that does not convert throws the toolkit's
+// conversion exception), then -1 replaced by the user's default method.
+// The range is the caller's test.
+std::int32_t AgeMethodArg(const CXlOper& argument);
+std::int32_t ServiceMethodArg(const CXlOper& argument);
+
+inline bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) noexcept {
+    return value >= low && value <= high;
+}
+
+// Sets the result to a found date, or #VALUE! when the search found none: a
+// serial below 1 is a failed search (or a date before 1900), never a date.
+CXlOper* SetFoundDate(CXlOper& result, std::int32_t serial);
+
+// Sets #VALUE! and returns the result.
+CXlOper* ValueError(CXlOper& result);
+
+// Runs a body's tests, library call and result inside a catch-all that gives
+// #VALUE!.
+template <class Body>
+CXlOper* Guarded(CXlOper& result, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        try {
+            return ValueError(result);
+        } catch (...) {
+            return CXlOper::RetError(xlerrValue);
+        }
+    }
+}
+
+}  // namespace qn::worksheet::life

@@ -1,0 +1,214 @@
+// The life-table value functions. Each converts its options, tests that ages
+// and years are given and table names are text, calls one core function and
+// shows its number, or #VALUE! for the core's codes.
+#include <limits>
+#include <string>
+
+#include "addin/code_set.h"
+#include "addin/entry_points.h"
+#include "addin/startup_log.h"
+#include "platform/toolkit/convert.h"
+#include "worksheet/life/date_arguments.h"
+#include "worksheet/life/life_table_functions.h"
+#include "worksheet/life/population_rows.h"
+
+namespace qn::worksheet::life {
+namespace {
+
+constexpr double kFailure = QN_FAILURE_VALUE;
+// The core's answer for a table expression with a retired projection parameter.
+constexpr double kRetiredProjection = -2147483588.0;
+constexpr int kSelectFlags = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
+
+bool Given(const CXlOper& value) {
+    return value.IsInitialized() && !value.IsMissing() && !value.IsNil() && !value.IsError();
+}
+
+double Number(const CXlOper& value) {
+    bool ok = false;
+    return value.ToDouble(&ok);
+}
+
+// Table names as NUL-terminated wide text for the core, alive for the call.
+struct Names {
+    std::u16string first, second;
+    bool Read(const CXlOper& a) {
+        if (!a.IsString()) return false;
+        first = a.GetStringW();
+        return true;
+    }
+    bool Read(const CXlOper& a, const CXlOper& b) {
+        if (!a.IsString() || !b.IsString()) return false;
+        first = a.GetStringW();
+        second = b.GetStringW();
+        return true;
+    }
+};
+
+double SingleSelectAge(const CXlOper& selectAge) {
+    static const CScalarConvertParams<double> params("SelectAge", kSelectFlags, -1.0);
+    return params.Convert(selectAge);
+}
+
+// Omitted: -1 (the age itself); an empty cell converts to 0.
+double JointSelectAge(const CXlOper& selectAge) { return selectAge.IsMissing() ? -1.0 : Number(selectAge); }
+
+CXlOper* SetSingle(CXlOper& result, double value) {
+    if (value < 0) return ValueError(result);
+    result.SetNum(value);
+    return &result;
+}
+
+CXlOper* SetJoint(CXlOper& result, double value, bool isProbability) {
+    if (!JointValueShown(value, isProbability)) return ValueError(result);
+    result.SetNum(value);
+    return &result;
+}
+
+using SingleCore = double (*)(double, double, qn_name, double);
+
+// tpx, tqx and tpqx: age, years, table, select age.
+CXlOper* SingleOverYears(CXlOper& result, const CXlOper& age, const CXlOper& years, const CXlOper& table,
+                         double selectAge, SingleCore core) {
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(age) || !Given(years) || !names.Read(table)) return ValueError(result);
+        return SetSingle(result, core(Number(age), Number(years), names.first.c_str(), selectAge));
+    });
+}
+
+using JointCore = double (*)(double, double, double, qn_name, qn_name, double, double);
+
+// tpxy, tqxy and tpqxy: two ages, years, two tables, two select ages.
+CXlOper* JointOverYears(CXlOper& result, const CXlOper& age1, const CXlOper& age2, const CXlOper& years,
+                        const CXlOper& table1, const CXlOper& table2, const CXlOper& select1,
+                        const CXlOper& select2, JointCore core) {
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(age1) || !Given(age2) || !Given(years) || !names.Read(table1, table2))
+            return ValueError(result);
+        const double value = core(Number(age1), Number(age2), Number(years), names.first.c_str(),
+                                  names.second.c_str(), JointSelectAge(select1), JointSelectAge(select2));
+        return SetJoint(result, value, true);
+    });
+}
+
+}  // namespace
+
+bool JointValueShown(double value, bool isProbability) noexcept {
+    if (value == kFailure || value < 0) return false;
+    return !isProbability || value <= 1.0;
+}
+
+CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
+    static const CScalarConvertParams<short> params("SelectAge", kSelectFlags, -1);
+    const short selectAge = params.Convert(SelectAge);
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+        bool ok = false;
+        const int age = Age.ToInt(&ok);  // q at the whole age
+        if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
+            return ValueError(result);
+        const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),
+                                                         selectAge);
+        if (q == kRetiredProjection) addin::qnWarnRetiredProjectionParams();
+        return SetSingle(result, q);
+    });
+}
+
+CXlOper* lxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
+    const double selectAge = SingleSelectAge(SelectAge);
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+        return SetSingle(result, addin::qnEntryPointTable.qn_lx(Number(Age), names.first.c_str(), selectAge));
+    });
+}
+
+CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
+                 const CXlOper& SelectAge, const CXlOper& Request) {
+    const double selectAge = SingleSelectAge(SelectAge);
+    static const CScalarConvertParams<short> requestParams("Request", XLA_DEFAULT_EMPTY, 0);
+    const short request = requestParams.Convert(Request);
+    using population::kTpxRow;
+    addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
+    if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age) || !Given(Years) || !names.Read(TableName)) return ValueError(result);
+        const double p = Number(Years);
+        if (!(p >= 0 && p <= 1)) return ValueError(result);
+        return SetSingle(result,
+                         addin::qnEntryPointTable.qn_tpxSolve(Number(Age), p, names.first.c_str(), selectAge));
+    });
+}
+
+CXlOper* tqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
+                 const CXlOper& SelectAge) {
+    const double selectAge = SingleSelectAge(SelectAge);
+    return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tqx);
+}
+
+CXlOper* tpqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
+                  const CXlOper& SelectAge) {
+    const double selectAge = SingleSelectAge(SelectAge);
+    return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpqx);
+}
+
+CXlOper* LifeExpImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
+    const double selectAge = SingleSelectAge(SelectAge);
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+        return SetSingle(result,
+                         addin::qnEntryPointTable.qn_LifeExp(Number(Age), names.first.c_str(), selectAge));
+    });
+}
+
+CXlOper* lxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
+                 const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+        const double l = addin::qnEntryPointTable.qn_lxy(Number(Age1), Number(Age2), names.first.c_str(),
+                                                          names.second.c_str(), JointSelectAge(SelectAge1),
+                                                          JointSelectAge(SelectAge2));
+        return SetJoint(result, l, false);  // survivors on a radix of a million: never a probability
+    });
+}
+
+CXlOper* tpxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& Years,
+                  const CXlOper& TableName1, const CXlOper& TableName2, const CXlOper& SelectAge1,
+                  const CXlOper& SelectAge2) {
+    return JointOverYears(result, Age1, Age2, Years, TableName1, TableName2, SelectAge1, SelectAge2,
+                          addin::qnEntryPointTable.qn_tpxy);
+}
+
+CXlOper* tqxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& Years,
+                  const CXlOper& TableName1, const CXlOper& TableName2, const CXlOper& SelectAge1,
+                  const CXlOper& SelectAge2) {
+    return JointOverYears(result, Age1, Age2, Years, TableName1, TableName2, SelectAge1, SelectAge2,
+                          addin::qnEntryPointTable.qn_tqxy);
+}
+
+CXlOper* tpqxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& Years,
+                   const CXlOper& TableName1, const CXlOper& TableName2, const CXlOper& SelectAge1,
+                   const CXlOper& SelectAge2) {
+    return JointOverYears(result, Age1, Age2, Years, TableName1, TableName2, SelectAge1, SelectAge2,
+                          addin::qnEntryPointTable.qn_tpqxy);
+}
+
+CXlOper* JointLifeExpImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
+                          const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
+    return Guarded(result, [&] {
+        Names names;
+        if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+        const double e = addin::qnEntryPointTable.qn_JointLifeExp(
+            Number(Age1), Number(Age2), names.first.c_str(), names.second.c_str(), JointSelectAge(SelectAge1),
+            JointSelectAge(SelectAge2));
+        return SetJoint(result, e, false);
+    });
+}
+
+}  // namespace qn::worksheet::life
