@@ -6,18 +6,15 @@
 
 #include "addin/dispatcher.h"
 #include "addin/entry_points.h"
-#include "platform/toolkit/xloper.h"
 #include "platform/win/clock.h"
 
 namespace qn::addin {
 
 namespace {
 
-constexpr double kFiveMinutes = 0.003472222222222222;
-
 std::mutex g_pathMutex;
 std::filesystem::path g_logPath;
-std::atomic<double> g_cleanupTime{0.0};
+std::atomic<CleanupCanceller> g_cleanupCanceller{nullptr};
 
 }  // namespace
 
@@ -46,21 +43,10 @@ void qnStartLog(int excelVersion) {
     std::fclose(out);
 }
 
-void qnSetCleanupTime(double time) noexcept { g_cleanupTime.store(time); }
-double qnCleanupTime() noexcept { return g_cleanupTime.load(); }
+void qnInstallCleanupCanceller(CleanupCanceller cancel) noexcept { g_cleanupCanceller.store(cancel); }
 
 void qnCancelCleanupTimer() {
-    const double t = g_cleanupTime.load();
-    if (t == 0) return;
-    const bool detach = t > 0;
-    CXlOper when(detach ? t : -t);
-    CXlOper macro(detach ? u"DetachAddinCleanup" : u"TurboCalc");
-    CXlOper latest(detach ? t + kFiveMinutes : kFiveMinutes - t);
-    CXlOper cancel;
-    cancel.SetBool(false);
-    CXlOper answer;
-    answer.Excel(xlcOnTime, when, macro, latest, cancel);  // the answer is not looked at
-    g_cleanupTime.store(0.0);
+    if (CleanupCanceller cancel = g_cleanupCanceller.load()) cancel();
 }
 
 void qnLogExit() noexcept {

@@ -20,11 +20,13 @@ void qnStartLog(int excelVersion);
 // runs the core's shutdown hook (once). Never throws.
 void qnLogExit() noexcept;
 
-// The clean-up timer of the utility functions: the Excel date-time of the
-// pending ON.TIME macro (positive: "DetachAddinCleanup", negative:
-// "TurboCalc" at minus the time, 0: none).
-void qnSetCleanupTime(double time) noexcept;
-double qnCleanupTime() noexcept;
+// The clean-up schedule belongs to the utility functions; the exit path
+// only asks it to withdraw a pending run. The utility functions install
+// their canceller when the library loads; without one nothing is pending.
+using CleanupCanceller = void (*)();
+void qnInstallCleanupCanceller(CleanupCanceller cancel) noexcept;
+// Withdraws the pending clean-up run, if any (the exit path calls it inside
+// a catch-all).
 void qnCancelCleanupTimer();
 
 }  // namespace qn::addin

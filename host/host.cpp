@@ -175,6 +175,18 @@ void FillScalar(const Value& v, Oper& x) {
         case Kind::Missing: x.xltype = xltypeMissing; break;
         case Kind::Nil: x.xltype = xltypeNil; break;
         case Kind::Ref:
+            if (v.sheet != 0) {
+                // Another sheet than the caller's: a reference with its sheet.
+                using MRef = std::remove_pointer_t<decltype(x.val.mref.lpmref)>;
+                auto* m = static_cast<MRef*>(::operator new(sizeof(MRef)));
+                m->count = 1;
+                m->reftbl[0] = {static_cast<Row>(v.rowFirst), static_cast<Row>(v.rowLast),
+                                static_cast<Col>(v.colFirst), static_cast<Col>(v.colLast)};
+                x.xltype = xltypeRef;
+                x.val.mref.lpmref = m;
+                x.val.mref.idSheet = SheetId(v.sheet);
+                break;
+            }
             x.xltype = xltypeSRef;
             x.val.sref.count = 1;
             x.val.sref.ref = {static_cast<Row>(v.rowFirst), static_cast<Row>(v.rowLast),
@@ -214,6 +226,7 @@ void FreeHost(Oper& x) {
             delete[] x.val.array.lparray;
             break;
         }
+        case xltypeRef: ::operator delete(x.val.mref.lpmref); break;
         default: break;
     }
     x.xltype = xltypeNil;
@@ -222,7 +235,7 @@ void FreeHost(Oper& x) {
 
 bool HoldsMemory(std::uint32_t type) {
     type &= xltypeMask;
-    return type == xltypeStr || type == xltypeMulti;
+    return type == xltypeStr || type == xltypeMulti || type == xltypeRef;
 }
 
 // Reading operands the add-in hands us (its own memory: only read it).
@@ -254,7 +267,9 @@ Value FromOper(const Oper& x, int depth = 0) {
             const auto* m = x.val.mref.lpmref;
             if (!m || m->count < 1) return Value::Error(xlerrRef);
             const auto& r = m->reftbl[0];
-            return Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
+            Value ref = Value::Reference(r.rwFirst, r.colFirst, r.rwLast, r.colLast);
+            ref.sheet = SheetOfId(x.val.mref.idSheet);
+            return ref;
         }
         case xltypeMulti: {
             const std::int64_t rows = x.val.array.rows;
@@ -305,6 +320,8 @@ thread_local int t_callerCol = 0;
 // The calling range's far corner: an array formula spans the whole range.
 thread_local int t_callerRowLast = 0;
 thread_local int t_callerColLast = 0;
+// False while a command or macro runs: such calls come from no cell.
+thread_local bool t_callerInCells = true;
 
 }  // namespace
 
@@ -324,6 +341,7 @@ struct Host::Impl {
     std::map<std::pair<int, int>, std::u16string> notes;
     std::vector<Alert> alerts;
     std::vector<OnTimeEntry> onTime;
+    Workbook workbook;
     std::mutex mainOnly;  // calls of functions that are not thread-safe
     std::thread::id mainThread;
     std::atomic<std::uint64_t> autoFrees{0};
@@ -397,6 +415,7 @@ std::u16string TextOf(const Value& v) {
 
 Value Host::Impl::ResolveRef(const Value& ref) const {
     if (ref.kind != Kind::Ref) return ref;
+    if (ref.sheet != 0) return Value::Error(xlerrRef);  // values live on the first sheet only
     int rows = ref.rowLast - ref.rowFirst + 1;
     int cols = ref.colLast - ref.colFirst + 1;
     if (rows <= 0 || cols <= 0 || static_cast<std::int64_t>(rows) * cols > 1 << 20) return Value::Error(xlerrRef);
@@ -490,10 +509,19 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
             return xlretSuccess;
         }
         case xlfCaller:
-            // A call not made from cells (a macro, VBA) has no calling range.
-            if (t_callerRow < 0) result = Value::Error(xlerrRef);
-            else result = Value::Reference(t_callerRow, t_callerCol, t_callerRowLast, t_callerColLast);
+            result = t_callerInCells ? Value::Reference(t_callerRow, t_callerCol, t_callerRowLast, t_callerColLast)
+                                     : Value::Error(xlerrRef);
             return xlretSuccess;
+        case xlfNow:
+            result = Value::Number(SerialNow());
+            return xlretSuccess;
+        case xlSheetNm: {
+            const Value& ref = Arg(args, 0);
+            if (ref.kind != Kind::Ref) return xlretInvXloper;
+            std::lock_guard<std::mutex> lock(mutex);
+            result = Value::Text(SheetNameText(workbook, ref.sheet));
+            return xlretSuccess;
+        }
         case xlCoerce: {
             Value v;
             {
@@ -565,7 +593,7 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
                 std::u16string dir = qn::excel::Utf8ToUtf16(path);
                 std::size_t slash = dir.find_last_of(u'/');
                 dir = slash == std::u16string::npos ? u"" : dir.substr(0, slash + 1);
-                result = Value::Text(dir + u"[Book1.xlsx]Sheet1");
+                result = Value::Text(CellFileName(workbook, dir, ref.sheet));
             } else result = Value::Error(xlerrValue);
             return xlretSuccess;
         }
@@ -1126,20 +1154,30 @@ CallResult Host::Call(std::string_view functionTextUtf8, const std::vector<Value
 
 void Host::SetCaller(int row, int col) { SetCallerRange(row, col, row, col); }
 
-void Host::SetNoCaller() { SetCallerRange(-1, -1, -1, -1); }
 
 void Host::SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast) {
     t_callerRow = rowFirst;
     t_callerCol = colFirst;
     t_callerRowLast = rowLast;
     t_callerColLast = colLast;
+    t_callerInCells = true;
+}
+
+void Host::SetCallerOutsideCells() { t_callerInCells = false; }
+
+void Host::SetWorkbook(Workbook book) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->workbook = std::move(book);
+}
+
+Workbook Host::GetWorkbook() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->workbook;
 }
 
 int Host::Pump() {
     int ran = impl_->handle && impl_->e.pump ? impl_->e.pump() : 0;
-    qn::win::Clock& clock = qn::win::CurrentClock();
-    std::int64_t utc = clock.UtcMilliseconds();
-    double now = 25569.0 + static_cast<double>(utc + clock.LocalOffsetMilliseconds(utc)) / 86400000.0;
+    const double now = SerialNow();
     std::vector<OnTimeEntry> due;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -1153,10 +1191,14 @@ int Host::Pump() {
             }
         }
     }
+    // A command run by ON.TIME is called from no cell.
+    const bool inCells = t_callerInCells;
+    t_callerInCells = false;
     for (const auto& d : due) {
         Call(std::u16string_view(d.macro), {});
         ++ran;
     }
+    t_callerInCells = inCells;
     return ran;
 }
 

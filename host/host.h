@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/workbook.h"
+
 namespace qn::win {
 class Clock;
 }
@@ -28,6 +30,7 @@ struct Value {
     int rows = 0, cols = 0;     // Multi: rows x cols items, row by row
     std::vector<Value> items;
     int rowFirst = 0, rowLast = 0, colFirst = 0, colLast = 0;  // Ref, 0-based
+    int sheet = 0;              // Ref: the workbook's sheet (values live on sheet 0)
 
     static Value Number(double v);
     static Value Text(std::u16string_view v);
@@ -143,12 +146,19 @@ public:
     // A range of cells, as when an array formula is entered over it:
     // xlfCaller answers the whole range (0-based, inclusive).
     static void SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast);
-    // Calls from a macro rather than from cells: xlfCaller answers #REF!.
-    static void SetNoCaller();
+    // Calls that follow on this thread come from a command or macro, not
+    // from cells: xlfCaller answers #REF!. SetCaller / SetCallerRange end it.
+    static void SetCallerOutsideCells();
+
+    // --- the workbook ---------------------------------------------------------
+    // What CELL("filename") and the sheet-name query answer for references.
+    void SetWorkbook(Workbook book);
+    Workbook GetWorkbook() const;
 
     // --- main thread ----------------------------------------------------------
     // Delivers the add-in's due messages and timers on the calling thread
-    // and runs due ON.TIME macros; returns how many ran.
+    // and runs due ON.TIME macros (as commands: not from cells); returns how
+    // many ran.
     int Pump();
     // Pumps for `milliseconds` of clock time in steps of `step` (the clock's
     // Sleep moves time, so a manual clock makes this instant).

@@ -72,7 +72,7 @@ bool Value::operator==(const Value& o) const {
         case Kind::Multi: return rows == o.rows && cols == o.cols && items == o.items;
         case Kind::Ref:
             return rowFirst == o.rowFirst && rowLast == o.rowLast && colFirst == o.colFirst &&
-                   colLast == o.colLast;
+                   colLast == o.colLast && sheet == o.sheet;
     }
     return false;
 }

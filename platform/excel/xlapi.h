@@ -198,6 +198,7 @@ constexpr int xlEnableXLMsgs = 10 | xlSpecial;
 constexpr int xlDisableXLMsgs = 11 | xlSpecial;
 
 // Worksheet and macro-sheet functions used here.
+constexpr int xlfNow = 74;
 constexpr int xlfCaller = 89;
 constexpr int xlfCell = 125;
 constexpr int xlfRegister = 149;

@@ -92,7 +92,7 @@ TEST(CoveredCompensationFunctions, RefusedInputs) {
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1900), N(0)}), kValueError);  // before 1937
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1960), N(5)}), kValueError);
     EXPECT_EQ(Call("CovCompTable", {N(2026), N(2024), N(0.03), N(1995)}), kValueError);  // later than 1991
-    qn::host::Host::SetNoCaller();
+    qn::host::Host::SetCallerOutsideCells();
     EXPECT_EQ(LimitsHost::Get().Host().Call(std::string_view("CovCompTable"), {N(2026), N(2024), N(0.03)}).value,
               kNotAvailable);
     qn::host::Host::SetCaller(0, 0);

@@ -81,7 +81,7 @@ TEST(MaxPIAFunction, ExhibitHoldsEveryEarningsYearAndItsTotals) {
 TEST(MaxPIAFunction, RefusedInputs) {
     // No date of birth, a call not from cells, more earnings years than the input holds.
     EXPECT_EQ(Call("SSMaxPIA", {N(2026), Value::Empty(), N(45731), N(46478), N(0), N(0), N(0), N(0)}), kValueError);
-    qn::host::Host::SetNoCaller();
+    qn::host::Host::SetCallerOutsideCells();
     EXPECT_EQ(LimitsHost::Get().Host().Call(std::string_view("SSMaxPIA"),
                                             {N(2026), N(21990), N(45731), N(46478), N(0), N(0), N(0), N(1)})
                   .value,

@@ -1,0 +1,45 @@
+#pragma once
+// What the utility bodies share when they fill result arrays: the empty text
+// that arrays start with, copying a source cell as it is, numbers that are
+// never NaN or infinite, and the catch-all that turns a failed step into
+// #VALUE!.
+#include <cmath>
+#include <string_view>
+
+#include "platform/excel/xlapi.h"
+#include "platform/toolkit/xloper.h"
+
+namespace qn::worksheet::utility {
+
+// The fill value of result arrays: a text of length 0.
+inline const CXlOper& EmptyText() {
+    static const CXlOper empty{std::u16string_view()};
+    return empty;
+}
+
+// Copies a number, text, boolean, error or empty cell into an element.
+inline void CopyCell(CXlOper& element, const CXlOper& source) { element.AssignScalar(source); }
+
+// Copies a cell unless it is empty: the element keeps what it holds.
+inline void CopyFilledCell(CXlOper& element, const CXlOper& source) {
+    if (!source.IsNil()) element.AssignScalar(source);
+}
+
+// Excel cannot hold NaN or infinity in a cell: such a value becomes #NUM!.
+inline void SetFiniteNumber(CXlOper& element, double value) {
+    if (std::isfinite(value)) element.SetNum(value);
+    else element.SetError(xlerrNum);
+}
+
+// Runs a body's steps; whatever escapes them makes the result #VALUE!.
+template <class Steps>
+CXlOper* Guarded(CXlOper& result, Steps&& steps) {
+    try {
+        return steps();
+    } catch (...) {
+        result.SetError(xlerrValue);
+        return &result;
+    }
+}
+
+}  // namespace qn::worksheet::utility
