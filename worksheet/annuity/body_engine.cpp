@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "addin/entry_points.h"
 #include "worksheet/annuity/body_dates.h"
+#include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/rate_arguments.h"
 
 namespace qn::worksheet::annuity {
@@ -159,20 +161,63 @@ double Horizon(const BodyDescription& d, const CoreArguments& a) {
     return h;
 }
 
-double CallWithFlatRates(const BodyDescription& d, CoreArguments& a, double rate, double cola) {
+// An exhibit or single equivalent rate in the making: the record the core
+// fills, held until the dispatcher takes it, and where the answer goes.
+class ExhibitCall {
+public:
+    ExhibitCall(std::int16_t request, std::int32_t frequency, CXlOper& result)
+        : request_(request), result_(result),
+          detail_(qn::addin::qnEntryPointTable.AcquireDetailMemory(frequency > 0 ? frequency : 1)) {
+        // The stacked certain exhibit is built from the yearly record.
+        if (detail_ != nullptr) detail_->request = request == -4 ? -2 : request;
+    }
+    ~ExhibitCall() {
+        if (detail_ != nullptr) qn::addin::qnEntryPointTable.ReleaseDetailMemory(detail_);
+    }
+    ExhibitCall(const ExhibitCall&) = delete;
+    ExhibitCall& operator=(const ExhibitCall&) = delete;
+
+    qnDetailRecord* Detail() const { return detail_; }
+    bool Shown() const { return shown_; }
+    // Hands the record to the dispatcher while the schedules still live.
+    void Show(std::uint8_t kind, double value, const qnRateSchedule* interest) {
+        qnDetailRecord* handed = detail_;
+        detail_ = nullptr;
+        shown_ = true;
+        if (std::isnan(value)) value = kFailureValue;
+        if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest) != nullptr)
+            result_.SetError(kErrorValue);
+    }
+
+private:
+    std::int16_t request_;
+    CXlOper& result_;
+    qnDetailRecord* detail_;
+    bool shown_ = false;
+};
+
+double CallCore(const BodyDescription& d, const CoreArguments& a, ExhibitCall* exhibit) {
+    const double value = d.core(a);
+    if (exhibit != nullptr) exhibit->Show(d.kind, value, a.interest);
+    return value;
+}
+
+double CallWithFlatRates(const BodyDescription& d, CoreArguments& a, double rate, double cola,
+                         ExhibitCall* exhibit) {
     qnRateSchedule interest[1];
     qnRateSchedule colaSchedule[2];
     qnSetScalarRate(rate, interest);
     qnSetScalarCola(cola, colaSchedule);
     a.interest = interest;
     a.cola = colaSchedule;
-    return d.core(a);
+    return CallCore(d, a, exhibit);
 }
 
 // Series and arrays: the storage lives only in this frame, so a call with
 // plain numbers never touches it.
 [[gnu::noinline]] double CallWithSchedules(const BodyDescription& d, const BodyOperands& ops, CoreArguments& a,
-                                           RateCase rateCase, double rate, double cola, std::int32_t valuationDate) {
+                                           RateCase rateCase, double rate, double cola, std::int32_t valuationDate,
+                                           ExhibitCall* exhibit) {
     qnRateSchedule flatInterest[1];
     qnRateSchedule flatCola[2];
     PreparedInterest series;
@@ -196,12 +241,11 @@ double CallWithFlatRates(const BodyDescription& d, CoreArguments& a, double rate
         qnSetScalarRate(rate, flatInterest);
         a.interest = flatInterest;
     }
-    return d.core(a);
+    return CallCore(d, a, exhibit);
 }
 
-// What the request asks for. Exhibits (1, 2, 3, -2, -3, and -4 for the
-// certain annuities) and the single-equivalent-rate solver have no renderer
-// yet: they are refused before any detail record is taken.
+// What the request asks for: the value, the single equivalent rate, or an
+// exhibit (1, 2, 3, -2, -3, and -4 for the certain annuities).
 enum class Asked { Value, SingleRate, Exhibit, Unknown };
 
 Asked WhatIsAsked(const BodyDescription& d, std::int16_t request) {
@@ -235,26 +279,31 @@ CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t req
     if (!ApplyBounds(d, a)) return Finish(result, Step::Refuse);
 
     const Asked asked = WhatIsAsked(d, request);
-    if (asked == Asked::Exhibit) return Finish(result, Step::Refuse);
     if (asked == Asked::Unknown) return &result.SetError(kErrorNA);
 
     double rate = 0.0, cola = 0.0;
     const RateCase rateCase = qnClassifyRateArgs(*ops.interest, *ops.cola, rate, cola);
     if (rateCase < kFlatRateFlatCola) return Finish(result, Step::Refuse);
     const bool flatRate = rateCase == kFlatRateFlatCola || rateCase == kFlatRateColaArray;
-    if (asked == Asked::SingleRate) {
-        if (!flatRate || !d.flatRateIsSingleEquivalentRate) return Finish(result, Step::Refuse);
-        return &result.SetNum(rate);
-    }
+    if (asked == Asked::SingleRate && flatRate && d.flatRateIsSingleEquivalentRate) return &result.SetNum(rate);
 
     std::array<std::u16string, 2> names;
     for (int i = 0; i < d.lives; ++i) {
         names[i] = ops.table[i]->GetStringW();
         a.table[i] = names[i].c_str();
     }
+    if (asked != Asked::Value) {
+        // The solver and the exhibits read the record the core fills.
+        ExhibitCall exhibit(request, a.frequency, result);
+        if (exhibit.Detail() == nullptr) return Finish(result, Step::Refuse);
+        a.detail = exhibit.Detail();
+        if (rateCase == kFlatRateFlatCola) CallWithFlatRates(d, a, rate, cola, &exhibit);
+        else CallWithSchedules(d, ops, a, rateCase, rate, cola, valuationDate, &exhibit);
+        return exhibit.Shown() ? &result : Finish(result, Step::Refuse);
+    }
     const double value = rateCase == kFlatRateFlatCola
-                             ? CallWithFlatRates(d, a, rate, cola)
-                             : CallWithSchedules(d, ops, a, rateCase, rate, cola, valuationDate);
+                             ? CallWithFlatRates(d, a, rate, cola, nullptr)
+                             : CallWithSchedules(d, ops, a, rateCase, rate, cola, valuationDate, nullptr);
     if (value == kFailureValue || (d.negativeValueRefused && value < 0.0) || std::isnan(value))
         return Finish(result, Step::Refuse);
     return &result.SetNum(value);

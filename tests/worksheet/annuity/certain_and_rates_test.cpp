@@ -114,9 +114,10 @@ TEST_F(CertainAndRates, StoredSeriesByNameMatchesItsRecord) {
     const double noCola[4] = {0, 0, 1, 0};
     EXPECT_DOUBLE_EQ(value, ax(65, 12, record + 16, u"Standard Ultimate Life Table", -1, noCola, false, nullptr));
     EXPECT_EQ(h.Call("ax", {"65", "12", "\"No Such Series >= 1/15/2020\"", kSult}), Value::Error(15));
-    // Only a flat rate is its own single equivalent rate; the solver is not built yet.
-    EXPECT_EQ(h.Call("ax", {"65", "12", query, kSult, "@missing", "@missing", "@missing", "@missing", "-1"}),
-              Value::Error(15));
+    // A stored series: the solver finds the one rate worth the same.
+    const Value rate = h.Call("ax", {"65", "12", query, kSult, "@missing", "@missing", "@missing", "@missing", "-1"});
+    ASSERT_EQ(rate.kind, Value::Kind::Num);
+    EXPECT_NEAR(h.Number("ax", {"65", "12", std::to_string(rate.num).c_str(), kSult}) / value, 1.0, 1e-5);
 }
 
 }  // namespace
