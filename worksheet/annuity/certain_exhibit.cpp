@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <cmath>
+
+#include "addin/entry_points.h"
+#include "worksheet/annuity/detail_exhibit.h"
+#include "worksheet/annuity/exhibit_array.h"
+#include "worksheet/annuity/single_equivalent_rate.h"
+
+namespace qn::worksheet::annuity {
+namespace {
+
+using qn::addin::qnEntryPointTable;
+
+// Record columns of a certain annuity.
+constexpr int kTime = 0, kPayment = 1, kDiscount = 2, kPresentValue = 3;
+const char16_t* const kPaymentHeaders[] = {u"Time", u"Payment", u"Interest Discount", u"Present Value of Payment"};
+const char16_t* const kSummaryHeaders[] = {u"Year", u"Weighted Time of Payments", u"Payments", u"Present Value"};
+
+// The stacked exhibit: cash flows in rows 0..149, values from row 150.
+constexpr int kStackedRows = 300, kStackedValues = 150;
+
+struct CertainScan {
+    const qnDetailRecord* d;
+    int perYear;
+    std::int32_t next = 0;
+
+    std::int32_t PeriodOf(std::int32_t k) const {
+        return qnExhibitPeriod(DetailRow(d, k)[kTime], perYear, d->timing != 0);
+    }
+    bool Done() const { return next >= d->rowCount; }
+    // Payments, payments x time and their present value in period p.
+    void Take(std::int32_t p, double& paid, double& paidTime, double& pv) {
+        paid = paidTime = pv = 0.0;
+        for (; next < d->rowCount && PeriodOf(next) <= p; ++next) {
+            const double* r = DetailRow(d, next);
+            paid += r[kPayment];
+            paidTime += r[kPayment] * r[kTime];
+            pv += r[kPayment] * r[kDiscount];
+        }
+    }
+};
+
+// Periods counted up to the last payment (years: int(t) + 1).
+std::int32_t PeriodCount(const qnDetailRecord* d, int perYear) {
+    const double t = DetailRow(d, d->rowCount - 1)[kTime];
+    return perYear == 1 ? static_cast<std::int32_t>(std::trunc(t)) + 1 : qnExhibitPeriod(t, 4, d->timing != 0) + 1;
+}
+
+void SizeText(CXlOper& result, int rows, int columns) {
+    char16_t text[64] = {};
+    qnEntryPointTable.qn_ExhibitSizeStr(rows, columns, text);
+    result.SetString(text);
+}
+
+void PaymentDetail(const char16_t* title, int callerRows, const qnDetailRecord* d, double value, CXlOper& result) {
+    AllocExhibit(result, std::max(d->rowCount + 3, callerRows), 4, CXlOper(u""));
+    PutDetailHeading(result, title, value, kPaymentHeaders, 4);
+    for (std::int32_t k = 0; k < d->rowCount; ++k)
+        for (int j = 0; j < 4; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
+}
+
+// Requests 2 and 3.
+void Summary(const char16_t* title, int rows, int columns, int perYear, const qnDetailRecord* d, double value,
+             CXlOper& result, const qnRateSchedule* interest) {
+    CertainScan scan{d, perYear};
+    const DiscountColumn D(d, interest, perYear);
+    const std::int32_t first = scan.PeriodOf(0), count = PeriodCount(d, perYear);
+    const double step = 1.0 / perYear;
+    AllocExhibit(result, rows, columns, CXlOper(u""));
+    PutDetailHeading(result, title, value, kSummaryHeaders, 4);
+    double v = value;
+    for (std::int32_t j = 0; j < first; ++j) {
+        PutNum(result, 3 + j, 0, j * step);
+        PutNum(result, 3 + j, 1, j * step);
+        PutNum(result, 3 + j, 2, 0.0);
+        PutNum(result, 3 + j, 3, v);
+        v = D.Roll(v, j, 0.0);
+    }
+    PutNum(result, 3 + first, 3, v);
+    for (std::int32_t i = first; !scan.Done() && i <= count; ++i) {
+        double paid, paidTime, pv;
+        scan.Take(i, paid, paidTime, pv);
+        v = D.Roll(v, i, pv);
+        PutNum(result, 4 + i, 3, v);
+        PutNum(result, 3 + i, 0, i * step);
+        PutNum(result, 3 + i, 1, paid != 0.0 ? paidTime / paid : i * step);
+        PutNum(result, 3 + i, 2, paid);
+    }
+}
+
+// Requests -2, -3 and -4: cash flows at row p, values at row valueRow + p.
+// Returns the last period with a payment other than 0 (-1 if none).
+std::int32_t CashFlow(int valueRow, int perYear, const qnDetailRecord* d, double value, CXlOper& result,
+                      const qnRateSchedule* interest) {
+    CertainScan scan{d, perYear};
+    const DiscountColumn D(d, interest, perYear);
+    const std::int32_t first = scan.PeriodOf(0), count = PeriodCount(d, perYear);
+    const int valueColumn = valueRow == 0 ? 1 : 0;  // the stacked exhibit has one column
+    std::int32_t lastPaying = -1;
+    double v = value;
+    for (std::int32_t j = 0; j < first; ++j) {
+        PutNum(result, valueRow + j, valueColumn, v);
+        v = D.Roll(v, j, 0.0);
+    }
+    PutNum(result, valueRow + first, valueColumn, v);
+    for (std::int32_t i = first; !scan.Done() && i <= count; ++i) {
+        double paid, paidTime, pv;
+        scan.Take(i, paid, paidTime, pv);
+        v = D.Roll(v, i, pv);
+        PutNum(result, valueRow + i + 1, valueColumn, v);
+        PutNum(result, i, 0, paid);
+        if (paid != 0.0) lastPaying = i;
+    }
+    return lastPaying;
+}
+
+void AnnualCashFlow(int rows, int columns, const qnDetailRecord* d, double value, CXlOper& result,
+                    const qnRateSchedule* interest) {
+    AllocExhibit(result, rows, columns, CXlOper(0.0));
+    const std::int32_t lastPaying = CashFlow(0, 1, d, value, result, interest);
+    // Rows after the last cash flow show no value left.
+    for (std::int32_t r = std::min(PeriodCount(d, 1) + 1, rows - 1); r > lastPaying && r >= 0; --r)
+        PutNum(result, r, 1, 0.0);
+}
+
+}  // namespace
+
+void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerColumns, std::int16_t request,
+                             qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest) {
+    if (request == 1) return PaymentDetail(title, callerRows, d, value, result);
+    if (request == -1) return qnSolveSingleEquivalentRate(d, value, result, interest);
+    const bool served = request == 2 || request == 3 || request == -2 || request == -3 || request == -4;
+    if (!served) return static_cast<void>(result.SetError(kExhibitErrorNA));
+    if (d->rowCount <= 0) return static_cast<void>(result.SetError(kExhibitErrorValue));
+    const bool oneCell = callerRows == 1 && callerColumns == 1;
+    const int perYear = request == 3 || request == -3 ? 4 : 1;
+    const std::int32_t count = PeriodCount(d, perYear);
+    if (request == 2) {
+        const std::int32_t lastYear = qnExhibitPeriod(DetailRow(d, d->rowCount - 1)[kTime], 1, d->timing != 0);
+        return Summary(title, std::max(lastYear + 5, callerRows), 4, 1, d, value, result, interest);
+    }
+    if (request == 3) {
+        if (oneCell) return SizeText(result, count + 4, 4);
+        return Summary(title, std::max(count + 4, callerRows), std::max(4, callerColumns), 4, d, value, result,
+                       interest);
+    }
+    if (request == -4) {
+        // Years 0..148 fit; later payments would run into the values.
+        if (count > kStackedValues - 1) return static_cast<void>(result.SetError(kExhibitErrorNA));
+        if (oneCell) return SizeText(result, kStackedRows, 1);
+        AllocExhibit(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
+        CashFlow(kStackedValues, 1, d, value, result, interest);
+        return;
+    }
+    // The size text names the rows the array really has.
+    if (oneCell) return SizeText(result, count + 2, 2);
+    const int rows = std::max(count + 2, callerRows), columns = std::max(2, callerColumns);
+    if (request == -2) return AnnualCashFlow(rows, columns, d, value, result, interest);
+    AllocExhibit(result, rows, columns, CXlOper(0.0));
+    CashFlow(0, 4, d, value, result, interest);
+}
+
+}  // namespace qn::worksheet::annuity

@@ -1,0 +1,67 @@
+#pragma once
+// Writing an exhibit: the result array, its cells, and the record's
+// discount column read within the record.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/toolkit/exceptions.h"
+#include "platform/toolkit/xloper.h"
+#include "runtime/memory_pool.h"
+#include "runtime/rate_schedule.h"
+#include "worksheet/annuity/exhibit_numeric.h"
+
+namespace qn::worksheet::annuity {
+
+inline constexpr int kExhibitErrorValue = 15;
+inline constexpr int kExhibitErrorNA = 42;
+
+// Makes `result` a rows x columns array of `fill`; an array Excel cannot
+// hold is #VALUE! through the body's handler.
+inline void AllocExhibit(CXlOper& result, int rows, int columns, const CXlOper& fill) {
+    if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(kExhibitErrorValue);
+}
+inline void PutNum(CXlOper& result, int row, int column, double v) { result.Cell(row, column).SetNum(v); }
+inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {
+    result.Cell(row, column).SetString(text);
+}
+
+// Title row and header row of a detail exhibit.
+inline void PutDetailHeading(CXlOper& result, const char16_t* title, double value, const char16_t* const* headers,
+                             int count) {
+    PutText(result, 0, 0, title);
+    PutNum(result, 0, 1, value);
+    for (int c = 0; c < count; ++c) PutText(result, 2, c, headers[c]);
+}
+
+// One payment row of a record.
+inline const double* DetailRow(const qnDetailRecord* d, std::int32_t k) {
+    return d->rows + static_cast<std::int64_t>(k) * d->valuesPerRow;
+}
+
+// The discount at the start of period p: the record's last column where
+// the record holds that row, else (never for a record the core laid out)
+// the interest schedule itself, so a short record is never read past.
+class DiscountColumn {
+public:
+    DiscountColumn(const qnDetailRecord* d, const qnRateSchedule* interest, int perYear)
+        : d_(d), interest_(interest), perYear_(perYear),
+          readable_(qnDetailRowCapacity(d, d->valuesPerRow)) {}
+    double operator[](std::int32_t p) const {
+        if (p >= 0 && p < readable_) return DetailRow(d_, p)[d_->valuesPerRow - 1];
+        return qnRateSchedule::DiscountAt(interest_, static_cast<double>(p) / perYear_);
+    }
+    // V at the start of period p rolled to the start of period p + 1, after
+    // the payments of p worth `paid` (discounted to time 0) have left.
+    double Roll(double v, std::int32_t p, double paid) const {
+        const double dp = (*this)[p];
+        return (v - paid / dp) * dp / (*this)[p + 1];
+    }
+
+private:
+    const qnDetailRecord* d_;
+    const qnRateSchedule* interest_;
+    int perYear_;
+    std::int32_t readable_;
+};
+
+}  // namespace qn::worksheet::annuity

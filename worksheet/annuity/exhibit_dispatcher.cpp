@@ -1,0 +1,89 @@
+#include <array>
+#include <string_view>
+
+#include "addin/entry_points.h"
+#include "platform/toolkit/caller.h"
+#include "worksheet/annuity/detail_exhibit.h"
+#include "worksheet/annuity/exhibit_array.h"
+
+namespace qn::worksheet::annuity {
+namespace {
+
+using qn::addin::qnEntryPointTable;
+
+constexpr double kFailureValue = -2147483587.0;
+
+// Holds the record handed to the dispatcher and gives it back to the pool
+// once, whichever way the exhibit ends.
+class HeldDetail {
+public:
+    explicit HeldDetail(qnDetailRecord* d) : d_(d) {}
+    ~HeldDetail() {
+        if (d_ != nullptr) qnEntryPointTable.ReleaseDetailMemory(d_);
+    }
+    HeldDetail(const HeldDetail&) = delete;
+    HeldDetail& operator=(const HeldDetail&) = delete;
+    qnDetailRecord* get() const { return d_; }
+
+private:
+    qnDetailRecord* d_;
+};
+
+#define QN_TITLES(suffix)                                                                                        \
+    {                                                                                                            \
+        u"vn" suffix, u"ac" suffix, u"nac" suffix, u"nEx" suffix, u"ax" suffix, u"axn" suffix, u"nax" suffix,    \
+            u"mnax" suffix, u"axc" suffix, u"axnc" suffix, u"naxc" suffix, u"mnaxc" suffix, u"nExy" suffix,      \
+            u"axy" suffix, u"naxy" suffix, u"axyn" suffix, u"mnaxy" suffix, u"axyc" suffix, u"axync" suffix,     \
+            u"naxyc" suffix, u"mnaxyc" suffix, u"LSA" suffix, u"nLSA" suffix, u"LSAn" suffix, u"mnLSA" suffix,   \
+            u"LSAc" suffix, u"LSAnc" suffix, u"nLSAc" suffix, u"mnLSAc" suffix, u"AAx" suffix, u"AAxn" suffix,   \
+            u"nAAx" suffix, u"mnAAx" suffix, u"AAxy" suffix, u"AAxyn" suffix, u"nAAxy" suffix, u"mnAAxy" suffix, \
+            u"LSI" suffix, u"LSIn" suffix, u"nLSI" suffix, u"mnLSI" suffix                                       \
+    }
+
+const char16_t* const qnDetailExhibitTitles[3][kExhibitKinds] = {
+    QN_TITLES(" (By Payment)"), QN_TITLES(" (By Year)"), QN_TITLES(" (By Quarter)")};
+#undef QN_TITLES
+
+using Renderer = void (*)(const char16_t*, int, int, std::int16_t, qnDetailRecord*, double, CXlOper&,
+                          const qnRateSchedule*);
+
+// The renderer of a kind's band; null for a band whose exhibits are not
+// offered yet (answered #N/A).
+Renderer RendererOf(std::int32_t kind) {
+    if (kind <= 2) return qnCertainAnnuityExhibit;
+    if (kind <= 11) return qnLifeAnnuityExhibit;
+    return nullptr;
+}
+
+}  // namespace
+
+const char16_t* qnDetailExhibitTitle(std::int32_t kind, std::int16_t request) {
+    if (request < 1 || request > 3 || kind < 0 || kind >= kExhibitKinds) return u"";
+    return qnDetailExhibitTitles[request - 1][kind];
+}
+
+CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRecord* detail, double value,
+                             CXlOper& result, const qnRateSchedule* interest) {
+    if (detail == nullptr) {
+        result.SetError(kExhibitErrorValue);
+        return nullptr;
+    }
+    HeldDetail held(detail);
+    // The kind is checked before it selects anything.
+    if (value == kFailureValue || kind < 0 || kind >= kExhibitKinds) return CXlOper::RetError(kExhibitErrorValue);
+    // Rows the record claims beyond its block would be read past its end.
+    if (detail->rowCount < 0 || detail->valuesPerRow <= 0 ||
+        detail->rowCount > qnDetailRowCapacity(detail, detail->valuesPerRow))
+        return CXlOper::RetError(kExhibitErrorValue);
+    int rows = 0, columns = 0;
+    if (!XlGetCallerDims(rows, columns)) rows = columns = 0;
+    const Renderer render = RendererOf(kind);
+    if (render == nullptr) {
+        result.SetError(kExhibitErrorNA);
+        return nullptr;
+    }
+    render(qnDetailExhibitTitle(kind, request), rows, columns, request, held.get(), value, result, interest);
+    return nullptr;
+}
+
+}  // namespace qn::worksheet::annuity
