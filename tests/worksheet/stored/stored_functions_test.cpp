@@ -244,6 +244,25 @@ TEST(InterestSeries, WizardLabelsMatchTheOperators) {
     EXPECT_EQ(Series({T(kCurve), N(kMarch1st2020), N(2), M(), N(5)}), N(kApril1st2020));
 }
 
+// The rates found and the series' information come back as exhibits.
+TEST(InterestSeries, ShowsTheRatesFoundAndTheSeriesInformation) {
+    const Value rates =
+        LimitsHost::Get().CallOver(31, 2, "qnInterestSeries", {T(kCurve), N(kMarch15th2020), N(1), N(2), N(1)});
+    ASSERT_EQ(rates.kind, Value::Kind::Multi) << rates.ToText();
+    ASSERT_EQ(rates.cols, 2);
+    EXPECT_EQ(rates.items[0], T("@"));
+    EXPECT_EQ(rates.items[1], N(2));
+    for (int row = 1; row <= 5; ++row) {
+        const Value& rate = rates.items[2 * row + 1];
+        ASSERT_EQ(rate.kind, Value::Kind::Num) << rates.ToText();
+        EXPECT_GT(rate.num, 0.0);
+        EXPECT_LT(rate.num, 0.2);
+    }
+    const Value info = LimitsHost::Get().CallOver(10, 2, "qnInterestSeries", {T(kCurve), M(), M(), M(), N(2)});
+    ASSERT_EQ(info.kind, Value::Kind::Multi) << info.ToText();
+    EXPECT_NE(info.ToText().find(kCurve), std::string::npos) << info.ToText();
+}
+
 const Value kBlank = T("");
 
 TEST(InterestSeries, ShiftsRateLists) {

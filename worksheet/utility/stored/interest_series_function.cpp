@@ -1,6 +1,7 @@
 // qnInterestSeries: a stored interest series' query text, the date of the
 // rates a query finds, the dates of its earliest and latest stored rates; a
 // rate list with its "@" shift header; a plain number unchanged.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/toolkit/convert.h"
 #include "platform/excel/xlapi.h"
 #include "runtime/serial_date.h"
+#include "worksheet/annuity/stored_data_exhibits.h"
 #include "worksheet/limits/caller_range.h"
 #include "worksheet/utility/stored/series_rates_exhibit.h"
 #include "worksheet/utility/utility_rows.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr short kNotGiven = -99;
 constexpr double kLargestElapsedYears = 999.0;
 constexpr std::size_t kEarliestDateAt = 32, kLatestDateAt = 36, kFoundDateAt = 4;
+// The information block's own length, and the bytes the dates need.
+constexpr std::size_t kInformationBytesAt = 54, kInformationDatesEnd = 40;
 
 bool Given(const CXlOper& argument) { return !argument.IsMissing() && !argument.IsNil(); }
 
@@ -31,18 +35,22 @@ std::int32_t LoadInt32(const void* bytes, std::size_t at) {
     return value;
 }
 
-// Requests 2 to 4: information about the series itself. The series
-// information exhibit (request 2) is not offered yet.
+CXlOper* ExhibitResult(CXlOper* error, CXlOper& result) { return error != nullptr ? error : &result; }
+
+// Requests 2 to 4: information about the series itself. The block is a
+// pooled copy (never smaller than a pool unit) that records its own length.
 CXlOper* SeriesInformation(CXlOper& result, const std::u16string& name, short request) {
     void* info = nullptr;
     if (!addin::qnEntryPointTable.qn_SeriesInformation(name.c_str(), &info) || info == nullptr)
         return CXlOper::RetError(xlerrValue);
+    std::uint16_t bytes = 0;
+    std::memcpy(&bytes, static_cast<const std::uint8_t*>(info) + kInformationBytesAt, sizeof bytes);
+    if (request == 2) return ExhibitResult(annuity::qnItemInfoExhibit(info, bytes, result), result);  // releases it
     const std::int32_t earliest = LoadInt32(info, kEarliestDateAt);
     const std::int32_t latest = LoadInt32(info, kLatestDateAt);
     addin::qnEntryPointTable.qn_ReleasePooledMemoryPtr(info);
-    if (request == 3) return &result.SetInt(earliest);
-    if (request == 4) return &result.SetInt(latest);
-    return CXlOper::RetError(xlerrValue);
+    if (bytes < kInformationDatesEnd) return CXlOper::RetError(xlerrValue);
+    return &result.SetInt(request == 3 ? earliest : latest);
 }
 
 // The query text of the name, date, operator and elapsed years.
@@ -55,15 +63,17 @@ bool MakeQuery(const std::u16string& name, std::int32_t requestDate, short searc
     return (made & 0xFF) != 0;
 }
 
-// Requests 1 and 5: the stored rates the query finds. The rate list
-// exhibit (request 1) is not offered yet.
+// Requests 1 and 5: the stored rates the query finds, or their date.
 CXlOper* FoundRates(CXlOper& result, const char16_t* query, short request) {
     alignas(8) std::array<std::uint8_t, QN_RATE_RECORD_BYTES> record{};
     double shift = 0.0;
     if (!addin::qnEntryPointTable.qn_GetRateFromInterestSeries(query, &shift, record.data()))
         return CXlOper::RetError(xlerrValue);
     if (request == 5) return &result.SetInt(LoadInt32(record.data(), kFoundDateAt));
-    return CXlOper::RetError(xlerrValue);
+    std::uint32_t bytes = 0;  // the record's own length leads its head
+    std::memcpy(&bytes, record.data(), sizeof bytes);
+    const std::size_t size = std::min<std::size_t>(bytes, record.size());
+    return ExhibitResult(annuity::qnRateListExhibit(record.data(), size, shift, result), result);
 }
 
 CXlOper* NamedSeries(CXlOper& result, const std::u16string& name, std::int32_t requestDate, short searchOperator,
