@@ -130,8 +130,8 @@ inline constexpr ListItem kSearchOperatorItems[] = {
     {-2, u"Less than <"},
     {-1, u"Less than or equal <="},
     {0, u"Equal ="},
-    {1, u"Greater than >"},
-    {2, u"Greater than or equal >="},
+    {1, u"Greater than or equal >="},
+    {2, u"Greater than >"},
 };
 inline constexpr ValueList kSearchOperatorList{false, kSearchOperatorItems};
 
@@ -282,7 +282,7 @@ inline constexpr ArgRow kQnTableNameArgs[] = {
 inline constexpr FunctionRow kQnTableNameRow{
     u"qnTableName", 7100,
     u"Construct table string from base table and projection scale",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs, true};
 
 inline constexpr ArgRow kQnUniqueIDArgs[] = {
     {u"UniqueIdentifier1", ArgType::Value, 0, {}, u"Input the first unique identifier"},
@@ -318,7 +318,7 @@ inline constexpr ArgRow kQnTableInfoArgs[] = {
 inline constexpr FunctionRow kQnTableInfoRow{
     u"qnTableInfo", 7090,
     u"Return information associated with a table.",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnTableInfoArgs};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnTableInfoArgs, true};
 
 inline constexpr ArgRow kQnInterestSeriesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, u"Name of interest rate series"},
@@ -326,7 +326,7 @@ inline constexpr ArgRow kQnInterestSeriesArgs[] = {
         u"Date of interest rate.  Leave blank if date is already in SeriesName."},
     {u"SearchOperator", ArgType::ShortInt, 32, u"-99",
         u"Choose relationship of interest rate to the request date.  Disregarded "
-        u"if RequestDate is not provided.  Default 0.", &kSearchOperatorList},
+        u"if RequestDate is not provided.  Default: the operator in SeriesName.", &kSearchOperatorList},
     {u"ElapsedYears", ArgType::Value, 0, {}, u"Number of years since yield curve began"},
     {u"Request", ArgType::ShortInt, 32, u"-99",
         u"Requested information", &kInterestSeriesRequestList},
@@ -334,7 +334,7 @@ inline constexpr ArgRow kQnInterestSeriesArgs[] = {
 inline constexpr FunctionRow kQnInterestSeriesRow{
     u"qnInterestSeries", 7010,
     u"Construct interest series queries or return interest rates",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnInterestSeriesArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnInterestSeriesArgs, true};
 
 inline constexpr ArgRow kQnScaleRateArgs[] = {
     {u"Age", ArgType::Value, 0, {}, u"Current age"},
@@ -345,7 +345,7 @@ inline constexpr FunctionRow kQnScaleRateRow{
     u"qnScaleRate", 7050,
     u"Rate of mortality improvement for specified age and calendar year (if "
     u"required)",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnScaleRateArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnScaleRateArgs, true};
 
 inline constexpr ArgRow kQnSkipArgs[] = {
     {u"Source", ArgType::Value, 0, {}, u"Single row or column of cells"},

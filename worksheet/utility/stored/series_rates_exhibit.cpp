@@ -1,0 +1,77 @@
+#include "worksheet/utility/stored/series_rates_exhibit.h"
+
+#include <algorithm>
+
+#include "platform/excel/xlapi.h"
+#include "worksheet/common/text_helpers.h"
+
+namespace qn::worksheet::stored {
+namespace {
+
+constexpr int kLargestListRows = 1025;
+
+// Copies rows [from, rows) of the list's first `width` columns to the
+// result from row `to` on.
+void CopyRows(CXlOper& result, const CXlOper& list, int width, int from, int to) {
+    const int rows = list.GetRows();
+    for (int r = from; r < rows; ++r)
+        for (int c = 0; c < width; ++c) result.Cell(to + r - from, c).AssignScalar(list.Cell(r, c));
+}
+
+void WriteHeader(CXlOper& result, int width, double shift) {
+    result.Cell(0, 0).SetString(u"@");
+    if (width == 1) result.Cell(1, 0).SetNum(shift);
+    else result.Cell(0, 1).SetNum(shift);
+}
+
+CXlOper* PlainList(CXlOper& result, const CXlOper& list, int width, double x, int callerRows) {
+    const int rows = list.GetRows();
+    const int header = x != 0.0 ? (width == 1 ? 2 : 1) : 0;
+    const int resultRows = width == 1 ? std::max(callerRows, rows + 2) : callerRows;
+    if (resultRows < rows + header) return CXlOper::RetError(xlerrValue);
+    qnAllocResultArray(result, resultRows, width, CXlOper(u""));
+    if (header != 0) WriteHeader(result, width, x);
+    CopyRows(result, list, width, 0, header);
+    return &result;
+}
+
+CXlOper* HeadedList(CXlOper& result, const CXlOper& list, int width, double x, int callerRows) {
+    const int rows = list.GetRows();
+    const int header = width == 1 ? 2 : 1;
+    const double h = width == 1 ? list.Cell(1, 0).ToDouble() : list.Cell(0, 1).ToDouble();
+    const double s = x + h;
+    qnAllocResultArray(result, std::max(callerRows, rows + 2), width, CXlOper(u""));
+    if (s == 0.0) {
+        CopyRows(result, list, width, header, 0);
+    } else {
+        WriteHeader(result, width, s);
+        CopyRows(result, list, width, header, header);
+    }
+    return &result;
+}
+
+bool IsHeaded(const CXlOper& list) { return list.Cell(0, 0).IsString(); }
+
+}  // namespace
+
+CXlOper* qnSeriesRatesExhibit(CXlOper& result, const CXlOper& list, std::optional<double> elapsedYears,
+                              std::optional<int> callerRows) {
+    if (elapsedYears && *elapsedYears < 0.0) return CXlOper::RetError(xlerrValue);
+    const double x = elapsedYears.value_or(0.0);
+    const int rows = list.GetRows();
+    if (rows < 1 || rows > kLargestListRows) return CXlOper::RetError(xlerrValue);
+    const int width = std::min(list.GetCols(), 2);
+    if (IsHeaded(list)) {
+        const std::u16string first = list.Cell(0, 0).GetStringW();
+        if (rows == 1 || first.empty() || first[0] != u'@') return CXlOper::RetError(xlerrValue);
+    }
+    if (!callerRows) {
+        if (x != 0.0) return CXlOper::RetError(xlerrValue);
+        result = list;  // nothing to shift, and no range to size a result for
+        return &result;
+    }
+    return IsHeaded(list) ? HeadedList(result, list, width, x, *callerRows)
+                          : PlainList(result, list, width, x, *callerRows);
+}
+
+}  // namespace qn::worksheet::stored
