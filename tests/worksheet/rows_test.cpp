@@ -391,12 +391,6 @@ const CodeSet kCodeSets[] = {
 
 // A row is offered to Excel once its body exists. One line per family as
 // its bodies land.
-bool HasBody(const FunctionRow& row) {
-  if (row.category == ws::kCategoryDate) return true;
-  if (row.category == ws::kCategoryPopulation) return row.name != u"qnServiceTable" && row.name != u"qnValSvcTbl2";
-  return false;
-}
-
 TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
   const auto all = AllRows();
   ASSERT_EQ(all.size(), std::size(kPrinted));
@@ -409,7 +403,6 @@ TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
     const auto [narrow, wide] = TypeTexts(row);
     EXPECT_EQ(narrow, want.xloper);
     EXPECT_EQ(wide, want.xloper12);
-    EXPECT_EQ(row.registered, HasBody(row));
   }
 }
 

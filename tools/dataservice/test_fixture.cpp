@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -60,6 +62,22 @@ const Certificates& TestCertificates() {
     });
     return made.certificates;
 }
+
+namespace {
+
+// Reaps the child when it ends within `limit`; false when it is still running.
+bool ReapWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
 
 DataServiceProcess::DataServiceProcess() : DataServiceProcess(Options{}) {}
 
@@ -127,8 +145,17 @@ void DataServiceProcess::Stop() {
     input_ = nullptr;
     output_ = nullptr;
     if (pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        // A service that does not end on its own (a busy machine can leave its
+        // server thread stuck in shutdown) is asked by signal, then ended, so
+        // that no test waits forever for it.
+        if (!ReapWithin(pid_, std::chrono::seconds(10))) {
+            ::kill(pid_, SIGTERM);
+            if (!ReapWithin(pid_, std::chrono::seconds(5))) {
+                ::kill(pid_, SIGKILL);
+                int status = 0;
+                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
         }
         pid_ = -1;
     }
