@@ -243,7 +243,7 @@ inline constexpr ArgRow kQnServiceTableArgs[] = {
 inline constexpr FunctionRow kQnServiceTableRow{
     u"qnServiceTable", 3010,
     u"Returns a service table reflecting the tables and options choosen",
-    kCategoryPopulation, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnServiceTableArgs};
+    kCategoryPopulation, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnServiceTableArgs, true};
 
 inline constexpr ArgRow kQnValSvcTbl2Args[] = {
     {u"TableGrid", ArgType::Value, 0, {}, u"Service table ranges"},
@@ -258,7 +258,7 @@ inline constexpr ArgRow kQnValSvcTbl2Args[] = {
 inline constexpr FunctionRow kQnValSvcTbl2Row{
     u"qnValSvcTbl2", 3903,
     u"Returns a service table reflecting the tables and options choosen",
-    kCategoryPopulation, 2, kThreadSafe, 'U', kEntryBoth, kQnValSvcTbl2Args};
+    kCategoryPopulation, 2, kThreadSafe, 'U', kEntryBoth, kQnValSvcTbl2Args, true};
 
 inline constexpr const FunctionRow* kPopulationRows[] = {
     &kTpxRow, &kQxRow, &kTqxRow, &kTpqxRow, &kLifeExpRow, &kLxRow, &kTpxyRow,

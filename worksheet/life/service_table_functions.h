@@ -1,7 +1,6 @@
 #pragma once
 // Bodies of the service-table function and the valuation service-table
-// command. Their rows stay unregistered until the bodies are built; until
-// then the entries exist and answer #N/A.
+// command.
 #include "platform/toolkit/xloper.h"
 
 namespace qn::worksheet::life {

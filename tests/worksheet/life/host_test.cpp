@@ -80,15 +80,17 @@ protected:
     static inline Host* host_ = nullptr;
 };
 
-TEST_F(LifeFunctions, RegisteredExceptTheServiceTables) {
+TEST_F(LifeFunctions, Registered) {
     for (const char16_t* name : {u"Age", u"EligibilityDate", u"KHourService", u"DMYToDate", u"qx", u"tpx",
                                  u"LifeExp", u"JointLifeExp", u"tpqxy"})
         EXPECT_TRUE(host_->Find(name)) << std::u16string_view(name).size();
     EXPECT_EQ(host_->Find(u"AdvanceDate")->typeText, u"UBIII$");
     EXPECT_EQ(host_->Find(u"AgeSvcPointsDate")->typeText, u"UBBBBBQQ$");
     EXPECT_EQ(host_->Find(u"tpx")->typeText, u"UQQQQQ$");
-    EXPECT_FALSE(host_->Find(u"qnServiceTable"));
-    EXPECT_FALSE(host_->Find(u"qnValSvcTbl2"));
+    ASSERT_TRUE(host_->Find(u"qnServiceTable"));
+    EXPECT_EQ(host_->Find(u"qnServiceTable")->macroType, 1);
+    ASSERT_TRUE(host_->Find(u"qnValSvcTbl2"));
+    EXPECT_EQ(host_->Find(u"qnValSvcTbl2")->macroType, 2);  // a command
 }
 
 TEST_F(LifeFunctions, SingleLifeValuesFollowMakehamsLaw) {
@@ -179,6 +181,84 @@ TEST_F(LifeFunctions, EligibilityFromACellOrARange) {
     EXPECT_EQ(Call("EligibilityDate", args), N(45823));
     Host::SetCallerRange(0, 0, 1, 1);
     EXPECT_EQ(Call("EligibilityDate", args), Value::Array(2, 2, {N(45823), N(219148), N(45823), N(219148)}));
+}
+
+// Survivorship of the sample table is linear within each year.
+double Lx(double x) {
+    const int whole = static_cast<int>(x);
+    return L(whole) + (x - whole) * (L(whole + 1) - L(whole));
+}
+
+Value Txt(const char* text) { return Value::Text(std::string_view(text)); }
+
+// Final at 65 and death on the sample table; everything else off.
+Value DeathOnlyInput() {
+    std::vector<Value> cells;
+    const char* titles[] = {"Final", "Retirement(3)", "Retirement(2)", "Retirement(1)", "Termination", "Disability",
+                            "Death"};
+    for (int r = 0; r < 7; ++r) {
+        cells.push_back(Txt(titles[r]));
+        cells.push_back(r == 0 ? Txt("At 65") : r == 6 ? Txt("Death") : kEmpty);
+        cells.push_back(r == 0 ? N(65) : kEmpty);
+        cells.push_back(r == 6 ? T : kEmpty);
+        cells.push_back(r == 6 ? T : kEmpty);
+    }
+    return Value::Array(7, 5, cells);
+}
+
+TEST_F(LifeFunctions, ServiceTableOnTheSampleTable) {
+    // Age 40.5 on 1 January 2025; multi-decrement probabilities, decrements at the start of each year.
+    const std::vector<Value> args = {DeathOnlyInput(), N(45658), N(40.5), N(30), Txt("M"), N(-1), N(1)};
+    const Value v = Call("qnServiceTable", args);
+    ASSERT_EQ(v.kind, Value::Kind::Multi) << v.ToText();
+    ASSERT_EQ(v.rows, 6);
+    ASSERT_EQ(v.cols, 27);  // headers, Final, 25 yearly deaths
+    auto at = [&](int r, int c) { return v.items[r * v.cols + c]; };
+    EXPECT_EQ(at(0, 1), Txt("At 65"));
+    EXPECT_NEAR(at(5, 1).num, Lx(65) / Lx(40.5), 1e-12);
+    EXPECT_EQ(at(0, 26), Txt("Death"));
+    EXPECT_NEAR(at(5, 26).num, 1 - Lx(41.5) / Lx(40.5), 1e-12);
+    EXPECT_NEAR(at(5, 2).num, (Lx(64.5) - Lx(65)) / Lx(40.5), 1e-12);
+    // Entered over a wider range: filler lines to its edge; u = 0 picks Final.
+    Host::SetCallerRange(0, 0, 5, 39);
+    std::vector<Value> withPick = args;
+    withPick.insert(withPick.end(), {kMissing, N(0)});
+    const Value wide = Call("qnServiceTable", withPick);
+    ASSERT_EQ(wide.cols, 40);
+    EXPECT_EQ(wide.items[1], Txt("MC At 65"));
+    EXPECT_EQ(wide.items[39], Txt("NA"));
+    // A table the service does not have.
+    Host::SetCaller(0, 0);
+    std::vector<Value> badTable = args;
+    badTable[0].items[6 * 5 + 3] = Txt("No Such Table");
+    EXPECT_EQ(Call("qnServiceTable", badTable), Txt("Error accessing tables"));
+}
+
+TEST_F(LifeFunctions, ValuationServiceTableRunsAsACommand) {
+    // Two yearly periods: termination on half the sample table, then certain retirement.
+    const Value grid = Value::Array(2, 5, {N(45658), N(45658), Txt("Term"), Txt("Standard Ultimate Life Table * 0.5"),
+                                           N(0), N(46023), N(46023), Txt("Ret"), Txt("!"), N(0)});
+    const Value tables = Value::Array(6, 1, {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, T});
+    const Value labels = Value::Array(2, 2, {Txt("Ret"), Txt("at 41"), Txt("Death"), Txt("sample")});
+    const Value dates = Value::Array(5, 1, {N(45658), N(45658), N(30864), N(41821), N(0)});
+    const Value list = Call("qnValSvcTbl2", {grid, N(2), tables, labels, dates, N(0), N(0), N(0)});
+    ASSERT_EQ(list.kind, Value::Kind::Multi) << list.ToText();
+    EXPECT_EQ(list.rows, 8);
+    EXPECT_EQ(list.cols, 4);  // termination and death in the first year, retirement in the second
+    // From 40.5 for a year, linear within each age, on the table and on half its rates.
+    const double q40 = 1 - L(41) / L(40), q41 = 1 - L(42) / L(41);
+    const double death = 1 - (1 - q40) / (1 - q40 / 2) * (1 - q41 / 2);
+    const double half = 1 - (1 - q40 / 2) / (1 - q40 / 4) * (1 - q41 / 4);
+    EXPECT_EQ(list.items[1], Txt("Ret"));  // ret/term lines from the last period back, then death
+    EXPECT_EQ(list.items[2], Txt("Term"));
+    EXPECT_NEAR(list.items[7 * 4 + 2].num, half * (1 - death / 2), 1e-12);
+    EXPECT_EQ(list.items[3], Txt("Death"));
+    EXPECT_NEAR(list.items[7 * 4 + 3].num, death * (1 - half / 2), 1e-12);
+    const Value table = Call("qnValSvcTbl2", {grid, N(2), tables, labels, dates, N(0), N(0), N(1)});
+    ASSERT_EQ(table.rows, 12);
+    EXPECT_EQ(table.items[2 * 17 + 6], Txt("Death"));
+    EXPECT_NEAR(table.items[2 * 17 + 7].num, death * (1 - half / 2), 1e-12);
+    EXPECT_NEAR(table.items[1 * 17 + 7].num, 1 - half * (1 - death / 2) - death * (1 - half / 2), 1e-12);
 }
 
 }  // namespace
