@@ -490,7 +490,9 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
             return xlretSuccess;
         }
         case xlfCaller:
-            result = Value::Reference(t_callerRow, t_callerCol, t_callerRowLast, t_callerColLast);
+            // A call not made from cells (a macro, VBA) has no calling range.
+            if (t_callerRow < 0) result = Value::Error(xlerrRef);
+            else result = Value::Reference(t_callerRow, t_callerCol, t_callerRowLast, t_callerColLast);
             return xlretSuccess;
         case xlCoerce: {
             Value v;
@@ -1123,6 +1125,8 @@ CallResult Host::Call(std::string_view functionTextUtf8, const std::vector<Value
 }
 
 void Host::SetCaller(int row, int col) { SetCallerRange(row, col, row, col); }
+
+void Host::SetNoCaller() { SetCallerRange(-1, -1, -1, -1); }
 
 void Host::SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast) {
     t_callerRow = rowFirst;

@@ -143,6 +143,8 @@ public:
     // A range of cells, as when an array formula is entered over it:
     // xlfCaller answers the whole range (0-based, inclusive).
     static void SetCallerRange(int rowFirst, int colFirst, int rowLast, int colLast);
+    // Calls from a macro rather than from cells: xlfCaller answers #REF!.
+    static void SetNoCaller();
 
     // --- main thread ----------------------------------------------------------
     // Delivers the add-in's due messages and timers on the calling thread

@@ -82,7 +82,7 @@ TEST_F(ExportsTest, SocialSecurityProjections) {
     EXPECT_EQ(std::fmod(projected, 300.0), 0.0);
     double v = -7;
     EXPECT_EQ(qn_SSTaxableWageBase(1993, 1993, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
-    EXPECT_EQ(qn_SSNAW(2026, 1980, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
+    EXPECT_EQ(qn_SSNAW(2026, 1950, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);  // before the index
     EXPECT_EQ(qn_SSAnnualCOLA(1990, 2000, 0.03, &v), QN_STATUS_NO_SUCH_VALUE);
     EXPECT_EQ(v, -7);
 }

@@ -105,7 +105,7 @@ inline constexpr ArgRow kDBDollarLimitArgs[] = {
 inline constexpr FunctionRow kDBDollarLimitRow{
     u"DBDollarLimit", 5040,
     u"Calculates the U.S. defined benefit dollar limit for a DB Plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDBDollarLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDBDollarLimitArgs, true};
 
 inline constexpr ArgRow kCompLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -116,7 +116,7 @@ inline constexpr ArgRow kCompLimitArgs[] = {
 inline constexpr FunctionRow kCompLimitRow{
     u"CompLimit", 5030,
     u"Calculates the U.S. compensation limit for Sec 401 qualified plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCompLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCompLimitArgs, true};
 
 inline constexpr ArgRow kDCDollarLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -127,7 +127,7 @@ inline constexpr ArgRow kDCDollarLimitArgs[] = {
 inline constexpr FunctionRow kDCDollarLimitRow{
     u"DCDollarLimit", 5050,
     u"Calculates the U.S. defined contribution limit for DC plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDCDollarLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDCDollarLimitArgs, true};
 
 inline constexpr ArgRow kDefLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -138,7 +138,7 @@ inline constexpr ArgRow kDefLimitArgs[] = {
 inline constexpr FunctionRow kDefLimitRow{
     u"DefLimit", 5060,
     u"Maximum US 401(k) plan deferral.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitArgs, true};
 
 inline constexpr ArgRow kDefLimitSimpleArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -149,7 +149,7 @@ inline constexpr ArgRow kDefLimitSimpleArgs[] = {
 inline constexpr FunctionRow kDefLimitSimpleRow{
     u"DefLimitSimple", 5070,
     u"Maximum SIMPLE US 401(k) plan deferral.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitSimpleArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitSimpleArgs, true};
 
 inline constexpr ArgRow kCatchUpLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -160,7 +160,7 @@ inline constexpr ArgRow kCatchUpLimitArgs[] = {
 inline constexpr FunctionRow kCatchUpLimitRow{
     u"CatchUpLimit", 5010,
     u"Maximum catch up deferral for US 401(k) plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitArgs, true};
 
 inline constexpr ArgRow kCatchUpLimitSimpleArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -171,7 +171,7 @@ inline constexpr ArgRow kCatchUpLimitSimpleArgs[] = {
 inline constexpr FunctionRow kCatchUpLimitSimpleRow{
     u"CatchUpLimitSimple", 5020,
     u"Maximum SIMPLE catch up deferral for US 401(k) plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitSimpleArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitSimpleArgs, true};
 
 inline constexpr ArgRow kUSPensionLimitArgs[] = {
     {u"LimitType", ArgType::ShortInt, 0, {}, u"Which limit?", &kLimitTypeList},
@@ -184,7 +184,7 @@ inline constexpr ArgRow kUSPensionLimitArgs[] = {
 inline constexpr FunctionRow kUSPensionLimitRow{
     u"USPensionLimit", 5100,
     u"Calculates limits established on US pension plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kUSPensionLimitArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kUSPensionLimitArgs, true};
 
 inline constexpr ArgRow kQnHighAvgArgs[] = {
     {u"CompData", ArgType::Value, 0, {}, u"Column or row of compensation values"},
@@ -194,7 +194,7 @@ inline constexpr ArgRow kQnHighAvgArgs[] = {
 inline constexpr FunctionRow kQnHighAvgRow{
     u"qnHighAvg", 5009,
     u"Calculates an average compensation from the compensation input.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kQnHighAvgArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kQnHighAvgArgs, true};
 
 inline constexpr ArgRow kFinalAvgCompArgs[] = {
     {u"Assumptions", ArgType::Value, 0, {}, u"Range holding the assumptions"},

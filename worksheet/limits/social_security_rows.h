@@ -67,7 +67,7 @@ inline constexpr ArgRow kSSNAWArgs[] = {
 inline constexpr FunctionRow kSSNAWRow{
     u"SSNAW", 6070,
     u"Calculate US National Average Wage",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNAWArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNAWArgs, true};
 
 inline constexpr ArgRow kSSNRAArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -75,7 +75,7 @@ inline constexpr ArgRow kSSNRAArgs[] = {
 inline constexpr FunctionRow kSSNRARow{
     u"SSNRA", 6080,
     u"Social Security Normal Retirement Age",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs, true};
 
 inline constexpr ArgRow kSSNRDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -83,7 +83,7 @@ inline constexpr ArgRow kSSNRDateArgs[] = {
 inline constexpr FunctionRow kSSNRDateRow{
     u"SSNRDate", 6090,
     u"Social Security Normal Retirement Date",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRDateArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRDateArgs, true};
 
 inline constexpr ArgRow kSSERDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -91,7 +91,7 @@ inline constexpr ArgRow kSSERDateArgs[] = {
 inline constexpr FunctionRow kSSERDateRow{
     u"SSERDate", 6050,
     u"Social Security Earliest Retirement Date",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSERDateArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSERDateArgs, true};
 
 inline constexpr ArgRow kSSEntitlementDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -99,7 +99,7 @@ inline constexpr ArgRow kSSEntitlementDateArgs[] = {
 inline constexpr FunctionRow kSSEntitlementDateRow{
     u"SSEntitlementDate", 6040,
     u"Date entitled to Social Security",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSEntitlementDateArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSEntitlementDateArgs, true};
 
 inline constexpr ArgRow kCovCompArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -112,7 +112,7 @@ inline constexpr ArgRow kCovCompArgs[] = {
 inline constexpr FunctionRow kCovCompRow{
     u"CovComp", 6010,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs, true};
 
 inline constexpr ArgRow kCovCompTableArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -123,7 +123,7 @@ inline constexpr ArgRow kCovCompTableArgs[] = {
 inline constexpr FunctionRow kCovCompTableRow{
     u"CovCompTable", 6020,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs, true};
 
 inline constexpr ArgRow kSSTWBArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -133,7 +133,7 @@ inline constexpr ArgRow kSSTWBArgs[] = {
 inline constexpr FunctionRow kSSTWBRow{
     u"SSTWB", 6100,
     u"US Social Security Taxable Wage Base",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSTWBArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSTWBArgs, true};
 
 inline constexpr ArgRow kSSBendPointArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -145,7 +145,7 @@ inline constexpr ArgRow kSSBendPointArgs[] = {
 inline constexpr FunctionRow kSSBendPointRow{
     u"SSBendPoint", 6030,
     u"Calculate US National Average Wage",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSBendPointArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSBendPointArgs, true};
 
 inline constexpr ArgRow kSSMaxPIAArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, u"Law year of calculation"},
@@ -161,7 +161,7 @@ inline constexpr ArgRow kSSMaxPIAArgs[] = {
 inline constexpr FunctionRow kSSMaxPIARow{
     u"SSMaxPIA", 6060,
     u"Maximum primary insurance amount possible",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs, true};
 
 inline constexpr const FunctionRow* kSocialSecurityRows[] = {
     &kSSNAWRow, &kSSNRARow, &kSSNRDateRow, &kSSERDateRow,

@@ -1,0 +1,39 @@
+// SSNRA, SSNRDate, SSERDate and SSEntitlementDate: the retirement age and
+// dates that follow from a date of birth.
+#include "addin/worksheet_entry.h"
+#include "worksheet/limits/social_security_rows.h"
+#include "worksheet/limits/ss_dates.h"
+
+namespace qn::worksheet::social_security {
+namespace {
+
+CXlOper* SSNRAImpl(CXlOper& result, std::int32_t DOB) {
+    result.SetNum(qnSSNormalRetirementAge(DOB));
+    return &result;
+}
+
+CXlOper* SSNRDateImpl(CXlOper& result, std::int32_t DOB) {
+    result.SetNum(qnSSNormalRetirementDate(DOB));
+    return &result;
+}
+
+CXlOper* SSERDateImpl(CXlOper& result, std::int32_t DOB) {
+    result.SetNum(qnSSEarliestRetirementDate(DOB));
+    return &result;
+}
+
+CXlOper* SSEntitlementDateImpl(CXlOper& result, std::int32_t DOB) {
+    result.SetNum(qnSSEntitlementDate(DOB));
+    return &result;
+}
+
+}  // namespace
+}  // namespace qn::worksheet::social_security
+
+QN_WORKSHEET_FUNCTION(SSNRA, qn::worksheet::social_security::kSSNRARow, qn::worksheet::social_security::SSNRAImpl)
+QN_WORKSHEET_FUNCTION(SSNRDate, qn::worksheet::social_security::kSSNRDateRow,
+                      qn::worksheet::social_security::SSNRDateImpl)
+QN_WORKSHEET_FUNCTION(SSERDate, qn::worksheet::social_security::kSSERDateRow,
+                      qn::worksheet::social_security::SSERDateImpl)
+QN_WORKSHEET_FUNCTION(SSEntitlementDate, qn::worksheet::social_security::kSSEntitlementDateRow,
+                      qn::worksheet::social_security::SSEntitlementDateImpl)

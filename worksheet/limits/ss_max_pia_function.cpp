@@ -1,0 +1,75 @@
+// SSMaxPIA: the primary insurance amount of a worker who earned at least the
+// taxable wage base every year, or the exhibit of its calculation.
+#include <algorithm>
+#include <array>
+
+#include "addin/code_set.h"
+#include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "platform/toolkit/convert.h"
+#include "worksheet/limits/caller_range.h"
+#include "worksheet/limits/pia.h"
+#include "worksheet/limits/pia_exhibit.h"
+#include "worksheet/limits/social_security_rows.h"
+
+namespace qn::worksheet::social_security {
+namespace {
+
+// Earnings above any wage base, so that every year counts at the base.
+constexpr double kMaximumEarnings = 9999999.0;
+constexpr int kMostExhibitRows = 300;
+constexpr short kRequestExhibit = 1;
+
+bool NotGiven(const CXlOper& value) {
+    const CXlOper v = value.IsRef() ? value.Coerced() : value;
+    return !v.IsInitialized() || v.IsMissing() || v.IsNil();
+}
+
+// A one-cell caller learns the size to select; a larger range receives the
+// exhibit, grown to the range.
+CXlOper* PIAExhibit(CXlOper& result, const qnPIAInput& input) {
+    const std::optional<limits::CallerSize> caller = limits::CallerDims();
+    if (!caller) return CXlOper::RetError(xlerrNA);
+    const qnPIADates dates = qnPIADerive(input);
+    if (dates.entries > kPIAEarningsYears) return CXlOper::RetError(xlerrValue);
+    const int needed = qnPIAExhibitRows(dates);
+    if (caller->rows == 1 && caller->columns == 1) {
+        std::array<char16_t, 64> text{};
+        addin::qnEntryPointTable.qn_ExhibitSizeStr(needed, kPIAExhibitColumns, text.data());
+        result.SetString(text.data());
+        return &result;
+    }
+    const int rows = std::min(kMostExhibitRows, std::max(caller->rows, needed));
+    if (!result.AllocArray(rows, kPIAExhibitColumns, CXlOper(u""))) return CXlOper::RetError(xlerrValue);
+    qnPIA(input, &result);
+    return &result;
+}
+
+CXlOper* SSMaxPIAImpl(CXlOper& result, std::int32_t LawYear, const CXlOper& DOB, const CXlOper& DOT,
+                      const CXlOper& SSDOC, short PostDOTEarnings, const CXlOper& CPI, const CXlOper& NAWI,
+                      short Request) {
+    addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"PostDOTEarnings")>().Check(PostDOTEarnings,
+                                                                                            "PostDOTEarnings");
+    addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"Request")>().Check(Request, "Request");
+    if (NotGiven(SSDOC) || NotGiven(DOB) || NotGiven(DOT)) return CXlOper::RetError(xlerrValue);
+
+    qnPIAInput input;
+    input.LawYear = LawYear;
+    input.DateOfBirth = CScalarConvertParams<int>("DOB", 0, 0).Convert(DOB);
+    input.DateOfTermination = CScalarConvertParams<int>("DOT", 0, 0).Convert(DOT);
+    input.Commencement = CScalarConvertParams<int>("SSDOC", 0, 0).Convert(SSDOC);
+    input.PostTerminationEarnings = PostDOTEarnings;
+    input.CPI = CScalarConvertParams<double>("CPI", XLA_DEFAULT_EMPTY, 0.0).Convert(CPI);
+    input.NAWI = CScalarConvertParams<double>("NAWI", XLA_DEFAULT_EMPTY, 0.0).Convert(NAWI);
+    input.Earnings.fill(kMaximumEarnings);
+
+    if (Request == kRequestExhibit) return PIAExhibit(result, input);
+    result.SetNum(qnPIA(input, nullptr));
+    return &result;
+}
+
+}  // namespace
+}  // namespace qn::worksheet::social_security
+
+QN_WORKSHEET_FUNCTION(SSMaxPIA, qn::worksheet::social_security::kSSMaxPIARow,
+                      qn::worksheet::social_security::SSMaxPIAImpl)
