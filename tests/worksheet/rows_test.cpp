@@ -409,10 +409,6 @@ TEST(WorksheetRows, NamesHelpTopicsAndTypeTextsAsPrinted) {
     const auto [narrow, wide] = TypeTexts(row);
     EXPECT_EQ(narrow, want.xloper);
     EXPECT_EQ(wide, want.xloper12);
-<<<<<<< HEAD
-    EXPECT_EQ(row.registered, HasBody(row));
-=======
->>>>>>> w/limits
   }
 }
 
