@@ -140,8 +140,9 @@ TEST(FinalAvgComp2Function, TooManyHistoryRowsAnswerValueError) {
 TEST(FinalAvgComp2Function, RequestsWithoutALayoutAndTheReplacedFunction) {
     for (int request : {2, -1, -2}) EXPECT_EQ(Final(Assumptions(), Salaries(), Value::MissingArg(), request), kValueError);
     EXPECT_EQ(Final(Assumptions(), Salaries(), Value::MissingArg(), 5), kValueError);
+    // The replaced function is taken out of the registrations when the add-in opens.
     EXPECT_EQ(LimitsHost::Get().Call("FinalAvgComp", {Assumptions(), Salaries(), Value::MissingArg(), N(0)}),
-              kValueError);
+              Value::Error(xlerrName));
 }
 
 TEST(FinalAvgComp2Function, ExhibitWithoutABonus) {
