@@ -153,8 +153,6 @@ CXlFunctionDescriptor g_descriptors[] = {
     Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
     Describe("ShellTestCaller_4", "ShellTestCaller_12", "R", "U$", u"ShellTestCaller", u"", u""),
     Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
-    Describe("FinalAvgComp_4", "FinalAvgComp_12", "PJ", "QJ$", u"FinalAvgComp", u"Kind", u"k\0"),
-    Describe("FinalAvgComp2_4", "FinalAvgComp2_12", "PJ", "QJ$", u"FinalAvgComp2", u"TableName", u"k\0"),
 };
 
 struct LinkDescriptors {
