@@ -205,7 +205,7 @@ inline constexpr ArgRow kFinalAvgCompArgs[] = {
 inline constexpr FunctionRow kFinalAvgCompRow{
     u"FinalAvgComp", 5900,
     u"Projects salary and bonus and calculates final average compensation.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgCompArgs};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgCompArgs, true};
 
 // The members of the one argument group, Assumptions.
 inline constexpr ArgRow kFinalAvgComp2AssumptionMembers[] = {
@@ -257,7 +257,7 @@ inline constexpr ArgRow kFinalAvgComp2Args[] = {
 inline constexpr FunctionRow kFinalAvgComp2Row{
     u"FinalAvgComp2", 5901,
     u"Projects salary and bonus and calculates final average compensation.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgComp2Args};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgComp2Args, true};
 
 inline constexpr const FunctionRow* kPensionRows[] = {
     &kDBDollarLimitRow, &kCompLimitRow, &kDCDollarLimitRow, &kDefLimitRow,

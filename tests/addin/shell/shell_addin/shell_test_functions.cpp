@@ -44,11 +44,6 @@ constexpr FunctionRow kRandRow{u"ShellTestRand", 0, u"A volatile number", u"QN T
                                qn::addin::kThreadSafe | qn::addin::kVolatile, 'B', qn::addin::kEntry12Only,
                                {}, true};
 
-constexpr FunctionRow kOldRow{u"FinalAvgComp", 0, u"Obsolete", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
-                              qn::addin::kEntryBoth, kThrowArgs, true};
-constexpr FunctionRow kNewRow{u"FinalAvgComp2", 0, u"Successor", u"QN Test", 1, qn::addin::kThreadSafe, 'B',
-                              qn::addin::kEntryBoth, kThrowArgs, true};
-
 constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"QN Test", 1,
                                  qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
 
@@ -135,11 +130,8 @@ QN_WORKSHEET_FUNCTION(ShellTestThrow, shelltest::kThrowRow, shelltest::ThrowImpl
 QN_WORKSHEET_FUNCTION(ShellTestWizard, shelltest::kWizardRow, shelltest::WizardImpl)
 QN_WORKSHEET_FUNCTION(ShellTestRand, shelltest::kRandRow, shelltest::RandImpl)
 QN_WORKSHEET_FUNCTION(ShellTestCaller, shelltest::kCallerRow, shelltest::CallerImpl)
-// Stand-ins for the obsolete function and its successor: the open hook keeps
-// the first out of Excel and leaves the second, which takes a table name and
-// so also receives the help link.
-QN_WORKSHEET_FUNCTION(FinalAvgComp, shelltest::kOldRow, shelltest::ThrowImpl)
-QN_WORKSHEET_FUNCTION(FinalAvgComp2, shelltest::kNewRow, shelltest::ThrowImpl)
+// The obsolete function and its successor are the library's own (linked in
+// whole): the open hook keeps the first out of Excel and leaves the second.
 
 // ---------------------------------------------------------------------------
 // Registration, by hand (the real functions derive theirs from the rows).
@@ -161,8 +153,6 @@ CXlFunctionDescriptor g_descriptors[] = {
     Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
     Describe("ShellTestCaller_4", "ShellTestCaller_12", "R", "U$", u"ShellTestCaller", u"", u""),
     Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
-    Describe("FinalAvgComp_4", "FinalAvgComp_12", "PJ", "QJ$", u"FinalAvgComp", u"Kind", u"k\0"),
-    Describe("FinalAvgComp2_4", "FinalAvgComp2_12", "PJ", "QJ$", u"FinalAvgComp2", u"TableName", u"k\0"),
 };
 
 struct LinkDescriptors {

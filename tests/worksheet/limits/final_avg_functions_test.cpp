@@ -1,0 +1,192 @@
+// FinalAvgComp2 through the host: assumptions by name and by position, the
+// checks and their messages, a short salary history averaged end to end,
+// and the exhibit's layout with and without a bonus.
+#include <map>
+#include <string>
+
+#include "tests/worksheet/limits/limits_host.h"
+
+namespace {
+
+using namespace limits_test;
+
+constexpr double kDob = 29221;       // 1 Jan 1980
+constexpr double kDoh = 43831;       // 1 Jan 2020
+constexpr double kEarnings = 45657;  // 31 Dec 2024
+constexpr double kDot = 45658;       // 1 Jan 2025
+
+using Items = std::map<std::string, Value>;
+
+// The assumptions as two columns of names and values.
+Value Assumptions(const Items& changes = {}) {
+    Items items = {{"DOB", N(kDob)},     {"DOH", N(kDoh)},          {"EarningsAsOf", N(kEarnings)},
+                   {"ValuationDate", N(kDot)}, {"DOT", N(kDot)}, {"AveragePeriod", N(3)},
+                   {"LookbackPeriod", N(5)},   {"AverageType", T("CalendarYears")}};
+    for (const auto& [name, value] : changes) items[name] = value;
+    std::vector<Value> cells;
+    for (const auto& [name, value] : items) {
+        cells.push_back(T(name.c_str()));
+        cells.push_back(value);
+    }
+    return Value::Array(static_cast<int>(items.size()), 2, cells);
+}
+
+// 60000 from 2020, rising to 75000 in 2024 (years read as 1 January).
+Value Salaries() {
+    return Value::Array(5, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000), N(2023), N(70000),
+                               N(2024), N(75000)});
+}
+
+Value Final(const Value& assumptions, const Value& salaries, const Value& bonuses, int request) {
+    return LimitsHost::Get().Call("FinalAvgComp2", {assumptions, salaries, bonuses, N(request)});
+}
+
+const Value& At(const Value& array, int row, int column) {
+    return array.items.at(static_cast<std::size_t>(row * array.cols + column));
+}
+
+TEST(FinalAvgComp2Function, AveragesAShortSalaryHistory) {
+    // The best three calendar years: (66000 + 70000 + 75000) / 3.
+    const Value v = Final(Assumptions(), Salaries(), Value::MissingArg(), 0);
+    ASSERT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+    EXPECT_NEAR(v.num, 211000.0 / 3, 1e-6);
+    // 36 months by month: the same three years.
+    EXPECT_NEAR(Final(Assumptions({{"AverageType", T(" months ")}, {"AveragePeriod", N(36)},
+                                   {"LookbackPeriod", N(60)}}),
+                      Salaries(), Value::MissingArg(), 0).num,
+                211000.0 / 3, 1e-6);
+    // No averaging: the salary rate at termination.
+    EXPECT_EQ(Final(Assumptions({{"AverageType", T("NONE")}}), Salaries(), Value::MissingArg(), 0), N(75000));
+}
+
+TEST(FinalAvgComp2Function, AssumptionsByPosition) {
+    std::vector<Value> cells = {N(kDob), N(kDoh), N(kEarnings), N(kDot), N(kDot)};
+    for (int i = 5; i < 17; ++i) cells.push_back(Value::Empty());
+    cells.insert(cells.end(), {N(3), N(5), T("CALENDARYEARS")});
+    const Value v = Final(Value::Array(20, 1, cells), Salaries(), Value::MissingArg(), 0);
+    EXPECT_NEAR(v.num, 211000.0 / 3, 1e-6) << v.ToText();
+}
+
+TEST(FinalAvgComp2Function, BonusHistoryAddsToTheAverage) {
+    // A 10000 bonus paid in March 2024 lifts 2024 to 85000.
+    const Value bonuses = Value::Array(1, 2, {N(45352), N(10000)});
+    const Value v = Final(Assumptions({{"AveragePeriod", N(1)}}), Salaries(), bonuses, 0);
+    EXPECT_NEAR(v.num, 85000.0, 1e-6) << v.ToText();
+}
+
+TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
+    const Value salaries = Salaries();
+    const Value none = Value::MissingArg();
+    struct Case {
+        Value assumptions, salary, bonus;
+        const char* message;
+    } cases[] = {
+        {Assumptions(), Value::Empty(), none, "No salary history provided."},
+        {Assumptions({{"PastTargetBonus", N(0.1)}, {"BonusAllocationMethod", T("Weekly")}}), salaries, none,
+         "Invalid bonus allocation method."},
+        {Assumptions({{"PastTargetBonus", N(0.1)}, {"BonusCalcMethod", T("x")}}), salaries, none,
+         "Invalid bonus calculation method."},
+        {Assumptions({{"AverageType", T("Weeks")}}), salaries, none, "Invalid averaging type."},
+        {Assumptions({{"DOT", N(kDoh)}}), salaries, none, "Date of termination must be greater than date of hire."},
+        {Assumptions({{"AveragePeriod", N(0)}}), salaries, none,
+         "AveragePeriod must be at least 1 and LookbackPeriod must be greater than or equal to AveragePeriod."},
+        {Assumptions({{"LookbackPeriod", N(2)}}), salaries, none,
+         "AveragePeriod must be at least 1 and LookbackPeriod must be greater than or equal to AveragePeriod."},
+        {Assumptions({{"Apply401a17Limits", Value::Boolean(true)}, {"Consecutive", Value::Boolean(false)},
+                      {"AverageType", T("Months")}}),
+         salaries, none,
+         "Cannot calculate a monthly limited compensation average that is non-consecutive.  It is unclear exactly "
+         "how that would work -- please let us know if you understand how to do it."},
+        {Assumptions({{"DOB", N(kDoh)}}), salaries, none, "Invalid dates -- check to ensure DOB < DOH < DOT"},
+        {Assumptions({{"SSDOC", N(kDot - 1)}}), salaries, none, "Invalid dates -- SSDOC must not precede DOT"},
+        {Assumptions(), Value::Array(1, 3, {N(2020), N(1), N(2)}), none,
+         "Salary history should have two columns and at least 1 item."},
+        {Assumptions(), Value::Array(2, 2, {N(2020), N(1), N(1850), N(2)}), none,
+         "Invalid salary history year or date in row 2"},
+        {Assumptions(), Value::Array(2, 2, {N(2021), N(1), N(2020), N(2)}), none,
+         "Salary history dates must be ordered earlier to later and not precede DOH."},
+        {Assumptions(), Value::Array(1, 2, {N(kDoh - 1), N(1)}), none,
+         "Salary history dates must be ordered earlier to later and not precede DOH."},
+        {Assumptions(), Value::Array(1, 2, {N(2025), N(1)}), none,
+         "No salary history precedes the earnings as of date."},
+        {Assumptions(), salaries, Value::Array(1, 1, {N(2020)}),
+         "Bonus history should have two columns and at least 1 item, or be missing."},
+        {Assumptions(), salaries, Value::Array(1, 2, {T("soon"), N(1)}), "Invalid bonus history year or date in row 1"},
+        {Assumptions(), salaries, Value::Array(2, 2, {N(2022), N(1), N(2021), N(1)}),
+         "Bonus history dates must be ordered earlier to later and not precede DOH."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Final(c.assumptions, c.salary, c.bonus, 1), T(c.message));
+    }
+    // Request 0 answers #VALUE! but for the two messages that are always text.
+    EXPECT_EQ(Final(cases[3].assumptions, salaries, none, 0), kValueError);
+    EXPECT_EQ(Final(cases[4].assumptions, salaries, none, 0), T(cases[4].message));
+    EXPECT_EQ(Final(cases[7].assumptions, salaries, none, -1), T(cases[7].message));
+}
+
+TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
+    const Value salaries = Value::Array(3, 2, {N(2020), N(60000), Value::Empty(), N(0), T("junk"), N(0)});
+    EXPECT_NEAR(Final(Assumptions(), salaries, Value::MissingArg(), 0).num, 60000.0, 1e-6);
+}
+
+TEST(FinalAvgComp2Function, TooManyHistoryRowsAnswerValueError) {
+    std::vector<Value> cells;
+    for (int i = 0; i < 300; ++i) cells.push_back(N(kDoh + i)), cells.push_back(N(1000));
+    const Value v = Final(Assumptions(), Value::Array(300, 2, cells), Value::MissingArg(), 1);
+    EXPECT_EQ(v, kValueError);
+}
+
+TEST(FinalAvgComp2Function, RequestsWithoutALayoutAndTheReplacedFunction) {
+    for (int request : {2, -1, -2}) EXPECT_EQ(Final(Assumptions(), Salaries(), Value::MissingArg(), request), kValueError);
+    EXPECT_EQ(Final(Assumptions(), Salaries(), Value::MissingArg(), 5), kValueError);
+    // The replaced function is taken out of the registrations when the add-in opens.
+    EXPECT_EQ(LimitsHost::Get().Call("FinalAvgComp", {Assumptions(), Salaries(), Value::MissingArg(), N(0)}),
+              Value::Error(xlerrName));
+}
+
+TEST(FinalAvgComp2Function, ExhibitWithoutABonus) {
+    const Value x = Final(Assumptions({{"Apply401a17Limits", Value::Boolean(true)}}), Salaries(),
+                          Value::MissingArg(), 1);
+    ASSERT_EQ(x.kind, Value::Kind::Multi) << x.ToText();
+    EXPECT_EQ(x.rows, 1500);
+    EXPECT_EQ(x.cols, 20);
+    EXPECT_EQ(At(x, 0, 0), T("Salary & Bonus History"));
+    EXPECT_EQ(At(x, 7, 0), T("DOT"));
+    EXPECT_EQ(At(x, 7, 1), N(kDot));
+    EXPECT_EQ(At(x, 14, 0), T(""));  // no bonus group
+    EXPECT_EQ(At(x, 6, 3), N(kDoh));
+    EXPECT_EQ(At(x, 6, 4), N(60000));
+    EXPECT_EQ(At(x, 11, 3), N(kDot));  // the final entry at DOT with 0
+    EXPECT_EQ(At(x, 11, 4), N(0));
+    EXPECT_EQ(At(x, 5, 6), T("Month"));
+    EXPECT_EQ(At(x, 6, 6), N(kDoh));
+    EXPECT_NEAR(At(x, 6, 7).num, 5000.0, 1e-6);
+    EXPECT_EQ(At(x, 4, 9), T("Plan Year"));
+    EXPECT_EQ(At(x, 6, 9), N(2020));
+    EXPECT_NEAR(At(x, 10, 10).num, 75000.0, 1e-6);
+    EXPECT_EQ(At(x, 5, 11), T("Limit"));
+    // The 2024 limit as projected from the default law year, 2015.
+    EXPECT_EQ(At(x, 10, 11), LimitsHost::Get().Call("CompLimit", {N(2015), N(2024), N(0)}));
+}
+
+TEST(FinalAvgComp2Function, ExhibitWithABonus) {
+    const Value x = Final(Assumptions({{"FutureTargetBonus", N(0.1)}, {"PastTargetBonus", N(0.1)},
+                                       {"MonthBonusPaid", N(3)}, {"Apply401a17Limits", Value::Boolean(true)}}),
+                          Salaries(), Value::MissingArg(), 1);
+    ASSERT_EQ(x.kind, Value::Kind::Multi) << x.ToText();
+    EXPECT_EQ(At(x, 14, 0), T("Bonus Assumptions:"));
+    EXPECT_EQ(At(x, 18, 1), T("UsePriorCalendarYearSalary"));
+    EXPECT_EQ(At(x, 5, 6), T("Date Paid"));
+    EXPECT_EQ(At(x, 5, 9), T("Month"));
+    EXPECT_EQ(At(x, 5, 11), T("Paid"));
+    EXPECT_EQ(At(x, 6, 14), N(2020));
+    EXPECT_EQ(At(x, 5, 17), T("Total"));
+    EXPECT_EQ(At(x, 5, 18), T("Limit"));
+    // March 2021: a tenth of 2020's 60000.
+    EXPECT_NEAR(At(x, 6 + 14, 11).num, 6000.0, 1e-6);
+    EXPECT_NEAR(At(x, 7, 16).num, 6000.0, 1e-6);
+    EXPECT_NEAR(At(x, 7, 17).num, 69000.0, 1e-6);
+}
+
+}  // namespace
