@@ -389,11 +389,18 @@ const CodeSet kCodeSets[] = {
     {u"qnCell", u"Info", ArgType::ShortInt, {1, 2, 3, 4}},
 };
 
+// Annuity rows whose bodies have landed.
+const std::set<std::u16string_view> kAnnuityWithBody = {
+    // Certain and single-life annuities.
+    u"vn", u"ac", u"nac", u"nEx", u"ax", u"axn", u"nax", u"mnax", u"axc", u"axnc", u"naxc", u"mnaxc",
+};
+
 // A row is offered to Excel once its body exists. One line per family as
 // its bodies land.
 bool HasBody(const FunctionRow& row) {
   if (row.category == ws::kCategoryDate) return true;
   if (row.category == ws::kCategoryPopulation) return row.name != u"qnServiceTable" && row.name != u"qnValSvcTbl2";
+  if (kAnnuityWithBody.count(row.name) == 1) return true;
   return false;
 }
 

@@ -176,7 +176,7 @@ inline constexpr ArgRow kVnArgs[] = {
 inline constexpr FunctionRow kVnRow{
     u"vn", 1028,
     u"Present value of a single future payment (optionally adjusted with COLA)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kVnArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kVnArgs, true};
 
 inline constexpr ArgRow kAcArgs[] = {
     {u"YearsPaid", ArgType::Value, 0, {}, kHelpYearsPaid},
@@ -190,7 +190,7 @@ inline constexpr ArgRow kAcArgs[] = {
 inline constexpr FunctionRow kAcRow{
     u"ac", 1000,
     u"Certain annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAcArgs, true};
 
 inline constexpr ArgRow kNacArgs[] = {
     {u"YearsDeferred", ArgType::Value, 0, {}, kHelpYearsDeferred},
@@ -205,7 +205,7 @@ inline constexpr ArgRow kNacArgs[] = {
 inline constexpr FunctionRow kNacRow{
     u"nac", 1019,
     u"Deferred certain annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNacArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNacArgs, true};
 
 inline constexpr ArgRow kAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -221,7 +221,7 @@ inline constexpr ArgRow kAxArgs[] = {
 inline constexpr FunctionRow kAxRow{
     u"ax", 1001,
     u"Single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxArgs, true};
 
 inline constexpr ArgRow kNExArgs[] = {
     {u"Age", ArgType::Value, 0, {}, u"Current age"},
@@ -239,7 +239,7 @@ inline constexpr FunctionRow kNExRow{
     u"nEx", 1024,
     u"Present value of a single future payment discounted for mortality and "
     u"interest",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExArgs, true};
 
 inline constexpr ArgRow kNaxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -258,7 +258,7 @@ inline constexpr ArgRow kNaxArgs[] = {
 inline constexpr FunctionRow kNaxRow{
     u"nax", 1020,
     u"Deferred single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxArgs, true};
 
 inline constexpr ArgRow kAxnArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -275,7 +275,7 @@ inline constexpr ArgRow kAxnArgs[] = {
 inline constexpr FunctionRow kAxnRow{
     u"axn", 1003,
     u"Temporary single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxnArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxnArgs, true};
 
 inline constexpr ArgRow kMnaxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -295,7 +295,7 @@ inline constexpr ArgRow kMnaxArgs[] = {
 inline constexpr FunctionRow kMnaxRow{
     u"mnax", 1013,
     u"Deferred and temporary single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxArgs, true};
 
 inline constexpr ArgRow kAxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -312,7 +312,7 @@ inline constexpr ArgRow kAxcArgs[] = {
 inline constexpr FunctionRow kAxcRow{
     u"axc", 1002,
     u"Single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxcArgs, true};
 
 inline constexpr ArgRow kAxncArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -330,7 +330,7 @@ inline constexpr ArgRow kAxncArgs[] = {
 inline constexpr FunctionRow kAxncRow{
     u"axnc", 1004,
     u"Temporary single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxncArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxncArgs, true};
 
 inline constexpr ArgRow kNaxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -350,7 +350,7 @@ inline constexpr ArgRow kNaxcArgs[] = {
 inline constexpr FunctionRow kNaxcRow{
     u"naxc", 1021,
     u"Deferred single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxcArgs, true};
 
 inline constexpr ArgRow kMnaxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -371,7 +371,7 @@ inline constexpr ArgRow kMnaxcArgs[] = {
 inline constexpr FunctionRow kMnaxcRow{
     u"mnaxc", 1014,
     u"Deferred and temporary single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxcArgs, true};
 
 inline constexpr ArgRow kNExyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},

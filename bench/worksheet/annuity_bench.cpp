@@ -1,0 +1,97 @@
+// ax through the host against qnx_ax called directly on the same schedules:
+// the difference is the worksheet layer's own cost (host call, frame, body).
+// AxSingleEquivalentRate runs the same road without the core (a number rate
+// answers Request -1 itself), the bound the layer's cost is read against.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "host/host.h"
+#include "tests/core/exports_service.h"
+
+namespace {
+namespace fs = std::filesystem;
+using qn::host::Value;
+
+struct Ready {
+    exports_test::SampleService service;  // the sample tables, a per-user folder
+    qn::host::Host host;
+    void* library = nullptr;
+    Ready() {
+        if (!host.Load(QN_XLL) || host.Open() != 1) std::abort();
+        host.RunFor(600);
+        library = dlopen(QN_XLL, RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) std::abort();
+    }
+};
+
+Ready& Loaded() {
+    static Ready* ready = new Ready();
+    return *ready;
+}
+
+std::vector<Value> AxArgs(double request) {
+    return {Value::Number(65), Value::Number(12), Value::Number(0.05),
+            Value::Text(std::string_view("Standard Ultimate Life Table")), Value::MissingArg(),
+            Value::MissingArg(), Value::MissingArg(), Value::MissingArg(), Value::Number(request)};
+}
+
+void AxThroughHost(benchmark::State& state) {
+    Ready& r = Loaded();
+    const std::vector<Value> args = AxArgs(0);
+    for (auto _ : state) benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), args));
+}
+BENCHMARK(AxThroughHost);
+
+void AxSingleEquivalentRate(benchmark::State& state) {
+    Ready& r = Loaded();
+    const std::vector<Value> args = AxArgs(-1);
+    for (auto _ : state) benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), args));
+}
+BENCHMARK(AxSingleEquivalentRate);
+
+using QnxAx = double (*)(double, std::int16_t, const void*, const char16_t*, double, const void*, bool, void*);
+const double kInterest[4] = {0, 0.05, 1, 0};
+const double kNoCola[4] = {0, 0, 1, 0};
+
+void QnxAxDirect(benchmark::State& state) {
+    auto ax = reinterpret_cast<QnxAx>(dlsym(Loaded().library, "qnx_ax"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ax(65, 12, kInterest, u"Standard Ultimate Life Table", -1, kNoCola, false, nullptr));
+}
+BENCHMARK(QnxAxDirect);
+
+// The three roads in turn, timed in the same run: layer_ns is what the host
+// call of ax costs beyond qnx_ax, frame_ns the host call that never reaches
+// the core, and layer_over_frame their ratio (near 1: the body adds little
+// to the host's call and the frame).
+void AxLayerOverFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Ready& r = Loaded();
+    auto ax = reinterpret_cast<QnxAx>(dlsym(r.library, "qnx_ax"));
+    const std::vector<Value> value = AxArgs(0), rate = AxArgs(-1);
+    Clock::duration host{}, direct{}, frame{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), value));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ax(65, 12, kInterest, u"Standard Ultimate Life Table", -1, kNoCola, false, nullptr));
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), rate));
+        const auto t3 = Clock::now();
+        host += t1 - t0;
+        direct += t2 - t1;
+        frame += t3 - t2;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double layer = std::chrono::duration<double, std::nano>(host - direct).count() / n;
+    const double frameNs = std::chrono::duration<double, std::nano>(frame).count() / n;
+    state.counters["layer_ns"] = layer;
+    state.counters["frame_ns"] = frameNs;
+    state.counters["layer_over_frame"] = layer / frameNs;
+}
+BENCHMARK(AxLayerOverFrame);
+}  // namespace

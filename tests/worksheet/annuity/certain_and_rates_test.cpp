@@ -1,0 +1,123 @@
+// Certain annuities and every form of the rate and cost-of-living
+// arguments through the host: each form gives the value of the equivalent
+// number rate or prepared series.
+#include <cmath>
+#include <string>
+
+#include "tests/worksheet/annuity/annuity_host_fixture.h"
+
+namespace annuitytest {
+namespace {
+
+using QnxVn = double (*)(double, const void*, const void*, void*);
+using QnxAx = double (*)(double, std::int16_t, const void*, const char16_t*, double, const void*, bool, void*);
+using GetRate = bool (*)(const char16_t*, double*, void*);
+
+class CertainAndRates : public ::testing::Test {
+protected:
+    AnnuityHost& h = SharedHost();
+};
+
+TEST_F(CertainAndRates, CertainAnnuitiesInClosedForm) {
+    const double v = 1 / 1.05;
+    EXPECT_NEAR(h.Number("vn", {"10", "0.05"}), std::pow(v, 10), 1e-13);
+    EXPECT_NEAR(h.Number("vn", {"10", "0.05", "0.03"}), std::pow(1.03 / 1.05, 10), 1e-13);
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05"}), 8.1078216756, 1e-10);
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05", "@missing", "TRUE"}), 7.7217349292, 1e-10);
+    EXPECT_NEAR(h.Number("ac", {"10", "12", "0.05"}), 7.9293064440, 1e-10);
+    EXPECT_NEAR(h.Number("nac", {"5", "10", "1", "0.05"}), 6.3526904359, 1e-10);
+    EXPECT_EQ(h.Call("vn", {"201", "0.05"}).kind, Value::Kind::Num);
+    // A payment end on or before the valuation date: nothing to pay, whatever is asked.
+    EXPECT_EQ(h.Call("ac", {"45000", "12", "0.05", "@missing", "@missing", "45658"}), Value::Number(0));
+    EXPECT_EQ(h.Call("ac", {"45000", "12", "0.05", "@missing", "@missing", "45658", "2"}), Value::Number(0));
+    // Dates as terms: 1 January 2025 to 1 January 2035 and on to 2040.
+    EXPECT_NEAR(h.Number("ac", {"49310", "1", "0.05", "@missing", "@missing", "45658"}),
+                h.Number("ac", {"10", "1", "0.05"}), 1e-12);
+    EXPECT_NEAR(h.Number("nac", {"49310", "51136", "1", "0.05", "@missing", "@missing", "45658"}),
+                h.Number("nac", {"10", "5", "1", "0.05"}), 1e-12);
+    EXPECT_NEAR(h.Number("vn", {"49310", "0.05", "@missing", "45658"}), h.Number("vn", {"10", "0.05"}), 1e-12);
+}
+
+TEST_F(CertainAndRates, EveryRateFormMatchesItsNumberRate) {
+    const double flat = h.Number("ac", {"10", "1", "0.05"});
+    const char* forms[] = {
+        "{0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05}",  // yearly rates
+        "{0,0.05;4,0.05}",                                                 // (time, rate) rows
+        "{\"@\";2;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.05}",  // shifted yearly rates
+        "{\"@\",3;0,0.05}",                                                // shifted rows
+    };
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        EXPECT_NEAR(h.Number("ac", {"10", "1", form}), flat, 1e-12);
+    }
+    // A life annuity reads its arrays over 300 years.
+    EXPECT_NEAR(h.Number("ax", {"65", "12", "{0,0.05}", kSult}), h.Number("ax", {"65", "12", "0.05", kSult}), 1e-12);
+}
+
+TEST_F(CertainAndRates, ArraysOfChangingRatesAsPreparedSeries) {
+    // Spot rates of 4% to five years, 6% beyond: yearly rates and (time,
+    // rate) rows agree.
+    const double rows = h.Number("ac", {"10", "1", "{0,0.04;5,0.06}"});
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "{0.04;0.04;0.04;0.04;0.04;0.06;0.06;0.06;0.06;0.06;0.06}"}), rows, 1e-12);
+    double expected = 0;
+    for (int k = 0; k < 10; ++k) expected += std::pow(k < 5 ? 1.04 : 1.06, -k);
+    EXPECT_NEAR(rows, expected, 1e-12);
+}
+
+// The deferred certain annuity reads its rates over the deferral and the
+// payments: spot rates of 5% to year 5 and 10% from year 6 discount the
+// payments at years 10 to 14 at 10% (read over the term alone, the rates
+// would stop at year 5 and 5% would apply beyond).
+TEST_F(CertainAndRates, DeferredCertainReadsRatesOverDeferralAndTerm) {
+    std::string rates = "{";
+    for (int year = 0; year < 20; ++year) rates += std::string(year ? ";" : "") + (year <= 5 ? "0.05" : "0.1");
+    rates += "}";
+    double expected = 0;
+    for (int k = 10; k < 15; ++k) expected += std::pow(1.1, -k);
+    EXPECT_NEAR(h.Number("nac", {"10", "5", "1", rates.c_str()}), expected, 1e-12);
+}
+
+// A shifted column keeps every year inside the horizon: vn over 5 years
+// shifted by 3 reads the spot rates to year 8, the last two at 10%, and
+// discounts from year 3 to year 8 (dropping the last two years would leave
+// 5% there).
+TEST_F(CertainAndRates, ShiftedYearlyRatesKeepTheirLastYears) {
+    const char* shifted = "{\"@\";3;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.1;0.1}";
+    EXPECT_NEAR(h.Number("vn", {"5", shifted}), std::pow(1.05, 3) / std::pow(1.1, 8), 1e-12);
+}
+
+TEST_F(CertainAndRates, CostOfLivingForms) {
+    const double flat = h.Number("ac", {"10", "1", "0.05", "0.03"});
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05", "{0.03;0.03;0.03;0.03;0.03;0.03;0.03;0.03;0.03;0.03}"}), flat,
+                1e-12);
+    std::string factors = "{";
+    for (int year = 0; year <= 10; ++year)
+        factors += (year ? ";" : "") + std::to_string(year) + "," + std::to_string(std::pow(1.03, year));
+    factors += "}";
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05", factors.c_str()}), flat, 1e-6);
+    // Dates in the time column count from the valuation date (1 January 2025).
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05", "{0,1;46023,2}", "@missing", "45658"}),
+                h.Number("ac", {"10", "1", "0.05", "{0,1;1,2}"}), 1e-12);
+    // A constant factor multiplies every payment.
+    EXPECT_NEAR(h.Number("ac", {"10", "1", "0.05", "1.5"}), 1.5 * h.Number("ac", {"10", "1", "0.05"}), 1e-12);
+}
+
+TEST_F(CertainAndRates, StoredSeriesByNameMatchesItsRecord) {
+    const char* query = "\"Sample Yield Curve >= 1/15/2020\"";
+    const double value = h.Number("ax", {"65", "12", query, kSult});
+    auto getRate = h.Export<GetRate>("qn_GetRateFromInterestSeries");
+    auto ax = h.Export<QnxAx>("qnx_ax");
+    ASSERT_TRUE(getRate && ax);
+    alignas(8) unsigned char record[16432];
+    double shift = 0;
+    ASSERT_TRUE(getRate(u"Sample Yield Curve >= 1/15/2020", &shift, record));
+    const double noCola[4] = {0, 0, 1, 0};
+    EXPECT_DOUBLE_EQ(value, ax(65, 12, record + 16, u"Standard Ultimate Life Table", -1, noCola, false, nullptr));
+    EXPECT_EQ(h.Call("ax", {"65", "12", "\"No Such Series >= 1/15/2020\"", kSult}), Value::Error(15));
+    // Only a flat rate is its own single equivalent rate; the solver is not built yet.
+    EXPECT_EQ(h.Call("ax", {"65", "12", query, kSult, "@missing", "@missing", "@missing", "@missing", "-1"}),
+              Value::Error(15));
+}
+
+}  // namespace
+}  // namespace annuitytest

@@ -1,0 +1,157 @@
+// Single-life annuities and the pure endowment through the host on the
+// Standard Ultimate Life Table at 5%: the published values, the library's
+// own C exports, and dates given for ages and terms.
+#include <cmath>
+
+#include "tests/worksheet/annuity/annuity_host_fixture.h"
+
+namespace annuitytest {
+namespace {
+
+using QnAx = double (*)(double, std::int16_t, double, const char16_t*, double, double, bool, void*);
+using QnNEx = double (*)(double, double, double, const char16_t*, std::int32_t, double, double, void*);
+using QnAxn = double (*)(double, double, std::int16_t, double, const char16_t*, double, double, bool, void*);
+using QnNax = double (*)(double, double, std::int16_t, double, const char16_t*, std::int32_t, double, double, bool,
+                         void*);
+
+constexpr const char16_t* kSultName = u"Standard Ultimate Life Table";
+
+class SingleLifeValues : public ::testing::Test {
+protected:
+    AnnuityHost& h = SharedHost();
+};
+
+// Published values of the table at 5%, to half a unit of the last digit.
+TEST_F(SingleLifeValues, PublishedStandardUltimateValuesAtFivePercent) {
+    struct Case {
+        const char* function;
+        std::initializer_list<const char*> args;
+        double published, halfUnit;
+    };
+    const Case cases[] = {
+        {"ax", {"65", "1", "0.05", kSult}, 13.5498, 5e-5},
+        {"ax", {"65", "12", "0.05", kSult}, 13.0860, 5e-5},
+        {"ax", {"65", "1", "0.05", kSult, "@missing", "@missing", "TRUE"}, 12.5498, 5e-5},
+        {"ax", {"65", "1", "0", kSult}, 23.242, 5e-4},
+        {"nEx", {"65", "10", "0.05", kSult}, 0.55305, 5e-6},
+        {"nEx", {"45", "20", "0.05", kSult}, 0.3599383, 5e-8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        EXPECT_NEAR(h.Number(c.function, c.args), c.published, c.halfUnit);
+    }
+}
+
+TEST_F(SingleLifeValues, EqualTheLibrarysCExports) {
+    auto ax = h.Export<QnAx>("qn_ax");
+    auto nEx = h.Export<QnNEx>("qn_nEx");
+    auto axn = h.Export<QnAxn>("qn_axn");
+    auto nax = h.Export<QnNax>("qn_nax");
+    ASSERT_TRUE(ax && nEx && axn && nax);
+    EXPECT_DOUBLE_EQ(h.Number("ax", {"65", "12", "0.05", kSult}), ax(65, 12, 0.05, kSultName, -1, 0, false, nullptr));
+    EXPECT_DOUBLE_EQ(h.Number("ax", {"50", "4", "0.05", kSult, "@missing", "0.02", "TRUE"}),
+                     ax(50, 4, 0.05, kSultName, -1, 0.02, true, nullptr));
+    EXPECT_DOUBLE_EQ(h.Number("nEx", {"65", "10", "0.05", kSult}), nEx(65, 10, 0.05, kSultName, 0, -1, 0, nullptr));
+    EXPECT_DOUBLE_EQ(h.Number("axn", {"65", "10", "12", "0.05", kSult}),
+                     axn(65, 10, 12, 0.05, kSultName, -1, 0, false, nullptr));
+    EXPECT_DOUBLE_EQ(h.Number("nax", {"45", "20", "12", "0.05", kSult}),
+                     nax(45, 20, 12, 0.05, kSultName, 0, -1, 0, false, nullptr));
+    EXPECT_DOUBLE_EQ(h.Number("nax", {"45", "20", "12", "0.05", kSult, "1"}),
+                     nax(45, 20, 12, 0.05, kSultName, 1, -1, 0, false, nullptr));
+}
+
+// Identities that hold on any table.
+TEST_F(SingleLifeValues, TheFamilyAgreesWithItself) {
+    const double whole = h.Number("ax", {"65", "1", "0.05", kSult});
+    const double temporary = h.Number("axn", {"65", "10", "1", "0.05", kSult});
+    const double deferred = h.Number("nax", {"65", "10", "1", "0.05", kSult});
+    EXPECT_NEAR(temporary + deferred, whole, 1e-12);
+    // Deferred with temporary: 10 years from 65 to 75, then 10 paid.
+    const double ax75n = h.Number("axn", {"75", "10", "1", "0.05", kSult});
+    const double e = h.Number("nEx", {"65", "10", "0.05", kSult});
+    EXPECT_NEAR(h.Number("mnax", {"65", "10", "10", "1", "0.05", kSult}), e * ax75n, 1e-12);
+    // Ten certain years then life: the certain annuity plus the deferred life annuity.
+    const double certain10 = h.Number("ac", {"10", "1", "0.05"});
+    EXPECT_NEAR(h.Number("axc", {"65", "10", "1", "0.05", kSult}), certain10 + deferred, 1e-12);
+    EXPECT_NEAR(h.Number("axnc", {"65", "10", "20", "1", "0.05", kSult}),
+                certain10 + h.Number("mnax", {"65", "10", "10", "1", "0.05", kSult}), 1e-12);
+    // Deferred with a certain period: no mortality in the deferral (1), or
+    // mortality on every payment (-1).
+    const double axc65 = h.Number("axc", {"65", "10", "1", "0.05", kSult});
+    const double axnc65 = h.Number("axnc", {"65", "10", "20", "1", "0.05", kSult});
+    const double e55 = h.Number("nEx", {"55", "10", "0.05", kSult});
+    EXPECT_NEAR(h.Number("naxc", {"55", "10", "10", "1", "0.05", kSult, "1"}), h.Number("vn", {"10", "0.05"}) * axc65,
+                1e-12);
+    EXPECT_NEAR(h.Number("naxc", {"55", "10", "10", "1", "0.05", kSult, "-1"}), e55 * axc65, 1e-12);
+    EXPECT_NEAR(h.Number("mnaxc", {"55", "10", "10", "20", "1", "0.05", kSult, "-1"}), e55 * axnc65, 1e-12);
+}
+
+// 1 January 1960 to 1 January 2025: 65 under every calendar method; the end
+// dates are whole years after the valuation date or the deferral.
+TEST_F(SingleLifeValues, DatesServeAsAgesAndTerms) {
+    const char* birth = "21916";       // 1 January 1960
+    const char* valuation = "45658";   // 1 January 2025
+    const char* in10 = "49310";        // 1 January 2035
+    const char* in20 = "52963";        // 1 January 2045
+    EXPECT_NEAR(h.Number("ax", {birth, "12", "0.05", kSult, "@missing", "@missing", "@missing", valuation}),
+                h.Number("ax", {"65", "12", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("axn", {"65", in10, "12", "0.05", kSult, "@missing", "@missing", "@missing", valuation}),
+                h.Number("axn", {"65", "10", "12", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("nEx", {birth, in10, "0.05", kSult, "@missing", "@missing", "@missing", valuation}),
+                h.Number("nEx", {"65", "10", "0.05", kSult}), 1e-12);
+    // The payment end counts from the deferral's end date.
+    const double mnax = h.Number("mnax", {"65", "10", "10", "1", "0.05", kSult});
+    EXPECT_NEAR(h.Number("mnax", {"65", in10, in20, "1", "0.05", kSult, "@missing", "@missing", "@missing",
+                                  "@missing", valuation}),
+                mnax, 1e-12);
+    EXPECT_NEAR(h.Number("mnax", {"65", "10", in20, "1", "0.05", kSult, "@missing", "@missing", "@missing",
+                                  "@missing", valuation}),
+                mnax, 1e-12);
+    EXPECT_NEAR(h.Number("mnaxc", {"65", in10, in20, in20, "1", "0.05", kSult, "@missing", "@missing", "@missing",
+                                   "@missing", valuation}),
+                h.Number("mnaxc", {"65", "10", "10", "10", "1", "0.05", kSult}), 1e-12);
+}
+
+// Kept as workbooks rely on them: an omitted SelectAge is the age itself,
+// an empty cell is select age 0 (below the select table's first age here).
+TEST_F(SingleLifeValues, SelectAgeOmittedAndEmptyDiffer) {
+    const double omitted = h.Number("ax", {"65", "1", "0.05", kSelect});
+    EXPECT_NEAR(omitted, h.Number("ax", {"65", "1", "0.05", kSelect, "65"}), 1e-12);
+    EXPECT_NE(omitted, h.Number("ax", {"65", "1", "0.05", kSelect, "63"}));
+    EXPECT_EQ(h.Call("ax", {"65", "1", "0.05", kSelect, "@empty"}), h.Call("ax", {"65", "1", "0.05", kSelect, "0"}));
+}
+
+TEST_F(SingleLifeValues, BoundsAsTheFamilyCountsThem) {
+    const double axn0 = h.Number("axn", {"65", "0", "1", "0.05", kSult});
+    EXPECT_NEAR(h.Number("axn", {"65", "-1", "1", "0.05", kSult}), axn0, 1e-15);
+    // Certain years above the years paid are cut to them before the 200 limit.
+    EXPECT_NEAR(h.Number("axnc", {"65", "15", "10", "1", "0.05", kSult}),
+                h.Number("axnc", {"65", "10", "10", "1", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("axnc", {"65", "250", "100", "1", "0.05", kSult}),
+                h.Number("axnc", {"65", "100", "100", "1", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("axnc", {"65", "-2", "10", "1", "0.05", kSult}),
+                h.Number("axn", {"65", "10", "1", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("axc", {"65", "-3", "1", "0.05", kSult}), h.Number("ax", {"65", "1", "0.05", kSult}), 1e-12);
+    EXPECT_EQ(h.Call("axc", {"65", "200", "1", "0.05", kSult}).kind, Value::Kind::Num);
+    EXPECT_EQ(h.Number("naxc", {"65", "5", "5", "1", "0.05", kSult, "-1"}) > 0, true);
+    EXPECT_EQ(h.Number("ax", {"65", "12.9", "0.05", kSult}), h.Number("ax", {"65", "12", "0.05", kSult}));
+    // Terms far beyond the table are valued (or refused), never a fault.
+    EXPECT_NEAR(h.Number("axn", {"65", "1000", "1", "0.05", kSult}), h.Number("ax", {"65", "1", "0.05", kSult}),
+                1e-12);
+    EXPECT_EQ(h.Call("axn", {"65", "1E+300", "1", "0.05", kSult, "@missing", "@missing", "@missing", "45658"}),
+              Value::Error(15));
+    EXPECT_EQ(h.Number("nax", {"65", "1096", "1", "0.05", kSult}), 0.0);
+    EXPECT_EQ(h.Number("nEx", {"65", "1096", "0.05", kSult}), 0.0);
+}
+
+TEST_F(SingleLifeValues, SingleEquivalentRateOfANumberRateIsTheRate) {
+    EXPECT_EQ(h.Number("ax", {"65", "12", "0.06", kSult, "@missing", "@missing", "@missing", "@missing", "-1"}), 0.06);
+    EXPECT_EQ(h.Number("ax", {"65", "12", "0.06", "\"no such table\"", "@missing", "{0.01;0.02}", "@missing",
+                              "@missing", "-1"}),
+              0.06);
+    EXPECT_EQ(h.Number("nax", {"65", "5", "12", "0.06", kSult, "0", "@missing", "0.02", "@missing", "@missing", "-1"}),
+              0.06);
+}
+
+}  // namespace
+}  // namespace annuitytest

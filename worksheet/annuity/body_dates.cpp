@@ -1,0 +1,61 @@
+#include "worksheet/annuity/body_dates.h"
+
+#include <cmath>
+
+#include "addin/entry_points.h"
+#include "runtime/age_service.h"
+#include "runtime/date_search.h"
+
+namespace qn::worksheet::annuity {
+namespace {
+
+constexpr double kLastSerial = 2958465.0;
+
+std::int32_t AgeMethod() { return qn::addin::DefaultAgeMethod.load(std::memory_order_relaxed); }
+std::int32_t ServiceMethod() { return qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+bool WholeSerial(double value, std::int32_t& serial) {
+    if (!(value >= 1.0 && value < kLastSerial + 1.0)) return false;
+    serial = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
+    std::int32_t selection = 0;
+    if (IsDate(age)) {
+        std::int32_t birth = 0;
+        if (!WholeSerial(age, birth)) return false;
+        age = qnAgeByMethod(birth, valuationDate, AgeMethod());
+        if (IsDate(selectAge)) {
+            if (!WholeSerial(selectAge, selection)) return false;
+            selectAge = qnAgeByMethod(birth, selection, AgeMethod());
+        }
+        return true;
+    }
+    if (IsDate(selectAge)) {
+        // An age with a date of selection: measured from the birth date the
+        // age implies at the valuation date.
+        if (!WholeSerial(selectAge, selection)) return false;
+        const std::int32_t birth = qnDateOfDuration(valuationDate, AgeMethod(), age, true);
+        if (birth < 1) return false;
+        selectAge = qnAgeByMethod(birth, selection, AgeMethod());
+    }
+    return true;
+}
+
+bool YearsTo(std::int32_t from, double date, double& years) {
+    std::int32_t end = 0;
+    if (!WholeSerial(date, end)) return false;
+    years = qnServiceByMethod(from, end, ServiceMethod());
+    return true;
+}
+
+bool DeferralEndDate(std::int32_t valuationDate, double years, std::int32_t& date) {
+    if (!std::isfinite(years)) return false;
+    date = qnDateOfService(valuationDate, ServiceMethod(), years);
+    return date >= 1;
+}
+
+}  // namespace qn::worksheet::annuity

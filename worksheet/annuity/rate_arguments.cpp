@@ -1,0 +1,256 @@
+#include "worksheet/annuity/rate_arguments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "addin/entry_points.h"
+#include "runtime/age_service.h"
+
+namespace qn::worksheet::annuity {
+namespace {
+
+using qn::addin::qnEntryPointTable;
+
+constexpr double kLowestRate = -0.999999999999;
+constexpr double kColaRateBand = 0.25;
+constexpr double kDateThreshold = 1096.0;
+constexpr double kLastSerial = 2958465.0;
+// Horizons (with shift) stay far inside the int range before truncation.
+constexpr double kLargestHorizon = 1.0e6;
+
+// A header row: its first cell a text beginning with "@"; `shift` gets the
+// number that goes with it. The interest reader reads the text narrow, where
+// an empty text throws (the body's guard turns that into #VALUE!).
+RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shiftColumn, double& shift) {
+    const CXlOper label = array.Cell(0, 0);
+    if (narrow) {
+        if (label.ToString().at(0) != '@') return kRateBadHeader;
+    } else {
+        const std::u16string text = label.ToWString();
+        if (text.empty() || text[0] != u'@') return kRateBadHeader;
+    }
+    bool ok = false;
+    shift = array.Cell(shiftRow, shiftColumn).ToDouble(&ok);
+    if (!(std::fabs(shift) <= kMaxRateShift)) return kRateShiftOutOfRange;
+    return kRateOk;
+}
+
+bool HasHeader(const CXlOper& array) { return array.Cell(0, 0).IsString(); }
+
+// The horizon's whole years, or -1 when it cannot be one.
+int WholeYears(double horizon) {
+    if (!(horizon >= 0.0 && horizon <= kLargestHorizon)) return -1;
+    return static_cast<int>(horizon);
+}
+
+double NumberOrZero(const CXlOper& cell) {
+    bool ok = false;
+    const double v = cell.ToDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& out, double shift) {
+    if (count < 1) return kRatePrepareFailed;
+    return qnEntryPointTable.qn_PrepareRateSeries(entries, static_cast<std::uint16_t>(count), 2, out.bytes, shift)
+               ? kRateOk
+               : kRatePrepareFailed;
+}
+
+// One column of yearly rates: (year, rate) pairs for years 0 to the horizon.
+// With a header the years still run to the whole horizon (the shift widened
+// it): the two header rows are not taken off the years a second time.
+RateStatus ReadYearlyRates(const CXlOper& array, int rows, PreparedInterest& out, double horizon) {
+    double shift = 0.0;
+    int headerRows = 0;
+    if (HasHeader(array)) {
+        if (RateStatus s = ReadHeader(array, true, 1, 0, shift); s != kRateOk) return s;
+        headerRows = 2;
+        horizon += shift;
+        if (rows <= headerRows) return kRateTooManyRows;
+    }
+    const int years = WholeYears(horizon);
+    if (years < 0) return kRateShiftOutOfRange;
+    const int count = std::min(rows - headerRows, years + 1);
+    double entries[2 * kMaxInterestRows];
+    for (int i = 0; i < count; ++i) {
+        entries[2 * i] = i;
+        entries[2 * i + 1] = NumberOrZero(array.Cell(i + headerRows, 0));
+    }
+    return PrepareInterest(entries, count, out, shift);
+}
+
+// Two columns of (time, rate) rows; the first time is the timing code.
+RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out, double horizon) {
+    double shift = 0.0;
+    int first = 0;
+    if (HasHeader(array)) {
+        if (RateStatus s = ReadHeader(array, true, 0, 1, shift); s != kRateOk) return s;
+        first = 1;
+        horizon += shift;
+    }
+    if (rows <= first) return kRateTooManyRows;
+    const double code = std::trunc(NumberOrZero(array.Cell(first, 0)));
+    if (code != -2.0 && code != -1.0 && code != 0.0) return kRateBadTiming;
+    double entries[2 * kMaxInterestRows];
+    int count = 0;
+    double previous = -999.0;
+    for (int r = first; r < rows; ++r) {
+        const CXlOper timeCell = array.Cell(r, 0);
+        if (timeCell.IsString()) break;
+        const double time = NumberOrZero(timeCell);
+        const double tested = count == 0 ? 0.0 : time;
+        if (previous >= tested - kRateTimeEps) return kRateTimesNotRising;
+        previous = tested;
+        entries[2 * count] = time;
+        entries[2 * count + 1] = NumberOrZero(array.Cell(r, 1));
+        ++count;
+        if (tested > horizon) break;
+    }
+    return PrepareInterest(entries, count, out, shift);
+}
+
+RateStatus PrepareCola(const double* entries, int count, int layout, qnRateSchedule* out, double shift) {
+    if (count < 1) return kRatePrepareFailed;
+    return qnEntryPointTable.qn_PrepareCOLASeries(entries, static_cast<std::uint16_t>(count),
+                                                  static_cast<std::uint16_t>(layout), out, shift)
+               ? kRateOk
+               : kRatePrepareFailed;
+}
+
+// One column of yearly values from year 0 up to the horizon. As with the
+// interest array, a header does not shorten the years read.
+RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, double horizon) {
+    double shift = 0.0;
+    int headerRows = 0;
+    if (HasHeader(array)) {
+        if (RateStatus s = ReadHeader(array, false, 1, 0, shift); s != kRateOk) return s;
+        headerRows = 2;
+        horizon += shift;
+        if (rows <= headerRows) return kRateTooManyRows;
+    }
+    const int years = WholeYears(horizon);
+    if (years < 0) return kRateShiftOutOfRange;
+    const int end = std::min(rows, years + 1 + headerRows);
+    double values[kMaxColaRows];
+    int count = 0;
+    values[count++] = NumberOrZero(array.Cell(headerRows, 0));
+    for (int r = headerRows + 1; r < end; ++r) {
+        const CXlOper cell = array.Cell(r, 0);
+        if (!cell.IsNumber()) break;
+        values[count++] = cell.GetNum();
+    }
+    return PrepareCola(values, count, 1, out, shift);
+}
+
+// A time of a cost-of-living row: years, or a serial date measured in
+// service years from the valuation date.
+RateStatus ColaTime(double time, double valuationDate, double& years) {
+    years = time;
+    if (time <= kDateThreshold) return kRateOk;
+    if (valuationDate == 0.0) return kRateDateWithoutValuation;
+    if (!(time <= kLastSerial && valuationDate >= 1.0 && valuationDate <= kLastSerial))
+        return kRateDateWithoutValuation;
+    years = qnServiceByMethod(static_cast<std::int32_t>(valuationDate), static_cast<std::int32_t>(time),
+                              qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed));
+    return kRateOk;
+}
+
+RateStatus ReadTimedCola(const CXlOper& array, int rows, qnRateSchedule* out, double horizon, double valuationDate) {
+    double shift = 0.0;
+    int first = 0;
+    if (HasHeader(array)) {
+        if (RateStatus s = ReadHeader(array, false, 0, 1, shift); s != kRateOk) return s;
+        first = 1;
+        horizon += shift;
+    }
+    double entries[2 * kMaxColaRows];
+    int count = 0;
+    double previous = -999.0;
+    for (int r = first; r < rows; ++r) {
+        const CXlOper timeCell = array.Cell(r, 0);
+        if (!timeCell.IsNumber()) break;
+        double time = 0.0;
+        if (RateStatus s = ColaTime(timeCell.GetNum(), valuationDate, time); s != kRateOk) return s;
+        if (previous + kRateTimeEps >= time) return kRateTimesNotRising;
+        previous = time;
+        const CXlOper valueCell = array.Cell(r, 1);
+        if (!valueCell.IsNumber()) break;
+        entries[2 * count] = time;
+        entries[2 * count + 1] = valueCell.GetNum();
+        ++count;
+        if (time > horizon) break;
+    }
+    return PrepareCola(entries, count, 2, out, shift);
+}
+
+}  // namespace
+
+RateCase qnClassifyRateArgs(const CXlOper& interest, const CXlOper& cola, double& flatRate, double& flatCola) {
+    int interestPart = 0;
+    if (interest.IsNumber()) {
+        flatRate = interest.GetNum();
+        if (flatRate < kLowestRate) return kRateTooLow;
+    } else if (interest.IsString() || interest.IsMulti()) {
+        interestPart = 1;
+    } else {
+        return kRateRefused;
+    }
+    if (cola.IsMissing() || cola.IsNil() || !cola.IsInitialized()) {
+        flatCola = 0.0;
+        return static_cast<RateCase>(interestPart);
+    }
+    if (cola.IsNumber()) {
+        flatCola = cola.GetNum();
+        return static_cast<RateCase>(interestPart);
+    }
+    if (cola.IsMulti()) return static_cast<RateCase>(interestPart + 2);
+    return kRateRefused;
+}
+
+void qnSetScalarRate(double rate, qnRateSchedule* out) { out[0] = {0.0, rate, 1.0, 0.0}; }
+
+void qnSetScalarCola(double cola, qnRateSchedule* out) {
+    if (cola >= -kColaRateBand && cola <= kColaRateBand) {
+        if (cola == 0.0) {
+            out[0] = {0.0, 0.0, 1.0, 0.0};
+            return;
+        }
+        out[0] = {1.0, cola, 1.0 + cola, 1.0 - kRateTimeEps};
+        out[1] = {0.0, 0.0, 1.0, 0.0};
+        return;
+    }
+    // A constant factor (NaN included).
+    out[0] = {999.0, 0.0, cola, 999.0 - kRateTimeEps};
+    out[1] = {0.0, 0.0, cola, 0.0};
+}
+
+RateStatus qnReadRateArg(const CXlOper& interest, PreparedInterest& out, double horizon) {
+    if (interest.IsString()) {
+        const std::u16string query = interest.GetStringW();
+        double shift = 0.0;
+        return qnEntryPointTable.qn_GetRateFromInterestSeries(query.c_str(), &shift, out.bytes) ? kRateOk
+                                                                                                : kRateNoSeries;
+    }
+    const int rows = interest.GetRows();
+    if (rows > kMaxInterestRows) return kRateTooManyRows;
+    if (rows < 1) return kRateTooManyRows;
+    switch (interest.GetCols()) {
+        case 1: return ReadYearlyRates(interest, rows, out, horizon);
+        case 2: return ReadTimedRates(interest, rows, out, horizon);
+        default: return kRateTooManyColumns;
+    }
+}
+
+RateStatus qnReadColaArg(const CXlOper& cola, qnRateSchedule* out, double horizon, double valuationDate) {
+    const int rows = cola.GetRows();
+    if (rows > 30) horizon = std::max(horizon, static_cast<double>(rows));
+    if (rows < 1 || rows > kMaxColaRows) return kRateTooManyRows;
+    switch (cola.GetCols()) {
+        case 1: return ReadYearlyCola(cola, rows, out, horizon);
+        case 2: return ReadTimedCola(cola, rows, out, horizon, valuationDate);
+        default: return kRateTooManyColumns;
+    }
+}
+
+}  // namespace qn::worksheet::annuity
