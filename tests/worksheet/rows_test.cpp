@@ -393,6 +393,8 @@ const CodeSet kCodeSets[] = {
 const std::set<std::u16string_view> kAnnuityWithBody = {
     // Certain and single-life annuities.
     u"vn", u"ac", u"nac", u"nEx", u"ax", u"axn", u"nax", u"mnax", u"axc", u"axnc", u"naxc", u"mnaxc",
+    // Joint-life annuities.
+    u"nExy", u"axy", u"naxy", u"axyn", u"mnaxy", u"axyc", u"axync", u"naxyc", u"mnaxyc",
 };
 
 // A row is offered to Excel once its body exists. One line per family as

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "platform/toolkit/xloper.h"
 
 struct qnDetailRecord;

@@ -6,7 +6,7 @@
 // optionally headed by an "@" row that moves the time origin N years on.
 #include <cstdint>
 
-#include "core/rate_schedule.h"
+#include "runtime/rate_schedule.h"
 #include "platform/toolkit/xloper.h"
 
 namespace qn::worksheet::annuity {
