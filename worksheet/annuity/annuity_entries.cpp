@@ -6,6 +6,7 @@
 #include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/certain_bodies.h"
 #include "worksheet/annuity/insurance_rows.h"
+#include "worksheet/annuity/joint_life_bodies.h"
 #include "worksheet/annuity/pending_bodies.h"
 #include "worksheet/annuity/single_life_bodies.h"
 
@@ -42,15 +43,15 @@ QN_WORKSHEET_FUNCTION(naxc, qna::kNaxcRow, qna::naxcImpl)
 QN_WORKSHEET_FUNCTION(mnaxc, qna::kMnaxcRow, qna::mnaxcImpl)
 
 // Joint-life annuities.
-QN_WORKSHEET_FUNCTION(nExy, qna::kNExyRow, Pending<12>::Body)
-QN_WORKSHEET_FUNCTION(axy, qna::kAxyRow, Pending<12>::Body)
-QN_WORKSHEET_FUNCTION(naxy, qna::kNaxyRow, Pending<14>::Body)
-QN_WORKSHEET_FUNCTION(axyn, qna::kAxynRow, Pending<13>::Body)
-QN_WORKSHEET_FUNCTION(mnaxy, qna::kMnaxyRow, Pending<15>::Body)
-QN_WORKSHEET_FUNCTION(axyc, qna::kAxycRow, Pending<13>::Body)
-QN_WORKSHEET_FUNCTION(axync, qna::kAxyncRow, Pending<14>::Body)
-QN_WORKSHEET_FUNCTION(naxyc, qna::kNaxycRow, Pending<15>::Body)
-QN_WORKSHEET_FUNCTION(mnaxyc, qna::kMnaxycRow, Pending<16>::Body)
+QN_WORKSHEET_FUNCTION(nExy, qna::kNExyRow, qna::nExyImpl)
+QN_WORKSHEET_FUNCTION(axy, qna::kAxyRow, qna::axyImpl)
+QN_WORKSHEET_FUNCTION(naxy, qna::kNaxyRow, qna::naxyImpl)
+QN_WORKSHEET_FUNCTION(axyn, qna::kAxynRow, qna::axynImpl)
+QN_WORKSHEET_FUNCTION(mnaxy, qna::kMnaxyRow, qna::mnaxyImpl)
+QN_WORKSHEET_FUNCTION(axyc, qna::kAxycRow, qna::axycImpl)
+QN_WORKSHEET_FUNCTION(axync, qna::kAxyncRow, qna::axyncImpl)
+QN_WORKSHEET_FUNCTION(naxyc, qna::kNaxycRow, qna::naxycImpl)
+QN_WORKSHEET_FUNCTION(mnaxyc, qna::kMnaxycRow, qna::mnaxycImpl)
 
 // Last-survivor annuities.
 QN_WORKSHEET_FUNCTION(LSA, qna::kLSARow, Pending<14>::Body)

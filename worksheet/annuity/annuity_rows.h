@@ -392,7 +392,7 @@ inline constexpr FunctionRow kNExyRow{
     u"nExy", 1025,
     u"Present value of a joint life future payment discounted for mortality and "
     u"interest",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExyArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExyArgs, true};
 
 inline constexpr ArgRow kAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -411,7 +411,7 @@ inline constexpr ArgRow kAxyArgs[] = {
 inline constexpr FunctionRow kAxyRow{
     u"axy", 1005,
     u"Joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyArgs, true};
 
 inline constexpr ArgRow kNaxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -433,7 +433,7 @@ inline constexpr ArgRow kNaxyArgs[] = {
 inline constexpr FunctionRow kNaxyRow{
     u"naxy", 1022,
     u"Deferred joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxyArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxyArgs, true};
 
 inline constexpr ArgRow kAxynArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -453,7 +453,7 @@ inline constexpr ArgRow kAxynArgs[] = {
 inline constexpr FunctionRow kAxynRow{
     u"axyn", 1007,
     u"Temporary joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxynArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxynArgs, true};
 
 inline constexpr ArgRow kMnaxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -476,7 +476,7 @@ inline constexpr ArgRow kMnaxyArgs[] = {
 inline constexpr FunctionRow kMnaxyRow{
     u"mnaxy", 1015,
     u"Deferred and temporary oint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxyArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxyArgs, true};
 
 inline constexpr ArgRow kAxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -497,7 +497,7 @@ inline constexpr FunctionRow kAxycRow{
     u"axyc", 1006,
     u"Joint life annuity with a certain period (paid until the later of the "
     u"number of years certain or the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxycArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxycArgs, true};
 
 inline constexpr ArgRow kAxyncArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -519,7 +519,7 @@ inline constexpr FunctionRow kAxyncRow{
     u"axync", 1008,
     u"Temporary joint life annuity with a certain period (paid until the later of "
     u"the number of years certain or the first death, but not beyond YearsPaid)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyncArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyncArgs, true};
 
 inline constexpr ArgRow kNaxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -543,7 +543,7 @@ inline constexpr FunctionRow kNaxycRow{
     u"naxyc", 1023,
     u"Deferred joint life annuity with a certain period (paid until the first "
     u"death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxycArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxycArgs, true};
 
 inline constexpr ArgRow kMnaxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -568,7 +568,7 @@ inline constexpr FunctionRow kMnaxycRow{
     u"mnaxyc", 1016,
     u"Deferred and temporary joint life annuity with a certain period (paid until "
     u"the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxycArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxycArgs, true};
 
 inline constexpr ArgRow kLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},

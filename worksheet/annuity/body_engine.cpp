@@ -55,6 +55,9 @@ bool KindsUsable(const BodyDescription& d, const BodyOperands& ops) {
         if (Unusable(*ops.age[i])) return false;
     for (int k = 0; k < kTermCount; ++k)
         if (HasTerm(d, k) && Unusable(*ops.term[k])) return false;
+    // The shares continuing to a survivor have no default.
+    for (const CXlOper* share : ops.continueTo)
+        if (share != nullptr && Unusable(*share)) return false;
     if (d.hasFrequency && ops.frequency->IsMissing()) return false;
     if (ops.interest->IsMissing() || ops.interest->IsNil()) return false;
     for (int i = 0; i < d.lives; ++i)
