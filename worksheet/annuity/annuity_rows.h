@@ -801,7 +801,7 @@ inline constexpr FunctionRow kReversionAnnuityRow{
     u"COLA is a stream of benefit calculations, then these payments are "
     u"considered to be a progressive schedule of payments that are made upon the "
     u"commencement of benefits.",
-    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs};
+    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs, true};
 
 inline constexpr const FunctionRow* kAnnuityRows[] = {
     &kVnRow, &kAcRow, &kNacRow, &kAxRow, &kNExRow, &kNaxRow, &kAxnRow,

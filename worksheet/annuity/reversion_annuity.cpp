@@ -51,6 +51,8 @@ CXlOper* Value(CXlOper& result, const Reversion& r, const CXlOper& benefits, con
     // count or more than one a day is no schedule it can build.
     if (r.paymentsPerYear < kLowestFrequency || r.paymentsPerYear > kHighestFrequency) return Refuse(result);
     if (!memberTable.IsString() || !spouseTable.IsString()) return Refuse(result);
+    // Unlike a cost-of-living argument, the benefits have no default.
+    if (benefits.IsMissing() || benefits.IsNil()) return Refuse(result);
     const std::u16string member = memberTable.GetStringW(), spouse = spouseTable.GetStringW();
     qnRateSchedule schedule[kColaSegments];
     if (qnReadColaArg(benefits, schedule, kBenefitHorizon, 0.0) != kRateOk) return Refuse(result);
