@@ -5,26 +5,15 @@
 #include "addin/worksheet_entry.h"
 #include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/certain_bodies.h"
+#include "worksheet/annuity/insurance_bodies.h"
 #include "worksheet/annuity/insurance_rows.h"
 #include "worksheet/annuity/joint_life_bodies.h"
+#include "worksheet/annuity/last_survivor_bodies.h"
 #include "worksheet/annuity/pending_bodies.h"
 #include "worksheet/annuity/single_life_bodies.h"
 
-namespace qn::worksheet::annuity {
-
-CXlOper* ReversionAnnuityImpl(CXlOper& result, double, double, double, double, double, double, double, double,
-                              double, double, double, short, const CXlOper&, double, const CXlOper&,
-                              const CXlOper&, bool) {
-    result.SetError(xlerrValue);
-    return &result;
-}
-
-}  // namespace qn::worksheet::annuity
-
 namespace qna = qn::worksheet::annuity;
 namespace qni = qn::worksheet::insurance;
-template <std::size_t N>
-using Pending = qna::PendingBody<N>;
 
 // Certain annuities.
 QN_WORKSHEET_FUNCTION(vn, qna::kVnRow, qna::vnImpl)
@@ -54,28 +43,28 @@ QN_WORKSHEET_FUNCTION(naxyc, qna::kNaxycRow, qna::naxycImpl)
 QN_WORKSHEET_FUNCTION(mnaxyc, qna::kMnaxycRow, qna::mnaxycImpl)
 
 // Last-survivor annuities.
-QN_WORKSHEET_FUNCTION(LSA, qna::kLSARow, Pending<14>::Body)
-QN_WORKSHEET_FUNCTION(nLSA, qna::kNLSARow, Pending<16>::Body)
-QN_WORKSHEET_FUNCTION(LSAn, qna::kLSAnRow, Pending<15>::Body)
-QN_WORKSHEET_FUNCTION(mnLSA, qna::kMnLSARow, Pending<17>::Body)
-QN_WORKSHEET_FUNCTION(LSAc, qna::kLSAcRow, Pending<15>::Body)
-QN_WORKSHEET_FUNCTION(LSAnc, qna::kLSAncRow, Pending<16>::Body)
-QN_WORKSHEET_FUNCTION(nLSAc, qna::kNLSAcRow, Pending<17>::Body)
-QN_WORKSHEET_FUNCTION(mnLSAc, qna::kMnLSAcRow, Pending<18>::Body)
+QN_WORKSHEET_FUNCTION(LSA, qna::kLSARow, qna::LSAImpl)
+QN_WORKSHEET_FUNCTION(nLSA, qna::kNLSARow, qna::nLSAImpl)
+QN_WORKSHEET_FUNCTION(LSAn, qna::kLSAnRow, qna::LSAnImpl)
+QN_WORKSHEET_FUNCTION(mnLSA, qna::kMnLSARow, qna::mnLSAImpl)
+QN_WORKSHEET_FUNCTION(LSAc, qna::kLSAcRow, qna::LSAcImpl)
+QN_WORKSHEET_FUNCTION(LSAnc, qna::kLSAncRow, qna::LSAncImpl)
+QN_WORKSHEET_FUNCTION(nLSAc, qna::kNLSAcRow, qna::nLSAcImpl)
+QN_WORKSHEET_FUNCTION(mnLSAc, qna::kMnLSAcRow, qna::mnLSAcImpl)
 
 // Reversionary annuity.
 QN_WORKSHEET_FUNCTION(ReversionAnnuity, qna::kReversionAnnuityRow, qna::ReversionAnnuityImpl)
 
 // Insurance.
-QN_WORKSHEET_FUNCTION(AAx, qni::kAAxRow, Pending<8>::Body)
-QN_WORKSHEET_FUNCTION(AAxn, qni::kAAxnRow, Pending<9>::Body)
-QN_WORKSHEET_FUNCTION(nAAx, qni::kNAAxRow, Pending<10>::Body)
-QN_WORKSHEET_FUNCTION(mnAAx, qni::kMnAAxRow, Pending<11>::Body)
-QN_WORKSHEET_FUNCTION(AAxy, qni::kAAxyRow, Pending<11>::Body)
-QN_WORKSHEET_FUNCTION(AAxyn, qni::kAAxynRow, Pending<12>::Body)
-QN_WORKSHEET_FUNCTION(nAAxy, qni::kNAAxyRow, Pending<13>::Body)
-QN_WORKSHEET_FUNCTION(mnAAxy, qni::kMnAAxyRow, Pending<14>::Body)
-QN_WORKSHEET_FUNCTION(LSI, qni::kLSIRow, Pending<11>::Body)
-QN_WORKSHEET_FUNCTION(LSIn, qni::kLSInRow, Pending<12>::Body)
-QN_WORKSHEET_FUNCTION(nLSI, qni::kNLSIRow, Pending<13>::Body)
-QN_WORKSHEET_FUNCTION(mnLSI, qni::kMnLSIRow, Pending<14>::Body)
+QN_WORKSHEET_FUNCTION(AAx, qni::kAAxRow, qna::AAxImpl)
+QN_WORKSHEET_FUNCTION(AAxn, qni::kAAxnRow, qna::AAxnImpl)
+QN_WORKSHEET_FUNCTION(nAAx, qni::kNAAxRow, qna::nAAxImpl)
+QN_WORKSHEET_FUNCTION(mnAAx, qni::kMnAAxRow, qna::mnAAxImpl)
+QN_WORKSHEET_FUNCTION(AAxy, qni::kAAxyRow, qna::AAxyImpl)
+QN_WORKSHEET_FUNCTION(AAxyn, qni::kAAxynRow, qna::AAxynImpl)
+QN_WORKSHEET_FUNCTION(nAAxy, qni::kNAAxyRow, qna::nAAxyImpl)
+QN_WORKSHEET_FUNCTION(mnAAxy, qni::kMnAAxyRow, qna::mnAAxyImpl)
+QN_WORKSHEET_FUNCTION(LSI, qni::kLSIRow, qna::LSIImpl)
+QN_WORKSHEET_FUNCTION(LSIn, qni::kLSInRow, qna::LSInImpl)
+QN_WORKSHEET_FUNCTION(nLSI, qni::kNLSIRow, qna::nLSIImpl)
+QN_WORKSHEET_FUNCTION(mnLSI, qni::kMnLSIRow, qna::mnLSIImpl)

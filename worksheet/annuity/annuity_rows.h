@@ -589,7 +589,7 @@ inline constexpr ArgRow kLSAArgs[] = {
 inline constexpr FunctionRow kLSARow{
     u"LSA", 1009,
     u"Last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAArgs, true};
 
 inline constexpr ArgRow kLSAnArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -611,7 +611,7 @@ inline constexpr ArgRow kLSAnArgs[] = {
 inline constexpr FunctionRow kLSAnRow{
     u"LSAn", 1011,
     u"Temporary last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAnArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAnArgs, true};
 
 inline constexpr ArgRow kLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -633,7 +633,7 @@ inline constexpr ArgRow kLSAcArgs[] = {
 inline constexpr FunctionRow kLSAcRow{
     u"LSAc", 1010,
     u"Last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAcArgs, true};
 
 inline constexpr ArgRow kLSAncArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -656,7 +656,7 @@ inline constexpr ArgRow kLSAncArgs[] = {
 inline constexpr FunctionRow kLSAncRow{
     u"LSAnc", 1012,
     u"Temporary last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAncArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAncArgs, true};
 
 inline constexpr ArgRow kNLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -680,7 +680,7 @@ inline constexpr ArgRow kNLSAArgs[] = {
 inline constexpr FunctionRow kNLSARow{
     u"nLSA", 1026,
     u"Deferred last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAArgs, true};
 
 inline constexpr ArgRow kNLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -705,7 +705,7 @@ inline constexpr ArgRow kNLSAcArgs[] = {
 inline constexpr FunctionRow kNLSAcRow{
     u"nLSAc", 1027,
     u"Deferred last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAcArgs, true};
 
 inline constexpr ArgRow kMnLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -730,7 +730,7 @@ inline constexpr ArgRow kMnLSAArgs[] = {
 inline constexpr FunctionRow kMnLSARow{
     u"mnLSA", 1017,
     u"Deferred and temporary last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAArgs, true};
 
 inline constexpr ArgRow kMnLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -756,7 +756,7 @@ inline constexpr ArgRow kMnLSAcArgs[] = {
 inline constexpr FunctionRow kMnLSAcRow{
     u"mnLSAc", 1018,
     u"Deferred and temporary last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAcArgs};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAcArgs, true};
 
 inline constexpr ArgRow kReversionAnnuityArgs[] = {
     {u"MemberValAge", ArgType::Double, 0, {}, u"Age of member on Val Date"},
@@ -801,7 +801,7 @@ inline constexpr FunctionRow kReversionAnnuityRow{
     u"COLA is a stream of benefit calculations, then these payments are "
     u"considered to be a progressive schedule of payments that are made upon the "
     u"commencement of benefits.",
-    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs};
+    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs, true};
 
 inline constexpr const FunctionRow* kAnnuityRows[] = {
     &kVnRow, &kAcRow, &kNacRow, &kAxRow, &kNExRow, &kNaxRow, &kAxnRow,

@@ -123,7 +123,7 @@ inline constexpr ArgRow kAAxArgs[] = {
 inline constexpr FunctionRow kAAxRow{
     u"AAx", 2000,
     u"Whole life insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxArgs, true};
 
 inline constexpr ArgRow kAAxnArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -139,7 +139,7 @@ inline constexpr ArgRow kAAxnArgs[] = {
 inline constexpr FunctionRow kAAxnRow{
     u"AAxn", 2001,
     u"Term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxnArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxnArgs, true};
 
 inline constexpr ArgRow kNAAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -157,7 +157,7 @@ inline constexpr ArgRow kNAAxArgs[] = {
 inline constexpr FunctionRow kNAAxRow{
     u"nAAx", 2009,
     u"Term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxArgs, true};
 
 inline constexpr ArgRow kMnAAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -176,7 +176,7 @@ inline constexpr ArgRow kMnAAxArgs[] = {
 inline constexpr FunctionRow kMnAAxRow{
     u"mnAAx", 2006,
     u"Deferred term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxArgs, true};
 
 inline constexpr ArgRow kMnLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -198,7 +198,7 @@ inline constexpr ArgRow kMnLSIArgs[] = {
 inline constexpr FunctionRow kMnLSIRow{
     u"mnLSI", 2008,
     u"Deferred last-survivor term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnLSIArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnLSIArgs, true};
 
 inline constexpr ArgRow kLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -216,7 +216,7 @@ inline constexpr ArgRow kLSIArgs[] = {
 inline constexpr FunctionRow kLSIRow{
     u"LSI", 2004,
     u"Last-survivor whole life insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSIArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSIArgs, true};
 
 inline constexpr ArgRow kNLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -237,7 +237,7 @@ inline constexpr ArgRow kNLSIArgs[] = {
 inline constexpr FunctionRow kNLSIRow{
     u"nLSI", 2011,
     u"Deferred last-survivor insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNLSIArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNLSIArgs, true};
 
 inline constexpr ArgRow kLSInArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -256,7 +256,7 @@ inline constexpr ArgRow kLSInArgs[] = {
 inline constexpr FunctionRow kLSInRow{
     u"LSIn", 2005,
     u"Last-survivor term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSInArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSInArgs, true};
 
 inline constexpr ArgRow kAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -274,7 +274,7 @@ inline constexpr ArgRow kAAxyArgs[] = {
 inline constexpr FunctionRow kAAxyRow{
     u"AAxy", 2002,
     u"Joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxyArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxyArgs, true};
 
 inline constexpr ArgRow kAAxynArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -293,7 +293,7 @@ inline constexpr ArgRow kAAxynArgs[] = {
 inline constexpr FunctionRow kAAxynRow{
     u"AAxyn", 2003,
     u"Temporary joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxynArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxynArgs, true};
 
 inline constexpr ArgRow kNAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -314,7 +314,7 @@ inline constexpr ArgRow kNAAxyArgs[] = {
 inline constexpr FunctionRow kNAAxyRow{
     u"nAAxy", 2010,
     u"Deferred joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxyArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxyArgs, true};
 
 inline constexpr ArgRow kMnAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -336,7 +336,7 @@ inline constexpr ArgRow kMnAAxyArgs[] = {
 inline constexpr FunctionRow kMnAAxyRow{
     u"mnAAxy", 2007,
     u"Deferred and temporary joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxyArgs};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxyArgs, true};
 
 inline constexpr const FunctionRow* kInsuranceRows[] = {
     &kAAxRow, &kAAxnRow, &kNAAxRow, &kMnAAxRow, &kMnLSIRow, &kLSIRow, &kNLSIRow,

@@ -1,0 +1,95 @@
+// The reversionary annuity: the spouse's annuity after the member's death,
+// year by year, as 151 rows of the core's yearly pairs.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "addin/entry_points.h"
+#include "worksheet/annuity/pending_bodies.h"
+#include "worksheet/annuity/rate_arguments.h"
+
+namespace qn::worksheet::annuity {
+namespace {
+
+using qn::addin::qnEntryPointTable;
+
+constexpr int kYears = 151;
+constexpr double kBenefitHorizon = 200.0;
+constexpr int kLowestFrequency = 1, kHighestFrequency = 366;
+
+// The core's working storage, given back however the call ends.
+class HeldDetail {
+public:
+    HeldDetail() : detail_(qnEntryPointTable.AcquireDetailMemory(12)) {}
+    ~HeldDetail() {
+        if (detail_ != nullptr) qnEntryPointTable.ReleaseDetailMemory(detail_);
+    }
+    HeldDetail(const HeldDetail&) = delete;
+    HeldDetail& operator=(const HeldDetail&) = delete;
+    qnDetailRecord* Get() const { return detail_; }
+
+private:
+    qnDetailRecord* detail_;
+};
+
+struct Reversion {
+    double memberValAge, memberDecAge, memberBenStartAge, spouseValAge, spouseDecAge, spouseBenStartAge;
+    double paymentsStart, certainTo, stopYears, spouseStopAge, memberInsuranceStop;
+    short paymentsPerYear;
+    double interestRate;
+    bool anySpouse;
+};
+
+CXlOper* Refuse(CXlOper& result) {
+    result.SetError(xlerrValue);
+    return &result;
+}
+
+CXlOper* Value(CXlOper& result, const Reversion& r, const CXlOper& benefits, const CXlOper& memberTable,
+               const CXlOper& spouseTable) {
+    // The core divides the year by the payment count: none, a negative
+    // count or more than one a day is no schedule it can build.
+    if (r.paymentsPerYear < kLowestFrequency || r.paymentsPerYear > kHighestFrequency) return Refuse(result);
+    if (!memberTable.IsString() || !spouseTable.IsString()) return Refuse(result);
+    // Unlike a cost-of-living argument, the benefits have no default.
+    if (benefits.IsMissing() || benefits.IsNil()) return Refuse(result);
+    const std::u16string member = memberTable.GetStringW(), spouse = spouseTable.GetStringW();
+    qnRateSchedule schedule[kColaSegments];
+    if (qnReadColaArg(benefits, schedule, kBenefitHorizon, 0.0) != kRateOk) return Refuse(result);
+    const HeldDetail detail;
+    if (detail.Get() == nullptr) return Refuse(result);
+    const double* pairs = qnEntryPointTable.qnxsprev2(
+        r.memberValAge, r.memberDecAge, r.memberBenStartAge, r.spouseValAge, r.spouseDecAge, r.spouseBenStartAge,
+        r.paymentsStart, r.certainTo, r.stopYears, r.spouseStopAge, r.paymentsPerYear, schedule, r.interestRate,
+        member.c_str(), spouse.c_str(), r.memberInsuranceStop, r.anySpouse ? 1 : 0, detail.Get());
+    if (pairs == nullptr) return Refuse(result);
+    CXlOper table;
+    if (!table.AllocArray(kYears, 2)) return Refuse(result);
+    for (int year = 0; year < kYears; ++year) {
+        table.Cell(year, 0).SetNum(pairs[2 * year]);
+        table.Cell(year, 1).SetNum(pairs[2 * year + 1]);
+    }
+    result = std::move(table);
+    return &result;
+}
+
+}  // namespace
+
+CXlOper* ReversionAnnuityImpl(CXlOper& result, double MemberValAge, double MemberDecAge, double MemberBenStartAge,
+                              double SpouseValAge, double SpouseDecAge, double SpouseBenStartAge,
+                              double PaymentsStart, double CertainTo, double StopYears, double SpouseStopAge,
+                              double MemberInsuranceStop, short PaymentsPerYear, const CXlOper& BenefitSchedule,
+                              double InterestRate, const CXlOper& MemMortTbl, const CXlOper& SpouseMortTbl,
+                              bool AnySpouse) {
+    const Reversion r{MemberValAge, MemberDecAge,  MemberBenStartAge,   SpouseValAge,    SpouseDecAge,
+                      SpouseBenStartAge, PaymentsStart, CertainTo,     StopYears,       SpouseStopAge,
+                      MemberInsuranceStop, PaymentsPerYear, InterestRate, AnySpouse};
+    try {
+        return Value(result, r, BenefitSchedule, MemMortTbl, SpouseMortTbl);
+    } catch (...) {
+        // A read outside the benefit array or a result that cannot be made.
+        return Refuse(result);
+    }
+}
+
+}  // namespace qn::worksheet::annuity
