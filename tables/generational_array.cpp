@@ -7,6 +7,10 @@
 
 using qn::tables::detail::ClampRate;
 
+namespace {
+constexpr std::int64_t kMaxGenerationalRows = 2000;
+}  // namespace
+
 qnGenerationalArray::qnGenerationalArray(std::int16_t firstRow, std::int16_t lastRow) {
     Build(firstRow, lastRow, false);
 }
@@ -22,6 +26,10 @@ void qnGenerationalArray::Build(std::int16_t firstRow, std::int16_t lastRow, boo
     lastRow_ = lastRow;
     survivorship_ = survivorship;
     const std::int64_t n = std::int64_t{lastRow} - firstRow;
+    // A triangle grows with the square of its rows: a range no table could
+    // need (a crafted expression can merge years far apart) is refused as
+    // the allocation it would be, not attempted.
+    if (n > kMaxGenerationalRows) qnThrow(qnErrMemory);
     const std::int64_t count = survivorship ? (n + 2) * (n + 3) / 2 : (n + 1) * (n + 2) / 2;
     try {
         cells_.assign(static_cast<std::size_t>(count), 0.0);

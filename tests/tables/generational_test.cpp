@@ -28,6 +28,9 @@ TEST(GenerationalArray, LayoutsAndRanges) {
 
     EXPECT_NO_THROW(qnGenerationalArray(60, 60));
     EXPECT_EQ(CodeOf([] { qnGenerationalArray(61, 60); }), qnErrEmptyRange);
+    // A range no table needs (tens of thousands of years) is refused before
+    // its triangle is allocated.
+    EXPECT_EQ(CodeOf([] { qnGenerationalArray(-30000, 30000); }), qnErrMemory);
 }
 
 TEST(GenerationalArray, CellsFillsAndFinalize) {
