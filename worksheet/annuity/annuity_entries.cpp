@@ -9,7 +9,7 @@
 #include "worksheet/annuity/insurance_rows.h"
 #include "worksheet/annuity/joint_life_bodies.h"
 #include "worksheet/annuity/last_survivor_bodies.h"
-#include "worksheet/annuity/pending_bodies.h"
+#include "worksheet/annuity/reversion_annuity.h"
 #include "worksheet/annuity/single_life_bodies.h"
 
 namespace qna = qn::worksheet::annuity;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "addin/entry_points.h"
-#include "worksheet/annuity/pending_bodies.h"
+#include "worksheet/annuity/reversion_annuity.h"
 #include "worksheet/annuity/rate_arguments.h"
 
 namespace qn::worksheet::annuity {
