@@ -117,6 +117,7 @@ struct participant_valuation {
     participant_result& result;
     bool trace;
     json& payment_rows;
+    request_series* series; // the request's shared series, or null
 
     std::uint64_t cohort_months = 0;
     double terminal_exposure = 0.0;
@@ -227,7 +228,9 @@ struct participant_valuation {
 
             cohort_payment_totals sums;
             contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
-            amount.trend_factors = &trend_factors;
+            // The same factors as the benefit's own, kept for every
+            // participant of the request that has this trend.
+            amount.trend_factors = series != nullptr ? &series->trend_factors_at(trend, h + 1) : &trend_factors;
             amount.formula_memo = &formula_memo;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
@@ -297,9 +300,9 @@ participant_result project_participant(const json& object, const valuation_basis
 }
 
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace, monthly_rows* rows) {
+                                       bool trace, monthly_rows* rows, request_series* series) {
     const participant member = read_participant(object, basis);
-    const participant_grid grid = build_participant_grid(member, object, basis, tables);
+    const participant_grid grid = build_participant_grid(member, object, basis, tables, series);
     decrement_projection exits = project_decrements(member, object, basis, tables, grid, trace);
 
     formula_context formulas;
@@ -316,8 +319,8 @@ participant_result project_participant(const json& object, const valuation_basis
     json payment_rows = json::array();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
-                                   payment_rows, 0,        exits.final_active, std::vector<double>(h + 1, 0.0),
-                                   std::nullopt};
+                                   payment_rows, series,   0,        exits.final_active,
+                                   std::vector<double>(h + 1, 0.0), std::nullopt};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {

@@ -1,6 +1,7 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
+#include "valuation/request/response_buffer.h"
 
 #include <array>
 #include <charconv>
@@ -190,7 +191,7 @@ std::string write_project_envelope(const json& result, const monthly_rows& rows)
     // About 150 bytes a monthly row.
     std::size_t months = 0;
     for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-    text.reserve(text.size() + months * 160 + 4096);
+    reserve_response_text(text, text.size() + months * 160 + 4096);
     append_result(text, result, rows, 0);
     text += '}';
     if (text.size() > max_response_bytes) {
