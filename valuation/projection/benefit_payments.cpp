@@ -17,7 +17,7 @@ std::optional<double> read_stop_age(const benefit_definition& benefit) {
 namespace {
 
 // (1 - lapse) ^ (d / 12); with no lapse the factor is exactly 1.
-double lapse_factor(payment_context& context, std::int32_t d) {
+inline double lapse_factor(payment_context& context, std::int32_t d) {
     const double lapse = context.benefit.annual_lapse;
     if (lapse == 0.0) return 1.0;
     std::vector<double>* cache = context.lapse_factors;
@@ -25,6 +25,12 @@ double lapse_factor(payment_context& context, std::int32_t d) {
     double& slot = (*cache)[static_cast<std::size_t>(d)];
     if (slot == 0.0) slot = std::pow(1.0 - lapse, d / 12.0);
     return slot;
+}
+
+// The element at i, with the library's range failure beyond the end; the
+// booking's months are within the grid, so the check is a comparison.
+inline double element(const std::vector<double>& series, std::size_t i) {
+    return i < series.size() ? series[i] : series.at(i);
 }
 
 } // namespace
@@ -38,10 +44,13 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
         context.recipient_ages = benefit.recipient == "Member"      ? &grid.member_age
                                  : benefit.recipient == "Dependent" ? &grid.dependent_age
                                                                     : &grid.spouse_age;
+        context.participation_coverage = benefit.participation * benefit.coverage;
     }
-    if (context.stop_age && !(context.recipient_ages->at(static_cast<std::size_t>(t)) < *context.stop_age)) return;
+    const std::size_t ti = static_cast<std::size_t>(t);
+    if (context.stop_age && !(element(*context.recipient_ages, ti) < *context.stop_age)) return;
 
-    double a = medical_cost_amount(context.amount, t);
+    double a = 0.0;
+    if (!known_amount(context.amount, t, a)) a = medical_cost_amount(context.amount, t);
     if (!insurance) {
         const double p = benefit.payments_per_year;
         if (context.unit_kind == 1)
@@ -51,10 +60,9 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     }
 
     const std::int32_t m = context.cohort.exit_month;
-    const std::size_t ti = static_cast<std::size_t>(t);
-    const double k = benefit.participation * benefit.coverage * lapse_factor(context, std::max(t - m, 0));
+    const double k = context.participation_coverage * lapse_factor(context, std::max(t - m, 0));
     const double e = ((a * context.cohort.mass) * x) * k;
-    const double discount = grid.discount_factor.at(ti);
+    const double discount = element(grid.discount_factor, ti);
     const double v = e * discount;
     if (!std::isfinite(v)) throw std::invalid_argument("Payment overflow in " + benefit.id);
 
@@ -70,7 +78,9 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     compensated_add(context.totals.present_value, v);
     compensated_add(context.totals.expected_payments, e);
     const std::int32_t c = context.basis.comparison_months;
-    if (t >= c) compensated_add(context.totals.endpoint_value, v / grid.discount_factor.at(static_cast<std::size_t>(c)));
+    if (t >= c) {
+        compensated_add(context.totals.endpoint_value, v / element(grid.discount_factor, static_cast<std::size_t>(c)));
+    }
 
     if (!context.traced || context.trace_rows == nullptr) return;
     json& rows = *context.trace_rows;

@@ -43,6 +43,7 @@ struct payment_context {
     // What the benefit's words select, found at the first payment.
     int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
     const std::vector<double>* recipient_ages = nullptr;
+    double participation_coverage = 0.0; // participation * coverage
 };
 
 // The benefit's "stopAge" when it has one (a finite number).
