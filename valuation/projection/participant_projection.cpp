@@ -259,13 +259,17 @@ struct participant_valuation {
                 const std::int32_t start = m + benefit.deferral_months;
                 const std::int32_t first = start + (due ? 0 : step);
                 const std::int32_t last = due ? horizon - 1 : horizon;
-                const std::int32_t g = benefit.guarantee_months;
-                for (std::int32_t t = first; t <= last; t += step) {
-                    const std::int32_t k = t - start;
-                    const bool certain = g > 0 && (due ? k < g : k <= g);
-                    const double x = certain ? 1.0 : status_survival(static_cast<std::size_t>(t));
-                    project_benefit_payments(payments, t, x, false);
-                }
+                annuity_schedule schedule;
+                schedule.first = first;
+                schedule.last = last;
+                schedule.step = step;
+                schedule.start = start;
+                schedule.guarantee = benefit.guarantee_months;
+                schedule.due = due;
+                schedule.survival = &survival;
+                schedule.second = &second;
+                schedule.contingency = contingency.kind;
+                book_annuity_payments(payments, schedule);
             }
 
             double exposure = status_survival(h);
