@@ -2,6 +2,7 @@
 // GET.CELL and CELL, and cell notes.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/answers.h"
@@ -27,11 +28,18 @@ std::u16string Address(int row, int col) {
     return u"$" + ColumnName(col) + u"$" + qn::excel::AnsiToUtf16(std::to_string(row + 1));
 }
 
-// A missing reference means the calling cell.
-Value RefOrCaller(const Value& ref) {
-    if (ref.kind != Kind::Missing) return ref;
+// A reference argument; a missing one means the calling cell. Null for any
+// other value (the answer is then #VALUE!).
+std::optional<Value> CellReference(const Value& arg) {
+    if (arg.kind == Kind::Ref) return arg;
+    if (arg.kind != Kind::Missing) return std::nullopt;
     const CallerCells& c = ThisThreadCaller();
     return Value::Reference(c.rowFirst, c.colFirst, c.rowFirst, c.colFirst);
+}
+
+int Answered(Value& result, Value v) {
+    result = std::move(v);
+    return xlretSuccess;
 }
 
 // The value of a reference's first cell (the caller holds the lock).
@@ -91,61 +99,47 @@ int AnswerCoerce(Host::Impl& host, const HostCall& call, Value& result) {
 // value as text, 7 the number format.
 int AnswerGetCell(Host::Impl& host, const HostCall& call, Value& result) {
     const Value& type = call.Arg(0);
-    const Value ref = RefOrCaller(call.Arg(1));
-    if (type.kind != Kind::Num || ref.kind != Kind::Ref) {
-        result = Value::Error(xlerrValue);
-        return xlretSuccess;
-    }
+    const std::optional<Value> ref = CellReference(call.Arg(1));
+    if (type.kind != Kind::Num || !ref) return Answered(result, Value::Error(xlerrValue));
     std::lock_guard<std::mutex> lock(host.mutex);
-    const Value first = FirstCell(host, ref);
+    const Value first = FirstCell(host, *ref);
     switch (static_cast<int>(type.num)) {
-        case 1: result = Value::Text(Address(ref.rowFirst, ref.colFirst)); break;
-        case 2: result = Value::Number(ref.rowFirst + 1); break;
-        case 3: result = Value::Number(ref.colFirst + 1); break;
-        case 5: result = first; break;
-        case 6: result = Value::Text(TextOf(first)); break;
-        case 7: result = Value::Text(std::u16string_view(u"General")); break;
-        default: result = Value::Error(xlerrValue); break;
+        case 1: return Answered(result, Value::Text(Address(ref->rowFirst, ref->colFirst)));
+        case 2: return Answered(result, Value::Number(ref->rowFirst + 1));
+        case 3: return Answered(result, Value::Number(ref->colFirst + 1));
+        case 5: return Answered(result, first);
+        case 6: return Answered(result, Value::Text(TextOf(first)));
+        case 7: return Answered(result, Value::Text(std::u16string_view(u"General")));
+        default: return Answered(result, Value::Error(xlerrValue));
     }
-    return xlretSuccess;
 }
 
 // CELL(info, reference) for the kinds of information the add-in asks.
 int AnswerCell(Host::Impl& host, const HostCall& call, Value& result) {
     const std::u16string info = LowerAscii(TextOf(call.Arg(0)));
-    const Value ref = RefOrCaller(call.Arg(1));
-    if (ref.kind != Kind::Ref) {
-        result = Value::Error(xlerrValue);
-        return xlretSuccess;
-    }
+    const std::optional<Value> ref = CellReference(call.Arg(1));
+    if (!ref) return Answered(result, Value::Error(xlerrValue));
     std::lock_guard<std::mutex> lock(host.mutex);
-    const Value first = FirstCell(host, ref);
-    if (info == u"address")
-        result = Value::Text(Address(ref.rowFirst, ref.colFirst));
-    else if (info == u"row")
-        result = Value::Number(ref.rowFirst + 1);
-    else if (info == u"col")
-        result = Value::Number(ref.colFirst + 1);
-    else if (info == u"contents")
-        result = first;
-    else if (info == u"type")
-        result = Value::Text(std::u16string_view(first.kind == Kind::Nil ? u"b" : first.kind == Kind::Str ? u"l" : u"v"));
-    else if (info == u"filename")
-        result = Value::Text(CellFileName(host.workbook, AddInFolder(host.path), ref.sheet));
-    else
-        result = Value::Error(xlerrValue);
-    return xlretSuccess;
+    const Value first = FirstCell(host, *ref);
+    if (info == u"address") return Answered(result, Value::Text(Address(ref->rowFirst, ref->colFirst)));
+    if (info == u"row") return Answered(result, Value::Number(ref->rowFirst + 1));
+    if (info == u"col") return Answered(result, Value::Number(ref->colFirst + 1));
+    if (info == u"contents") return Answered(result, first);
+    if (info == u"type")
+        return Answered(result, Value::Text(std::u16string_view(first.kind == Kind::Nil   ? u"b"
+                                                                : first.kind == Kind::Str ? u"l"
+                                                                                          : u"v")));
+    if (info == u"filename")
+        return Answered(result, Value::Text(CellFileName(host.workbook, AddInFolder(host.path), ref->sheet)));
+    return Answered(result, Value::Error(xlerrValue));
 }
 
 // GET.NOTE(reference, start, count): part of a cell's note.
 int AnswerGetNote(Host::Impl& host, const HostCall& call, Value& result) {
-    const Value ref = RefOrCaller(call.Arg(0));
-    if (ref.kind != Kind::Ref) {
-        result = Value::Error(xlerrValue);
-        return xlretSuccess;
-    }
+    const std::optional<Value> ref = CellReference(call.Arg(0));
+    if (!ref) return Answered(result, Value::Error(xlerrValue));
     std::lock_guard<std::mutex> lock(host.mutex);
-    auto it = host.notes.find({ref.rowFirst, ref.colFirst});
+    auto it = host.notes.find({ref->rowFirst, ref->colFirst});
     const std::u16string note = it == host.notes.end() ? u"" : it->second;
     const Value& start = call.Arg(1);
     const Value& count = call.Arg(2);
@@ -157,25 +151,20 @@ int AnswerGetNote(Host::Impl& host, const HostCall& call, Value& result) {
     const std::size_t len = count.kind == Kind::Num && count.num >= 0
                                 ? static_cast<std::size_t>(std::min(count.num, kFar))
                                 : std::u16string::npos;
-    result = Value::Text(from < note.size() ? note.substr(from, len) : u"");
-    return xlretSuccess;
+    return Answered(result, Value::Text(from < note.size() ? note.substr(from, len) : u""));
 }
 
 // NOTE(text, reference): an empty text removes the note.
 int AnswerNote(Host::Impl& host, const HostCall& call, Value& result) {
-    const Value ref = RefOrCaller(call.Arg(1));
-    if (ref.kind != Kind::Ref) {
-        result = Value::Error(xlerrValue);
-        return xlretSuccess;
-    }
+    const std::optional<Value> ref = CellReference(call.Arg(1));
+    if (!ref) return Answered(result, Value::Error(xlerrValue));
     std::lock_guard<std::mutex> lock(host.mutex);
     const std::u16string text = TextOf(call.Arg(0));
     if (text.empty())
-        host.notes.erase({ref.rowFirst, ref.colFirst});
+        host.notes.erase({ref->rowFirst, ref->colFirst});
     else
-        host.notes[{ref.rowFirst, ref.colFirst}] = text;
-    result = Value::Boolean(true);
-    return xlretSuccess;
+        host.notes[{ref->rowFirst, ref->colFirst}] = text;
+    return Answered(result, Value::Boolean(true));
 }
 
 }  // namespace qn::host::detail

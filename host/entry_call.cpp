@@ -7,6 +7,7 @@
 
 #include "host/entry_arguments.h"
 #include "host/operands.h"
+#include "platform/excel/counted_string.h"
 
 namespace qn::host::detail {
 
@@ -122,9 +123,7 @@ Value ReadText(const void* p, bool counted) {
     if (!p) return Value::Error(xlerrNum);
     using Char = typename I::Char;
     const auto* s = static_cast<const Char*>(p);
-    const std::basic_string_view<Char> text =
-        counted ? std::basic_string_view<Char>(s + 1, static_cast<std::make_unsigned_t<Char>>(s[0]))
-                : std::basic_string_view<Char>(s);
+    const std::basic_string_view<Char> text = counted ? qn::excel::ViewCounted<I>(s) : std::basic_string_view<Char>(s);
     return Value::Text(Utf16From<I>(text));
 }
 

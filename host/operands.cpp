@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/workbook.h"
+#include "platform/excel/counted_string.h"
 #include "platform/excel/xltext.h"
 
 namespace qn::host::detail {
@@ -44,12 +45,7 @@ std::size_t UnitsIn(std::u16string_view text) {
 
 template <class I>
 typename I::Char* NewString(std::u16string_view text) {
-    const InterfaceText<I> units = TextIn<I>(text);
-    const std::size_t n = std::min<std::size_t>(units.size(), I::kMaxString);
-    auto* p = new typename I::Char[n + 1];
-    p[0] = static_cast<typename I::Char>(n);
-    if (n) std::memcpy(p + 1, units.data(), n * sizeof(typename I::Char));
-    return p;
+    return qn::excel::NewCountedString<I>(TextIn<I>(text));
 }
 
 template <class I>
@@ -124,12 +120,9 @@ Value ReadOperandAt(const Oper<I>& x, int depth) {
     switch (x.xltype & xltypeMask) {
         case xltypeNum: return Value::Number(x.val.num);
         case xltypeInt: return Value::Number(x.val.w);
-        case xltypeStr: {
+        case xltypeStr:
             if (!x.val.str) return Value::Error(xlerrValue);
-            using Unit = std::make_unsigned_t<typename I::Char>;
-            const std::size_t n = static_cast<Unit>(x.val.str[0]);
-            return Value::Text(Utf16From<I>({x.val.str + 1, n}));
-        }
+            return Value::Text(Utf16From<I>(qn::excel::ViewCounted<I>(x.val.str)));
         case xltypeBool: return Value::Boolean(x.val.xbool != 0);
         case xltypeErr: return Value::Error(x.val.err);
         case xltypeMissing: return Value::MissingArg();

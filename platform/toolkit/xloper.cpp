@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/excel/counted_string.h"
 #include "platform/excel/xltext.h"
 #include "platform/toolkit/message.h"
 
@@ -23,6 +24,8 @@ using qn::excel::BasicOper;
 using qn::excel::BasicRef;
 using qn::excel::Interface12;
 using qn::excel::Interface4;
+using qn::excel::NewCountedString;
+using qn::excel::ViewCounted;
 
 constexpr int kMaxRows12 = 1048576;
 constexpr int kMaxCols12 = 16384;
@@ -30,31 +33,11 @@ constexpr int kMaxCols12 = 16384;
 std::atomic<std::uint64_t> g_autoFrees{0};
 
 template <class I>
-using TextView = std::basic_string_view<typename I::Char>;
-
-template <class I>
 BasicOper<I> Nil() noexcept {
     BasicOper<I> x;
     std::memset(&x, 0, sizeof x);
     x.xltype = xltypeNil;
     return x;
-}
-
-// A counted string of the interface, cut to its limit.
-template <class I>
-typename I::Char* NewString(TextView<I> text) {
-    const std::size_t n = std::min<std::size_t>(text.size(), I::kMaxString);
-    auto* s = new typename I::Char[n + 1];
-    s[0] = static_cast<typename I::Char>(n);
-    if (n) std::memcpy(s + 1, text.data(), n * sizeof(typename I::Char));
-    return s;
-}
-
-template <class I>
-TextView<I> View(const typename I::Char* s) {
-    if (!s) return {};
-    using Unit = std::make_unsigned_t<typename I::Char>;
-    return {s + 1, static_cast<std::size_t>(static_cast<Unit>(s[0]))};
 }
 
 // Text of either interface in the unit of interface To.
@@ -71,12 +54,12 @@ std::basic_string<typename To::Char> Recode(std::basic_string_view<Char> text) {
 
 template <class I>
 std::u16string Utf16Of(const BasicOper<I>& x) {
-    return Recode<Interface12>(View<I>(x.val.str));
+    return Recode<Interface12>(ViewCounted<I>(x.val.str));
 }
 
 template <class I>
 std::string AnsiOf(const BasicOper<I>& x) {
-    return Recode<Interface4>(View<I>(x.val.str));
+    return Recode<Interface4>(ViewCounted<I>(x.val.str));
 }
 
 bool HoldsMemory(std::uint32_t type) {
@@ -246,9 +229,9 @@ void CopyInt(const BasicOper<From>& from, BasicOper<To>& out) {
 template <class To, class From>
 void CopyText(const BasicOper<From>& from, BasicOper<To>& out) {
     if constexpr (std::is_same_v<To, From>)
-        out.val.str = NewString<To>(View<From>(from.val.str));
+        out.val.str = NewCountedString<To>(ViewCounted<From>(from.val.str));
     else
-        out.val.str = NewString<To>(Recode<To>(View<From>(from.val.str)));
+        out.val.str = NewCountedString<To>(Recode<To>(ViewCounted<From>(from.val.str)));
     out.xltype = xltypeStr;
 }
 
@@ -572,7 +555,7 @@ CXlOper& CXlOper::SetError(int errorCode, bool) {
 
 CXlOper& CXlOper::SetString(std::u16string_view text) {
     if (text.size() > static_cast<std::size_t>(Interface12::kMaxString)) throw CXlStringTooLongException();
-    XCHAR* s = NewString<Interface12>(text);
+    XCHAR* s = NewCountedString<Interface12>(text);
     XLOPER12& slot = Slot();
     slot.val.str = s;
     slot.xltype = xltypeStr;
