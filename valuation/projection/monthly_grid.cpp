@@ -37,10 +37,10 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
 } // namespace
 
 std::vector<double>& request_series::trend_factors_at(double rate, std::size_t months) {
-    for (auto& [known, factors] : trend_factors)
-        if (known == rate && factors.size() == months) return factors;
-    trend_factors.emplace_back(rate, std::vector<double>(months, 0.0));
-    return trend_factors.back().second;
+    // Keyed by rate alone: -0 and +0 meet in one entry and give the same factors.
+    std::vector<double>& factors = trend_factors[rate];
+    if (factors.size() != months) factors.assign(months, 0.0);
+    return factors;
 }
 
 request_series build_request_series(const valuation_basis& basis) {

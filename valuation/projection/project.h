@@ -5,10 +5,10 @@
 // both funding methods and the participant's result; and the "sensitivity"
 // operation that reruns a project request under shifted assumptions.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "valuation/request/basis.h"
@@ -60,7 +60,7 @@ participant read_participant(const json& object, const valuation_basis& basis);
 struct request_series {
     std::vector<civil_date> dates;
     std::vector<double> discount_factor;
-    std::vector<std::pair<double, std::vector<double>>> trend_factors;
+    std::map<double, std::vector<double>> trend_factors; // by annual rate
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);
