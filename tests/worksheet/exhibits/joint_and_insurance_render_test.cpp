@@ -260,6 +260,21 @@ TEST_F(TwoLifeAndInsurance, OneRowCoverTakesItsPeriodFromThePayMode) {
     }
 }
 
+TEST_F(TwoLifeAndInsurance, ZeroRecordOfALifeBeyondItsTableStaysFinite) {
+    // A deferred cover whose first life is past the table's end: one row at
+    // the end of year 5, the discount column written for two rows only.
+    Rows rows(8, std::vector<double>(8, 0.0));
+    rows[0] = {6.0, 123.0, 67.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    rows[1][7] = 1.0;
+    qnDetailMemory d(MakeRecord(8, rows, 1, false));
+    CXlOper a;
+    qnJointLifeInsuranceExhibit(u"nAAxy (By Year)", 0, 0, 2, d.get(), 0.0, a, kFlat5, 1);
+    ASSERT_EQ(a.GetRows(), 10);
+    for (int y = 0; y <= 6; ++y) EXPECT_EQ(Num(a, 3 + y, 6), 0.0) << y;
+    EXPECT_EQ(Num(a, 3, 1), 118.0);
+    EXPECT_EQ(Num(a, 8, 4), 1.0);
+}
+
 TEST_F(TwoLifeAndInsurance, LastSurvivorCoverShowsOnlyTheColumnsItsCoreWrites) {
     // The core lays out eleven columns and writes seven; what the block held
     // before must not reach the sheet.
