@@ -33,7 +33,7 @@ protected:
     void SetUp() override { BindEntryPoints(); }
 
     // Joint life from 65 and 62: payments of 1 at t = 0, 1, 2.
-    qnDetailMemory JointLife(bool yearly, double& value) {
+    qnDetailMemory JointLife(double& value) {
         const double s1[] = {1.0, 0.9, 0.8}, s2[] = {1.0, 0.95, 0.9};
         Rows rows;
         value = 0.0;
@@ -42,8 +42,7 @@ protected:
             rows.push_back({double(k), 65.0 + k, 62.0 + k, 1.0, s1[k], s2[k], v, pv});
             value += pv;
         }
-        if (yearly) rows = WithDiscount(rows, 8, 4);
-        return qnDetailMemory(MakeRecord(yearly ? 9 : 8, rows, 3));
+        return qnDetailMemory(MakeRecord(9, WithDiscount(rows, 8, 4), 3));
     }
 
     // Joint and 50 % survivor: 1 to life 1, 0.5 to life 2, -0.5 while both
@@ -157,7 +156,7 @@ TEST_F(TwoLifeAndInsurance, HeadersAndSizesOfEveryLayout) {
 
 TEST_F(TwoLifeAndInsurance, JointLifeByYearWeighsEachPaymentWithBothLives) {
     double value = 0.0;
-    qnDetailMemory d = JointLife(true, value);
+    qnDetailMemory d = JointLife(value);
     CXlOper a;
     qnJointLifeAnnuityExhibit(qnDetailExhibitTitle(13, 2), 0, 0, 2, d.get(), value, a, kFlat5);
     ASSERT_EQ(a.GetRows(), 7);
