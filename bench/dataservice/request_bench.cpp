@@ -1,7 +1,8 @@
 // What a table's first use costs on a calculation thread: one data request
 // to the stand-in data service (started here on loopback with the sample
-// tables), and the whole first use of a mortality table (the item read, its
-// decoding and survivorship). Beside them, as the bound in the same run, the
+// tables), the same as the first request of a new thread, and the whole
+// first use of a mortality table (the item read, its decoding and
+// survivorship). Beside them, as the bound in the same run, the
 // same table built again from the record already held, which needs no
 // request: the gap between the two is what the exchange with the service
 // costs. Run with repetitions and read the medians.
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataservice/cloud_request.h"
@@ -60,6 +62,29 @@ void BM_DataRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DataRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first request of a thread, which has no connection yet: the
+// connection and its secure handshake are part of it.
+void BM_DataRequestOnNewThread(benchmark::State& state) {
+    if (!Prepared(state)) return;
+    const std::vector<std::uint8_t> body = ItemReadBody(kUltimate);
+    for (auto _ : state) {
+        bool ok = false;
+        std::thread first([&] {
+            std::vector<std::uint8_t> reply;
+            std::int32_t type = 0;
+            std::uint64_t stamp = 0;
+            std::string error;
+            ok = qnCloudDataRequest("item-read", body.data(), body.size(), reply, type, stamp, error);
+        });
+        first.join();
+        if (!ok) {
+            state.SkipWithError("the data request failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_DataRequestOnNewThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Drops the pooled table so that the next lookup builds it again; with
 // refetch the item is read from the service again as on its first use.

@@ -342,21 +342,25 @@ std::string NoProxyList() {
     return list;
 }
 
+// A path the library starts every transfer with, copied: the text belongs
+// to the transfer it was asked of.
+std::string BuiltInTrustPlace(CURLINFO info) {
+    std::string place;
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, info, &path) == CURLE_OK && path != nullptr) place = path;
+        curl_easy_cleanup(probe);
+    }
+    return place;
+}
+
 // The library's built-in places of the system's authorities.
 const SystemTrustLocations& SystemTrust() {
-    static const SystemTrustLocations locations = [] {
-        SystemTrustLocations found{"/etc/ssl/certs/ca-certificates.crt", nullptr};
-        CURL* probe = curl_easy_init();
-        if (probe == nullptr) return found;
-        char* path = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr && path[0] != '\0')
-            found.bundle = path;
-        path = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path != nullptr && path[0] != '\0')
-            found.folder = path;
-        curl_easy_cleanup(probe);  // the defaults are the library's constants
-        return found;
-    }();
+    static const std::string bundle = BuiltInTrustPlace(CURLINFO_CAINFO);
+    static const std::string folder = BuiltInTrustPlace(CURLINFO_CAPATH);
+    static const SystemTrustLocations locations{
+        bundle.empty() ? "/etc/ssl/certs/ca-certificates.crt" : bundle.c_str(),
+        folder.empty() ? nullptr : folder.c_str()};
     return locations;
 }
 
