@@ -153,6 +153,39 @@ private:
     std::set<std::string> seen_;
 };
 
+// The requests between their arrival and their answer: stopping waits for
+// them, not for the connections clients keep idle.
+class InFlight {
+public:
+    class Scope {
+    public:
+        explicit Scope(InFlight& owner) : owner_(owner) { owner_.Change(+1); }
+        ~Scope() { owner_.Change(-1); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        InFlight& owner_;
+    };
+    // False when some are still being answered after `limit`.
+    bool WaitUntilNone(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return idle_.wait_for(guard, limit, [&] { return count_ == 0; });
+    }
+
+private:
+    void Change(int by) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            count_ += by;
+        }
+        idle_.notify_all();
+    }
+    std::mutex lock_;
+    std::condition_variable idle_;
+    int count_ = 0;
+};
+
 std::string RequestsJson(const Service& service) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& request : service.Received())
@@ -246,27 +279,10 @@ int main(int argc, char** argv) {
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     ConnectionLog connections;
-    std::mutex lock;
-    std::condition_variable changed;
-    int answering = 0;  // requests between arrival and their answer
+    InFlight inFlight;
     server.Post(R"(/api/data/v1/.*)", [&](const httplib::Request& request, httplib::Response& response) {
         connections.Note(request);
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            ++answering;
-        }
-        struct Answered {
-            std::mutex& lock;
-            std::condition_variable& changed;
-            int& answering;
-            ~Answered() {
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    --answering;
-                }
-                changed.notify_all();
-            }
-        } answered{lock, changed, answering};
+        InFlight::Scope answering(inFlight);
         const auto answer = service.Answer(request.path, request.body);
         response.status = answer.status;
         if (!answer.location.empty()) response.set_header("Location", answer.location);
@@ -296,6 +312,8 @@ int main(int argc, char** argv) {
     }
     std::cout << "port " << port << std::endl;
 
+    std::mutex lock;
+    std::condition_variable changed;
     bool stopping = false;
     bool listenerDone = false;
     auto stop = [&] {
@@ -341,14 +359,17 @@ int main(int argc, char** argv) {
         }
         stop();  // the controlling process is gone or asked us to end
     }
-    bool finished = false;
     {
         std::unique_lock<std::mutex> guard(lock);
         changed.wait(guard, [&] { return stopping || listenerDone; });
-        // Answers in flight get a moment to go out. A worker waiting on a
-        // connection a client keeps idle would hold the server until the
-        // idle time passes; the service does not wait for those.
-        changed.wait_for(guard, std::chrono::seconds(1), [&] { return listenerDone || answering == 0; });
+    }
+    // Answers in flight get a moment to go out. A worker waiting on a
+    // connection a client keeps idle would hold the server until the idle
+    // time passes; the service does not wait for those.
+    inFlight.WaitUntilNone(std::chrono::seconds(1));
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
         finished = listenerDone;
     }
     std::error_code ec;
