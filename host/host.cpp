@@ -678,8 +678,8 @@ int Host::Impl::Dispatch(int xlfn, const std::vector<Value>& args, Value& result
 
 std::shared_ptr<Entry> Host::Impl::FindEntry(std::u16string_view name) const {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& e : entries)
-        if (SameName(e->reg.functionText, name)) return e;
+    for (const auto& entry : entries)
+        if (SameName(entry->reg.functionText, name)) return entry;
     return nullptr;
 }
 
