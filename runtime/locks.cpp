@@ -80,22 +80,34 @@ std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore) {
 }
 
 void qnLockedObject::lock() {
-    mutex.lock();
+    if (!shared_) mutex.lock();
     holds_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool qnLockedObject::tryLock(std::int32_t ms) {
-    if (!qnLockTimed(mutex, ms)) return false;
+    if (!shared_ && !qnLockTimed(mutex, ms)) return false;
     holds_.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
 void qnLockedObject::unlock() {
+    if (shared_) {
+        // The last reader's release may let a deletion go at once: nothing of
+        // the object is touched after it. Release ordering: what the reader
+        // read happens before the deletion that sees it gone.
+        holds_.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
     holds_.fetch_sub(1, std::memory_order_acq_rel);
     mutex.unlock();
 }
 
 bool qnLockedObject::tryLockSole() {
+    if (shared_) {
+        if (pins_.load(std::memory_order_acquire) != 0) return false;
+        std::int32_t none = 0;
+        return holds_.compare_exchange_strong(none, 1, std::memory_order_acq_rel);
+    }
     if (!mutex.try_lock()) return false;
     // Having the mutex, only this thread can change the depth: a non-zero
     // depth means this thread held the object already.

@@ -42,18 +42,28 @@ std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore);
 
 // Base of every object that a pool owns and hands out locked. A lookup locks
 // the object for the calling thread; the caller unlocks it once per lookup.
+//
+// An object that never changes once it is pooled (a built table) is held
+// shared: any number of threads hold it at once, each counted as a reader,
+// and lock, tryLock and unlock only count. Deletion still waits for the
+// last reader. Every other object is held by one thread at a time through its
+// recursive timed mutex.
 class qnLockedObject {
 public:
-    explicit qnLockedObject(std::int32_t objectKind = 0) : kind(objectKind) {}
+    enum class Holding { exclusive, shared };
+
+    explicit qnLockedObject(std::int32_t objectKind = 0, Holding holding = Holding::exclusive)
+        : kind(objectKind), shared_(holding == Holding::shared) {}
     virtual ~qnLockedObject() = default;
     qnLockedObject(const qnLockedObject&) = delete;
     qnLockedObject& operator=(const qnLockedObject&) = delete;
 
     // Blocks until the calling thread holds the object (recursively when it
-    // held it already).
+    // held it already). A shared object is held at once.
     void lock();
     // qnLockTimed on the object's mutex; true when held (recursively for the
-    // thread that holds it already).
+    // thread that holds it already). A shared object is held at once: no
+    // thread ever holds it alone while it can be found.
     bool tryLock(std::int32_t ms);
     // Releases one level.
     void unlock();
@@ -61,12 +71,16 @@ public:
     // Takes the object only when no thread, the calling one included, holds
     // it and no lookup is about to wait for it: the test that deletion must
     // pass. A plain zero-wait try succeeds for the holder itself. On success
-    // the caller holds exactly one level.
+    // the caller holds exactly one level. For a shared object the caller must
+    // make sure that no new reader can come meanwhile (the object tables
+    // call it under their lock once no lookup is passing by).
     bool tryLockSole();
-    // Levels held at the moment (by whichever thread holds it).
+    // Levels held at the moment (by whichever thread holds it; for a shared
+    // object, by all its readers together).
     std::int32_t holdDepth() const { return holds_.load(std::memory_order_acquire); }
     // Lookups waiting for the object outside their table's lock right now.
     std::int32_t waitingLookups() const { return pins_.load(std::memory_order_acquire); }
+    bool sharedByReaders() const { return shared_; }
 
     std::recursive_timed_mutex mutex;
     // Compared by the kind filter of object-table lookups.
@@ -74,7 +88,9 @@ public:
 
 private:
     friend class qnObjectTable;
-    // Levels held; changed only by the holder while it holds the mutex.
+    const bool shared_;
+    // Levels held: changed only by the holder while it holds the mutex, or,
+    // for a shared object, the number of readers.
     std::atomic<std::int32_t> holds_{0};
     // Lookups that found the object and are about to wait for it without
     // their table's lock; changed under the table's lock.

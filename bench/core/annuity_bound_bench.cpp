@@ -91,7 +91,7 @@ double ClosedFormPerYear(const Ready& r, double age, int m, double i) {
 }
 
 // Runs `call` and `bound` in alternating batches and reports both times per
-// call and their ratio.
+// call and their ratio (averaged over the threads when several run).
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
     using Clock = std::chrono::steady_clock;
@@ -107,9 +107,10 @@ void Race(benchmark::State& state, Call call, Bound bound) {
         boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
     const double calls = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["call_ns"] = callNs / calls;
-    state.counters["bound_ns"] = boundNs / calls;
-    state.counters["ratio"] = callNs / boundNs;
+    const auto perThread = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgThreads); };
+    state.counters["call_ns"] = perThread(callNs / calls);
+    state.counters["bound_ns"] = perThread(boundNs / calls);
+    state.counters["ratio"] = perThread(callNs / boundNs);
 }
 
 double Ax(int m) { return qn_ax(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, false, nullptr); }
@@ -144,9 +145,21 @@ void BM_qn_ax_fixed_cost(benchmark::State& state) {
          [r] { return BareLoop(*r, g_age + 55.0, 1, g_rate); });
 }
 
+// Threads valuing on one table at once, each racing qn_ax against the closed
+// form over q(x) that no lock guards. While the threads share the table the
+// ratio stays near its one-thread value; threads that queue for the table
+// make it grow with their number. Goal: at 8 threads under 1.5 times the
+// one-thread ratio (on a machine with 8 free cores).
+void BM_qn_ax_one_table_threads(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Ax(12); }, [r] { return ClosedFormPerYear(*r, g_age, 12, g_rate); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_qn_ax_vs_bare_loop_annual);
 BENCHMARK(BM_qn_ax_vs_bare_loop_monthly);
 BENCHMARK(BM_qn_ax_vs_closed_form_monthly);
 BENCHMARK(BM_qn_ax_fixed_cost);
+BENCHMARK(BM_qn_ax_one_table_threads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
