@@ -553,7 +553,9 @@ std::unique_ptr<qnLockedObject> qnObjectTable::takeForDeletion(qnLockedObject* o
 void qnObjectTable::closePassage() {
     generation_.fetch_add(1, std::memory_order_seq_cst);
     // A relock's window is a few instructions and never waits for anything.
-    while (passing_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    // Each relock counts on its thread's line, so a zero total means that
+    // every line was seen without a relock on it.
+    while (passing_.total() != 0) std::this_thread::yield();
 }
 
 qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_t kind) {
@@ -568,10 +570,14 @@ qnLockedObject* qnObjectTable::relockIfUnchanged(qnLockedObject* object, std::ui
     // Announce the relock before reading the generation; closePassage moves
     // the generation before it waits for the announcements to clear, so one
     // of the two sees the other (both sequentially consistent).
-    passing_.fetch_add(1, std::memory_order_seq_cst);
-    const bool unchanged = generation_.load(std::memory_order_seq_cst) == seen;
-    const bool held = unchanged && object->tryLock(0);
-    passing_.fetch_sub(1, std::memory_order_seq_cst);
+    const int line = qnSpreadCount::threadLine();
+    passing_.addOn(line, 1);
+    bool held = generation_.load(std::memory_order_seq_cst) == seen;
+    if (held && object->shared_)
+        object->readers_.addOn(line, 1);
+    else if (held)
+        held = object->tryLock(0);
+    passing_.addOn(line, -1);
     return held ? object : nullptr;
 }
 

@@ -302,7 +302,7 @@ private:
     void closePassage();
     static inline std::atomic<std::uint64_t> generation_{0};
     // Relocks under way (they take no lock, so deletion counts them).
-    std::atomic<std::int32_t> passing_{0};
+    qnSpreadCount passing_;
 
     qnLockedObject* lookUp(qnNameText name, std::int32_t kind);
     qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);
