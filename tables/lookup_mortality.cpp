@@ -121,20 +121,20 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
             qnServerCollection->endToken(token);
             if (item->GetRecord() != nullptr) return item;
         } else {
-            auto* created = new (std::nothrow) qnServerData();
+            std::unique_ptr<qnServerData> created(new (std::nothrow) qnServerData());
             if (created == nullptr) {
                 qnServerCollection->endToken(token);
                 return nullptr;
             }
             created->lock();
-            if (!qnServerCollection->addWithToken(token, created, name)) {
+            if (!qnServerCollection->addWithToken(token, created.get(), name)) {
                 created->unlock();
-                delete created;
+                created.reset();
                 qnServerCollection->endToken(token);
                 return nullptr;
             }
             qnServerCollection->endToken(token);
-            item = created;
+            item = created.release();  // the collection's now
         }
     }
     if (Fetch(*item, name)) return item;
@@ -150,17 +150,17 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     qnSetTableLookupError(0);
     if (text == nullptr || qnMortalityPool == nullptr) return nullptr;
     // Only decrement tables are remembered, so a remembered object needs no kind test.
-    if (auto* recent = qnRecentFind(qnMortalityPool, text)) return static_cast<qnMortalityTable*>(recent);
+    if (auto* recent = qnRecentFind(qnMortalityPool.get(), text)) return static_cast<qnMortalityTable*>(recent);
     const std::uint64_t seen = qnObjectTable::generation();
     if (auto* found = qnMortalityPool->find(text)) {
         if (qnIsDecrementKind(found->kind)) {
-            qnRecentRemember(qnMortalityPool, text, found, seen);
+            qnRecentRemember(qnMortalityPool.get(), text, found, seen);
             return static_cast<qnMortalityTable*>(found);
         }
         found->unlock();
         return nullptr;
     }
-    SweepWhenAbove(qnMortalityPool, kMortalitySweepAbove, qnMortalityPoolSweepIfAbove);
+    SweepWhenAbove(qnMortalityPool.get(), kMortalitySweepAbove, qnMortalityPoolSweepIfAbove);
     qnUseServerTableSource();
 
     qnParserLease parser(qnAcquireParser());
@@ -225,7 +225,7 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     table->BuildSurvivorship();
 
     const std::u16string title(table->GetHeader()->GetTitle());
-    return Pooled(qnMortalityPool, std::move(table), title, qnMortalityObjectKind);
+    return Pooled(qnMortalityPool.get(), std::move(table), title, qnMortalityObjectKind);
 }
 
 qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
@@ -235,7 +235,7 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
         found->unlock();
         return nullptr;
     }
-    SweepWhenAbove(qnArrayGroupPool, kArrayGroupSweepAbove, qnArrayGroupPoolSweepIfAbove);
+    SweepWhenAbove(qnArrayGroupPool.get(), kArrayGroupSweepAbove, qnArrayGroupPoolSweepIfAbove);
     qnServerData* item = qnGetServerData(name, false);
     if (item == nullptr) return nullptr;
     std::unique_ptr<qnArrayGroup> group;
@@ -246,7 +246,7 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
     }
     if (group->IsInvalid()) return nullptr;
     const std::u16string title(group->GetTitle());
-    return Pooled(qnArrayGroupPool, std::move(group), title, qnArrayGroupKind);
+    return Pooled(qnArrayGroupPool.get(), std::move(group), title, qnArrayGroupKind);
 }
 
 QN_EXPORT bool qn_ServerInfo() { return false; }
