@@ -97,6 +97,36 @@ public:
         }
     }
 
+    // n payments back at once, all within the current year of age (n below
+    // StepsLeft()): the values the same number of Step() calls reach, up to
+    // rounding.
+    void Advance(std::int32_t n) {
+        if (frozen_ || n <= 0) return;
+        stepsLeft_ = static_cast<std::int16_t>(stepsLeft_ - n);
+        fraction_ -= n * period_;
+        ltNext_ = lt_ + (n - 1) * step_;
+        tpxNext_ = tpx_ + (n - 1) * tpxStep_;
+        lt_ += n * step_;
+        tpx_ += n * tpxStep_;
+    }
+    // StepBoth `steps` times at once, within both lives' current years of
+    // age and without reaching the payment where a waiting life starts.
+    static void AdvanceBoth(qnSurvivorship& w1, std::int32_t& n1, qnSurvivorship& w2, std::int32_t& n2,
+                            std::int32_t steps) {
+        if (n2 < n1) {
+            n1 -= steps;
+            w1.Advance(steps);
+        } else if (n1 < n2) {
+            n2 -= steps;
+            w2.Advance(steps);
+        } else {
+            n1 -= steps;
+            n2 -= steps;
+            w1.Advance(steps);
+            w2.Advance(steps);
+        }
+    }
+
     double LeadFactor() const { return lead_; }
     double Lx() const { return lx_; }
     double Lu() const { return lu_; }
