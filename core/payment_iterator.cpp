@@ -38,7 +38,8 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     const qnRateSchedule* later = qnRateSchedule::InForce(interest, std::max(0.0, after));
     vNext_ = later->Discount(after);
     interestSegment_ = qnRateSchedule::InForce(later, std::max(0.0, T));
-    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+    // (1 + i)^1 is 1 + i to the bit; yearly payments skip the power.
+    step_ = m_ == 1 ? 1.0 + interestSegment_->annualRate : std::pow(1.0 + interestSegment_->annualRate, period_);
     v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
     stepsToInterestChange_ = static_cast<std::int32_t>((T - interestSegment_->fromTime) * m_) + 1;
 

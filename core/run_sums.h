@@ -55,10 +55,12 @@ struct RunTerms {
 // left, as for qnSurvivorship::StepBoth: a life takes part in payment k
 // when k < n. Family::First(k, f, on1, on2, w1, w2) is the whole term of a
 // run's first payment; Family::Run(on1, on2, w1, w2) the terms of the rest.
-// The walkers end on the first payment.
+// The walk goes on copies in locals, which the compiler keeps in registers;
+// the callers' walkers stay where they stand.
 template <class Family>
-double SumByRuns(const Family& family, const qnPaymentIterator& it, double f, qnSurvivorship& w1, std::int32_t n1,
-                 qnSurvivorship& w2, std::int32_t n2) {
+double SumByRuns(const Family& family, const qnPaymentIterator& it, double f, const qnSurvivorship& walker1,
+                 std::int32_t n1, const qnSurvivorship& walker2, std::int32_t n2) {
+    qnSurvivorship w1 = walker1, w2 = walker2;
     const std::int32_t m = std::min(it.M(), GeometricSums::kLongest);
     const double s = it.DiscountStep();
     const GeometricSums sums(s, m);
