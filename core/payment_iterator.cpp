@@ -21,7 +21,9 @@ constexpr std::uint32_t kLargeDetailBytes = 11770560;
 
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
                              const qnPaymentSchedule& schedule, bool immediate) {
-    *this = qnPaymentIterator();
+    // Copied from a constant rather than cleared through a temporary.
+    static constexpr qnPaymentIterator kUnset{};
+    *this = kUnset;
     interest_ = interest;
     colaSchedule_ = cola != nullptr ? cola : qnNoColaSchedule;
     schedule_ = &schedule;

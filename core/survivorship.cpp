@@ -32,7 +32,10 @@ double qnSurvivorship::SelectAt(const qnGenerationalArray* table, std::int16_t r
 }
 
 void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
-    *this = qnSurvivorship();
+    // Copied from a constant: a temporary would be cleared on the stack
+    // first and then copied, at a cost that shows on every call.
+    static constexpr qnSurvivorship kUnset{};
+    *this = kUnset;
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
