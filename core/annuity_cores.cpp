@@ -17,8 +17,12 @@ using qn::core::detail::RunTerms;
 using qn::core::detail::SumByRuns;
 
 template <bool Detail>
-double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,
-                std::int32_t b, double c, std::int32_t mode) {
+double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
+                qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w = walker;
     const std::int32_t last = it.Remaining() - 1;
     const double W = s.lastWeight;
     const double invLu = w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0;
@@ -111,9 +115,13 @@ double JointByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnP
 }
 
 template <bool Detail>
-double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                 qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
-                 std::int32_t mode) {
+double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                 const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail, std::int32_t b,
+                 double c, std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     const std::int32_t G1 = s1.paymentCount, G2 = s2.paymentCount;
     const double h = G1 < G2 ? s1.lastWeight : G2 < G1 ? s2.lastWeight : std::min(s1.lastWeight, s2.lastWeight);
     const std::int32_t G = std::min(G1, G2);
@@ -231,9 +239,13 @@ double LastSurvivorByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& 
 }
 
 template <bool Detail>
-double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                        qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
-                        std::int32_t mode, double ct1, double ct2) {
+double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                        const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
+                        std::int32_t b, double c, std::int32_t mode, double ct1, double ct2) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     // A life dead at its start takes no part.
     const bool alive1 = w1.Lu() != 0.0, alive2 = w2.Lu() != 0.0;
     std::int32_t n1 = alive1 ? s1.paymentCount : 0;
@@ -302,8 +314,9 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
 enum class CertainFamily { Single, Joint, LastSurvivor };
 
 template <bool Detail, CertainFamily Family>
-double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
+double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
                    qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+    qnPaymentIterator it = iterator;  // in locals, as for the life loops
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
     const double product = weight1 * weight2;

@@ -148,8 +148,12 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
 }
 
 template <bool Detail>
-double SingleLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,
-                  std::int32_t mode) {
+double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
+                  qnDetailRecord* detail, std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w = walker;
     const double f = mode == qnModeApplyMortality ? Ratio(w.Lu(), w.Lx()) : 1.0;
     const double scale = f / w.Lu();
     const std::int32_t last = it.Remaining() - 1;
@@ -176,8 +180,13 @@ double SingleLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivors
 }
 
 template <bool Detail>
-double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                      qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t mode) {
+double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                      const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
+                      std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     const double d1 = Ratio(w1.Lu(), w1.Lx()), d2 = Ratio(w2.Lu(), w2.Lx());
     const double e = mode == qnModeApplyMortality ? d1 * d2
                      : mode == qnModeLife1        ? d1
@@ -213,8 +222,13 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
 }
 
 template <bool Detail>
-double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                       qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t mode) {
+double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                       const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
+                       std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     const SecondDeaths x = SecondDeaths::For(s1, s2, it, w1, w2, mode);
     const std::int32_t G1 = x.last1 + 1, G2 = x.last2 + 1;
     std::int32_t n1 = G1, n2 = G2;

@@ -62,28 +62,6 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     stepsTaken_ = 0;
 }
 
-void qnPaymentIterator::ChangeColaSegment() {
-    while (colaSegment_->originTime != 0.0 && colaTime_ - colaSegment_->fromTime < -1e-15) ++colaSegment_;
-    const double d = colaTime_ - colaSegment_->fromTime;
-    stepsToColaChange_ = static_cast<std::int32_t>(m_ * d) + 1;
-    stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(d);
-    if (colaSegment_->annualRate == 0.0) {
-        cola_ = colaSegment_->factor;
-        colaStep_ = 1.0;
-    } else {
-        cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(d)) * colaSegment_->factor;
-        colaStep_ = 1.0 + colaSegment_->annualRate;
-    }
-}
-
-void qnPaymentIterator::ChangeInterestSegment() {
-    interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
-    stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
-    vNext_ = v_;
-    v_ = interestSegment_->Discount(time_);
-    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
-}
-
 namespace {
 
 // Header and row 0 of a one-row record; false when it does not fit.
