@@ -63,9 +63,17 @@ double SumByRuns(const Family& family, const qnPaymentIterator& it, double f, co
     qnSurvivorship w1 = walker1, w2 = walker2;
     const std::int32_t m = std::min(it.M(), GeometricSums::kLongest);
     const double s = it.DiscountStep();
-    const GeometricSums sums(s, m);
     double sum = 0.0;
     std::int32_t k = it.Remaining() - 1;
+    if (m == 1) {  // every payment a run of its own
+        for (;; --k) {
+            sum += family.First(k, f, k < n1, k < n2, w1, w2);
+            if (k == 0) return sum;
+            f *= s;
+            qnSurvivorship::StepBoth(w1, n1, w2, n2);
+        }
+    }
+    const GeometricSums sums(s, m);
     for (;;) {
         const bool on1 = k < n1, on2 = k < n2;
         sum += family.First(k, f, on1, on2, w1, w2);
