@@ -3,14 +3,13 @@
 # qn_area_library(<target> [ROOMS <sub-folders...>] DEPS <targets...>)
 #   One static library from the .cpp files of the calling folder and of the
 #   rooms named (its other sub-folders build their own libraries). The
-#   library joins the add-in unless NOT_IN_XLL is given; SHADOW_CHECKED
-#   builds it with -Wshadow as well.
+#   library joins the add-in unless NOT_IN_XLL is given.
 #   A folder without sources yet gives an interface library, so dependents
 #   link all the same.
 set_property(GLOBAL PROPERTY QN_XLL_LIBRARIES "")
 
 function(qn_area_library target)
-  cmake_parse_arguments(ARG "NOT_IN_XLL;SHADOW_CHECKED" "" "DEPS;ROOMS" ${ARGN})
+  cmake_parse_arguments(ARG "NOT_IN_XLL" "" "DEPS;ROOMS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(room IN LISTS ARG_ROOMS)
     file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp)
@@ -20,9 +19,6 @@ function(qn_area_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
-    if(ARG_SHADOW_CHECKED)
-      target_compile_options(${target} PRIVATE -Wshadow)
-    endif()
     if(NOT ARG_NOT_IN_XLL)
       set_property(GLOBAL APPEND PROPERTY QN_XLL_LIBRARIES ${target})
     endif()

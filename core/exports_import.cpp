@@ -29,7 +29,7 @@ std::size_t RowBytes(const qnDetailRecord* detail) {
 
 // The fetched item stays locked by this thread until it has been copied.
 struct HeldItem {
-    explicit HeldItem(qnServerData* item) : item(item) {}
+    explicit HeldItem(qnServerData* held) : item(held) {}
     ~HeldItem() {
         if (item) item->unlock();
     }

@@ -23,11 +23,11 @@ void Split(double position, double base, std::int16_t& index, double& fraction) 
 
 }  // namespace
 
-qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, double n, std::int32_t m,
+qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, double n, std::int32_t frequency,
                                      std::int16_t dimension, std::int16_t firstAge, std::int16_t lastAge,
                                      std::int16_t firstSelectAge, std::int16_t lastSelectAge, bool immediate) {
     const bool ultimate = dimension == 1;
-    if (!FrequencyValid(m) || !(x <= s) || !(n >= 0.0)) {
+    if (!FrequencyValid(frequency) || !(x <= s) || !(n >= 0.0)) {
         error = 1;
         return;
     }
@@ -36,7 +36,7 @@ qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, doubl
             error = 1;
             return;
         }
-        Layout(firstAge, x, s, n, m, lastAge + 1.0, true, immediate);
+        Layout(firstAge, x, s, n, frequency, lastAge + 1.0, true, immediate);
         return;
     }
     if (!(selectAge >= firstSelectAge) || !(selectAge <= x)) {
@@ -46,13 +46,13 @@ qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, doubl
     const double whole = std::trunc(selectAge);
     selectOffset = static_cast<std::int16_t>(whole - firstSelectAge);
     selectFraction = selectAge - whole;
-    Layout(whole, x, s, n, m, lastSelectAge + 1.0, false, immediate);
+    Layout(whole, x, s, n, frequency, lastSelectAge + 1.0, false, immediate);
 }
 
-void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double n, std::int32_t m,
+void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double n, std::int32_t frequency,
                                     std::int16_t firstAge, std::int16_t lastAge, bool immediate) {
     *this = qnPaymentSchedule();
-    if (!FrequencyValid(m) || !(x <= s) || !(n >= 0.0)) {
+    if (!FrequencyValid(frequency) || !(x <= s) || !(n >= 0.0)) {
         error = 1;
         return;
     }
@@ -61,7 +61,7 @@ void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double
             error = 1;
             return;
         }
-        Layout(firstAge, x, s, n, m, lastAge - 4.0, true, immediate);
+        Layout(firstAge, x, s, n, frequency, lastAge - 4.0, true, immediate);
         return;
     }
     if (!(selectAge >= firstAge) || !(selectAge <= x)) {
@@ -71,7 +71,7 @@ void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double
     const double whole = std::trunc(selectAge);
     selectOffset = static_cast<std::int16_t>(whole - firstAge);
     selectFraction = selectAge - whole;
-    Layout(whole, x, s, n, m, lastAge - 2.0, true, immediate);
+    Layout(whole, x, s, n, frequency, lastAge - 2.0, true, immediate);
 }
 
 void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t frequency) {

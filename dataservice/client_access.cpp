@@ -20,7 +20,7 @@ namespace {
 std::atomic<const char16_t*> gLastErrorMessage{nullptr};
 std::unique_ptr<qnUserSystemInfo> gUserInfo;
 std::mutex gInstanceLock;
-qnClientAccess* gInstance = nullptr;
+std::unique_ptr<qnClientAccess> gInstance;  // guarded by gInstanceLock
 
 constexpr const char16_t* kReplyError = u"Error reading user information returned from server.";
 
@@ -31,8 +31,9 @@ struct DirectoryEntry {
 };
 static_assert(sizeof(DirectoryEntry) <= 128);
 
+// The directory table hands back an entry it no longer holds.
 bool ReleaseEntry(void* object) {
-    delete static_cast<DirectoryEntry*>(object);
+    std::unique_ptr<DirectoryEntry> released(static_cast<DirectoryEntry*>(object));
     return true;
 }
 
@@ -75,11 +76,11 @@ void FailWithoutDataFolder() {
 
 // An entry for a name that is not too long and normalises; null otherwise or
 // when memory runs out.
-DirectoryEntry* NewEntry(std::u16string_view name, std::int16_t type) {
+std::unique_ptr<DirectoryEntry> NewEntry(std::u16string_view name, std::int16_t type) {
     if (name.size() > static_cast<std::size_t>(qnItemNameMax)) return nullptr;
     std::u16string normalised;
     if (!qnNormalizeItemName(name, normalised)) return nullptr;
-    auto* entry = new (std::nothrow) DirectoryEntry();
+    std::unique_ptr<DirectoryEntry> entry(new (std::nothrow) DirectoryEntry());
     if (!entry) return nullptr;
     entry->type = type;
     std::memcpy(entry->name, normalised.data(), normalised.size() * sizeof(char16_t));
@@ -259,12 +260,9 @@ std::int16_t qnClientAccess::GetDirectoryItemType(qnNameText name) {
 }
 
 bool qnClientAccess::AddDirectoryEntry(qnNameText name, std::int16_t type) {
-    auto* entry = NewEntry(name.view, type);
-    if (!entry) return false;
-    if (!table_.add(entry, std::u16string_view(entry->name))) {
-        delete entry;
-        return false;
-    }
+    std::unique_ptr<DirectoryEntry> entry = NewEntry(name.view, type);
+    if (!entry || !table_.add(entry.get(), std::u16string_view(entry->name))) return false;
+    entry.release();  // the table's now: ReleaseEntry ends it
     return true;
 }
 
@@ -298,12 +296,9 @@ bool qnClientAccess::AddRecords(std::int32_t token, const std::uint8_t* records,
         const std::uint8_t* record = records + static_cast<std::size_t>(i) * 128;
         const std::int16_t type = RecordType(record);
         if (type == 0) return false;
-        auto* entry = NewEntry(qnDirectoryRecordName(record), type);
-        if (!entry) return false;
-        if (!table_.addWithToken(token, entry, std::u16string_view(entry->name))) {
-            delete entry;
-            return false;
-        }
+        std::unique_ptr<DirectoryEntry> entry = NewEntry(qnDirectoryRecordName(record), type);
+        if (!entry || !table_.addWithToken(token, entry.get(), std::u16string_view(entry->name))) return false;
+        entry.release();  // the table's now: ReleaseEntry ends it
     }
     return true;
 }
@@ -531,20 +526,18 @@ void qnServerLogout() {
 bool qnClientAccessInit(const char16_t* clientText) {
     {
         std::lock_guard<std::mutex> guard(gInstanceLock);
-        delete gInstance;
-        gInstance = nullptr;
+        gInstance.reset();
     }
     std::u16string folder;
     if (!qnGetAppDataFolder(folder)) {
         FailWithoutDataFolder();
         return false;
     }
-    auto* access = new (std::nothrow) qnClientAccess();
+    std::unique_ptr<qnClientAccess> access(new (std::nothrow) qnClientAccess());
     if (!access) {
         Fail(u"Client access could not be initialized");
         return false;
     }
-    std::unique_ptr<qnClientAccess> owner(access);
     access->SetEndpoint(folder, clientText ? clientText : u"");
     access->serverName = access->endpointHost;
     access->serverPort = access->endpointPort;
@@ -561,18 +554,17 @@ bool qnClientAccessInit(const char16_t* clientText) {
         return false;
     }
     std::lock_guard<std::mutex> guard(gInstanceLock);
-    gInstance = owner.release();
+    gInstance = std::move(access);
     return true;
 }
 
 qnClientAccess* qnClientAccessInstance() {
     std::lock_guard<std::mutex> guard(gInstanceLock);
-    return gInstance;
+    return gInstance.get();
 }
 
 void qnClientAccessTerm() {
     qnServerLogout();
     std::lock_guard<std::mutex> guard(gInstanceLock);
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
 }

@@ -331,17 +331,15 @@ std::int64_t qnConnection::ReadDataVersion() {
     return 0;
 }
 
-qnConnection* qnAcquireConnection() {
-    auto* connection = new (std::nothrow) qnConnection();
+std::unique_ptr<qnConnection> qnAcquireConnection() {
+    std::unique_ptr<qnConnection> connection(new (std::nothrow) qnConnection());
     if (!connection) return nullptr;
     connection->Connect(connection->ServerName(), connection->Port());
     return connection;
 }
 
-void qnReleaseConnection(qnConnection* connection) { delete connection; }
-
 std::int64_t qnGetDataVersionFromServer() {
-    std::unique_ptr<qnConnection> connection(qnAcquireConnection());
+    std::unique_ptr<qnConnection> connection = qnAcquireConnection();
     if (!connection) return 0;
     return connection->ReadDataVersion();
 }

@@ -168,18 +168,11 @@ private:
 };
 
 // A new bound connection, or null when memory runs out.
-qnConnection* qnAcquireConnection();
-void qnReleaseConnection(qnConnection* connection);
+std::unique_ptr<qnConnection> qnAcquireConnection();
 
 // A connection that goes back on every path; null when memory ran out.
 struct qnConnectionLease {
-    qnConnectionLease() : connection(qnAcquireConnection()) {}
-    ~qnConnectionLease() {
-        if (connection) qnReleaseConnection(connection);
-    }
-    qnConnectionLease(const qnConnectionLease&) = delete;
-    qnConnectionLease& operator=(const qnConnectionLease&) = delete;
-    qnConnection* connection;
+    std::unique_ptr<qnConnection> connection = qnAcquireConnection();
 };
 // The service's data version in ms since 1970, or 0.
 std::int64_t qnGetDataVersionFromServer();

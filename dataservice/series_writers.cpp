@@ -71,12 +71,9 @@ bool qnCreateInterestSeries(const char16_t* name, const char16_t* description, c
     index->takeFrom(lease.connection->GetReply());
     qnSeriesIndexView view;
     if (!view.Assign(BodyOf(index.get()))) return false;
-    auto* series = new (std::nothrow) qnStoredSeries(std::move(index));
-    if (series == nullptr) return false;
-    if (!qnInterestSeriesPool->add(series, name)) {
-        delete series;
-        return false;
-    }
+    std::unique_ptr<qnStoredSeries> series(new (std::nothrow) qnStoredSeries(std::move(index)));
+    if (series == nullptr || !qnInterestSeriesPool->add(series.get(), name)) return false;
+    series.release();  // the pool's now
     return true;
 }
 

@@ -141,8 +141,7 @@ QN_EXPORT std::int32_t qnSyncWithServer(double* directoryTime) {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
         if (!access) return 0;
-        std::unique_ptr<qnConnection, void (*)(qnConnection*)> connection(qnAcquireConnection(),
-                                                                           &qnReleaseConnection);
+        std::unique_ptr<qnConnection> connection = qnAcquireConnection();
         if (!connection) return 0;
         if (!connection->ReadDirectory()) return 0;
         qnBuffer2& reply = connection->GetReply();

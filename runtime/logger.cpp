@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "runtime/date_text.h"
 #include "runtime/files.h"
@@ -166,17 +168,24 @@ std::size_t qnLogger::pendingCount() const {
 // ---------------------------------------------------------------- process-wide logger
 
 namespace {
+// Opening and closing are serialised; readers see the logger through the
+// atomic pointer without the lock.
+std::mutex globalLoggerLock;
+std::unique_ptr<qnLogger> globalLoggerOwner;  // guarded by globalLoggerLock
 std::atomic<qnLogger*> globalLogger{nullptr};
 
 template <class Path>
 bool OpenGlobal(Path path, std::uint16_t levelMask, bool replace) {
-    delete globalLogger.exchange(nullptr);
+    std::lock_guard<std::mutex> hold(globalLoggerLock);
+    globalLogger.store(nullptr);
+    globalLoggerOwner.reset();
     try {
-        globalLogger.store(new qnLogger(path, levelMask, replace));
-        return true;
+        globalLoggerOwner = std::make_unique<qnLogger>(path, levelMask, replace);
     } catch (...) {
         return false;
     }
+    globalLogger.store(globalLoggerOwner.get());
+    return true;
 }
 }  // namespace
 
@@ -191,10 +200,11 @@ bool qnOpenGlobalLogger(std::u16string_view path, std::uint16_t levelMask, bool 
 }
 
 void qnCloseGlobalLogger() {
-    qnLogger* logger = globalLogger.exchange(nullptr);
-    if (logger == nullptr) return;
-    logger->flush();
-    delete logger;
+    std::lock_guard<std::mutex> hold(globalLoggerLock);
+    globalLogger.store(nullptr);
+    if (globalLoggerOwner == nullptr) return;
+    globalLoggerOwner->flush();
+    globalLoggerOwner.reset();
 }
 
 // ---------------------------------------------------------------- debug channel

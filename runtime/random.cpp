@@ -22,7 +22,7 @@ std::recursive_timed_mutex& GlobalMutex() {
     static std::recursive_timed_mutex mutex;
     return mutex;
 }
-qnRandom* globalInstance = nullptr;  // guarded by GlobalMutex, kept until exit
+std::unique_ptr<qnRandom> globalInstance;  // guarded by GlobalMutex, kept until exit
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(qn::win::GetTickCount64()); }
 
@@ -115,7 +115,7 @@ bool qnCreateGlobalRandom() {
     std::uint32_t tick = TickCount();
     if (tick == 0) tick = kTickZero;
     if (tick == 0xFFFFFFFFU) tick = kTickFull;
-    globalInstance = new (std::nothrow) qnRandom(tick);
+    globalInstance.reset(new (std::nothrow) qnRandom(tick));
     return globalInstance != nullptr;
 }
 

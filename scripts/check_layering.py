@@ -35,8 +35,16 @@ FORBIDDEN = {
     "addin": ["worksheet"],
     "worksheet": ["dataservice"],
 }
+# Rooms held to less than their folder: room -> what it may include besides
+# platform/ and itself, and the library headers it may not include. The
+# valuation kernels compute on plain values; reading requests (JSON) stays
+# at the request edge.
+ROOMS = {
+    "valuation/kernels": (["runtime"], ["nlohmann/"]),
+}
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 
 
 def folder_of(path):
@@ -51,7 +59,20 @@ def own_scope(path):
     return path.parts[0]
 
 
+def room_of(path):
+    text = path.as_posix()
+    for room in ROOMS:
+        if text.startswith(room + "/"):
+            return room
+    return None
+
+
 def allowed(source, target):
+    room = room_of(source)
+    if room is not None:
+        if target.startswith("platform/") or target.startswith(room + "/"):
+            return True
+        return any(target == ok or target.startswith(ok + "/") for ok in ROOMS[room][0])
     area = folder_of(source)
     if target.startswith("platform/") or target.startswith(own_scope(source) + "/"):
         return True
@@ -75,7 +96,12 @@ def main(root):
             if file.suffix not in SOURCE_SUFFIXES or not file.is_file():
                 continue
             source = file.relative_to(root)
+            room = room_of(source)
             for number, line in enumerate(file.read_text(errors="replace").splitlines(), 1):
+                system = SYSTEM_INCLUDE.match(line)
+                if system and room is not None and any(system.group(1).startswith(b) for b in ROOMS[room][1]):
+                    faults.append(f"{source}:{number}: {room}/ may not include <{system.group(1)}>")
+                    continue
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -85,7 +111,7 @@ def main(root):
                 if not (root / target).exists() and not target.split("/")[0] in ALLOWED:
                     continue  # a library's own header, not one of ours
                 if not allowed(source, target):
-                    faults.append(f"{source}:{number}: {area}/ may not include \"{target}\"")
+                    faults.append(f"{source}:{number}: {room or area}/ may not include \"{target}\"")
     for fault in faults:
         print(fault)
     print(f"layering: {len(faults)} include(s) across a layer the wrong way" if faults else "layering: clean")

@@ -72,13 +72,11 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
 // (found locked) and the new one deleted: unpooled, it would be left to nobody.
 template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
-    T* built = object.release();
-    built->lock();
-    if (pool->add(built, title)) return built;
+    object->lock();
+    if (pool->add(object.get(), title)) return object.release();
     auto* other = static_cast<T*>(pool->findKind(title, kind));
-    if (other == built) return built;
-    built->unlock();
-    delete built;
+    if (other == object.get()) return object.release();
+    object->unlock();
     return other;
 }
 
@@ -113,20 +111,20 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
             qnServerCollection->endToken(token);
             if (item->GetRecord() != nullptr) return item;
         } else {
-            auto* created = new (std::nothrow) qnServerData();
+            std::unique_ptr<qnServerData> created(new (std::nothrow) qnServerData());
             if (created == nullptr) {
                 qnServerCollection->endToken(token);
                 return nullptr;
             }
             created->lock();
-            if (!qnServerCollection->addWithToken(token, created, name)) {
+            if (!qnServerCollection->addWithToken(token, created.get(), name)) {
                 created->unlock();
-                delete created;
+                created.reset();
                 qnServerCollection->endToken(token);
                 return nullptr;
             }
             qnServerCollection->endToken(token);
-            item = created;
+            item = created.release();  // the collection's now
         }
     }
     if (Fetch(*item, name)) return item;
@@ -142,17 +140,17 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     qnSetTableLookupError(0);
     if (text == nullptr || qnMortalityPool == nullptr) return nullptr;
     // Only decrement tables are remembered, so a remembered object needs no kind test.
-    if (auto* recent = qnRecentFind(qnMortalityPool, text)) return static_cast<qnMortalityTable*>(recent);
+    if (auto* recent = qnRecentFind(qnMortalityPool.get(), text)) return static_cast<qnMortalityTable*>(recent);
     const std::uint64_t seen = qnObjectTable::generation();
     if (auto* found = qnMortalityPool->find(text)) {
         if (qnIsDecrementKind(found->kind)) {
-            qnRecentRemember(qnMortalityPool, text, found, seen);
+            qnRecentRemember(qnMortalityPool.get(), text, found, seen);
             return static_cast<qnMortalityTable*>(found);
         }
         found->unlock();
         return nullptr;
     }
-    SweepWhenAbove(qnMortalityPool, kMortalitySweepAbove, qnMortalityPoolSweepIfAbove);
+    SweepWhenAbove(qnMortalityPool.get(), kMortalitySweepAbove, qnMortalityPoolSweepIfAbove);
     qnUseServerTableSource();
 
     qnParserLease parser(qnAcquireParser());
@@ -217,7 +215,7 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     table->BuildSurvivorship();
 
     const std::u16string title(table->GetHeader()->GetTitle());
-    return Pooled(qnMortalityPool, std::move(table), title, qnMortalityObjectKind);
+    return Pooled(qnMortalityPool.get(), std::move(table), title, qnMortalityObjectKind);
 }
 
 qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
@@ -227,7 +225,7 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
         found->unlock();
         return nullptr;
     }
-    SweepWhenAbove(qnArrayGroupPool, kArrayGroupSweepAbove, qnArrayGroupPoolSweepIfAbove);
+    SweepWhenAbove(qnArrayGroupPool.get(), kArrayGroupSweepAbove, qnArrayGroupPoolSweepIfAbove);
     qnServerData* item = qnGetServerData(name, false);
     if (item == nullptr) return nullptr;
     std::unique_ptr<qnArrayGroup> group;
@@ -238,7 +236,7 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
     }
     if (group->IsInvalid()) return nullptr;
     const std::u16string title(group->GetTitle());
-    return Pooled(qnArrayGroupPool, std::move(group), title, qnArrayGroupKind);
+    return Pooled(qnArrayGroupPool.get(), std::move(group), title, qnArrayGroupKind);
 }
 
 QN_EXPORT bool qn_ServerInfo() { return false; }

@@ -206,26 +206,21 @@ void qnStoredSeries::DropEpochs() {
 
 // ---------------------------------------------------------------- pools
 
-qnObjectTable* qnServerCollection = nullptr;
-qnObjectTable* qnMortalityPool = nullptr;
-qnObjectTable* qnArrayGroupPool = nullptr;
-qnNameTable* qnInterestSeriesPool = nullptr;
+std::unique_ptr<qnObjectTable> qnServerCollection;
+std::unique_ptr<qnObjectTable> qnMortalityPool;
+std::unique_ptr<qnObjectTable> qnArrayGroupPool;
+std::unique_ptr<qnNameTable> qnInterestSeriesPool;
 
 namespace {
 
-bool CreateTable(qnObjectTable*& pool, std::int32_t buckets) {
+bool CreateTable(std::unique_ptr<qnObjectTable>& pool, std::int32_t buckets) {
     if (pool) return true;
     try {
-        pool = new qnObjectTable(buckets);
+        pool = std::make_unique<qnObjectTable>(buckets);
     } catch (...) {
         return false;
     }
     return true;
-}
-
-void DestroyTable(qnObjectTable*& pool) {
-    delete pool;
-    pool = nullptr;
 }
 
 void SweepTable(qnObjectTable* pool) {
@@ -241,8 +236,9 @@ bool SweepIfAbove(qnObjectTable* pool, std::int32_t n, std::int32_t token) {
     return pool->sweep(token);
 }
 
+// The series pool hands back a series it no longer holds.
 bool ReleaseSeries(void* object) {
-    delete static_cast<qnStoredSeries*>(object);
+    std::unique_ptr<qnStoredSeries> released(static_cast<qnStoredSeries*>(object));
     return true;
 }
 
@@ -255,27 +251,26 @@ bool qnInitArrayGroupPool(std::int32_t buckets) { return CreateTable(qnArrayGrou
 bool qnInterestSeriesPoolCreate(std::int32_t buckets) {
     if (qnInterestSeriesPool) return true;
     try {
-        qnInterestSeriesPool = new qnNameTable(buckets, &ReleaseSeries);
+        qnInterestSeriesPool = std::make_unique<qnNameTable>(buckets, &ReleaseSeries);
     } catch (...) {
         return false;
     }
     return true;
 }
 
-void qnServerCollectionDestroy() { DestroyTable(qnServerCollection); }
-void qnMortalityPoolDestroy() { DestroyTable(qnMortalityPool); }
-void qnArrayGroupPoolDestroy() { DestroyTable(qnArrayGroupPool); }
+void qnServerCollectionDestroy() { qnServerCollection.reset(); }
+void qnMortalityPoolDestroy() { qnMortalityPool.reset(); }
+void qnArrayGroupPoolDestroy() { qnArrayGroupPool.reset(); }
 
 void qnFreeSeriesStore() {
     if (!qnInterestSeriesPool) return;
     qnInterestSeriesPoolSweep();
-    delete qnInterestSeriesPool;
-    qnInterestSeriesPool = nullptr;
+    qnInterestSeriesPool.reset();
 }
 
-void qnServerCollectionSweep() { SweepTable(qnServerCollection); }
-void qnMortalityPoolSweep() { SweepTable(qnMortalityPool); }
-void qnArrayGroupPoolSweep() { SweepTable(qnArrayGroupPool); }
+void qnServerCollectionSweep() { SweepTable(qnServerCollection.get()); }
+void qnMortalityPoolSweep() { SweepTable(qnMortalityPool.get()); }
+void qnArrayGroupPoolSweep() { SweepTable(qnArrayGroupPool.get()); }
 
 void qnInterestSeriesPoolSweep() {
     if (!qnInterestSeriesPool) return;
@@ -288,10 +283,10 @@ std::int32_t qnMortalityPoolCount() { return qnMortalityPool ? qnMortalityPool->
 std::int32_t qnArrayGroupPoolCount() { return qnArrayGroupPool ? qnArrayGroupPool->count() : 0; }
 
 bool qnMortalityPoolSweepIfAbove(std::int32_t n, std::int32_t token) {
-    return SweepIfAbove(qnMortalityPool, n, token);
+    return SweepIfAbove(qnMortalityPool.get(), n, token);
 }
 bool qnArrayGroupPoolSweepIfAbove(std::int32_t n, std::int32_t token) {
-    return SweepIfAbove(qnArrayGroupPool, n, token);
+    return SweepIfAbove(qnArrayGroupPool.get(), n, token);
 }
 
 bool qnMortalityPoolRemove(qnNameText name) { return qnMortalityPool && qnMortalityPool->removeAndDelete(name); }

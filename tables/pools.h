@@ -135,10 +135,10 @@ struct qnStoredSeries {
 };
 
 // The pools: null until the one-time set-up creates them.
-extern qnObjectTable* qnServerCollection;
-extern qnObjectTable* qnMortalityPool;
-extern qnObjectTable* qnArrayGroupPool;
-extern qnNameTable* qnInterestSeriesPool;
+extern std::unique_ptr<qnObjectTable> qnServerCollection;
+extern std::unique_ptr<qnObjectTable> qnMortalityPool;
+extern std::unique_ptr<qnObjectTable> qnArrayGroupPool;
+extern std::unique_ptr<qnNameTable> qnInterestSeriesPool;
 
 bool qnServerCollectionCreate(std::int32_t buckets);
 bool qnMortalityPoolCreate(std::int32_t buckets);

@@ -45,7 +45,7 @@ struct SeriesReply {
 // Runs `work` on the named series with the pool held throughout, fetching
 // the series (with the key's epoch) when the pool does not hold it.
 template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Work work) {
-    qnNameTable* pool = qnInterestSeriesPool;
+    qnNameTable* pool = qnInterestSeriesPool.get();
     if (name == nullptr || name[0] == 0 || pool == nullptr) return false;
     std::int32_t token = 0;
     pool->lock();
@@ -56,12 +56,13 @@ template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Wo
         token = pool->beginToken();
         series = static_cast<qnStoredSeries*>(pool->findWithToken(token, name));
         if (series == nullptr) {
-            series = qnFetchInterestSeries(name, key);
-            if (series == nullptr || !pool->addWithToken(token, series, name)) {
-                delete series;
+            std::unique_ptr<qnStoredSeries> fetched = qnFetchInterestSeries(name, key);
+            if (fetched == nullptr || !pool->addWithToken(token, fetched.get(), name)) {
+                fetched.reset();
                 pool->endToken(token);
                 return false;
             }
+            series = fetched.release();  // the pool's now
         }
     }
     bool result = false;
@@ -103,7 +104,7 @@ bool LoadEpoch(qnStoredSeries& series, const char16_t* name, int e) {
 
 }  // namespace
 
-qnStoredSeries* qnFetchInterestSeries(const char16_t* name, std::int32_t key) {
+std::unique_ptr<qnStoredSeries> qnFetchInterestSeries(const char16_t* name, std::int32_t key) {
     const std::shared_ptr<qnSeriesSource> source = qnGetSeriesSource();
     for (int attempt = 0; source && attempt < kFetchAttempts; ++attempt) {
         std::unique_ptr<qnBuffer2> answer = source->ReadSeries(name, key);
@@ -113,7 +114,7 @@ qnStoredSeries* qnFetchInterestSeries(const char16_t* name, std::int32_t key) {
         if (!reply.Read(*answer)) return nullptr;
         qnSeriesIndexView view;
         if (!view.Assign(BodyOf(reply.index.get()))) return nullptr;
-        auto* series = new (std::nothrow) qnStoredSeries(std::move(reply.index));
+        std::unique_ptr<qnStoredSeries> series(new (std::nothrow) qnStoredSeries(std::move(reply.index)));
         if (series == nullptr) return nullptr;
         if (reply.flag == 1 && reply.epochIndex >= 0 && reply.epochIndex < series->EpochCount())
             series->SetEpoch(reply.epochIndex, std::move(reply.epoch));

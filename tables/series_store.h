@@ -16,7 +16,7 @@ inline constexpr std::int32_t qnSeriesMaxKey = 262144;
 // A new series holding the index and, when the service sent it, the epoch
 // of the key (0: the index only); null on failure. "series-read", up to
 // three attempts.
-qnStoredSeries* qnFetchInterestSeries(const char16_t* name, std::int32_t key);
+std::unique_ptr<qnStoredSeries> qnFetchInterestSeries(const char16_t* name, std::int32_t key);
 
 // Copies the record the rule selects for the key into `out` (at most
 // `capacity` bytes: a larger record is refused); false when there is none.

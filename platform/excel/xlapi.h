@@ -10,66 +10,91 @@
 #include <cstdint>
 
 extern "C" {
-
 typedef std::int32_t RW;         // row index of the 12 interface
 typedef std::int32_t COL;        // column index of the 12 interface
 typedef std::uint16_t RW4;       // row index of the older interface
 typedef std::uint8_t COL4;       // column index of the older interface
 typedef std::uintptr_t IDSHEET;  // sheet identifier
 typedef char16_t XCHAR;          // one UTF-16 unit
+}
 
-struct XLREF {
-    RW4 rwFirst;
-    RW4 rwLast;
-    COL4 colFirst;
-    COL4 colLast;
+namespace qn::excel {
+
+// What sets the two interfaces apart: the widths of their fields, their text
+// unit and their limits. Everything else is one shape, written once below.
+struct Interface4 {
+    using Row = RW4;
+    using Col = COL4;
+    using Char = char;  // a byte of the ANSI code page
+    using Bool = std::uint16_t;
+    using Err = std::uint16_t;
+    using Int = std::int16_t;
+    using ArrayRows = RW4;
+    using ArrayCols = std::uint16_t;
+    using Type = std::uint16_t;
+    static constexpr int kMaxString = 255;  // bytes
+    static constexpr int kMaxOpers = 30;
 };
 
-struct XLMREF {
+struct Interface12 {
+    using Row = RW;
+    using Col = COL;
+    using Char = XCHAR;
+    using Bool = std::int32_t;
+    using Err = std::int32_t;
+    using Int = std::int32_t;
+    using ArrayRows = RW;
+    using ArrayCols = COL;
+    using Type = std::uint32_t;
+    static constexpr int kMaxString = 32767;  // UTF-16 units
+    static constexpr int kMaxOpers = 255;
+};
+
+// One rectangular area.
+template <class I>
+struct BasicRef {
+    typename I::Row rwFirst;
+    typename I::Row rwLast;
+    typename I::Col colFirst;
+    typename I::Col colLast;
+};
+
+template <class I>
+struct BasicMRef {
     std::uint16_t count;
-    XLREF reftbl[1];  // count entries
+    BasicRef<I> reftbl[1];  // count entries
 };
 
-struct XLREF12 {
-    RW rwFirst;
-    RW rwLast;
-    COL colFirst;
-    COL colLast;
-};
-
-struct XLMREF12 {
-    std::uint16_t count;
-    XLREF12 reftbl[1];  // count entries
-};
-
-struct XLOPER {
+template <class I>
+struct BasicOper {
+    using Interface = I;
     union {
         double num;
-        char* str;  // str[0] is the length in bytes (unsigned)
-        std::uint16_t xbool;
-        std::uint16_t err;
-        std::int16_t w;
+        typename I::Char* str;  // str[0] is the length (unsigned)
+        typename I::Bool xbool;
+        typename I::Err err;
+        typename I::Int w;
         struct {
             std::uint16_t count;  // always 1
-            XLREF ref;
+            BasicRef<I> ref;
         } sref;
         struct {
-            XLMREF* lpmref;
+            BasicMRef<I>* lpmref;
             IDSHEET idSheet;
         } mref;
         struct {
-            XLOPER* lparray;  // rows * columns operands, row by row
-            RW4 rows;
-            std::uint16_t columns;
+            BasicOper* lparray;  // rows * columns operands, row by row
+            typename I::ArrayRows rows;
+            typename I::ArrayCols columns;
         } array;
         struct {
             union {
-                std::int16_t level;
-                std::int16_t tbctrl;
+                typename I::Int level;
+                typename I::Int tbctrl;
                 IDSHEET idSheet;
             } valflow;
-            RW4 rw;
-            COL4 col;
+            typename I::Row rw;
+            typename I::Col col;
             std::uint8_t xlflow;
         } flow;
         struct {
@@ -80,59 +105,33 @@ struct XLOPER {
             std::int32_t cbData;
         } bigdata;
     } val;
-    std::uint16_t xltype;
+    typename I::Type xltype;
 };
 
-struct XLOPER12 {
-    union {
-        double num;
-        XCHAR* str;  // str[0] is the length in UTF-16 units
-        std::int32_t xbool;
-        std::int32_t err;
-        std::int32_t w;
-        struct {
-            std::uint16_t count;  // always 1
-            XLREF12 ref;
-        } sref;
-        struct {
-            XLMREF12* lpmref;
-            IDSHEET idSheet;
-        } mref;
-        struct {
-            XLOPER12* lparray;  // rows * columns operands, row by row
-            RW rows;
-            COL columns;
-        } array;
-        struct {
-            union {
-                std::int32_t level;
-                std::int32_t tbctrl;
-                IDSHEET idSheet;
-            } valflow;
-            RW rw;
-            COL col;
-            std::uint8_t xlflow;
-        } flow;
-        struct {
-            union {
-                std::uint8_t* lpbData;
-                void* hdata;
-            } h;
-            std::int32_t cbData;
-        } bigdata;
-    } val;
-    std::uint32_t xltype;
-};
+// The host's callback of one interface: function number, operand count,
+// operands, result.
+template <class I>
+using BasicProc = int (*)(int xlfn, int count, BasicOper<I>** opers, BasicOper<I>* result);
+
+}  // namespace qn::excel
+
+extern "C" {
+
+typedef qn::excel::BasicRef<qn::excel::Interface4> XLREF;
+typedef qn::excel::BasicMRef<qn::excel::Interface4> XLMREF;
+typedef qn::excel::BasicOper<qn::excel::Interface4> XLOPER;
+typedef qn::excel::BasicRef<qn::excel::Interface12> XLREF12;
+typedef qn::excel::BasicMRef<qn::excel::Interface12> XLMREF12;
+typedef qn::excel::BasicOper<qn::excel::Interface12> XLOPER12;
 
 typedef XLOPER* LPXLOPER;
 typedef XLOPER12* LPXLOPER12;
 
-// Callback through which the host answers the XLOPER12 interface: function
-// number, operand count, operands, result.
-typedef int (*EXCEL12PROC)(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result);
+// Callback through which the host answers the XLOPER12 interface.
+typedef qn::excel::BasicProc<qn::excel::Interface12> EXCEL12PROC;
 // The same for the older interface (our own entry: the original reaches the
 // host through a static import library, which does not exist here).
-typedef int (*EXCEL4PROC)(int xlfn, int count, LPXLOPER* opers, LPXLOPER result);
+typedef qn::excel::BasicProc<qn::excel::Interface4> EXCEL4PROC;
 
 }  // extern "C"
 
@@ -221,8 +220,8 @@ int Excel12(int xlfn, LPXLOPER12 result, int count, ...);
 int Excel12v(int xlfn, LPXLOPER12 result, int count, LPXLOPER12 opers[]);
 
 // The largest number of operands one call accepts.
-constexpr int xlMaxOpers4 = 30;
-constexpr int xlMaxOpers12 = 255;
+constexpr int xlMaxOpers4 = qn::excel::Interface4::kMaxOpers;
+constexpr int xlMaxOpers12 = qn::excel::Interface12::kMaxOpers;
 
 namespace qn::excel {
 // True when the host has handed us its XLOPER12 callback.

@@ -1,6 +1,7 @@
 #include "platform/net/https.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,14 +60,7 @@ struct Connection final : Handle {
 
 struct Request final : Handle {
     Request() : Handle(Kind::Request) {}
-    ~Request() override {
-        if (multi != nullptr) {
-            if (easy != nullptr) curl_multi_remove_handle(multi, easy);
-            curl_multi_cleanup(multi);
-        }
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        if (headerList != nullptr) curl_slist_free_all(headerList);
-    }
+    ~Request() override;
 
     enum class State { Opened, Sent, Received, Failed };
     State state = State::Opened;
@@ -79,7 +73,7 @@ struct Request final : Handle {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;
-    std::shared_ptr<const std::string> trust;  // kept while the handle lives
+    std::shared_ptr<const TrustStore> trust;  // what the connection was verified against
 
     bool finished = false;
     CURLcode result = CURLE_OK;
@@ -95,6 +89,49 @@ struct Request final : Handle {
 
 std::mutex g_handlesLock;
 std::unordered_set<const Handle*> g_handles;
+
+// The connection a thread keeps open between its requests. It lives in the
+// connection cache of a transfer group, which a request borrows while it
+// runs and hands back when it closes; only one request or one thread's slot
+// holds a group at a time, so no group is ever used by two threads at once.
+// A connection made under other trusted authorities is not reused.
+struct KeptConnection {
+    CURLM* group = nullptr;
+    std::shared_ptr<const TrustStore> trust;
+
+    KeptConnection() = default;
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+    ~KeptConnection() { Drop(); }
+    void Drop() {
+        if (group != nullptr) curl_multi_cleanup(group);
+        group = nullptr;
+        trust.reset();
+    }
+};
+
+thread_local KeptConnection t_kept;
+
+// A transfer group for a request on this thread: the one kept here when it
+// was made under the same authorities, otherwise a new one.
+CURLM* BorrowGroup(const std::shared_ptr<const TrustStore>& trust) {
+    if (t_kept.group != nullptr && t_kept.trust == trust) {
+        CURLM* group = t_kept.group;
+        t_kept.group = nullptr;
+        t_kept.trust.reset();
+        return group;
+    }
+    t_kept.Drop();
+    return curl_multi_init();
+}
+
+// Keeps a finished request's group, with the connection in it, for the
+// next request of the closing thread.
+void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) {
+    t_kept.Drop();
+    t_kept.group = group;
+    t_kept.trust = std::move(trust);
+}
 
 void GlobalInit() {
     static std::once_flag once;
@@ -168,6 +205,13 @@ std::uint32_t ErrorFromCurl(CURLcode code) {
     default:
         return ERROR_HTTP_INTERNAL_ERROR;
     }
+}
+
+// Every handshake verifies against the process's one parsed set of
+// authorities instead of parsing a bundle again.
+CURLcode UseTrustStore(CURL*, void* context, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<const TrustStore*>(store)->Get());
+    return CURLE_OK;
 }
 
 bool Fail(Request& request, std::uint32_t error) {
@@ -298,14 +342,43 @@ std::string NoProxyList() {
     return list;
 }
 
-const char* SystemBundlePath(CURL* easy) {
-    char* path = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr && path[0] != '\0')
-        return path;
-    return "/etc/ssl/certs/ca-certificates.crt";
+// A path the library starts every transfer with, copied: the text belongs
+// to the transfer it was asked of.
+std::string BuiltInTrustPlace(CURLINFO info) {
+    std::string place;
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, info, &path) == CURLE_OK && path != nullptr) place = path;
+        curl_easy_cleanup(probe);
+    }
+    return place;
+}
+
+// The library's built-in places of the system's authorities.
+const SystemTrustLocations& SystemTrust() {
+    static const std::string bundle = BuiltInTrustPlace(CURLINFO_CAINFO);
+    static const std::string folder = BuiltInTrustPlace(CURLINFO_CAPATH);
+    static const SystemTrustLocations locations{
+        bundle.empty() ? "/etc/ssl/certs/ca-certificates.crt" : bundle.c_str(),
+        folder.empty() ? nullptr : folder.c_str()};
+    return locations;
 }
 
 }  // namespace
+
+Request::~Request() {
+    if (multi != nullptr) {
+        // A transfer taken out before its end closes its connection; a
+        // finished one leaves it in the group for reuse.
+        if (easy != nullptr) curl_multi_remove_handle(multi, easy);
+        if (state != State::Failed && finished && result == CURLE_OK)
+            KeepGroup(multi, std::move(trust));
+        else
+            curl_multi_cleanup(multi);
+    }
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headerList != nullptr) curl_slist_free_all(headerList);
+}
 
 HINTERNET OpenSession(std::u16string_view userAgent) {
     GlobalInit();
@@ -416,8 +489,10 @@ bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body
     // The body goes at once; no waiting for an interim answer first.
     request->headerList = curl_slist_append(request->headerList, "Expect:");
 
+    request->trust = CurrentTrustStore(SystemTrust());
+    if (request->trust == nullptr) return Fail(*request, win::ERROR_NOT_ENOUGH_MEMORY);
     request->easy = curl_easy_init();
-    request->multi = curl_multi_init();
+    request->multi = BorrowGroup(request->trust);
     if (request->easy == nullptr || request->multi == nullptr || request->headerList == nullptr)
         return Fail(*request, win::ERROR_NOT_ENOUGH_MEMORY);
     CURL* easy = request->easy;
@@ -441,11 +516,10 @@ bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body
     // Verification is never switched off.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    request->trust = CombinedTrustBundle(SystemBundlePath(easy));
-    if (request->trust) {
-        curl_blob blob{const_cast<char*>(request->trust->data()), request->trust->size(), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseTrustStore);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(request->trust.get()));
 
     switch (request->redirects) {
     case RedirectPolicy::Never:

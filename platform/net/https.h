@@ -14,6 +14,13 @@
 //
 // A handle is used by one thread at a time; different handles may be used on
 // different threads at once.
+//
+// Connections are kept: a request that ran to its end leaves its connection
+// open (HTTP/1.1 keep-alive) for the next request of the thread that closes
+// it, to the same host and port. A kept connection the server has closed
+// meanwhile is replaced by a new one; one made before the trusted
+// authorities changed is not reused. The authorities are parsed once and
+// shared by all threads.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,11 @@
 #include "platform/net/trust.h"
 
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <string>
 
 #include "platform/net/endpoint.h"
 #include "platform/win/environment.h"
@@ -30,38 +31,55 @@ FileStamp StampOf(const std::string& path) {
     return stamp;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+struct StoreStamps {
+    FileStamp bundle;
+    std::string folder;
+    FileStamp extra;
+    bool operator==(const StoreStamps&) const = default;
+};
+
+// A file that is missing or does not parse adds no authority; a server it
+// was meant for then fails verification.
+void AddBundle(X509_STORE* store, const FileStamp& file) {
+    if (file.size >= 0) X509_STORE_load_locations(store, file.path.c_str(), nullptr);
+}
+
+std::shared_ptr<const TrustStore> Build(const StoreStamps& stamps) {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return nullptr;
+    auto owner = std::make_shared<const TrustStore>(store);
+    // As the transfer library sets up its own store: the shortest chain to
+    // a trusted certificate, which may be an intermediate in the bundle.
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    AddBundle(store, stamps.bundle);
+    if (!stamps.folder.empty()) X509_STORE_load_locations(store, nullptr, stamps.folder.c_str());
+    AddBundle(store, stamps.extra);
+    // What failed to parse must not be mistaken later for a failure of the
+    // handshake that happens to run on this thread.
+    ERR_clear_error();
+    return owner;
 }
 
 }  // namespace
 
-std::shared_ptr<const std::string> CombinedTrustBundle(const char* systemBundlePath) {
+TrustStore::~TrustStore() { X509_STORE_free(store_); }
+
+std::shared_ptr<const TrustStore> CurrentTrustStore(const SystemTrustLocations& system) {
     auto extra = win::GetEnvironment(kDataServiceCaVariable);
-    if (!extra || extra->empty()) return nullptr;
+    StoreStamps stamps{StampOf(system.bundle ? system.bundle : ""), system.folder ? system.folder : "",
+                       StampOf(extra ? *extra : std::string())};
 
     static std::mutex lock;
-    static FileStamp cachedSystem, cachedExtra;
-    static std::shared_ptr<const std::string> cached;
-
-    const FileStamp system = StampOf(systemBundlePath ? systemBundlePath : "");
-    const FileStamp added = StampOf(*extra);
+    static StoreStamps cachedStamps;
+    static std::shared_ptr<const TrustStore> cached;
     std::lock_guard<std::mutex> guard(lock);
-    if (cached && system == cachedSystem && added == cachedExtra) return cached;
-
-    // The system's authorities stay trusted: the bundle handed to the library
-    // replaces its default store, so both are put into it.
-    std::string bundle = system.size >= 0 ? ReadWhole(system.path) : std::string();
-    if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
-    bundle += ReadWhole(added.path);
-    cached = std::make_shared<const std::string>(std::move(bundle));
-    cachedSystem = system;
-    cachedExtra = added;
-    return cached;
+    if (cached && stamps == cachedStamps) return cached;
+    auto built = Build(stamps);
+    if (built) {
+        cached = built;
+        cachedStamps = std::move(stamps);
+    }
+    return built;
 }
 
 }  // namespace qn::net

@@ -1,5 +1,6 @@
 #include "platform/toolkit/xloper.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -8,58 +9,57 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/excel/counted_string.h"
 #include "platform/excel/xltext.h"
 #include "platform/toolkit/message.h"
 
 namespace {
 
-constexpr int kMaxString12 = 32767;
-constexpr int kMaxString4 = 255;
+using qn::excel::BasicMRef;
+using qn::excel::BasicOper;
+using qn::excel::BasicRef;
+using qn::excel::Interface12;
+using qn::excel::Interface4;
+using qn::excel::NewCountedString;
+using qn::excel::ViewCounted;
+
 constexpr int kMaxRows12 = 1048576;
 constexpr int kMaxCols12 = 16384;
 
 std::atomic<std::uint64_t> g_autoFrees{0};
 
-XLOPER12 Nil12() noexcept {
-    XLOPER12 x;
+template <class I>
+BasicOper<I> Nil() noexcept {
+    BasicOper<I> x;
     std::memset(&x, 0, sizeof x);
     x.xltype = xltypeNil;
     return x;
 }
 
-XLOPER Nil4() noexcept {
-    XLOPER x;
-    std::memset(&x, 0, sizeof x);
-    x.xltype = xltypeNil;
-    return x;
+// Text of either interface in the unit of interface To.
+template <class To, class Char>
+std::basic_string<typename To::Char> Recode(std::basic_string_view<Char> text) {
+    if constexpr (std::is_same_v<typename To::Char, Char>) {
+        return std::basic_string<Char>(text);
+    } else if constexpr (std::is_same_v<Char, char>) {
+        return qn::excel::AnsiToUtf16(text);
+    } else {
+        return qn::excel::Utf16ToAnsi(text);
+    }
 }
 
-XCHAR* NewString12(std::u16string_view text) {
-    auto* s = new XCHAR[text.size() + 1];
-    s[0] = static_cast<XCHAR>(text.size());
-    if (!text.empty()) std::memcpy(s + 1, text.data(), text.size() * sizeof(XCHAR));
-    return s;
+template <class I>
+std::u16string Utf16Of(const BasicOper<I>& x) {
+    return Recode<Interface12>(ViewCounted<I>(x.val.str));
 }
 
-char* NewString4(std::string_view text) {
-    std::size_t n = text.size() > kMaxString4 ? kMaxString4 : text.size();
-    auto* s = new char[n + 1];
-    s[0] = static_cast<char>(static_cast<unsigned char>(n));
-    if (n) std::memcpy(s + 1, text.data(), n);
-    return s;
-}
-
-std::u16string_view View12(const XCHAR* s) {
-    if (!s) return {};
-    return {s + 1, static_cast<std::size_t>(s[0])};
-}
-
-std::string_view View4(const char* s) {
-    if (!s) return {};
-    return {s + 1, static_cast<std::size_t>(static_cast<unsigned char>(s[0]))};
+template <class I>
+std::string AnsiOf(const BasicOper<I>& x) {
+    return Recode<Interface4>(ViewCounted<I>(x.val.str));
 }
 
 bool HoldsMemory(std::uint32_t type) {
@@ -126,18 +126,20 @@ bool EqualsIgnoreCase(std::u16string_view a, const char* b) {
     throw CXlConversionException(CXlMessage::FormatA(message, {"value"}));
 }
 
-struct ReturnBuffers {
-    XLOPER12 r12 = Nil12();
-    XLOPER r4 = Nil4();
-    ~ReturnBuffers() {
-        if (r12.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(r12);
-        if (r4.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(r4);
+// The per-thread return buffer of one interface; a value the host never
+// handed back is released with the thread.
+template <class I>
+struct ReturnBuffer {
+    BasicOper<I> oper = Nil<I>();
+    ~ReturnBuffer() {
+        if (oper.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(oper);
     }
 };
 
-ReturnBuffers& Buffers() {
-    thread_local ReturnBuffers buffers;
-    return buffers;
+template <class I>
+BasicOper<I>& ReturnSlot() {
+    thread_local ReturnBuffer<I> buffer;
+    return buffer.oper;
 }
 
 CXlOper& StaticError() {
@@ -150,15 +152,129 @@ CXlOper& StaticError() {
 namespace qn::toolkit {
 
 namespace {
-template <class Oper>
-void FreeTree(Oper& oper, const Oper& nil) noexcept {
+// Copies into the older interface keep to its limits; copies into the 12
+// interface always fit.
+template <class To>
+constexpr bool kNarrow = std::is_same_v<To, Interface4>;
+
+// n converted copies in a new block; if one copy throws, the ones made are
+// freed with the block.
+template <class To, class From>
+BasicOper<To>* CopyItems(const BasicOper<From>* from, std::int64_t n) {
+    auto* items = new BasicOper<To>[n];
+    for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<To>();
+    try {
+        for (std::int64_t i = 0; i < n; ++i) CopyOwned(from[i], items[i]);
+    } catch (...) {
+        for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
+        delete[] items;
+        throw;
+    }
+    return items;
+}
+
+template <class To, class From>
+bool FitsArea(const BasicRef<From>& r) {
+    if constexpr (!kNarrow<To>) {
+        return true;
+    } else {
+        using Row = typename To::Row;
+        using Col = typename To::Col;
+        return r.rwFirst >= 0 && r.rwLast <= std::numeric_limits<Row>::max() && r.colFirst >= 0 &&
+               r.colLast <= std::numeric_limits<Col>::max() && r.rwFirst <= r.rwLast && r.colFirst <= r.colLast;
+    }
+}
+
+template <class To, class From>
+BasicRef<To> AreaOf(const BasicRef<From>& r) {
+    using Row = typename To::Row;
+    using Col = typename To::Col;
+    return {static_cast<Row>(r.rwFirst), static_cast<Row>(r.rwLast), static_cast<Col>(r.colFirst),
+            static_cast<Col>(r.colLast)};
+}
+
+// A reference list sized for its areas (the struct holds one); null when an
+// area does not fit the target interface.
+template <class To, class From>
+BasicMRef<To>* CopyAreas(const BasicMRef<From>* m) {
+    const std::uint16_t count = m ? m->count : 0;
+    for (std::uint16_t i = 0; i < count; ++i)
+        if (!FitsArea<To>(m->reftbl[i])) return nullptr;
+    const std::size_t bytes = sizeof(BasicMRef<To>) + (count ? count - 1 : 0) * sizeof(BasicRef<To>);
+    auto* copy = static_cast<BasicMRef<To>*>(::operator new(bytes));
+    std::memset(copy, 0, bytes);
+    copy->count = count;
+    for (std::uint16_t i = 0; i < count; ++i) copy->reftbl[i] = AreaOf<To>(m->reftbl[i]);
+    return copy;
+}
+
+template <class To>
+void SetError(BasicOper<To>& out, int code) {
+    out.val.err = static_cast<typename To::Err>(code);
+    out.xltype = xltypeErr;
+}
+
+template <class To, class From>
+void CopyInt(const BasicOper<From>& from, BasicOper<To>& out) {
+    using Int = typename To::Int;
+    if (from.val.w >= std::numeric_limits<Int>::min() && from.val.w <= std::numeric_limits<Int>::max()) {
+        out.val.w = static_cast<Int>(from.val.w);
+        out.xltype = xltypeInt;
+    } else {
+        out.val.num = from.val.w;
+        out.xltype = xltypeNum;
+    }
+}
+
+template <class To, class From>
+void CopyText(const BasicOper<From>& from, BasicOper<To>& out) {
+    if constexpr (std::is_same_v<To, From>)
+        out.val.str = NewCountedString<To>(ViewCounted<From>(from.val.str));
+    else
+        out.val.str = NewCountedString<To>(Recode<To>(ViewCounted<From>(from.val.str)));
+    out.xltype = xltypeStr;
+}
+
+// A malformed array is #VALUE!; one beyond the target's limits #NUM!.
+template <class To, class From>
+void CopyArray(const BasicOper<From>& from, BasicOper<To>& out) {
+    const auto rows = from.val.array.rows;
+    const auto cols = from.val.array.columns;
+    if (rows <= 0 || cols <= 0 || !from.val.array.lparray) return SetError(out, xlerrValue);
+    if (static_cast<std::uint64_t>(rows) > std::numeric_limits<typename To::ArrayRows>::max() ||
+        static_cast<std::uint64_t>(cols) > std::numeric_limits<typename To::ArrayCols>::max())
+        return SetError(out, xlerrNum);
+    out.val.array.lparray = CopyItems<To>(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols);
+    out.val.array.rows = static_cast<typename To::ArrayRows>(rows);
+    out.val.array.columns = static_cast<typename To::ArrayCols>(cols);
+    out.xltype = xltypeMulti;
+}
+
+template <class To, class From>
+void CopyReference(const BasicOper<From>& from, BasicOper<To>& out) {
+    if ((from.xltype & xltypeMask) == xltypeSRef) {
+        if (!FitsArea<To>(from.val.sref.ref)) return SetError(out, xlerrRef);
+        out.val.sref.count = 1;
+        out.val.sref.ref = AreaOf<To>(from.val.sref.ref);
+        out.xltype = xltypeSRef;
+        return;
+    }
+    out.val.mref.lpmref = CopyAreas<To>(from.val.mref.lpmref);
+    if (!out.val.mref.lpmref) return SetError(out, xlerrRef);
+    out.val.mref.idSheet = from.val.mref.idSheet;
+    out.xltype = xltypeRef;
+}
+}  // namespace
+
+template <class I>
+void FreeOwned(BasicOper<I>& oper) noexcept {
     switch (oper.xltype & xltypeMask) {
         case xltypeStr:
             delete[] oper.val.str;
             break;
         case xltypeMulti: {
             std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeTree(oper.val.array.lparray[i], nil);
+            for (std::int64_t i = 0; i < n; ++i) FreeOwned(oper.val.array.lparray[i]);
             delete[] oper.val.array.lparray;
             break;
         }
@@ -168,95 +284,13 @@ void FreeTree(Oper& oper, const Oper& nil) noexcept {
         default:
             break;
     }
-    oper = nil;
+    oper = Nil<I>();
 }
 
-// n converted copies in a new block; if one copy throws, the ones made are
-// freed with the block.
-template <class To, class From, class Convert>
-To* CopyItems(const From* from, std::int64_t n, const To& nil, Convert convert) {
-    auto* items = new To[n];
-    for (std::int64_t i = 0; i < n; ++i) items[i] = nil;
-    try {
-        for (std::int64_t i = 0; i < n; ++i) convert(from[i], items[i]);
-    } catch (...) {
-        for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
-        delete[] items;
-        throw;
-    }
-    return items;
-}
-
-// A reference list sized for `count` areas (the struct holds one), each
-// area converted.
-template <class MRefTo, class MRefFrom, class Area>
-MRefTo* CopyAreas(const MRefFrom* m, std::uint16_t count, Area area) {
-    using Ref = std::remove_reference_t<decltype(MRefTo::reftbl[0])>;
-    std::size_t bytes = sizeof(MRefTo) + (count ? count - 1 : 0) * sizeof(Ref);
-    auto* copy = static_cast<MRefTo*>(::operator new(bytes));
-    std::memset(copy, 0, bytes);
-    copy->count = count;
-    for (std::uint16_t i = 0; i < count; ++i) copy->reftbl[i] = area(m->reftbl[i]);
-    return copy;
-}
-}  // namespace
-
-void FreeOwned(XLOPER12& oper) noexcept { FreeTree(oper, Nil12()); }
-
-void FreeOwned(XLOPER& oper) noexcept { FreeTree(oper, Nil4()); }
-
-void CopyOwned(const XLOPER12& from, XLOPER12& to) {
-    XLOPER12 out = Nil12();
-    std::uint32_t type = from.xltype & xltypeMask;
-    switch (type) {
-        case xltypeNum:
-        case xltypeBool:
-        case xltypeErr:
-        case xltypeInt:
-        case xltypeMissing:
-        case xltypeNil:
-        case xltypeSRef:
-            out.val = from.val;
-            out.xltype = type;
-            break;
-        case xltypeStr:
-            out.val.str = NewString12(View12(from.val.str));
-            out.xltype = xltypeStr;
-            break;
-        case xltypeMulti: {
-            RW rows = from.val.array.rows;
-            COL cols = from.val.array.columns;
-            if (rows <= 0 || cols <= 0 || !from.val.array.lparray) {
-                out.val.err = xlerrValue;
-                out.xltype = xltypeErr;
-                break;
-            }
-            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil12(),
-                                              [](const XLOPER12& f, XLOPER12& t) { CopyOwned(f, t); });
-            out.val.array.rows = rows;
-            out.val.array.columns = cols;
-            out.xltype = xltypeMulti;
-            break;
-        }
-        case xltypeRef: {
-            const XLMREF12* m = from.val.mref.lpmref;
-            out.val.mref.lpmref =
-                CopyAreas<XLMREF12>(m, m ? m->count : 0, [](const XLREF12& r) { return r; });
-            out.val.mref.idSheet = from.val.mref.idSheet;
-            out.xltype = xltypeRef;
-            break;
-        }
-        default:
-            out.val.err = xlerrValue;
-            out.xltype = xltypeErr;
-            break;
-    }
-    to = out;
-}
-
-void CopyOwned(const XLOPER& from, XLOPER12& to) {
-    XLOPER12 out = Nil12();
-    std::uint32_t type = from.xltype & xltypeMask;
+template <class To, class From>
+void CopyOwned(const BasicOper<From>& from, BasicOper<To>& to) {
+    BasicOper<To> out = Nil<To>();
+    const std::uint32_t type = from.xltype & xltypeMask;
     switch (type) {
         case xltypeNum:
             out.val.num = from.val.num;
@@ -267,152 +301,38 @@ void CopyOwned(const XLOPER& from, XLOPER12& to) {
             out.xltype = xltypeBool;
             break;
         case xltypeErr:
-            out.val.err = from.val.err;
-            out.xltype = xltypeErr;
+            SetError(out, from.val.err);
             break;
         case xltypeInt:
-            out.val.w = from.val.w;
-            out.xltype = xltypeInt;
+            CopyInt(from, out);
             break;
         case xltypeMissing:
         case xltypeNil:
-            out.xltype = type;
+            out.xltype = static_cast<typename To::Type>(type);
             break;
         case xltypeStr:
-            out.val.str = NewString12(qn::excel::AnsiToUtf16(View4(from.val.str)));
-            out.xltype = xltypeStr;
+            CopyText(from, out);
             break;
         case xltypeSRef:
-            out.val.sref.count = 1;
-            out.val.sref.ref = {from.val.sref.ref.rwFirst, from.val.sref.ref.rwLast,
-                                from.val.sref.ref.colFirst, from.val.sref.ref.colLast};
-            out.xltype = xltypeSRef;
+        case xltypeRef:
+            CopyReference(from, out);
             break;
-        case xltypeMulti: {
-            int rows = from.val.array.rows;
-            int cols = from.val.array.columns;
-            if (rows <= 0 || cols <= 0 || !from.val.array.lparray) {
-                out.val.err = xlerrValue;
-                out.xltype = xltypeErr;
-                break;
-            }
-            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil12(),
-                                              [](const XLOPER& f, XLOPER12& t) { CopyOwned(f, t); });
-            out.val.array.rows = rows;
-            out.val.array.columns = cols;
-            out.xltype = xltypeMulti;
+        case xltypeMulti:
+            CopyArray(from, out);
             break;
-        }
-        case xltypeRef: {
-            const XLMREF* m = from.val.mref.lpmref;
-            out.val.mref.lpmref = CopyAreas<XLMREF12>(m, m ? m->count : 0, [](const XLREF& r) {
-                return XLREF12{r.rwFirst, r.rwLast, r.colFirst, r.colLast};
-            });
-            out.val.mref.idSheet = from.val.mref.idSheet;
-            out.xltype = xltypeRef;
-            break;
-        }
         default:
-            out.val.err = xlerrValue;
-            out.xltype = xltypeErr;
+            SetError(out, xlerrValue);
             break;
     }
     to = out;
 }
 
-namespace {
-bool FitsRef4(const XLREF12& r) {
-    return r.rwFirst >= 0 && r.rwLast <= 0xFFFF && r.colFirst >= 0 && r.colLast <= 0xFF &&
-           r.rwFirst <= r.rwLast && r.colFirst <= r.colLast;
-}
-}  // namespace
-
-void ConvertOwned(const XLOPER12& from, XLOPER& to) {
-    XLOPER out = Nil4();
-    std::uint32_t type = from.xltype & xltypeMask;
-    auto error = [&out](int code) {
-        out.val.err = static_cast<std::uint16_t>(code);
-        out.xltype = xltypeErr;
-    };
-    switch (type) {
-        case xltypeNum:
-            out.val.num = from.val.num;
-            out.xltype = xltypeNum;
-            break;
-        case xltypeBool:
-            out.val.xbool = from.val.xbool ? 1 : 0;
-            out.xltype = xltypeBool;
-            break;
-        case xltypeErr:
-            error(from.val.err);
-            break;
-        case xltypeInt:
-            if (from.val.w >= std::numeric_limits<std::int16_t>::min() &&
-                from.val.w <= std::numeric_limits<std::int16_t>::max()) {
-                out.val.w = static_cast<std::int16_t>(from.val.w);
-                out.xltype = xltypeInt;
-            } else {
-                out.val.num = from.val.w;
-                out.xltype = xltypeNum;
-            }
-            break;
-        case xltypeMissing:
-        case xltypeNil:
-            out.xltype = static_cast<std::uint16_t>(type);
-            break;
-        case xltypeStr:
-            out.val.str = NewString4(qn::excel::Utf16ToAnsi(View12(from.val.str)));
-            out.xltype = xltypeStr;
-            break;
-        case xltypeSRef:
-            if (!FitsRef4(from.val.sref.ref)) {
-                error(xlerrRef);
-                break;
-            }
-            out.val.sref.count = 1;
-            out.val.sref.ref = {static_cast<RW4>(from.val.sref.ref.rwFirst),
-                                static_cast<RW4>(from.val.sref.ref.rwLast),
-                                static_cast<COL4>(from.val.sref.ref.colFirst),
-                                static_cast<COL4>(from.val.sref.ref.colLast)};
-            out.xltype = xltypeSRef;
-            break;
-        case xltypeRef: {
-            const XLMREF12* m = from.val.mref.lpmref;
-            std::uint16_t count = m ? m->count : 0;
-            bool fits = true;
-            for (std::uint16_t i = 0; i < count; ++i) fits = fits && FitsRef4(m->reftbl[i]);
-            if (!fits) {
-                error(xlerrRef);
-                break;
-            }
-            out.val.mref.lpmref = CopyAreas<XLMREF>(m, count, [](const XLREF12& r) {
-                return XLREF{static_cast<RW4>(r.rwFirst), static_cast<RW4>(r.rwLast), static_cast<COL4>(r.colFirst),
-                             static_cast<COL4>(r.colLast)};
-            });
-            out.val.mref.idSheet = from.val.mref.idSheet;
-            out.xltype = xltypeRef;
-            break;
-        }
-        case xltypeMulti: {
-            RW rows = from.val.array.rows;
-            COL cols = from.val.array.columns;
-            if (rows <= 0 || cols <= 0 || rows > 0xFFFF || cols > 0xFFFF || !from.val.array.lparray) {
-                error(xlerrNum);
-                break;
-            }
-            out.val.array.lparray = CopyItems(from.val.array.lparray, static_cast<std::int64_t>(rows) * cols, Nil4(),
-                                              [](const XLOPER12& f, XLOPER& t) { ConvertOwned(f, t); });
-            out.val.array.rows = static_cast<RW4>(rows);
-            out.val.array.columns = static_cast<std::uint16_t>(cols);
-            out.xltype = xltypeMulti;
-            break;
-        }
-        default:
-            error(xlerrValue);
-            break;
-    }
-    to = out;
-}
+template void FreeOwned(XLOPER12&) noexcept;
+template void FreeOwned(XLOPER&) noexcept;
+template void CopyOwned(const XLOPER12&, XLOPER12&);
+template void CopyOwned(const XLOPER&, XLOPER12&);
+template void CopyOwned(const XLOPER12&, XLOPER&);
+template void CopyOwned(const XLOPER&, XLOPER&);
 
 std::uint64_t AutoFreeCount() noexcept { return g_autoFrees.load(); }
 void CountAutoFree() noexcept { g_autoFrees.fetch_add(1, std::memory_order_relaxed); }
@@ -421,39 +341,34 @@ void CountAutoFree() noexcept { g_autoFrees.fetch_add(1, std::memory_order_relax
 
 // ---------------------------------------------------------------------------
 
-CXlOper::CXlOper() noexcept : own_(Nil12()) {}
+CXlOper::CXlOper() noexcept : own_(Nil<Interface12>()) {}
 
-CXlOper::CXlOper(const XLOPER12* oper) noexcept : own_(Nil12()), p12_(oper) {}
+CXlOper::CXlOper(const XLOPER12* oper) noexcept : own_(Nil<Interface12>()), p12_(oper) {}
 
-CXlOper::CXlOper(const XLOPER* oper) noexcept : own_(Nil12()), p4_(oper) {}
+CXlOper::CXlOper(const XLOPER* oper) noexcept : own_(Nil<Interface12>()), p4_(oper) {}
 
 CXlOper::CXlOper(double value) : CXlOper() { SetNum(value); }
 CXlOper::CXlOper(std::u16string_view text) : CXlOper() { SetString(text); }
 CXlOper::CXlOper(const char* text) : CXlOper() { SetString(text); }
 
 CXlOper::CXlOper(XLOPER12* element, bool writable, ViewTag) noexcept
-    : own_(Nil12()), p12_(element), writable_(writable) {}
+    : own_(Nil<Interface12>()), p12_(element), writable_(writable) {}
 
-CXlOper::CXlOper(const XLOPER* element, ViewTag) noexcept : own_(Nil12()), p4_(element) {}
+CXlOper::CXlOper(const XLOPER* element, ViewTag) noexcept : own_(Nil<Interface12>()), p4_(element) {}
 
 CXlOper::CXlOper(const CXlOper& other) : CXlOper() {
-    if (other.p12_) {
-        qn::toolkit::CopyOwned(*other.p12_, own_);
-    } else if (other.p4_) {
-        qn::toolkit::CopyOwned(*other.p4_, own_);
-    } else {
-        return;
-    }
+    if (!other.IsInitialized()) return;
+    other.Read([this](const auto& x) { qn::toolkit::CopyOwned(x, own_); });
     p12_ = &own_;
     writable_ = true;
 }
 
-CXlOper::CXlOper(CXlOper&& other) noexcept : own_(Nil12()) {
+CXlOper::CXlOper(CXlOper&& other) noexcept : own_(Nil<Interface12>()) {
     if (other.Owns()) {
         own_ = other.own_;
         p12_ = &own_;
         writable_ = true;
-        other.own_ = Nil12();
+        other.own_ = Nil<Interface12>();
         other.p12_ = nullptr;
         other.writable_ = false;
     } else {
@@ -466,22 +381,15 @@ CXlOper::CXlOper(CXlOper&& other) noexcept : own_(Nil12()) {
 
 CXlOper& CXlOper::operator=(const CXlOper& other) {
     if (this == &other) return *this;
-    XLOPER12 copy = Nil12();
-    bool has = true;
-    if (other.p12_) {
-        qn::toolkit::CopyOwned(*other.p12_, copy);
-    } else if (other.p4_) {
-        qn::toolkit::CopyOwned(*other.p4_, copy);
-    } else {
-        has = false;
-    }
-    if (!has && !(writable_ && !Owns())) {
+    if (!other.IsInitialized() && !(writable_ && !Owns())) {
         Release();
         p12_ = nullptr;
         p4_ = nullptr;
         writable_ = false;
         return *this;
     }
+    XLOPER12 copy = Nil<Interface12>();
+    if (other.IsInitialized()) other.Read([&copy](const auto& x) { qn::toolkit::CopyOwned(x, copy); });
     Slot() = copy;  // an element view receives nil for an unset source
     return *this;
 }
@@ -490,7 +398,7 @@ CXlOper& CXlOper::operator=(CXlOper&& other) noexcept {
     if (this == &other) return *this;
     if (other.Owns()) {
         XLOPER12 moved = other.own_;
-        other.own_ = Nil12();
+        other.own_ = Nil<Interface12>();
         other.p12_ = nullptr;
         other.writable_ = false;
         Slot() = moved;
@@ -520,7 +428,7 @@ XLOPER12& CXlOper::Slot() {
         qn::toolkit::FreeOwned(*slot);
         return *slot;
     }
-    own_ = Nil12();
+    own_ = Nil<Interface12>();
     p12_ = &own_;
     p4_ = nullptr;
     writable_ = true;
@@ -528,42 +436,38 @@ XLOPER12& CXlOper::Slot() {
 }
 
 std::uint32_t CXlOper::GetType() const noexcept {
-    if (p12_) return p12_->xltype & xltypeMask;
-    if (p4_) return p4_->xltype & xltypeMask;
-    return 0;
+    if (!IsInitialized()) return 0;
+    return Read([](const auto& x) -> std::uint32_t { return x.xltype & xltypeMask; });
 }
 
 double CXlOper::GetNum() const {
-    std::uint32_t t = GetType();
-    if (t == xltypeNum) return p12_ ? p12_->val.num : p4_->val.num;
-    if (t == xltypeInt) return p12_ ? p12_->val.w : p4_->val.w;
+    const std::uint32_t t = GetType();
+    if (t == xltypeNum || t == xltypeInt)
+        return Read([t](const auto& x) -> double { return t == xltypeInt ? x.val.w : x.val.num; });
     if (!IsInitialized()) throw CXlUninitializedOperException();
     throw CXlBadOperTypeException();
 }
 
 bool CXlOper::GetBool() const {
-    if (GetType() == xltypeBool) return p12_ ? p12_->val.xbool != 0 : p4_->val.xbool != 0;
+    if (GetType() == xltypeBool) return Read([](const auto& x) { return x.val.xbool != 0; });
     if (!IsInitialized()) throw CXlUninitializedOperException();
     throw CXlBadOperTypeException();
 }
 
 int CXlOper::GetError() const {
-    if (GetType() == xltypeErr) return p12_ ? p12_->val.err : p4_->val.err;
+    if (GetType() == xltypeErr) return Read([](const auto& x) -> int { return x.val.err; });
     if (!IsInitialized()) throw CXlUninitializedOperException();
     throw CXlBadOperTypeException();
 }
 
 std::u16string CXlOper::GetStringW() const {
-    if (GetType() == xltypeStr)
-        return p12_ ? std::u16string(View12(p12_->val.str))
-                    : qn::excel::AnsiToUtf16(View4(p4_->val.str));
+    if (GetType() == xltypeStr) return Read([](const auto& x) { return Utf16Of(x); });
     if (!IsInitialized()) throw CXlUninitializedOperException();
     throw CXlBadOperTypeException();
 }
 
 std::string CXlOper::GetStringA() const {
-    if (GetType() == xltypeStr)
-        return p12_ ? qn::excel::Utf16ToAnsi(View12(p12_->val.str)) : std::string(View4(p4_->val.str));
+    if (GetType() == xltypeStr) return Read([](const auto& x) { return AnsiOf(x); });
     if (!IsInitialized()) throw CXlUninitializedOperException();
     throw CXlBadOperTypeException();
 }
@@ -571,13 +475,13 @@ std::string CXlOper::GetStringA() const {
 int CXlOper::GetRows() const {
     if (!IsInitialized()) return 0;
     if (GetType() != xltypeMulti) return 1;
-    return p12_ ? p12_->val.array.rows : p4_->val.array.rows;
+    return Read([](const auto& x) -> int { return x.val.array.rows; });
 }
 
 int CXlOper::GetCols() const {
     if (!IsInitialized()) return 0;
     if (GetType() != xltypeMulti) return 1;
-    return p12_ ? p12_->val.array.columns : p4_->val.array.columns;
+    return Read([](const auto& x) -> int { return x.val.array.columns; });
 }
 
 CXlOper CXlOper::Cell(int row, int column) {
@@ -586,12 +490,9 @@ CXlOper CXlOper::Cell(int row, int column) {
         if (p4_) return CXlOper(p4_, ViewTag{});
         return CXlOper(const_cast<XLOPER12*>(p12_), writable_, ViewTag{});
     }
-    if (p4_) {
-        return CXlOper(&p4_->val.array.lparray[static_cast<std::int64_t>(row) * GetCols() + column],
-                       ViewTag{});
-    }
-    XLOPER12* item = &p12_->val.array.lparray[static_cast<std::int64_t>(row) * GetCols() + column];
-    return CXlOper(item, writable_, ViewTag{});
+    const std::int64_t at = static_cast<std::int64_t>(row) * GetCols() + column;
+    if (p4_) return CXlOper(&p4_->val.array.lparray[at], ViewTag{});
+    return CXlOper(&p12_->val.array.lparray[at], writable_, ViewTag{});
 }
 
 CXlOper CXlOper::Cell(int row, int column) const {
@@ -604,17 +505,13 @@ bool CXlOper::AllocArray(int rows, int columns) { return AllocArray(rows, column
 
 bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill) {
     if (rows <= 0 || columns <= 0 || rows > kMaxRows12 || columns > kMaxCols12) return false;
-    XLOPER12 element = Nil12();
-    if (fill.p12_) {
-        qn::toolkit::CopyOwned(*fill.p12_, element);
-    } else if (fill.p4_) {
-        qn::toolkit::CopyOwned(*fill.p4_, element);
-    }
+    XLOPER12 element = Nil<Interface12>();
+    if (fill.IsInitialized()) fill.Read([&element](const auto& x) { qn::toolkit::CopyOwned(x, element); });
     std::int64_t n = static_cast<std::int64_t>(rows) * columns;
     XLOPER12* items = nullptr;
     try {
         items = new XLOPER12[n];
-        for (std::int64_t i = 0; i < n; ++i) items[i] = Nil12();
+        for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<Interface12>();
         for (std::int64_t i = 0; i < n; ++i) qn::toolkit::CopyOwned(element, items[i]);
     } catch (...) {
         if (items) {
@@ -657,8 +554,8 @@ CXlOper& CXlOper::SetError(int errorCode, bool) {
 }
 
 CXlOper& CXlOper::SetString(std::u16string_view text) {
-    if (text.size() > static_cast<std::size_t>(kMaxString12)) throw CXlStringTooLongException();
-    XCHAR* s = NewString12(text);
+    if (text.size() > static_cast<std::size_t>(Interface12::kMaxString)) throw CXlStringTooLongException();
+    XCHAR* s = NewCountedString<Interface12>(text);
     XLOPER12& slot = Slot();
     slot.val.str = s;
     slot.xltype = xltypeStr;
@@ -826,8 +723,8 @@ std::string CXlOper::ToString(bool* ok) const { return qn::excel::Utf16ToAnsi(To
 
 bool CXlOper::TryGetDouble(double& value) const noexcept {
     if (!IsNumber()) return false;
-    value = p12_ ? (GetType() == xltypeInt ? p12_->val.w : p12_->val.num)
-                 : (GetType() == xltypeInt ? p4_->val.w : p4_->val.num);
+    const bool isInt = GetType() == xltypeInt;
+    value = Read([isInt](const auto& x) -> double { return isInt ? x.val.w : x.val.num; });
     return true;
 }
 
@@ -838,7 +735,7 @@ int CXlOper::Excel(int function, int count, const CXlOper* const* operands) {
     std::vector<LPXLOPER12> list;
     list.reserve(static_cast<std::size_t>(count));
     converted.reserve(static_cast<std::size_t>(count));
-    XLOPER12 missing = Nil12();
+    XLOPER12 missing = Nil<Interface12>();
     missing.xltype = xltypeMissing;
     for (int i = 0; i < count; ++i) {
         const CXlOper* op = operands[i];
@@ -851,13 +748,13 @@ int CXlOper::Excel(int function, int count, const CXlOper* const* operands) {
             list.push_back(const_cast<XLOPER12*>(converted.back().p12_));
         }
     }
-    XLOPER12 answer = Nil12();
+    XLOPER12 answer = Nil<Interface12>();
     int rc = Excel12v(function, &answer, count, list.data());
     if (rc != xlretSuccess) {
         SetError(xlerrValue);
         return rc;
     }
-    XLOPER12 copy = Nil12();
+    XLOPER12 copy = Nil<Interface12>();
     try {
         qn::toolkit::CopyOwned(answer, copy);
     } catch (...) {
@@ -892,54 +789,34 @@ CXlOper* CXlOper::RetError(int errorCode) {
     return &error;
 }
 
-LPXLOPER12 CXlOper::Ret12() {
-    ReturnBuffers& b = Buffers();
+template <class I>
+BasicOper<I>* CXlOper::RetAs() {
+    BasicOper<I>& slot = ReturnSlot<I>();
     // A value the host never handed back is released before reuse.
-    if (b.r12.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(b.r12);
-    b.r12 = Nil12();
+    if (slot.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(slot);
+    slot = Nil<I>();
     if (!IsInitialized()) SetError(xlerrValue);
-    if (Owns()) {
-        b.r12 = own_;
-        own_ = Nil12();  // this object keeps an owned nil
-    } else {
-        try {
-            if (p12_)
-                qn::toolkit::CopyOwned(*p12_, b.r12);
-            else
-                qn::toolkit::CopyOwned(*p4_, b.r12);
-        } catch (...) {
-            b.r12.val.err = xlerrValue;
-            b.r12.xltype = xltypeErr;
+    bool moved = false;
+    if constexpr (std::is_same_v<I, Interface12>) {
+        if (Owns()) {
+            slot = own_;
+            own_ = Nil<I>();  // this object keeps an owned nil
+            moved = true;
         }
     }
-    if (HoldsMemory(b.r12.xltype)) b.r12.xltype |= xlbitDLLFree;
-    return &b.r12;
+    if (!moved) {
+        try {
+            Read([&slot](const auto& x) { qn::toolkit::CopyOwned(x, slot); });
+        } catch (...) {
+            slot = Nil<I>();
+            slot.val.err = xlerrValue;
+            slot.xltype = xltypeErr;
+        }
+    }
+    if (HoldsMemory(slot.xltype)) slot.xltype |= xlbitDLLFree;
+    return &slot;
 }
 
-LPXLOPER CXlOper::Ret4() {
-    ReturnBuffers& b = Buffers();
-    if (b.r4.xltype & xlbitDLLFree) qn::toolkit::FreeOwned(b.r4);
-    b.r4 = Nil4();
-    if (!IsInitialized()) SetError(xlerrValue);
-    try {
-        if (p12_) {
-            qn::toolkit::ConvertOwned(*p12_, b.r4);
-        } else {
-            XLOPER12 tmp = Nil12();
-            qn::toolkit::CopyOwned(*p4_, tmp);
-            try {
-                qn::toolkit::ConvertOwned(tmp, b.r4);
-            } catch (...) {
-                qn::toolkit::FreeOwned(tmp);
-                throw;
-            }
-            qn::toolkit::FreeOwned(tmp);
-        }
-    } catch (...) {
-        b.r4 = Nil4();
-        b.r4.val.err = xlerrValue;
-        b.r4.xltype = xltypeErr;
-    }
-    if (HoldsMemory(b.r4.xltype)) b.r4.xltype |= xlbitDLLFree;
-    return &b.r4;
-}
+LPXLOPER12 CXlOper::Ret12() { return RetAs<Interface12>(); }
+
+LPXLOPER CXlOper::Ret4() { return RetAs<Interface4>(); }

@@ -137,6 +137,14 @@ public:
 
 private:
     struct ViewTag {};
+    // Calls `read` with the operand this object refers to, of whichever
+    // interface; only for an initialised value.
+    template <class F>
+    decltype(auto) Read(F&& read) const {
+        return p12_ ? read(*p12_) : read(*p4_);
+    }
+    template <class I>
+    qn::excel::BasicOper<I>* RetAs();
     CXlOper(XLOPER12* element, bool writable, ViewTag) noexcept;
     CXlOper(const XLOPER* element, ViewTag) noexcept;
 
@@ -154,16 +162,14 @@ private:
 
 namespace qn::toolkit {
 // Memory of operands the toolkit builds: strings from new[], arrays from
-// new[] with owned elements. These release such values (not Excel's).
-void FreeOwned(XLOPER12& oper) noexcept;
-void FreeOwned(XLOPER& oper) noexcept;
-// Deep copies into toolkit-owned memory.
-void CopyOwned(const XLOPER12& from, XLOPER12& to);
-void CopyOwned(const XLOPER& from, XLOPER12& to);
-// Converts an owned 12 value into an owned value of the older interface:
-// strings to the ANSI code page cut to 255 bytes; arrays beyond the older
-// limits become #NUM!.
-void ConvertOwned(const XLOPER12& from, XLOPER& to);
+// new[] with owned elements. This releases such values (not Excel's).
+template <class I>
+void FreeOwned(qn::excel::BasicOper<I>& oper) noexcept;
+// A deep copy into toolkit-owned memory, from either interface into either.
+// Into the older interface strings go to the ANSI code page cut to 255
+// bytes, arrays beyond its limits become #NUM! and areas beyond them #REF!.
+template <class To, class From>
+void CopyOwned(const qn::excel::BasicOper<From>& from, qn::excel::BasicOper<To>& to);
 // Number of frees through xlAutoFree12 / xlAutoFree in this process (for
 // diagnostics).
 std::uint64_t AutoFreeCount() noexcept;

@@ -95,7 +95,7 @@ void qnReleaseParser(qnMacroParser* parser) {
     if (parser == nullptr) return;
     const int k = parser->PoolSlot();
     if (k < 0 || k >= qnParserPoolSize) {
-        delete parser;
+        std::unique_ptr<qnMacroParser> unpooled(parser);  // made for this one caller
         return;
     }
     Pool& pool = ThePool();

@@ -171,7 +171,9 @@ TEST_F(LoginTest, SessionRepliesAreReadWithinTheirBounds) {
             EXPECT_EQ(qnClientAccessInstance(), nullptr);
             EXPECT_EQ(qnGetLoginState().port, 0) << "a failed log-in leaves no log-in behind";
         }
-        if (c.ok) EXPECT_EQ(qnClientAccessInstance()->RecordCount(), 3);
+        if (c.ok) {
+            EXPECT_EQ(qnClientAccessInstance()->RecordCount(), 3);
+        }
         qnClientAccessTerm();
         std::error_code ec;
         fs::remove(qnFsPath(CachePath()), ec);

@@ -49,9 +49,9 @@ TEST_F(SetupTest, SuccessfulSetUpOpensTheDataLayerExports) {
     EXPECT_TRUE(qnSetupSucceeded());
     EXPECT_EQ(qn_SetupDLL(nullptr), 1);
     EXPECT_EQ(gStepOneRuns.load(), 1);
-    for (auto [name, pool, buckets] : {std::tuple{"server collection", qnServerCollection, 1024},
-                                       std::tuple{"mortality pool", qnMortalityPool, 1024},
-                                       std::tuple{"array-group pool", qnArrayGroupPool, 512}})
+    for (auto [name, pool, buckets] : {std::tuple{"server collection", qnServerCollection.get(), 1024},
+                                       std::tuple{"mortality pool", qnMortalityPool.get(), 1024},
+                                       std::tuple{"array-group pool", qnArrayGroupPool.get(), 512}})
         EXPECT_EQ(pool->bucketCount(), buckets) << name;
     EXPECT_EQ(qnInterestSeriesPool->bucketCount(), 1024);
 

@@ -311,7 +311,7 @@ TEST_P(AddinTest, OnTimeRunsTheMacroWhenDue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, AddinTest, ::testing::Values(16, 11),
-                         [](const auto& info) { return info.param < 12 ? "Older" : "Excel12"; });
+                         [](const auto& tested) { return tested.param < 12 ? "Older" : "Excel12"; });
 
 TEST(HostLoad, RefusesWhatIsNotAnAddIn) {
     Host host;

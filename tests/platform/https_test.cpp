@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <barrier>
+#include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -38,6 +41,7 @@ struct PostOptions {
     bool neverRedirect = true;
     int receiveMs = 15000;
     std::size_t readChunk = 65536;
+    int phaseMs = 5000;  // resolve, connect and send
 };
 
 // One POST in the steps the data request takes: session, connect, request,
@@ -57,7 +61,8 @@ Exchange Post(const std::string& path, const std::string& body, const PostOption
     UniqueHandle request(OpenRequest(connection.get(), u"POST", win::Utf8ToUtf16(path), RequestFlags::Secure));
     if (!request) return fail("request");
     if (options.neverRedirect && !SetRedirectPolicy(request.get(), RedirectPolicy::Never)) return fail("redirect");
-    if (!SetTimeouts(request.get(), 5000, 5000, 5000, options.receiveMs)) return fail("timeouts");
+    if (!SetTimeouts(request.get(), options.phaseMs, options.phaseMs, options.phaseMs, options.receiveMs))
+        return fail("timeouts");
     if (!SendRequest(request.get(), u"Content-Type: application/json\r\n", body.data(), body.size()))
         return fail("send");
     if (!ReceiveResponse(request.get())) return fail("receive");
@@ -125,6 +130,95 @@ TEST(HttpsTest, RequestsOnSeveralThreadsAtOnceKeepTheirOwnAnswers) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good, std::vector<int>(kThreads, kRounds));
+    // Each thread kept its own connection for all its rounds.
+    EXPECT_EQ(service.Control("connections"), "ok " + std::to_string(kThreads));
+}
+
+int Connections(DataServiceProcess& service) {
+    const std::string reply = service.Control("connections");
+    return reply.substr(0, 3) == "ok " ? std::stoi(reply.substr(3)) : -1;
+}
+
+TEST(HttpsTest, RequestsOnOneThreadShareOneConnection) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    for (int round = 0; round < 5; ++round) {
+        const Exchange exchange = Post("/api/data/v1/ping", Envelope("ping", std::string(round, 'x')));
+        ASSERT_TRUE(exchange.ok) << exchange.failedStep << " " << exchange.error;
+        EXPECT_EQ(exchange.status, 200u);
+    }
+    // An answer that is not 200 leaves the connection usable too.
+    ASSERT_EQ(service.Control("next op=ping status=503"), "ok");
+    EXPECT_EQ(Post("/api/data/v1/ping", Envelope("ping", "")).status, 503u);
+    EXPECT_EQ(Post("/api/data/v1/ping", Envelope("ping", "")).status, 200u);
+    EXPECT_EQ(Connections(service), 1);
+
+    // A request abandoned before its answer takes its connection with it;
+    // the next one starts afresh and succeeds.
+    ASSERT_EQ(service.Control("next delay=3000"), "ok");
+    EXPECT_EQ(Post("/api/data/v1/ping", Envelope("ping", ""), {.receiveMs = 100}).error, ERROR_HTTP_TIMEOUT);
+    const Exchange after = Post("/api/data/v1/ping", Envelope("ping", "after"));
+    ASSERT_TRUE(after.ok) << after.failedStep << " " << after.error;
+    EXPECT_EQ(nlohmann::json::parse(after.body).at("data"), crypto::Base64Encode(std::string("after")));
+    EXPECT_EQ(Connections(service), 2);
+}
+
+TEST(HttpsTest, ConnectionTheServiceClosedIsReplaced) {
+    auto service = std::make_unique<DataServiceProcess>(
+        DataServiceProcess::Options{.cert = {}, .key = {}, .items = {}, .arguments = {"--idle-seconds", "1"}});
+    auto use = std::make_unique<UseDataService>(*service);
+    ASSERT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "")).ok);
+    // The service closes the kept connection once it has been idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    const Exchange exchange = Post("/api/data/v1/ping", Envelope("ping", "again"));
+    ASSERT_TRUE(exchange.ok) << exchange.failedStep << " " << exchange.error;
+    EXPECT_EQ(exchange.status, 200u);
+    EXPECT_EQ(Connections(*service), 2);
+
+    // The same when the whole service went away and another one answers on
+    // its port: the kept connection is dead, not reused.
+    const std::string port = std::to_string(service->Port());
+    use.reset();
+    service.reset();
+    service = std::make_unique<DataServiceProcess>(
+        DataServiceProcess::Options{.cert = {}, .key = {}, .items = {}, .arguments = {"--port", port}});
+    use = std::make_unique<UseDataService>(*service);
+    const Exchange restarted = Post("/api/data/v1/ping", Envelope("ping", ""));
+    ASSERT_TRUE(restarted.ok) << restarted.failedStep << " " << restarted.error;
+    EXPECT_EQ(restarted.status, 200u);
+}
+
+TEST(HttpsTest, KeptConnectionIsNotReusedOnceItsAuthorityIsNoLongerTrusted) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    ASSERT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "")).ok);
+    {
+        win::ScopedEnvironment other(kDataServiceCaVariable, TestCertificates().otherCa.string());
+        EXPECT_EQ(Post("/api/data/v1/ping", Envelope("ping", "")).error, ERROR_HTTP_SECURE_FAILURE);
+    }
+    EXPECT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "")).ok);
+}
+
+TEST(HttpsTest, ManyClientsKeepingConnectionsAreAllServed) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    // More client threads than a small server pool has workers, each holding
+    // its connection idle while the others ask.
+    constexpr int kThreads = 20;
+    std::barrier allAsked(kThreads);
+    std::vector<int> good(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &good, &allAsked] {
+            const PostOptions quick{.receiveMs = 3000, .phaseMs = 3000};
+            good[t] += Post("/api/data/v1/ping", Envelope("ping", "first"), quick).status == 200;
+            allAsked.arrive_and_wait();
+            good[t] += Post("/api/data/v1/ping", Envelope("ping", "second"), quick).status == 200;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good, std::vector<int>(kThreads, 2));
+    EXPECT_EQ(Connections(service), kThreads);
 }
 
 TEST(HttpsTest, UntrustedCertificatesAreRefusedAsSecureFailure) {

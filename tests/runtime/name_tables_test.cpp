@@ -22,7 +22,7 @@ std::u16string Key(const char16_t* name) { return std::u16string(qnNameKey(name)
 
 // An object that counts its deletions.
 struct Counted : qnLockedObject {
-    explicit Counted(std::atomic<int>* deleted, std::int32_t kind = 0) : qnLockedObject(kind), deleted(deleted) {}
+    explicit Counted(std::atomic<int>* counter, std::int32_t type = 0) : qnLockedObject(type), deleted(counter) {}
     ~Counted() override { ++*deleted; }
     std::atomic<int>* deleted;
 };

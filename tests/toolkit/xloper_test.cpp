@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/toolkit/entries.h"
@@ -192,6 +193,26 @@ TEST(CXlOperTest, OlderInterfaceResultsFitItsLimits) {
     r = mixed.Ret4();
     ASSERT_EQ(r->xltype, xltypeMulti | xlbitDLLFree);
     EXPECT_EQ(r->val.array.lparray[1].xltype, xltypeBool);
+    xlAutoFree(r);
+}
+
+TEST(CXlOperTest, OlderInterfaceTextKeepsEveryByte) {
+    // The bytes 1252 leaves unassigned travel as the C1 control of the same
+    // value, so that a byte string comes back unchanged; a character 1252
+    // cannot hold (an assigned byte's C1 twin included) becomes '?'.
+    char bytes[] = "\x04" "\x81\x80\x9d\x8d";
+    XLOPER s{};
+    s.xltype = xltypeStr;
+    s.val.str = bytes;
+    EXPECT_EQ(CXlOper(&s).GetStringW(), u"\u0081\u20ac\u009d\u008d");
+    LPXLOPER r = CXlOper(&s).Ret4();
+    ASSERT_EQ(r->xltype & xltypeMask, xltypeStr);
+    EXPECT_EQ(std::string(r->val.str, 5), std::string(bytes, 5));
+    xlAutoFree(r);
+
+    r = CXlOper(u"\u0080\u0081\u2603").Ret4();
+    ASSERT_EQ(r->xltype & xltypeMask, xltypeStr);
+    EXPECT_EQ(std::string(r->val.str + 1, 3), "?\x81?");
     xlAutoFree(r);
 }
 

@@ -4,8 +4,10 @@
 //   qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS]
 //                  [--port N] [--port-file FILE] [--parent-pid PID]
 //                  [--control-stdin] [--next "WORDS"]... [--cleanup DIR]
-//                  [--role admin|user]
+//                  [--role admin|user] [--idle-seconds N]
 //
+// Connections are kept open between requests (HTTP/1.1 keep-alive) until
+// they have been idle for --idle-seconds (default 5).
 // --role says who the service's one account is (default: QN_DATASERVICE_ROLE,
 // else an ordinary user, who may read but not write).
 // The chosen port is written as "port <n>" on the first line of standard
@@ -19,9 +21,13 @@
 //                status=N location=URL drop=1 body=REST-OF-LINE)
 //   clear        drop forced answers and the request log
 //   requests     "ok" and a JSON array of the requests received
+//   connections  "ok N": the connections that carried those requests
 //   ping         "ok"
 //   stop         "ok", then the service ends
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -35,6 +41,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -49,9 +57,12 @@ namespace {
 using qn::standin::ForcedAnswer;
 using qn::standin::Service;
 
+constexpr std::size_t kWorkers = 64;
+
 struct Options {
     std::string cert, key, items, host = "127.0.0.1", portFile, cleanup;
     int port = 0;
+    int idleSeconds = 5;
     pid_t parentPid = 0;
     bool controlStdin = false;
     std::vector<ForcedAnswer> forced;
@@ -62,7 +73,7 @@ struct Options {
     std::cerr << "qn-dataservice: " << problem << "\n"
               << "usage: qn-dataservice --cert FILE --key FILE [--items DIR] [--host ADDRESS] [--port N]\n"
               << "                      [--port-file FILE] [--parent-pid PID] [--control-stdin] [--next WORDS]...\n"
-              << "                      [--role admin|user]\n";
+              << "                      [--role admin|user] [--idle-seconds N]\n";
     std::exit(2);
 }
 
@@ -96,6 +107,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--parent-pid") options.parentPid = static_cast<pid_t>(std::atoi(value().c_str()));
         else if (arg == "--control-stdin") options.controlStdin = true;
         else if (arg == "--cleanup") options.cleanup = value();
+        else if (arg == "--idle-seconds") options.idleSeconds = std::atoi(value().c_str());
         else if (arg == "--role") {
             auto role = qn::standin::ParseRole(value());
             if (!role) Usage("--role is admin or user");
@@ -111,12 +123,68 @@ Options ParseOptions(int argc, char** argv) {
     // Only ever reachable from this machine.
     if (!IsLoopback(options.host)) Usage("--host must be a loopback address");
     if (options.port < 0 || options.port > 65535) Usage("--port out of range");
+    if (options.idleSeconds < 1 || options.idleSeconds > 3600) Usage("--idle-seconds is 1..3600");
     // Only a folder the launcher made is ever removed.
     if (!options.cleanup.empty() &&
         std::filesystem::path(options.cleanup).filename().string().rfind("qn-dataservice-", 0) != 0)
         Usage("--cleanup names a folder the launcher did not make");
     return options;
 }
+
+// The client connections that carried requests, told apart by their
+// address and port, since the last "clear".
+class ConnectionLog {
+public:
+    void Note(const httplib::Request& request) {
+        std::lock_guard<std::mutex> guard(lock_);
+        seen_.insert(request.remote_addr + " " + std::to_string(request.remote_port));
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        seen_.clear();
+    }
+    std::size_t Count() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return seen_.size();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::set<std::string> seen_;
+};
+
+// The requests between their arrival and their answer: stopping waits for
+// them, not for the connections clients keep idle.
+class InFlight {
+public:
+    class Scope {
+    public:
+        explicit Scope(InFlight& owner) : owner_(owner) { owner_.Change(+1); }
+        ~Scope() { owner_.Change(-1); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        InFlight& owner_;
+    };
+    // False when some are still being answered after `limit`.
+    bool WaitUntilNone(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return idle_.wait_for(guard, limit, [&] { return count_ == 0; });
+    }
+
+private:
+    void Change(int by) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            count_ += by;
+        }
+        idle_.notify_all();
+    }
+    std::mutex lock_;
+    std::condition_variable idle_;
+    int count_ = 0;
+};
 
 std::string RequestsJson(const Service& service) {
     nlohmann::json list = nlohmann::json::array();
@@ -127,7 +195,7 @@ std::string RequestsJson(const Service& service) {
 }
 
 // One control command; false when the service is to end.
-bool Control(const std::string& line, Service& service) {
+bool Control(const std::string& line, Service& service, ConnectionLog& connections) {
     const auto space = line.find(' ');
     const std::string command = line.substr(0, space);
     const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
@@ -141,9 +209,12 @@ bool Control(const std::string& line, Service& service) {
         std::cout << "ok" << std::endl;
     } else if (command == "clear") {
         service.Clear();
+        connections.Clear();
         std::cout << "ok" << std::endl;
     } else if (command == "requests") {
         std::cout << "ok " << RequestsJson(service) << std::endl;
+    } else if (command == "connections") {
+        std::cout << "ok " << connections.Count() << std::endl;
     } else if (command == "ping") {
         std::cout << "ok" << std::endl;
     } else if (command == "stop") {
@@ -192,7 +263,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.set_payload_max_length(4 * qn::standin::kMaxRequestBytes);
+    // A kept connection holds a worker while it waits for its next request,
+    // so there are workers for many client threads at once, and a client's
+    // connection is closed only when it has been idle, never after a count.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.set_keep_alive_timeout(options.idleSeconds);
+    server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+    // An answer goes out in several writes (headers, body); on a kept
+    // connection the later ones would otherwise wait for the client's
+    // delayed acknowledgement. Accepted connections take this from the
+    // listening socket.
+    server.set_socket_options([](int sock) {
+        httplib::default_socket_options(sock);
+        int yes = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
+    ConnectionLog connections;
+    InFlight inFlight;
     server.Post(R"(/api/data/v1/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+        connections.Note(request);
+        InFlight::Scope answering(inFlight);
         const auto answer = service.Answer(request.path, request.body);
         response.status = answer.status;
         if (!answer.location.empty()) response.set_header("Location", answer.location);
@@ -225,6 +315,7 @@ int main(int argc, char** argv) {
     std::mutex lock;
     std::condition_variable changed;
     bool stopping = false;
+    bool listenerDone = false;
     auto stop = [&] {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -235,7 +326,14 @@ int main(int argc, char** argv) {
         server.stop();
     };
 
-    std::thread listener([&] { server.listen_after_bind(); });
+    std::thread listener([&] {
+        server.listen_after_bind();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            listenerDone = true;
+        }
+        changed.notify_all();
+    });
     std::thread signalWatcher([&] {
         int received = 0;
         ::sigwait(&signals, &received);
@@ -257,9 +355,29 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!Control(line, service)) break;
+            if (!Control(line, service, connections)) break;
         }
         stop();  // the controlling process is gone or asked us to end
+    }
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stopping || listenerDone; });
+    }
+    // Answers in flight get a moment to go out. A worker waiting on a
+    // connection a client keeps idle would hold the server until the idle
+    // time passes; the service does not wait for those.
+    inFlight.WaitUntilNone(std::chrono::seconds(1));
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = listenerDone;
+    }
+    std::error_code ec;
+    if (!finished) {
+        if (options.items.empty()) std::filesystem::remove_all(itemsFolder, ec);
+        if (!options.cleanup.empty()) std::filesystem::remove_all(options.cleanup, ec);
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     listener.join();
     stop();
@@ -267,7 +385,6 @@ int main(int argc, char** argv) {
     // Wake the signal thread, which has nothing more to wait for.
     ::pthread_kill(signalWatcher.native_handle(), SIGTERM);
     signalWatcher.join();
-    std::error_code ec;
     if (options.items.empty()) std::filesystem::remove_all(itemsFolder, ec);
     if (!options.cleanup.empty()) std::filesystem::remove_all(options.cleanup, ec);
     return 0;

@@ -61,7 +61,7 @@ std::int32_t builtin_argument_count(const std::string& name) {
 // the normal return; a failure ends the compilation, so no unwinding is
 // needed for correctness, but it keeps the state tidy.
 struct depth_guard {
-    explicit depth_guard(std::int32_t& depth) : depth(depth) { ++depth; }
+    explicit depth_guard(std::int32_t& counter) : depth(counter) { ++depth; }
     ~depth_guard() { --depth; }
     std::int32_t& depth;
 };

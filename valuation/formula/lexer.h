@@ -22,7 +22,7 @@ struct token {
 // Cursor over the source; every consumed byte moves the column by one, and a
 // line feed starts the next line.
 struct lexer {
-    explicit lexer(std::string_view source) : source(source) {}
+    explicit lexer(std::string_view text) : source(text) {}
 
     // The byte k places ahead, or 0 at and past the end.
     char peek(std::size_t k = 0) const {

@@ -1,13 +1,23 @@
 #pragma once
 // Numeric guards shared by every kernel of the valuation engine, the two
-// exponential factors (growth and discount) and compensated summation.
+// exponential factors (growth and discount) and compensated summation, and
+// the bound on request text that a failure message repeats.
 //
 // A guard never repairs a number: it throws std::invalid_argument whose text
 // starts with the quantity's name, and the request answers with that text.
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zrval::projection {
+
+// The most request text a failure message repeats back: longer texts are cut
+// (at a UTF-8 character boundary) and marked with "...".
+inline constexpr std::size_t echo_limit = 256;
+
+// The request text quoted in a failure message, bounded by echo_limit.
+std::string echo_text(std::string_view text);
 
 // Builds and throws the failure; kept out of line so that the passing path
 // of every guard is a plain comparison with no allocation.

@@ -10,12 +10,12 @@
 // silently beyond what each kernel states.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "valuation/request/basis.h"
-#include "valuation/request/readers.h"
 #include "valuation/kernels/tables.h"
 
 namespace zrval::projection {
@@ -34,30 +34,28 @@ double interval_probability(double q, double start_fraction, double duration, bo
 // The probability of death within the month of age that begins at `age`;
 // uniform_deaths is the basis's "mortalityConversion" == "UniformDeaths".
 double monthly_probability(double q, double age, bool uniform_deaths);
-// The same under the basis's conversion (ConstantForce unless "UniformDeaths").
-double monthly_probability(const valuation_basis& basis, double q, double age);
 
-// What a participant's mortality is looked up with during its projection.
-// The participant's mortality improvement and base year as read at the
-// first table lookup, for the later ones.
+// A participant's mortality improvement. A participant whose improvement
+// could not be read keeps the reader's message in `failure`: its projection
+// fails with it at the first mortality lookup, the first place that needs
+// the improvement, so the failures that a lookup finds first still come
+// first.
 struct mortality_improvement_terms {
-    bool read = false;
-    double improvement = 0.0;
-    std::int32_t base_year = 0;
+    double improvement = 0.0;              // 0 when not given
+    std::optional<std::int32_t> base_year; // the valuation year when not given
+    std::string failure;
 };
 
+// What a participant's mortality is looked up with during its projection.
 struct mortality_context {
     const projection_tables& tables;
     std::span<const double> services; // service at each projection month
-    const json& participant;          // "mortalityImprovement", "mortalityBaseYear"
+    const mortality_improvement_terms& improvement;
     std::int32_t valuation_year = 0;  // the default base year
-    // When set, the participant's members are read once into it.
-    mortality_improvement_terms* terms = nullptr;
 };
 
 // The annual probability of death of the table `id` for projection month m,
-// improved to the calendar year of that month. The participant's members are
-// read again on every call unless the context keeps them.
+// improved to the calendar year of that month.
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age);
 
 // ---- Competing decrements -------------------------------------------------
@@ -198,15 +196,20 @@ medical_cost_result medical_cost_projection(double premium, double claims, doubl
                                             double calibration, double administration_load, double trend_factor,
                                             double employer_share, double employer_cap, bool cap_enabled);
 
-// The factors that a projection supplies itself instead of reading them.
-struct medical_cost_factors {
-    double age = 0.0;
-    double trend = 0.0;
+// The inputs of one year of coverage, in the order of the call above.
+struct medical_cost_inputs {
+    double premium = 0.0;
+    double claims = 0.0;
+    double contribution = 0.0;
+    double age_factor = 0.0;
+    double calibration = 0.0;
+    double administration_load = 0.0;
+    double trend_factor = 0.0;
+    double employer_share = 0.0;
+    double employer_cap = 0.0;
+    bool cap_enabled = false;
 };
 
-// Reads a block's cost inputs in one fixed order (the first bad member
-// decides the message) and projects them. Without `factors` the block's own
-// "trendFactor" and "ageFactor" are read in their places.
-medical_cost_result read_medical_cost(const json& block, const medical_cost_factors* factors);
+medical_cost_result medical_cost_projection(const medical_cost_inputs& inputs);
 
 } // namespace zrval::projection

@@ -167,19 +167,10 @@ medical_cost_result medical_cost_projection(double premium, double claims, doubl
     return r;
 }
 
-medical_cost_result read_medical_cost(const json& block, const medical_cost_factors* factors) {
-    const bool cap_enabled = block.at("capEnabled").get<bool>(); // the library's type error for a non-boolean
-    const double employer_cap = read_finite_number(block, "employerCap");
-    const double employer_share = read_finite_number(block, "employerShare");
-    const double trend_factor = factors ? factors->trend : read_finite_number(block, "trendFactor");
-    const double administration_load = read_finite_number(block, "administrationLoad");
-    const double calibration = read_finite_number(block, "calibration");
-    const double age_factor = factors ? factors->age : read_finite_number(block, "ageFactor");
-    const double contribution = read_finite_number(block, "contribution");
-    const double claims = read_finite_number(block, "claims");
-    const double premium = read_finite_number(block, "premium");
-    return medical_cost_projection(premium, claims, contribution, age_factor, calibration, administration_load,
-                                   trend_factor, employer_share, employer_cap, cap_enabled);
+medical_cost_result medical_cost_projection(const medical_cost_inputs& in) {
+    return medical_cost_projection(in.premium, in.claims, in.contribution, in.age_factor, in.calibration,
+                                   in.administration_load, in.trend_factor, in.employer_share, in.employer_cap,
+                                   in.cap_enabled);
 }
 
 } // namespace zrval::projection

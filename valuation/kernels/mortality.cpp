@@ -51,10 +51,6 @@ double monthly_probability(double q, double age, bool uniform_deaths) {
     return interval_probability(q, start, 1.0 / 12.0, uniform_deaths);
 }
 
-double monthly_probability(const valuation_basis& basis, double q, double age) {
-    return monthly_probability(q, age, basis.mortality_conversion == "UniformDeaths");
-}
-
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age) {
     if (month < 0 || static_cast<std::size_t>(month) >= context.services.size()) {
         throw std::invalid_argument("Projection month out of range.");
@@ -65,18 +61,10 @@ double annual_mortality(const mortality_context& context, std::string_view id, s
     if (!(std::isfinite(q) && q >= 0.0 && q <= 1.0)) {
         throw_named("Annual mortality in " + std::string(id), " must be in [0,1].");
     }
-    mortality_improvement_terms local;
-    mortality_improvement_terms& terms = context.terms != nullptr ? *context.terms : local;
-    if (!terms.read) {
-        terms.improvement = context.participant.contains("mortalityImprovement")
-                                ? read_finite_number(context.participant, "mortalityImprovement")
-                                : 0.0;
-        terms.base_year = context.participant.contains("mortalityBaseYear")
-                              ? read_int_in_range(context.participant, "mortalityBaseYear", 1, 9999)
-                              : context.valuation_year;
-        terms.read = true;
-    }
-    return improved_mortality(q, terms.improvement, terms.base_year, context.tables.month_dates[m].year);
+    const mortality_improvement_terms& terms = context.improvement;
+    if (!terms.failure.empty()) throw std::invalid_argument(terms.failure);
+    return improved_mortality(q, terms.improvement, terms.base_year.value_or(context.valuation_year),
+                              context.tables.month_dates[m].year);
 }
 
 } // namespace zrval::projection

@@ -103,65 +103,6 @@ const table_snapshot& table_set::at(std::string_view id) const {
     return found->second;
 }
 
-table_snapshot read_table_snapshot(const json& snapshot) {
-    require_object_keys(snapshot,
-                        {"id", "label", "axis", "keys", "values", "interpolation", "boundary", "sourceHash"});
-    table_snapshot table;
-    table.keys = read_number_array(snapshot, "keys", max_table_points);
-    table.values = read_number_array(snapshot, "values", max_table_points);
-
-    const auto interpolation = snapshot.find("interpolation");
-    if (interpolation != snapshot.end()) {
-        const std::string word = interpolation->get<std::string>();
-        if (word == "Exact") {
-            table.interpolation = interpolation_mode::exact;
-        } else if (word == "Step") {
-            table.interpolation = interpolation_mode::step;
-        } else if (word == "Linear") {
-            table.interpolation = interpolation_mode::linear;
-        } else if (word == "Compound") {
-            table.interpolation = interpolation_mode::compound;
-        } else {
-            throw std::invalid_argument("Unknown interpolation: " + echo_text(word));
-        }
-    }
-    const auto boundary = snapshot.find("boundary");
-    if (boundary != snapshot.end()) {
-        const std::string word = boundary->get<std::string>();
-        if (word == "Error") {
-            table.boundary = boundary_policy::error;
-        } else if (word == "Hold") {
-            table.boundary = boundary_policy::hold;
-        } else {
-            throw std::invalid_argument("Unknown table boundary policy.");
-        }
-    }
-    if (table.keys.empty()) throw std::invalid_argument("Empty table.");
-    // One lookup applies every table rule to the snapshot as read.
-    table_lookup(table, table.keys.front());
-    return table;
-}
-
-table_set read_table_snapshots(const json& request) {
-    const json& tables = request.at("tables");
-    if (!tables.is_array() || tables.size() > max_table_snapshots) {
-        throw std::invalid_argument("Tables must be an array of at most 1000 snapshots.");
-    }
-    table_set set;
-    for (const json& element : tables) {
-        const json& id = element.at("id");
-        if (!id.is_string()) throw std::invalid_argument("id must be text.");
-        const std::string& name = id.get_ref<const std::string&>();
-        if (name.empty() || name.size() > 160 || set.contains(name)) {
-            throw std::invalid_argument("Table IDs must be nonempty and unique.");
-        }
-        table_snapshot table = read_table_snapshot(element);
-        table.axis = read_enum_text(element, "axis", {"Age", "Service", "Year", "Duration"}, "");
-        set.insert(name, std::move(table));
-    }
-    return set;
-}
-
 double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
                               double year, double duration) {
     const table_snapshot& table = tables.at(id);
@@ -192,9 +133,9 @@ double table_value_at_month(const projection_tables& tables, std::string_view id
     return require_table_snapshot(tables.tables, id, age, service, year, static_cast<double>(month) / 12.0);
 }
 
-double lookup_snapshot_value(const participant_table_context& context, std::string_view member) {
-    if (!context.participant.contains(member)) return 0.0;
-    const std::string& id = require_text_member(context.participant, member);
+double lookup_snapshot_value(const participant_table_context& context, const participant_rate_table& table) {
+    if (!table.failure.empty()) throw std::invalid_argument(table.failure);
+    const std::string& id = table.id;
     if (id.empty()) return 0.0;
     const auto m = static_cast<std::size_t>(context.month);
     if (context.month < 0 || m >= context.ages.size() || m >= context.services.size()) {

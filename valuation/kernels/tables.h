@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "valuation/kernels/civil_date.h"
-#include "valuation/request/readers.h"
 
 namespace zrval::projection {
 
@@ -68,9 +67,6 @@ private:
     map_type snapshots_;
 };
 
-table_snapshot read_table_snapshot(const json& snapshot);
-table_set read_table_snapshots(const json& request);
-
 // The value of the snapshot with that id at the key its axis selects.
 double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
                               double year, double duration);
@@ -86,19 +82,26 @@ struct projection_tables {
 double table_value_at_month(const projection_tables& tables, std::string_view id, std::int32_t month,
                             double age, double service);
 
-// What a participant's own table members are looked up with.
+// A rate table that a participant names (its "retirementTable", for
+// example): no id when the participant names none, which gives the rate 0.
+// A name that could not be read keeps the reader's message in `failure`, and
+// every lookup through it fails with that message.
+struct participant_rate_table {
+    std::string id;
+    std::string failure;
+};
+
+// What a participant's own rate tables are looked up with.
 struct participant_table_context {
-    const json& participant;
     const projection_tables& tables;
     std::int32_t month = 0;
     std::span<const double> ages;     // age at each projection month
     std::span<const double> services; // service at each projection month
 };
 
-// The rate of the table named by the participant's text member (for example
-// "retirementTable") at the current month; 0 when the member is absent or
-// empty.
-double lookup_snapshot_value(const participant_table_context& context, std::string_view member);
+// The rate of the participant's table at the current month; 0 when it names
+// none.
+double lookup_snapshot_value(const participant_table_context& context, const participant_rate_table& table);
 
 // A kernel's input series: at most 2400 entries (name + " exceeds 2400
 // points."), each finite.

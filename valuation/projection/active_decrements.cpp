@@ -34,8 +34,8 @@ decrement_projection project_decrements(const participant& member, const json& o
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
     } else {
         const projection_tables view{tables, grid.dates};
-        mortality_improvement_terms terms;
-        const mortality_context mortality{view, grid.service, object, basis.valuation_date.year, &terms};
+        const mortality_context mortality{view, grid.service, member.mortality_improvement,
+                                          basis.valuation_date.year};
         const bool multiple = basis.competition == "Multiple";
         const std::int32_t mode = static_cast<std::int32_t>(competition_of(basis.competition));
         const bool uniform_deaths = basis.mortality_conversion == "UniformDeaths";
@@ -46,10 +46,10 @@ decrement_projection project_decrements(const participant& member, const json& o
             out.active_beginning[i] = a;
             if (a > 0.0) {
                 const double age = grid.member_age[i];
-                const participant_table_context rates{object, view, j, grid.member_age, grid.service};
-                const double r = lookup_snapshot_value(rates, "retirementTable");
-                const double t = lookup_snapshot_value(rates, "terminationTable");
-                const double d = lookup_snapshot_value(rates, "disabilityTable");
+                const participant_table_context rates{view, j, grid.member_age, grid.service};
+                const double r = lookup_snapshot_value(rates, member.retirement_table);
+                const double t = lookup_snapshot_value(rates, member.termination_table);
+                const double d = lookup_snapshot_value(rates, member.disability_table);
                 require_unit_interval(r, "Retirement rate");
                 require_unit_interval(t, "Termination rate");
                 require_unit_interval(d, "Disability rate");

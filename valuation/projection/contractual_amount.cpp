@@ -5,6 +5,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zrval::projection {
 

@@ -29,8 +29,7 @@ participant_grid build_participant_grid(const participant& member, const json& o
     g.dependent_survival.assign(points, 1.0);
 
     const projection_tables view{tables, g.dates};
-    mortality_improvement_terms terms;
-    const mortality_context mortality{view, g.service, object, basis.valuation_date.year, &terms};
+    const mortality_context mortality{view, g.service, member.mortality_improvement, basis.valuation_date.year};
     const std::string_view convention = basis.month_convention;
 
     // Month j's probability of death of a life aged `age`: certain from the

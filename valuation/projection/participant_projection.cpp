@@ -317,7 +317,7 @@ participant_result project_participant(const json& object, const valuation_basis
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, 0,        exits.final_active, std::vector<double>(h + 1, 0.0),
-                                   std::nullopt};
+                                   std::nullopt, {}, {}, {}};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {

@@ -14,6 +14,7 @@
 #include "valuation/request/benefits.h"
 #include "valuation/kernels/civil_date.h"
 #include "valuation/formula/schema.h"
+#include "valuation/kernels/kernels.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
@@ -45,10 +46,15 @@ struct participant {
     std::string mortality_table;
     std::string spouse_mortality_table;
     std::string dependent_mortality_table;
+    mortality_improvement_terms mortality_improvement;
+    participant_rate_table retirement_table;
+    participant_rate_table termination_table;
+    participant_rate_table disability_table;
 };
 
 // Reads and checks one element of "participants" in the documented order,
-// up to and including the mortality table ids. Failures are
+// up to and including the mortality table ids; then the improvement and
+// rate tables, whose failures wait for their first use. Failures are
 // std::invalid_argument, formula::Failure or the JSON library's errors.
 participant read_participant(const json& object, const valuation_basis& basis);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "valuation/kernels/guards.h"
+#include "valuation/kernels/kernels.h"
 
 namespace zrval::projection {
 
@@ -41,6 +42,10 @@ valuation_basis read_basis(const json& request) {
     // A non-text id fails with the library's own string type error.
     if (basis.contains("yieldCurve")) out.yield_curve = basis.at("yieldCurve").get<std::string>();
     return out;
+}
+
+double monthly_probability(const valuation_basis& basis, double q, double age) {
+    return monthly_probability(q, age, basis.mortality_conversion == "UniformDeaths");
 }
 
 } // namespace zrval::projection

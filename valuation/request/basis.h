@@ -31,4 +31,8 @@ struct valuation_basis {
 // failed read.
 valuation_basis read_basis(const json& request);
 
+// The probability of death within the month of age that begins at `age`
+// under the basis's conversion (ConstantForce unless "UniformDeaths").
+double monthly_probability(const valuation_basis& basis, double q, double age);
+
 } // namespace zrval::projection

@@ -9,6 +9,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zrval::projection {
 

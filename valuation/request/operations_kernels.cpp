@@ -10,6 +10,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/request/operations.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zrval::projection {
 

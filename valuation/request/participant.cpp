@@ -7,6 +7,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/participant_schema.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zrval::projection {
 
@@ -85,6 +86,10 @@ participant read_participant(const json& object, const valuation_basis& basis) {
     p.mortality_table = require_text_member(object, "mortalityTable");
     p.spouse_mortality_table = text_or(object, "spouseMortalityTable", p.mortality_table);
     p.dependent_mortality_table = text_or(object, "dependentMortalityTable", p.mortality_table);
+    p.mortality_improvement = read_mortality_improvement(object);
+    p.retirement_table = read_participant_rate_table(object, "retirementTable");
+    p.termination_table = read_participant_rate_table(object, "terminationTable");
+    p.disability_table = read_participant_rate_table(object, "disabilityTable");
     return p;
 }
 

@@ -129,23 +129,7 @@ private:
     parse_guard guard_;
 };
 
-// Length of the longest prefix of at most limit bytes that does not end
-// inside a UTF-8 sequence.
-std::size_t utf8_prefix(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
-}
-
 } // namespace
-
-std::string echo_text(std::string_view text) {
-    if (text.size() <= echo_limit) return std::string(text);
-    std::string bounded(text.substr(0, utf8_prefix(text, echo_limit)));
-    bounded += "...";
-    return bounded;
-}
 
 void require(bool condition, const std::string& message) {
     if (!condition) throw std::invalid_argument(message);

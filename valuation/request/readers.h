@@ -15,18 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "valuation/kernels/guards.h" // echo_text, the bound on request text in a message
+
 namespace zrval::projection {
 
 // Requests and results are insertion-ordered, so members are written in the
 // order in which they are inserted.
 using json = nlohmann::ordered_json;
-
-// The most request text a failure message repeats back: longer texts are cut
-// (at a UTF-8 character boundary) and marked with "...".
-inline constexpr std::size_t echo_limit = 256;
-
-// The request text quoted in a failure message, bounded by echo_limit.
-std::string echo_text(std::string_view text);
 
 // Throws std::invalid_argument carrying the message when condition is false.
 inline void require(bool condition, const char* message) {

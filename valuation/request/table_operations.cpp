@@ -6,6 +6,7 @@
 #include "valuation/kernels/civil_date.h"
 #include "valuation/request/operations.h"
 #include "valuation/kernels/tables.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zrval::projection {
 

@@ -183,12 +183,12 @@ public:
     qnDetailRecord* Detail() const { return detail_; }
     bool Shown() const { return shown_; }
     // Hands the record to the dispatcher while the schedules still live.
-    void Show(std::uint8_t kind, double value, const qnRateSchedule* interest) {
+    void Show(std::uint8_t kind, double value, const qnRateSchedule* interest, std::int32_t frequency) {
         qnDetailRecord* handed = detail_;
         detail_ = nullptr;
         shown_ = true;
         if (std::isnan(value)) value = kFailureValue;
-        if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest) != nullptr)
+        if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest, frequency) != nullptr)
             result_.SetError(kErrorValue);
     }
 
@@ -201,7 +201,7 @@ private:
 
 double CallCore(const BodyDescription& d, const CoreArguments& a, ExhibitCall* exhibit) {
     const double value = d.core(a);
-    if (exhibit != nullptr) exhibit->Show(d.kind, value, a.interest);
+    if (exhibit != nullptr) exhibit->Show(d.kind, value, a.interest, a.frequency);
     return value;
 }
 

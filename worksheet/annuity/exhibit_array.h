@@ -2,6 +2,7 @@
 // Writing an exhibit: the result array, its cells, and the record's
 // discount column read within the record.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/toolkit/exceptions.h"
@@ -39,15 +40,20 @@ inline const double* DetailRow(const qnDetailRecord* d, std::int32_t k) {
 }
 
 // The discount at the start of period p: the record's last column where
-// the record holds that row, else (never for a record the core laid out)
-// the interest schedule itself, so a short record is never read past.
+// the record holds that row, else the interest schedule itself, so a short
+// record is never read past. The one-row records of a life beyond its table
+// carry the column for two periods only; a cell there that holds no
+// discount (none is 0 or less) is taken from the schedule as well.
 class DiscountColumn {
 public:
     DiscountColumn(const qnDetailRecord* d, const qnRateSchedule* interest, int perYear)
         : d_(d), interest_(interest), perYear_(perYear),
           readable_(qnDetailRowCapacity(d, d->valuesPerRow)) {}
     double operator[](std::int32_t p) const {
-        if (p >= 0 && p < readable_) return DetailRow(d_, p)[d_->valuesPerRow - 1];
+        if (p >= 0 && p < readable_) {
+            const double v = DetailRow(d_, p)[d_->valuesPerRow - 1];
+            if (v > 0.0 && std::isfinite(v)) return v;
+        }
         return qnRateSchedule::DiscountAt(interest_, static_cast<double>(p) / perYear_);
     }
     // V at the start of period p rolled to the start of period p + 1, after

@@ -1,6 +1,3 @@
-#include <array>
-#include <string_view>
-
 #include "addin/entry_points.h"
 #include "platform/toolkit/caller.h"
 #include "worksheet/annuity/detail_exhibit.h"
@@ -44,15 +41,20 @@ const char16_t* const qnDetailExhibitTitles[3][kExhibitKinds] = {
     QN_TITLES(" (By Payment)"), QN_TITLES(" (By Year)"), QN_TITLES(" (By Quarter)")};
 #undef QN_TITLES
 
-using Renderer = void (*)(const char16_t*, int, int, std::int16_t, qnDetailRecord*, double, CXlOper&,
-                          const qnRateSchedule*);
-
-// The renderer of a kind's band; null for a band whose exhibits are not
-// offered yet (answered #N/A).
-Renderer RendererOf(std::int32_t kind) {
-    if (kind <= 2) return qnCertainAnnuityExhibit;
-    if (kind <= 11) return qnLifeAnnuityExhibit;
-    return nullptr;
+// Calls the renderer of the kind's band (0..40, checked by the caller).
+void Render(std::int32_t kind, const char16_t* title, int rows, int columns, std::int16_t request,
+            qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest,
+            std::int32_t frequency) {
+    if (kind <= 2) return qnCertainAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
+    if (kind <= 11) return qnLifeAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
+    if (kind <= 20) return qnJointLifeAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
+    if (kind <= 28)
+        return qnJointSurvivorAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
+    if (kind <= 32)
+        return qnLifeInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
+    if (kind <= 36)
+        return qnJointLifeInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
+    qnLastSurvivorInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ const char16_t* qnDetailExhibitTitle(std::int32_t kind, std::int16_t request) {
 }
 
 CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRecord* detail, double value,
-                             CXlOper& result, const qnRateSchedule* interest) {
+                             CXlOper& result, const qnRateSchedule* interest, std::int32_t frequency) {
     if (detail == nullptr) {
         result.SetError(kExhibitErrorValue);
         return nullptr;
@@ -77,12 +79,8 @@ CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRe
         return CXlOper::RetError(kExhibitErrorValue);
     int rows = 0, columns = 0;
     if (!XlGetCallerDims(rows, columns)) rows = columns = 0;
-    const Renderer render = RendererOf(kind);
-    if (render == nullptr) {
-        result.SetError(kExhibitErrorNA);
-        return nullptr;
-    }
-    render(qnDetailExhibitTitle(kind, request), rows, columns, request, held.get(), value, result, interest);
+    Render(kind, qnDetailExhibitTitle(kind, request), rows, columns, request, held.get(), value, result, interest,
+           frequency);
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "worksheet/annuity/detail_exhibit.h"
@@ -14,7 +15,25 @@ const char16_t* const kSingleLifePaymentHeaders[] = {u"Time",           u"Age", 
 // The payment rows of one period, summed.
 struct PeriodSums {
     double expected = 0.0, expectedTime = 0.0, scheduled = 0.0, presentValue = 0.0;
+    std::int32_t rows = 0;
 };
+
+double ExpectedPayment(const LifeColumns& c, const double* r) {
+    double e = 0.0;
+    for (int s = 0; s < c.shareCount; ++s) {
+        const PaymentShare& share = c.shares[s];
+        double survival = r[share.survival];
+        if (share.survival2 >= 0) survival *= r[share.survival2];
+        e += r[share.payment] * survival;
+    }
+    return e;
+}
+
+double ScheduledPayment(const LifeColumns& c, const double* r) {
+    double p = 0.0;
+    for (int s = 0; s < c.shareCount; ++s) p += r[c.shares[s].payment];
+    return p;
+}
 
 struct LifeScan {
     const LifeColumns& c;
@@ -22,66 +41,96 @@ struct LifeScan {
     int perYear;
     std::int32_t next = 0;  // first payment row not yet summed
 
+    // Insurance rows are valued at the end of their period, which they end.
     std::int32_t PeriodOf(std::int32_t k) const {
-        return std::max(0, qnExhibitPeriod(DetailRow(d, k)[c.time], perYear, d->timing != 0));
+        const bool timing = c.insurance || d->timing != 0;
+        return std::max(0, qnExhibitPeriod(DetailRow(d, k)[c.time], perYear, timing));
     }
     bool Done() const { return next >= d->rowCount; }
     PeriodSums Take(std::int32_t period) {
         PeriodSums s;
         for (; next < d->rowCount && PeriodOf(next) <= period; ++next) {
             const double* r = DetailRow(d, next);
-            const double e = r[c.payment] * r[c.survival];
+            const double e = ExpectedPayment(c, r);
             s.expected += e;
             s.expectedTime += e * r[c.time];
-            s.scheduled += r[c.payment];
+            s.scheduled += ScheduledPayment(c, r);
             s.presentValue += r[c.presentValue];
+            ++s.rows;
         }
         return s;
     }
 };
 
+// The ages at time 0. An insurance row holds the age at the start of its
+// period and the time at its end; a record of one row takes the period's
+// length from the pay mode.
+std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, int payMode) {
+    const double* first = DetailRow(d, 0);
+    double shift = 0.0;
+    if (c.insurance) {
+        if (d->rowCount >= 2) shift = DetailRow(d, 1)[c.time] - first[c.time];
+        else shift = payMode > 0 ? 1.0 / payMode : 1.0;
+    }
+    std::array<double, 2> ages{};
+    for (int l = 0; l < c.lives; ++l) ages[l] = first[c.age[l]] - first[c.time] + shift;
+    return ages;
+}
+
 void PaymentDetail(const LifeColumns& c, const char16_t* title, int callerRows, const qnDetailRecord* d,
                    double value, CXlOper& result) {
-    const int columns = d->valuesPerRow;
+    const int columns = c.shownColumns > 0 ? std::min(c.shownColumns, d->valuesPerRow) : d->valuesPerRow;
     AllocExhibit(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
     PutDetailHeading(result, title, value, c.paymentHeaders, std::min(columns, c.paymentHeaderCount));
     for (std::int32_t k = 0; k < d->rowCount; ++k)
         for (int j = 0; j < columns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
 }
 
+// One summary row: label, ages, weighted time, scheduled payments (average
+// insurance), expected payments; the value goes in the last column.
+struct SummaryRow {
+    const LifeColumns& c;
+    const std::array<double, 2>& startAges;
+    CXlOper& result;
+
+    int ValueColumn() const { return c.lives + 4; }
+    void Put(std::int32_t row, double label, double weightedTime, double scheduled, double expected) const {
+        PutNum(result, row, 0, label);
+        for (int l = 0; l < c.lives; ++l) PutNum(result, row, 1 + l, label + startAges[l]);
+        PutNum(result, row, c.lives + 1, weightedTime);
+        PutNum(result, row, c.lives + 2, scheduled);
+        PutNum(result, row, c.lives + 3, expected);
+    }
+};
+
 // Requests 2 and 3: one row per year or quarter, the value at the start of
 // each period in the last column, exactly 0 after the last.
 void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int perYear, const qnDetailRecord* d,
-             double value, CXlOper& result, const qnRateSchedule* interest) {
+             double value, CXlOper& result, const qnRateSchedule* interest, int payMode) {
     LifeScan scan{c, d, perYear};
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0), last = scan.PeriodOf(d->rowCount - 1);
-    const double startAge = DetailRow(d, 0)[c.age] - DetailRow(d, 0)[c.time];
+    const std::array<double, 2> startAges = StartAges(c, d, payMode);
+    const SummaryRow out{c, startAges, result};
+    const int valueColumn = out.ValueColumn();
     const double step = 1.0 / perYear;
-    AllocExhibit(result, std::max(last + 5, callerRows), 6, CXlOper(u""));
-    PutDetailHeading(result, title, value, c.summaryHeaders.data(), 6);
+    AllocExhibit(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
+    PutDetailHeading(result, title, value, c.summaryHeaders.data(), valueColumn + 1);
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
         const double label = j * step;
-        PutNum(result, 3 + j, 0, label);
-        PutNum(result, 3 + j, 1, label + startAge);
-        PutNum(result, 3 + j, 2, label);
-        PutNum(result, 3 + j, 3, 0.0);
-        PutNum(result, 3 + j, 4, 0.0);
-        PutNum(result, 3 + j, 5, v);
+        out.Put(3 + j, label, label, 0.0, 0.0);
+        PutNum(result, 3 + j, valueColumn, v);
         v = D.Roll(v, j, 0.0);
     }
-    PutNum(result, 3 + first, 5, v);
+    PutNum(result, 3 + first, valueColumn, v);
     for (std::int32_t i = first; !scan.Done(); ++i) {
         const PeriodSums s = scan.Take(i);
         const double label = i * step;
-        PutNum(result, 3 + i, 0, label);
-        PutNum(result, 3 + i, 1, label + startAge);
-        PutNum(result, 3 + i, 2, s.expected != 0.0 ? s.expectedTime / s.expected : label);
-        PutNum(result, 3 + i, 3, s.scheduled);
-        PutNum(result, 3 + i, 4, s.expected);
+        const double scheduled = !c.insurance ? s.scheduled : s.rows > 0 ? s.scheduled / s.rows : 0.0;
+        out.Put(3 + i, label, s.expected != 0.0 ? s.expectedTime / s.expected : label, scheduled, s.expected);
         v = D.Roll(v, i, s.presentValue);
-        PutNum(result, 4 + i, 5, scan.Done() ? 0.0 : v);
+        PutNum(result, 4 + i, valueColumn, scan.Done() ? 0.0 : v);
     }
 }
 
@@ -112,30 +161,49 @@ void SingleRate(const LifeColumns& c, qnDetailRecord* d, double value, CXlOper& 
                 const qnRateSchedule* interest) {
     for (std::int32_t k = 0; k < d->rowCount; ++k) {
         double* r = d->rows + static_cast<std::int64_t>(k) * d->valuesPerRow;
-        const double t = r[c.time], e = r[c.payment] * r[c.survival];
+        const double t = r[c.time], e = ExpectedPayment(c, r);
         r[0] = t;
         r[1] = e;
     }
     qnSolveSingleEquivalentRate(d, value, result, interest);
 }
 
+// Columns a row must have for the layout's reads to stay within it.
+int ColumnsRead(const LifeColumns& c) {
+    int last = std::max(c.time, c.presentValue);
+    for (int l = 0; l < c.lives; ++l) last = std::max(last, c.age[l]);
+    for (int s = 0; s < c.shareCount; ++s)
+        last = std::max({last, c.shares[s].payment, c.shares[s].survival, c.shares[s].survival2});
+    return last + 1;
+}
+
 }  // namespace
 
-const LifeColumns kSingleLifeColumns{0, 1, 2, 3, 5, kSingleLifePaymentHeaders, 6,
-                                     {u"Year", u"Beginning Age", u"Weighted Time of Expected Payments",
-                                      u"Scheduled Payments", u"Expected Payments", u"Expected Present Value"}};
+const LifeColumns kSingleLifeColumns{
+    .time = 0,
+    .lives = 1,
+    .age = {1, -1},
+    .shareCount = 1,
+    .shares = {{{2, 3}}},
+    .presentValue = 5,
+    .insurance = false,
+    .shownColumns = 0,
+    .paymentHeaders = kSingleLifePaymentHeaders,
+    .paymentHeaderCount = 6,
+    .summaryHeaders = {u"Year", u"Beginning Age", u"Weighted Time of Expected Payments", u"Scheduled Payments",
+                       u"Expected Payments", u"Expected Present Value"}};
 
 void qnLifeExhibit(const LifeColumns& c, const char16_t* title, int callerRows, int, std::int16_t request,
-                   qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest) {
+                   qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest, int payMode) {
     const bool summary = request == 2 || request == 3 || request == -2 || request == -3;
-    if (summary && d->rowCount <= 0) {
+    if ((summary && d->rowCount <= 0) || (d->rowCount > 0 && d->valuesPerRow < ColumnsRead(c))) {
         result.SetError(kExhibitErrorValue);
         return;
     }
     const int perYear = request == 3 || request == -3 ? 4 : 1;
     switch (request) {
         case 1: PaymentDetail(c, title, callerRows, d, value, result); break;
-        case 2: case 3: Summary(c, title, callerRows, perYear, d, value, result, interest); break;
+        case 2: case 3: Summary(c, title, callerRows, perYear, d, value, result, interest, payMode); break;
         case -2: case -3: CashFlow(c, callerRows, perYear, d, value, result, interest); break;
         case -1: SingleRate(c, d, value, result, interest); break;
         default: result.SetError(kExhibitErrorNA); break;

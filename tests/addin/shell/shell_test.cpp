@@ -205,6 +205,6 @@ TEST_P(ShellTest, CloseStopsTheDispatcherAndRemoveWritesTheExitLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, ShellTest, ::testing::Values(16, 11),
-                         [](const auto& info) { return "Excel" + std::to_string(info.param); });
+                         [](const auto& tested) { return "Excel" + std::to_string(tested.param); });
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/request/basis.h"
+#include "valuation/request/kernel_inputs.h"
 
 namespace zv = zrval::projection;
 
@@ -168,17 +170,18 @@ TEST(AnnualMortality, ImprovedToTheYearOfTheMonth) {
     const zv::projection_tables grid{tables, dates};
     const std::vector<double> services{0, 0, 0};
 
-    const zv::json plain = zv::json::parse(R"({"mortalityBaseYear":2000})");
+    const auto plain = zv::read_mortality_improvement(zv::json::parse(R"({"mortalityBaseYear":2000})"));
     const zv::mortality_context none{grid, services, plain, 2026};
     // Without an improvement member the base year has no effect.
     EXPECT_EQ(zv::annual_mortality(none, "qx", 2, 61.0), 0.03);
 
-    const zv::json improving = zv::json::parse(R"({"mortalityImprovement":0.1})");
+    const auto improving = zv::read_mortality_improvement(zv::json::parse(R"({"mortalityImprovement":0.1})"));
     const zv::mortality_context improved{grid, services, improving, 2026};
     EXPECT_EQ(zv::annual_mortality(improved, "qx", 1, 60.5), 0.02);
     EXPECT_DOUBLE_EQ(zv::annual_mortality(improved, "qx", 2, 60.5), 0.02 * 0.9);
 
-    const zv::json later = zv::json::parse(R"({"mortalityImprovement":0.1,"mortalityBaseYear":2027})");
+    const auto later =
+        zv::read_mortality_improvement(zv::json::parse(R"({"mortalityImprovement":0.1,"mortalityBaseYear":2027})"));
     EXPECT_EQ(failure_of([&] { zv::annual_mortality({grid, services, later, 2026}, "qx", 0, 60.0); }),
               "Mortality projection year must not precede base year.");
     EXPECT_EQ(failure_of([&] { zv::annual_mortality(none, "bad", 0, 60.0); }), "Annual mortality in bad must be in [0,1].");

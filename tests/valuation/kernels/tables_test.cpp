@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "valuation/request/kernel_inputs.h"
+
 namespace zv = zrval::projection;
 using zv::json;
 
@@ -235,12 +237,14 @@ TEST(TableSet, AccessorsSelectKeyByAxis) {
     // A participant's own table members: absent or empty gives 0.
     const std::vector<double> ages = {1, 2, 3}, services = {4, 5, 6};
     const json participant = {{"retirementTable", "age"}, {"terminationTable", ""}, {"disabilityTable", 7}};
-    const zv::participant_table_context context{participant, at_month, 1, ages, services};
-    EXPECT_DOUBLE_EQ(zv::lookup_snapshot_value(context, "retirementTable"), 0.12);
-    EXPECT_EQ(zv::lookup_snapshot_value(context, "terminationTable"), 0.0);
-    EXPECT_EQ(zv::lookup_snapshot_value(context, "mortalityTable"), 0.0);
-    EXPECT_EQ(failure_of([&] { zv::lookup_snapshot_value(context, "disabilityTable"); }),
-              "disabilityTable must be text.");
+    const zv::participant_table_context context{at_month, 1, ages, services};
+    const auto rate = [&](const char* member) {
+        return zv::lookup_snapshot_value(context, zv::read_participant_rate_table(participant, member));
+    };
+    EXPECT_DOUBLE_EQ(rate("retirementTable"), 0.12);
+    EXPECT_EQ(rate("terminationTable"), 0.0);
+    EXPECT_EQ(rate("mortalityTable"), 0.0);
+    EXPECT_EQ(failure_of([&] { rate("disabilityTable"); }), "disabilityTable must be text.");
 }
 
 TEST(TableSet, MaxPoints) {

@@ -12,6 +12,7 @@
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/kernel_inputs.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;
@@ -67,6 +68,43 @@ TEST(ParticipantReading, FailureTexts) {
     // The mortality table is read after the benefits.
     member.erase("mortalityTable");
     EXPECT_THAT(participant_failure(project_test::request({member})), testing::HasSubstr("mortalityTable"));
+}
+
+// The improvement and the rate tables are read with the participant but
+// fail only where the projection first uses them, so a failure that the
+// same lookup meets first still comes first.
+TEST(ParticipantReading, ImprovementAndRateTablesFailWhereFirstUsed) {
+    const auto failure = [](const json& member) { return participant_failure(project_test::request({member})); };
+    json member = project_test::retiree("A");
+    member["mortalityImprovement"] = "x";
+    EXPECT_EQ(failure(member), "Participant A: mortalityImprovement must be numeric.");
+    member["mortalityTable"] = "none";
+    EXPECT_EQ(failure(member), "Participant A: Required table snapshot missing: none");
+
+    member = project_test::retiree("A");
+    member["mortalityImprovement"] = 0.01;
+    member["mortalityBaseYear"] = 2027;
+    EXPECT_EQ(failure(member), "Participant A: Mortality projection year must not precede base year.");
+
+    // Only an active member's rates are looked up.
+    member = project_test::retiree("A");
+    member["retirementTable"] = 7;
+    EXPECT_EQ(failure(member), "");
+    json active = project_test::active("A");
+    active["retirementTable"] = 7;
+    EXPECT_EQ(failure(active), "Participant A: retirementTable must be text.");
+    active["retirementTable"] = "none";
+    active["terminationTable"] = 7;
+    EXPECT_EQ(failure(active), "Participant A: Required table snapshot missing: none");
+
+    // An improvement lowers the retiree's mortality from the second year.
+    const auto pvfb = [](const json& m) {
+        return zv::run_project(project_test::request({m})).at("summary").at("pvfb").get<double>();
+    };
+    member = project_test::retiree("A");
+    const double level = pvfb(member);
+    member["mortalityImprovement"] = 0.02;
+    EXPECT_GT(pvfb(member), level);
 }
 
 TEST(ActiveDecrements, ExitsAndWorkingLife) {

@@ -148,7 +148,7 @@ TEST(EvaluateJson, FailuresBoundTheRequestTextTheyRepeat) {
 // with each such byte replaced by U+FFFD.
 TEST(EvaluateJson, ParseErrorsNextToNonAsciiBytesAreAnswered) {
     const std::string long_prefix = "{\"operation\":\"" + std::string(6000, 'x');
-    for (const std::string request : {std::string("{\"a\":1,\xC3\xA9}"), std::string("{\"operation\":\"\xFF\"}"),
+    for (const std::string& request : {std::string("{\"a\":1,\xC3\xA9}"), std::string("{\"operation\":\"\xFF\"}"),
                                       std::string("{\"operation\":\"\xC3\x28\"}"), std::string("\xFF"),
                                       std::string("{\"a\":\"\xE2\x82"), long_prefix + "\xF0\x9F\"}",
                                       std::string("{\"\xC3\xA9\":1,\xE2\x82\xAC}")}) {

@@ -2,6 +2,7 @@
 // ranges of the stand-in host's sheet.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/worksheet/annuity/annuity_host_fixture.h"
 
@@ -84,6 +85,120 @@ TEST_F(Exhibits, FailingExhibitCallsLeaveTheDetailPoolIntact) {
     }
     const Value a = h.Call("ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "3"});
     EXPECT_EQ(a.kind, Value::Kind::Multi);
+}
+
+
+// The value of a yearly column discounted at 5 % from row 3 on, each year's
+// amount `shift` years after the year's start; the row where the years end.
+double YearsValued(const Value& a, int column, double shift, int& end) {
+    double sum = 0.0;
+    for (end = 3; end < a.rows && At(a, end, 0).kind == Value::Kind::Num; ++end)
+        sum += At(a, end, column).num * std::pow(1.05, -(end - 3 + shift));
+    return sum;
+}
+
+TEST_F(Exhibits, JointLifeAndSurvivorByYearAddUpToTheirValues) {
+    auto& h = SharedHost();
+    struct Case {
+        const char* name;
+        const char16_t* title;
+        std::vector<const char*> args;  // up to the interest rate
+    };
+    // Joint life, and joint and 50 % survivor to life 2.
+    const Case cases[] = {{"axy", u"axy (By Year)", {"65", "62", "1", "0.05"}},
+                          {"LSA", u"LSA (By Year)", {"65", "62", "1", "1", "0.5", "0.05"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(qn::host::ParseValue(a));
+        for (int i = 0; i < 2; ++i) args.push_back(qn::host::ParseValue(kSult));
+        for (int i = 0; i < 5; ++i) args.push_back(Value::MissingArg());
+        From(1, 1);
+        const Value value = h.Call(c.name, args);
+        ASSERT_EQ(value.kind, Value::Kind::Num) << value.ToText();
+        args.push_back(Value::Number(2));
+        From(40, 7);
+        const Value a = h.Call(c.name, args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        ASSERT_EQ(a.cols, 7);
+        EXPECT_EQ(At(a, 0, 0).str, c.title);
+        EXPECT_EQ(At(a, 2, 1).str, u"Beginning Age1");
+        EXPECT_EQ(At(a, 2, 2).str, u"Beginning Age2");
+        EXPECT_EQ(At(a, 3, 1).num, 65.0);
+        EXPECT_EQ(At(a, 4, 2).num, 63.0);
+        EXPECT_NEAR(At(a, 3, 4).num, 1.0, 1e-15);  // LSA: 1 + 0.5 - 0.5 while both live
+        EXPECT_EQ(At(a, 3, 6).num, value.num);
+        int end = 0;
+        EXPECT_NEAR(YearsValued(a, 5, 0.0, end), value.num, 1e-10);  // payments at the start of each year
+        EXPECT_EQ(At(a, end, 6).num, 0.0);
+
+        args.back() = Value::Number(-2);
+        From(80, 2);
+        const Value cf = h.Call(c.name, args);
+        ASSERT_EQ(cf.cols, 2);
+        double sum = 0.0;
+        for (int y = 0; y < cf.rows; ++y) sum += At(cf, y, 0).num * std::pow(1.05, -y);
+        EXPECT_NEAR(sum, value.num, 1e-10);
+        EXPECT_EQ(At(cf, 0, 1).num, value.num);
+    }
+}
+
+TEST_F(Exhibits, InsuranceByYearAddsUpAndShowsTheAverageCover) {
+    auto& h = SharedHost();
+    From(1, 1);
+    const double yearly = h.Number("AAx", {"65", "1", "0.05", kSult});
+    From(70, 6);
+    const Value a = h.Call("AAx", {"65", "1", "0.05", kSult, "@missing", "@missing", "@missing", "2"});
+    ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+    ASSERT_EQ(a.cols, 6);
+    EXPECT_EQ(At(a, 0, 0).str, u"AAx (By Year)");
+    EXPECT_EQ(At(a, 2, 3).str, u"Average Insurance");
+    EXPECT_EQ(At(a, 2, 5).str, u"Expected Present Value of Insurance Coverage");
+    EXPECT_EQ(At(a, 3, 1).num, 65.0);
+    EXPECT_EQ(At(a, 3, 2).num, 1.0);  // a benefit paid at the end of the year it falls in
+    int end = 0;
+    EXPECT_NEAR(YearsValued(a, 4, 1.0, end), yearly, 1e-10);
+    EXPECT_EQ(At(a, end, 5).num, 0.0);
+
+    // Monthly: twelve periods of 1 average 1; the ages are those at each
+    // year's start.
+    const Value m = h.Call("AAx", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "2"});
+    ASSERT_EQ(m.kind, Value::Kind::Multi) << m.ToText();
+    EXPECT_NEAR(At(m, 3, 1).num, 65.0, 1e-12);
+    EXPECT_NEAR(At(m, 4, 1).num, 66.0, 1e-12);
+    EXPECT_NEAR(At(m, 4, 3).num, 1.0, 1e-15);
+
+    // First and second death: the same ages, other mortality; the
+    // last-survivor record's unwritten columns stay off the sheet.
+    const auto twoLives = [&](const char* name, const char* request) {
+        return h.Call(name, {"65", "62", "1", "0.05", kSult, kSult, "@missing", "@missing", "@missing", "@missing",
+                             request});
+    };
+    const Value first = twoLives("AAxy", "2"), second = twoLives("LSI", "2");
+    ASSERT_EQ(first.kind, Value::Kind::Multi) << first.ToText();
+    ASSERT_EQ(second.kind, Value::Kind::Multi) << second.ToText();
+    EXPECT_EQ(first.cols, 7);
+    for (int c = 1; c <= 2; ++c) EXPECT_EQ(At(first, 5, c).num, At(second, 5, c).num);
+    EXPECT_EQ(At(second, 3, 2).num, 62.0);
+    EXPECT_NE(At(first, 5, 5).num, At(second, 5, 5).num);
+    EXPECT_NEAR(YearsValued(second, 5, 1.0, end), h.Number("LSI", {"65", "62", "1", "0.05", kSult, kSult}), 1e-10);
+    From(10, 12);
+    const Value byPeriod = twoLives("LSI", "1");
+    ASSERT_EQ(byPeriod.kind, Value::Kind::Multi) << byPeriod.ToText();
+    EXPECT_EQ(byPeriod.cols, 7);
+    EXPECT_EQ(At(byPeriod, 2, 4).str, u"Last Survivor Mortality Charge");
+    EXPECT_EQ(twoLives("AAxy", "4"), Value::Error(42));
+}
+
+TEST_F(Exhibits, InsuranceSingleEquivalentRateOfATwoRateSeries) {
+    auto& h = SharedHost();
+    From(1, 1);
+    const double value = h.Number("AAx", {"65", "1", "{0,0.04;5,0.06}", kSult});
+    const double rate =
+        h.Number("AAx", {"65", "1", "{0,0.04;5,0.06}", kSult, "@missing", "@missing", "@missing", "-1"});
+    EXPECT_GT(rate, 0.04);
+    EXPECT_LT(rate, 0.06);
+    EXPECT_NEAR(h.Number("AAx", {"65", "1", std::to_string(rate).c_str(), kSult}) / value, 1.0, 1e-5);
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ namespace {
 using qn::host::Host;
 using qn::host::Value;
 
-constexpr double A = 0.00022, B = 0.0000027, c = 1.124;
-double MakehamP(double x, double t) { return std::exp(-A * t - B * std::pow(c, x) * (std::pow(c, t) - 1) / std::log(c)); }
+// The law's parameters A, B and c.
+constexpr double kA = 0.00022, kB = 0.0000027, kC = 1.124;
+double MakehamP(double x, double t) {
+    return std::exp(-kA * t - kB * std::pow(kC, x) * (std::pow(kC, t) - 1) / std::log(kC));
+}
 double L(int x) { return x > 120 ? 0.0 : 1e6 * MakehamP(20, x - 20); }
 double CompleteExpectancy(int x) {
     double sum = 0;

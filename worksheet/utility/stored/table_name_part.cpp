@@ -37,7 +37,7 @@ bool ReadValue(const CXlOper& cell, qnTableNamePart& part, int i, qnTableNameKin
         part.boolean[i] = cell.GetBool();
         if (part.boolean[i]) {
             part.present[i] = true;
-            part.fragment[i] = u"+";
+            part.fragment[i] = u'+';
         }
         return true;
     }
