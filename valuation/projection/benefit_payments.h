@@ -43,6 +43,7 @@ struct payment_context {
     // What the benefit's words select, found at the first payment.
     int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
     const std::vector<double>* recipient_ages = nullptr;
+    double participation_coverage = 0.0; // participation * coverage
 };
 
 // The benefit's "stopAge" when it has one (a finite number).
@@ -51,5 +52,28 @@ std::optional<double> read_stop_age(const benefit_definition& benefit);
 // Books the payment of month t with life weight x; insurance selects the
 // insurance grid slot and skips the unit conversion of annuities.
 void project_benefit_payments(payment_context& context, std::int32_t t, double x, bool insurance);
+
+// The payment months of an annuity cohort and the life weight of each: 1
+// within the guarantee (months since `start` below `guarantee`, or up to it
+// when paid in arrears), else the status survival of the member's survival
+// and the second life's at month t.
+struct annuity_schedule {
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    std::int32_t step = 1;
+    std::int32_t start = 0;
+    std::int32_t guarantee = 0;
+    bool due = true;
+    const std::vector<double>* survival = nullptr;
+    const std::vector<double>* second = nullptr;
+    int contingency = 0; // a life_contingency's kind
+};
+
+// Books every payment of the schedule in month order, exactly as
+// project_benefit_payments month by month would. Most of an active member's
+// work lies here (its cohorts pay over the rest of the horizon), so the
+// payments whose amount an earlier payment of the benefit has found are
+// booked on a short path that keeps the cohort's running sums in registers.
+void book_annuity_payments(payment_context& context, const annuity_schedule& schedule);
 
 } // namespace zrval::projection

@@ -62,7 +62,8 @@ double trend_factor(contractual_amount_context& context, std::int32_t t) {
 formula_amounts* shared_month(contractual_amount_context& context, std::int32_t t, bool at_exit) {
     formula_amounts* memo = context.formula_memo;
     if (memo == nullptr || at_exit || t < 0 || static_cast<std::size_t>(t) >= memo->known.size()) return nullptr;
-    if (context.scenario.reads_exit_fields(*context.benefit.formula)) return nullptr;
+    if (context.reads_exit < 0) context.reads_exit = context.scenario.reads_exit_fields(*context.benefit.formula);
+    if (context.reads_exit != 0) return nullptr;
     return memo;
 }
 
@@ -97,7 +98,8 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
 
 double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
     const benefit_definition& benefit = context.benefit;
-    const bool at_exit = benefit.formula_timing == "AtExit";
+    if (context.at_exit < 0) context.at_exit = benefit.formula_timing == "AtExit";
+    const bool at_exit = context.at_exit != 0;
     const std::int32_t e = at_exit ? context.cohort.exit_month : t;
     const double dt = trend_factor(context, t);
     double amount = 0.0;

@@ -2,7 +2,9 @@
 // The contractual amount of a benefit at a payment month, from whichever of
 // its three sources it has: a formula, a fixed amount grown by the benefit's
 // trend, or a retiree medical-cost block.
+#include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "valuation/request/benefits.h"
@@ -47,11 +49,39 @@ struct contractual_amount_context {
     // The fixed "amount", read at the first payment.
     int amount_source = -1; // -1 not yet known, 0 none, 1 fixed
     double fixed_amount = 0.0;
+    // What the benefit's words and formula select, found at the first
+    // amount: -1 not yet known, else 0 or 1.
+    int at_exit = -1;        // "formulaTiming" is "AtExit"
+    int reads_exit = -1;     // the formula reads a field of the exit cohort
 };
 
 // The benefit's amount for a payment in month t (before it is turned into an
 // amount per payment). The scenario values are set for the evaluation month
 // on every call: the exit month for formulas timed "AtExit", else t.
 double medical_cost_amount(contractual_amount_context& context, std::int32_t t);
+
+// medical_cost_amount's answer without its calls, where an earlier payment
+// of the benefit has already found everything month t needs: the trend
+// factor, and the formula's shared amount or the fixed amount. The checks
+// and the evaluation count are made as that function makes them. False when
+// the month is not known yet (call medical_cost_amount).
+inline bool known_amount(contractual_amount_context& context, std::int32_t t, double& amount) {
+    const std::size_t ti = static_cast<std::size_t>(t);
+    const std::vector<double>* trend = context.trend_factors;
+    if (t < 0 || trend == nullptr || ti >= trend->size() || (*trend)[ti] == 0.0 || context.at_exit != 0) return false;
+    if (context.benefit.formula) {
+        const formula_amounts* memo = context.formula_memo;
+        if (context.reads_exit != 0 || memo == nullptr || ti >= memo->known.size() || !memo->known[ti]) return false;
+        context.scenario.require_months(t, context.cohort);
+        count_reused_evaluation(context.formulas, memo->fallbacks[ti]);
+        amount = memo->amount[ti];
+    } else {
+        if (context.amount_source != 1) return false;
+        context.scenario.require_months(t, context.cohort);
+        amount = context.fixed_amount * (*trend)[ti];
+    }
+    if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + context.benefit.id);
+    return true;
+}
 
 } // namespace zrval::projection

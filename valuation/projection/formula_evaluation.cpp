@@ -16,11 +16,8 @@ formula::value evaluate_counted(formula_context& context, const formula::program
     return result;
 }
 
-void count_reused_evaluation(formula_context& context, std::int64_t fallbacks) {
-    context.table_fallback_count += fallbacks;
-    ++context.evaluation_count;
-    if (context.evaluation_count > max_formula_evaluations)
-        throw std::invalid_argument("Formula evaluation budget exceeded for " + context.participant_id);
+void throw_evaluation_budget(const formula_context& context) {
+    throw std::invalid_argument("Formula evaluation budget exceeded for " + context.participant_id);
 }
 
 std::int64_t event_code(std::string_view event) {
@@ -49,10 +46,6 @@ constexpr std::uint32_t all_fields = (1u << 9) - 1;
 // current.service, .event, .exitage and .exitservice: read at the exit month.
 constexpr std::uint32_t exit_fields = (1u << 1) | (1u << 4) | (1u << 5) | (1u << 6);
 
-bool within(const std::vector<double>& series, std::int32_t month) {
-    return month >= 0 && static_cast<std::size_t>(month) < series.size();
-}
-
 } // namespace
 
 formula::value& scenario_builder::slot(int index) {
@@ -60,13 +53,8 @@ formula::value& scenario_builder::slot(int index) {
     return *slots_[index];
 }
 
-void scenario_builder::require_months(std::int32_t t, const exit_cohort& cohort) const {
-    const std::int32_t m = cohort.exit_month;
-    // Every series the scenario reads must hold both months; the grid stage
-    // makes them all H + 1 long.
-    const bool inside = within(grid_.member_age, t) && within(grid_.member_age, m) && within(grid_.service, m) &&
-                        t >= 0 && static_cast<std::size_t>(t) < grid_.dates.size();
-    if (!inside) throw std::invalid_argument("Projection month is outside monthly grid.");
+void scenario_builder::throw_outside_grid() {
+    throw std::invalid_argument("Projection month is outside monthly grid.");
 }
 
 void scenario_builder::build(std::int32_t t, const exit_cohort& cohort, const benefit_definition& benefit,

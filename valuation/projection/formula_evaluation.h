@@ -2,6 +2,7 @@
 // Benefit and eligibility formulas run inside the projection: the scenario
 // values a formula sees at a month, and the evaluation counted against the
 // participant's budget.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,10 +35,16 @@ struct formula_context {
 // (checked after running) "Formula evaluation budget exceeded for " + id.
 formula::value evaluate_counted(formula_context& context, const formula::program& code);
 
+[[noreturn]] void throw_evaluation_budget(const formula_context& context);
+
 // Counts an evaluation whose result is reused from an earlier run of the
 // same program on the same values, exactly as running it again would: its
 // fallbacks are added and the budget is checked.
-void count_reused_evaluation(formula_context& context, std::int64_t fallbacks);
+inline void count_reused_evaluation(formula_context& context, std::int64_t fallbacks) {
+    context.table_fallback_count += fallbacks;
+    ++context.evaluation_count;
+    if (context.evaluation_count > max_formula_evaluations) throw_evaluation_budget(context);
+}
 
 // 1 Retirement, 2 Termination, 3 Disability, 4 Death, 0 any other event.
 std::int64_t event_code(std::string_view event);
@@ -68,9 +75,18 @@ public:
     bool reads_exit_fields(const formula::program& code);
 
     // The month check of build alone, for amounts that read no scenario.
-    void require_months(std::int32_t t, const exit_cohort& cohort) const;
+    // Every series the scenario reads must hold both months; the grid stage
+    // makes them all H + 1 long.
+    void require_months(std::int32_t t, const exit_cohort& cohort) const {
+        const std::int32_t m = cohort.exit_month;
+        const std::size_t ages = grid_.member_age.size();
+        const bool inside = t >= 0 && m >= 0 && static_cast<std::size_t>(t) < std::min(ages, grid_.dates.size()) &&
+                            static_cast<std::size_t>(m) < std::min(ages, grid_.service.size());
+        if (!inside) throw_outside_grid();
+    }
 
 private:
+    [[noreturn]] static void throw_outside_grid();
     formula::value& slot(int index);
     // Bit i set when the program reads scenario field i; worked out once
     // per program.

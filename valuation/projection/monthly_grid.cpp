@@ -2,6 +2,8 @@
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
 #include <cmath>
+#include <exception>
+#include <string_view>
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
@@ -9,8 +11,63 @@
 
 namespace zrval::projection {
 
+namespace {
+
+// Years from start to end under "CompletedMonths" for an end date that the
+// caller knows is not before start: the calendar months between them, less
+// one when end's day falls before start's day clamped to end's month. The
+// same count as age_service_between's, without its checks and day numbers,
+// which the grid would otherwise pay for every life in every month.
+double completed_month_years(const civil_date& start, const civil_date& end) {
+    const std::int32_t months = (end.year - start.year) * 12 + (end.month - start.month);
+    const std::int32_t length = days_in_month(end.year, end.month);
+    const std::int32_t day = start.day < length ? start.day : length;
+    return static_cast<double>(end.day < day ? months - 1 : months) / 12.0;
+}
+
+// Age or service at grid month j. Month 0 goes through the full conversion,
+// which checks both dates and their order; every later grid date follows
+// the valuation date, so from month 1 on completed months are counted here.
+double years_at_month(const civil_date& start, const participant_grid& g, std::size_t j,
+                      std::string_view convention, bool completed_months) {
+    if (j == 0 || !completed_months) return age_service_between(start, g.dates[j], convention);
+    return completed_month_years(start, g.dates[j]);
+}
+
+} // namespace
+
+std::vector<double>& request_series::trend_factors_at(double rate, std::size_t months) {
+    // Keyed by rate alone: -0 and +0 meet in one entry and give the same factors.
+    std::vector<double>& factors = trend_factors[rate];
+    if (factors.size() != months) factors.assign(months, 0.0);
+    return factors;
+}
+
+request_series build_request_series(const valuation_basis& basis) {
+    const std::int32_t horizon = basis.horizon_months;
+    request_series series;
+    // A series that cannot be computed is left empty: each participant's
+    // grid then meets the failure itself and reports it as its own.
+    try {
+        series.dates.reserve(static_cast<std::size_t>(horizon) + 1);
+        for (std::int32_t j = 0; j <= horizon; ++j) series.dates.push_back(add_months(basis.valuation_date, j));
+    } catch (const std::exception&) {
+        series.dates.clear();
+        return series;
+    }
+    if (!basis.yield_curve.empty()) return series;
+    try {
+        series.discount_factor.reserve(series.dates.size());
+        for (std::int32_t j = 0; j <= horizon; ++j)
+            series.discount_factor.push_back(1.0 / compound_annual_rate(basis.discount_rate, j / 12.0));
+    } catch (const std::exception&) {
+        series.discount_factor.clear();
+    }
+    return series;
+}
+
 participant_grid build_participant_grid(const participant& member, const json& object, const valuation_basis& basis,
-                                        const table_set& tables) {
+                                        const table_set& tables, const request_series* series) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;
     participant_grid g;
@@ -27,6 +84,13 @@ participant_grid build_participant_grid(const participant& member, const json& o
     g.dependent_death_probability.assign(points - 1, 0.0);
     g.spouse_survival.assign(points, 1.0);
     g.dependent_survival.assign(points, 1.0);
+
+    // The request's shared series, when given, hold the same dates and flat
+    // discount factors as the loop below would compute.
+    const bool shared_dates = series != nullptr && series->dates.size() == points;
+    const bool shared_discount = shared_dates && series->discount_factor.size() == points;
+    if (shared_dates) g.dates = series->dates;
+    if (shared_discount) g.discount_factor = series->discount_factor;
 
     const projection_tables view{tables, g.dates};
     const mortality_context mortality{view, g.service, member.mortality_improvement, basis.valuation_date.year};
@@ -53,22 +117,26 @@ participant_grid build_participant_grid(const participant& member, const json& o
         return p;
     };
 
+    const bool completed_months = convention == "CompletedMonths";
+
     for (std::int32_t j = 0; j <= horizon; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
-        g.dates[i] = add_months(basis.valuation_date, j);
-        g.member_age[i] = age_service_between(member.birth_date, g.dates[i], convention);
-        g.service[i] = age_service_between(member.hire_date, g.dates[i], convention);
+        if (!shared_dates) g.dates[i] = add_months(basis.valuation_date, j);
+        g.member_age[i] = years_at_month(member.birth_date, g, i, convention, completed_months);
+        g.service[i] = years_at_month(member.hire_date, g, i, convention, completed_months);
         if (member.spouse_birth_date) {
-            g.spouse_age[i] = age_service_between(*member.spouse_birth_date, g.dates[i], convention);
+            g.spouse_age[i] = years_at_month(*member.spouse_birth_date, g, i, convention, completed_months);
         }
         if (member.dependent_birth_date) {
-            g.dependent_age[i] = age_service_between(*member.dependent_birth_date, g.dates[i], convention);
+            g.dependent_age[i] = years_at_month(*member.dependent_birth_date, g, i, convention, completed_months);
         }
 
-        const double rate = basis.yield_curve.empty()
-                                ? basis.discount_rate
-                                : table_value_at_month(view, basis.yield_curve, j, g.member_age[i], g.service[i]);
-        g.discount_factor[i] = 1.0 / compound_annual_rate(rate, j / 12.0);
+        if (!shared_discount) {
+            const double rate = basis.yield_curve.empty()
+                                    ? basis.discount_rate
+                                    : table_value_at_month(view, basis.yield_curve, j, g.member_age[i], g.service[i]);
+            g.discount_factor[i] = 1.0 / compound_annual_rate(rate, j / 12.0);
+        }
 
         if (j == horizon) break;
         g.member_death_probability[i] = death_probability(member.mortality_table, j, g.member_age[i], member_last);

@@ -117,6 +117,7 @@ struct participant_valuation {
     participant_result& result;
     bool trace;
     json& payment_rows;
+    request_series* series; // the request's shared series, or null
 
     std::uint64_t cohort_months = 0;
     double terminal_exposure = 0.0;
@@ -227,7 +228,9 @@ struct participant_valuation {
 
             cohort_payment_totals sums;
             contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
-            amount.trend_factors = &trend_factors;
+            // The same factors as the benefit's own, kept for every
+            // participant of the request that has this trend.
+            amount.trend_factors = series != nullptr ? &series->trend_factors_at(trend, h + 1) : &trend_factors;
             amount.formula_memo = &formula_memo;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
@@ -256,13 +259,17 @@ struct participant_valuation {
                 const std::int32_t start = m + benefit.deferral_months;
                 const std::int32_t first = start + (due ? 0 : step);
                 const std::int32_t last = due ? horizon - 1 : horizon;
-                const std::int32_t g = benefit.guarantee_months;
-                for (std::int32_t t = first; t <= last; t += step) {
-                    const std::int32_t k = t - start;
-                    const bool certain = g > 0 && (due ? k < g : k <= g);
-                    const double x = certain ? 1.0 : status_survival(static_cast<std::size_t>(t));
-                    project_benefit_payments(payments, t, x, false);
-                }
+                annuity_schedule schedule;
+                schedule.first = first;
+                schedule.last = last;
+                schedule.step = step;
+                schedule.start = start;
+                schedule.guarantee = benefit.guarantee_months;
+                schedule.due = due;
+                schedule.survival = &survival;
+                schedule.second = &second;
+                schedule.contingency = contingency.kind;
+                book_annuity_payments(payments, schedule);
             }
 
             double exposure = status_survival(h);
@@ -297,9 +304,9 @@ participant_result project_participant(const json& object, const valuation_basis
 }
 
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace, monthly_rows* rows) {
+                                       bool trace, monthly_rows* rows, request_series* series) {
     const participant member = read_participant(object, basis);
-    const participant_grid grid = build_participant_grid(member, object, basis, tables);
+    const participant_grid grid = build_participant_grid(member, object, basis, tables, series);
     decrement_projection exits = project_decrements(member, object, basis, tables, grid, trace);
 
     formula_context formulas;
@@ -316,8 +323,8 @@ participant_result project_participant(const json& object, const valuation_basis
     json payment_rows = json::array();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
-                                   payment_rows, 0,        exits.final_active, std::vector<double>(h + 1, 0.0),
-                                   std::nullopt, {}, {}, {}};
+                                   payment_rows, series,   0,        exits.final_active,
+                                   std::vector<double>(h + 1, 0.0), std::nullopt, {}, {}, {}};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {

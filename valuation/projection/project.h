@@ -5,6 +5,7 @@
 // both funding methods and the participant's result; and the "sensitivity"
 // operation that reruns a project request under shifted assumptions.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,10 +59,26 @@ struct participant {
 // std::invalid_argument, formula::Failure or the JSON library's errors.
 participant read_participant(const json& object, const valuation_basis& basis);
 
+// What every participant of one request shares on the monthly grid, worked
+// out once per request: the dates of months 0..H, the discount factors of
+// the flat discount rate (empty under a yield curve), and the trend factors
+// of each annual trend met so far (0 where a month's is not yet computed).
+struct request_series {
+    std::vector<civil_date> dates;
+    std::vector<double> discount_factor;
+    std::map<double, std::vector<double>> trend_factors; // by annual rate
+
+    // The trend factors of months 0..months-1 at the annual rate.
+    std::vector<double>& trend_factors_at(double rate, std::size_t months);
+};
+
+request_series build_request_series(const valuation_basis& basis);
+
 // The monthly grid of months 0..H: dates, ages, service, discount factors,
-// death probabilities and related-life survival.
+// death probabilities and related-life survival; with `series`, the request's
+// shared dates and discount factors are taken from it.
 participant_grid build_participant_grid(const participant& member, const json& object, const valuation_basis& basis,
-                                        const table_set& tables);
+                                        const table_set& tables, const request_series* series = nullptr);
 
 // The exits of the member: one cohort at month 0 for a member who is not
 // active, else the month-by-month masses of an active member.
@@ -132,9 +149,10 @@ struct monthly_rows {
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
 };
 
-// The same projection with the monthly rows left in `rows` (see above).
+// The same projection with the monthly rows left in `rows` (see above) and
+// the request's shared series taken from `series` when given.
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace, monthly_rows* rows);
+                                       bool trace, monthly_rows* rows, request_series* series = nullptr);
 
 // The "project" result with its participants' monthly rows left in `rows`.
 json run_project(const json& request, monthly_rows* rows);

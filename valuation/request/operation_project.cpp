@@ -81,6 +81,7 @@ json run_project(const json& request, monthly_rows* rows) {
     compensated_sum working_life;
     std::int64_t warning_count = 0;
     std::set<std::string, std::less<>> seen;
+    request_series series = build_request_series(basis);
     json participant_results = json::array();
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
@@ -90,7 +91,7 @@ json run_project(const json& request, monthly_rows* rows) {
             throw std::invalid_argument("Participant IDs must be nonempty and unique.");
         }
         try {
-            participant_result r = project_participant(*p, basis, tables, id == trace_id, rows);
+            participant_result r = project_participant(*p, basis, tables, id == trace_id, rows, &series);
             for (std::size_t j = 0; j < h; ++j) {
                 compensated_add(expected[j], r.expected_payments[j]);
                 compensated_add(present[j], r.present_values[j].sum);

@@ -1,6 +1,7 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
+#include "valuation/request/response_buffer.h"
 
 #include <array>
 #include <charconv>
@@ -106,6 +107,10 @@ std::string envelope_head(const std::string& operation) {
     return text;
 }
 
+// The most text one monthly row can take: 6 + 20 + 22 + 4 * (20 + 24) + 1
+// bytes, rounded up.
+constexpr std::size_t max_row_bytes = 256;
+
 // Copies a fixed text into a row buffer (inlined for literals).
 template <std::size_t N>
 char* put(char* p, const char (&text)[N]) {
@@ -116,9 +121,8 @@ char* put(char* p, const char (&text)[N]) {
 void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
     const std::size_t months = values.size() / 4;
     out += '[';
-    // One row is at most 6 + 20 + 22 + 4 * (20 + 24) + 1 bytes; it is
-    // composed in place and appended at once.
-    char row[256];
+    // A row is composed in place and appended at once.
+    char row[max_row_bytes];
     for (std::size_t j = 0; j < months; ++j) {
         char* p = row;
         if (j != 0) *p++ = ',';
@@ -187,10 +191,12 @@ std::string write_project_envelope(const json& result, const monthly_rows& rows)
         }
     }
     std::string text = envelope_head("project");
-    // About 150 bytes a monthly row.
+    // Room for the longest rows and a generous share of the rest: growing
+    // the text would copy all of it into fresh memory, while room never
+    // written costs no memory at all.
     std::size_t months = 0;
     for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-    text.reserve(text.size() + months * 160 + 4096);
+    reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
     append_result(text, result, rows, 0);
     text += '}';
     if (text.size() > max_response_bytes) {

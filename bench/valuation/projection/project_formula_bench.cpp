@@ -1,11 +1,18 @@
 // "project" on the sample request's population grown to many members: its
 // active member (exits from 55 to 65 over a 240-month horizon) and its
 // retiree, each with the benefit paid from a formula and, as the bound, from
-// the equivalent fixed amount (the same totals). Formula and fixed-amount
-// runs alternate in one benchmark so that a loaded machine slows both alike;
-// the counters give participants per second of each and their ratio, at two
-// population sizes to show the cost linear in participants. Goals: retirees
-// at 50,000 a second, actives at 5,000 a second.
+// the equivalent fixed amount (the same totals). Goals: retirees at 50,000 a
+// second, actives at 5,000 a second, and the cost linear in participants.
+//
+// Every run is timed in one loop with its bound, so that a loaded machine
+// slows both alike; the counters are ratios measured in the same run:
+//   formula_over_amount  time with the formula / time with the fixed amount
+//   large_over_small     time per member in one large request / in requests
+//                        of 100 members (1 when the cost is linear)
+// Retirees: 1,000 in one request against ten requests of 100. Actives: the
+// work estimate admits about 860 over 240 months in one request, so 1,000
+// actives are ten requests of 100, and linearity is 800 in one request
+// against eight requests of 100.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -13,8 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "valuation/request/operations.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;
 using zv::json;
@@ -48,17 +55,22 @@ json population(bool active, int count, bool formula) {
     return request;
 }
 
-// Requests of at most `per` members each (the work estimate admits about a
-// hundred actives over 240 months in one request).
+// `count` members as request texts of at most `per` members each.
 std::vector<std::string> requests(bool active, int count, int per, bool formula) {
     std::vector<std::string> texts;
-    for (int done = 0; done < count; done += per) texts.push_back(population(active, std::min(per, count - done), formula).dump());
+    for (int done = 0; done < count; done += per)
+        texts.push_back(population(active, std::min(per, count - done), formula).dump());
     return texts;
 }
 
-bool run_all(const std::vector<std::string>& texts) {
+// Answers every request, as a caller sends it: text in, text out. The texts
+// pass through DoNotOptimize so that nothing about them is known at compile
+// time.
+bool run_all(std::vector<std::string>& texts) {
     bool ok = true;
-    for (const std::string& text : texts) {
+    for (std::string& text : texts) {
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
         const std::string response = zv::evaluate_json(text);
         ok = ok && response.rfind("{\"success\":true", 0) == 0;
         benchmark::DoNotOptimize(response.data());
@@ -66,32 +78,39 @@ bool run_all(const std::vector<std::string>& texts) {
     return ok;
 }
 
+struct runs {
+    std::vector<std::string> formula;  // `members` with the formula, the headline figure
+    std::vector<std::string> amount;   // the same with the fixed amount: the bound
+    std::vector<std::string> large;    // `linear` members in one request
+    std::vector<std::string> small;    // `linear` members in requests of 100
+};
+
 void race(benchmark::State& state, bool active) {
     using Clock = std::chrono::steady_clock;
-    const int count = static_cast<int>(state.range(0));
+    const int members = 1000;
     const int per = active ? 100 : 1000;
-    // As a caller sends it: request text in, response text out.
-    const std::vector<std::string> withFormula = requests(active, count, per, true);
-    const std::vector<std::string> withAmount = requests(active, count, per, false);
+    const int linear = active ? 800 : 1000;
+    runs r{requests(active, members, per, true), requests(active, members, per, false),
+           requests(active, linear, linear, true), requests(active, linear, 100, true)};
     // Once untimed: the first run grows the heap.
-    if (!run_all(withFormula) || !run_all(withAmount)) {
+    if (!run_all(r.formula) || !run_all(r.amount) || !run_all(r.large) || !run_all(r.small)) {
         state.SkipWithError("the project request failed");
         return;
     }
-    double formulaSeconds = 0.0, amountSeconds = 0.0;
+    double seconds[4] = {0.0, 0.0, 0.0, 0.0};
+    std::vector<std::string>* order[4] = {&r.formula, &r.amount, &r.large, &r.small};
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        run_all(withFormula);
-        const auto t1 = Clock::now();
-        run_all(withAmount);
-        const auto t2 = Clock::now();
-        formulaSeconds += std::chrono::duration<double>(t1 - t0).count();
-        amountSeconds += std::chrono::duration<double>(t2 - t1).count();
+        for (int i = 0; i < 4; ++i) {
+            const auto t0 = Clock::now();
+            run_all(*order[i]);
+            seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
     }
-    const double members = static_cast<double>(count) * static_cast<double>(state.iterations());
-    state.counters["formula_per_s"] = members / formulaSeconds;
-    state.counters["amount_per_s"] = members / amountSeconds;
-    state.counters["formula_over_amount"] = formulaSeconds / amountSeconds;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["formula_per_s"] = members * n / seconds[0];
+    state.counters["amount_per_s"] = members * n / seconds[1];
+    state.counters["formula_over_amount"] = seconds[0] / seconds[1];
+    state.counters["large_over_small"] = seconds[2] / seconds[3];
 }
 
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }
@@ -99,5 +118,5 @@ void BM_ProjectSampleActives(benchmark::State& state) { race(state, true); }
 
 } // namespace
 
-BENCHMARK(BM_ProjectSampleRetirees)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjectSampleActives)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSampleRetirees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSampleActives)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "valuation/projection/benefit_payments.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/valuation/projection_fixture.h"
+#include "valuation/kernels/kernels.h"
 #include "valuation/projection/participant_schema.h"
 
 namespace zv = zrval::projection;
@@ -272,3 +275,81 @@ TEST(BenefitPayments, TraceRows) {
 }
 
 } // namespace
+
+namespace {
+
+// A benefit's cohorts booked as the cohort valuation books them, with the
+// trend factors and formula amounts shared across cohorts: month by month
+// through project_benefit_payments, or a whole schedule at once. Returns
+// each cohort's three running sums in order.
+std::vector<double> book_cohorts(Harness& h, bool whole_schedule, std::int32_t guarantee) {
+    const zv::benefit_definition& b = h.defs.at(0);
+    const std::size_t points = h.grid.dates.size();
+    std::vector<double> trend_factors(points, 0.0);
+    zv::formula_amounts memo;
+    memo.reset(points);
+    std::vector<double> survival(points, 0.0);
+    const std::vector<zv::exit_cohort> cohorts = {
+        {0, 0.25, "Retirement"}, {3, 0.125, "Retirement"}, {7, 0.3, "Retirement"}, {7, 0.2, "Termination"}};
+    std::vector<double> sums;
+    for (const zv::exit_cohort& cohort : cohorts) {
+        const std::size_t m = static_cast<std::size_t>(cohort.exit_month);
+        std::fill(survival.begin(), survival.end(), 0.0);
+        survival[m] = 1.0;
+        for (std::size_t t = m; t + 1 < points; ++t) survival[t + 1] = (1.0 - 0.013 * (1.0 + t / 7.0)) * survival[t];
+        zv::contractual_amount_context amount{b, cohort, 0.025, h.scenario, h.formulas, h.tables_view};
+        amount.trend_factors = &trend_factors;
+        amount.formula_memo = &memo;
+        zv::cohort_payment_totals totals;
+        zv::payment_context context{b, h.grid, amount, cohort, h.basis, h.output, totals, std::nullopt, false, &h.rows};
+        const std::int32_t last = h.basis.horizon_months - 1;
+        if (whole_schedule) {
+            zv::annuity_schedule schedule;
+            schedule.first = cohort.exit_month;
+            schedule.last = last;
+            schedule.start = cohort.exit_month;
+            schedule.guarantee = guarantee;
+            schedule.survival = &survival;
+            schedule.second = &h.grid.spouse_survival;
+            schedule.contingency = zv::classify_life_contingency("Member").kind;
+            zv::book_annuity_payments(context, schedule);
+        } else {
+            for (std::int32_t t = cohort.exit_month; t <= last; ++t) {
+                const bool certain = t - cohort.exit_month < guarantee;
+                zv::project_benefit_payments(context, t, certain ? 1.0 : survival[static_cast<std::size_t>(t)], false);
+            }
+        }
+        sums.insert(sums.end(), {totals.present_value.sum, totals.expected_payments.sum, totals.endpoint_value.sum});
+    }
+    return sums;
+}
+
+} // namespace
+
+TEST(BenefitPayments, ScheduleBooksEveryPaymentAsMonthByMonth) {
+    // Later cohorts reuse the amounts that earlier ones found; every figure
+    // and the evaluation count must be the month-by-month ones to the bit.
+    const json amounts[] = {json{{"amount", 500}, {"annualTrend", 0.025}},
+                            json{{"formula", "return 500.0 * Current.TrendFactor + Current.Month;"}},
+                            json{{"formula", "return 500.0 * Current.ExitAge;"}}};
+    for (const json& source : amounts) {
+        for (std::int32_t guarantee : {0, 5}) {
+            json changes = source;
+            changes["unit"] = "Annual";
+            changes["paymentsPerYear"] = 12;
+            Harness by_month(json::array({benefit(changes, source.contains("formula") ? "amount" : nullptr)}), 60,
+                             true, 24);
+            Harness at_once(json::array({benefit(changes, source.contains("formula") ? "amount" : nullptr)}), 60,
+                            true, 24);
+            const std::string what = source.dump() + " guarantee " + std::to_string(guarantee);
+            EXPECT_EQ(book_cohorts(at_once, true, guarantee), book_cohorts(by_month, false, guarantee)) << what;
+            EXPECT_EQ(at_once.formulas.evaluation_count, by_month.formulas.evaluation_count) << what;
+            for (std::size_t j = 0; j < 60; ++j) {
+                EXPECT_EQ(at_once.output.expected_payments[j], by_month.output.expected_payments[j]) << what << j;
+                EXPECT_EQ(at_once.output.present_values[j].sum, by_month.output.present_values[j].sum) << what << j;
+                EXPECT_EQ(at_once.output.present_values[j].compensation,
+                          by_month.output.present_values[j].compensation) << what << j;
+            }
+        }
+    }
+}

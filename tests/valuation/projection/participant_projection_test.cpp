@@ -157,6 +157,47 @@ TEST(ActiveDecrements, ExitsAndWorkingLife) {
     EXPECT_EQ(in_payment.working_life_years, 0.0);
 }
 
+TEST(MonthlyGrid, SharedSeriesAndMonthCountsMatchTheCalendarKernel) {
+    // Month ends, leap days and days past the end of shorter months, under
+    // every convention: the grid built with the request's shared series must
+    // hold exactly what the calendar kernel gives date by date.
+    const char* const valuation_dates[] = {"2026-01-01", "2026-01-31", "2024-02-29", "2025-03-15"};
+    const char* const birth_dates[] = {"1960-01-31", "1961-02-28", "1964-02-29", "1962-03-30", "1963-12-01",
+                                       "1959-07-15", "1965-04-30"};
+    for (const char* convention : {"CompletedMonths", "NextMonth", "NearestMonth", "QNCalendarMonths"}) {
+        for (const char* valuation_date : valuation_dates) {
+            json request = project_test::request({project_test::retiree("R")}, 40);
+            request["basis"]["valuationDate"] = valuation_date;
+            request["basis"]["monthConvention"] = convention;
+            const zv::valuation_basis basis = zv::read_basis(request);
+            const zv::table_set tables = zv::read_table_snapshots(request);
+            const zv::request_series series = zv::build_request_series(basis);
+            for (const char* birth : birth_dates) {
+                json& object = request["participants"][0];
+                object["birthDate"] = birth;
+                object["hireDate"] = birth; // service from birth: a second start date, same checks
+                object["spouseBirthDate"] = valuation_date;
+                const zv::participant member = zv::read_participant(object, basis);
+                const zv::participant_grid alone = zv::build_participant_grid(member, object, basis, tables);
+                const zv::participant_grid shared = zv::build_participant_grid(member, object, basis, tables, &series);
+                for (std::size_t j = 0; j < shared.dates.size(); ++j) {
+                    const zv::civil_date expected = zv::add_months(basis.valuation_date, static_cast<std::int32_t>(j));
+                    const std::string where = std::string(convention) + " " + valuation_date + " " + birth + " month " +
+                                              std::to_string(j);
+                    ASSERT_TRUE(shared.dates[j] == expected) << where;
+                    EXPECT_EQ(shared.member_age[j],
+                              zv::age_service_between(member.birth_date, expected, convention)) << where;
+                    EXPECT_EQ(shared.spouse_age[j],
+                              zv::age_service_between(*member.spouse_birth_date, expected, convention)) << where;
+                    EXPECT_EQ(shared.member_age[j], alone.member_age[j]) << where;
+                    EXPECT_EQ(shared.service[j], alone.service[j]) << where;
+                    EXPECT_EQ(shared.discount_factor[j], alone.discount_factor[j]) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(ParticipantValuation, RetireeEqualsTheAnnuityKernel) {
     // A life aged 100 paid 1 a year in advance until the table ends at 105.
     const std::vector<double> q = {0.2, 0.25, 0.3, 0.4, 1.0};

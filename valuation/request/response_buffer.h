@@ -1,0 +1,14 @@
+#pragma once
+// The text buffer that a large response is written into.
+#include <cstddef>
+#include <string>
+
+namespace zrval::projection {
+
+// Reserves room for `bytes` of text. A large buffer is freshly mapped memory
+// on every response, and first touching it page by page can cost more than
+// writing the text (a thousand participants' monthly rows are tens of MiB):
+// such a buffer is asked to be backed by large pages where the system can.
+void reserve_response_text(std::string& text, std::size_t bytes);
+
+} // namespace zrval::projection
