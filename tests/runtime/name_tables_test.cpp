@@ -32,8 +32,8 @@ struct Counted : qnLockedObject {
 // destructor spoils the value: a reader of a deleted object would see it
 // (and a thread sanitizer sees the race with the deletion).
 struct Reading : qnLockedObject {
-    Reading(std::atomic<int>* deleted, std::atomic<int>* created)
-        : qnLockedObject(0, Holding::shared), deleted(deleted) {
+    Reading(std::atomic<int>* deletions, std::atomic<int>* created)
+        : qnLockedObject(0, Holding::shared), deleted(deletions) {
         ++*created;
     }
     ~Reading() override {
