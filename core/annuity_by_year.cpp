@@ -39,21 +39,35 @@ struct FullYear {
     }
 };
 
-// l at a position of the schedule's table. An ultimate table is read from
-// its array directly, with the array's own interpolation, so that the walk
-// costs no call per year.
-class LReader {
+// l along the years of age of a schedule's table, walked down one whole age
+// at a time. An ultimate table is read from its array directly, each whole
+// age once, with the array's own interpolation (and so to its bits); a
+// select table is asked per position.
+class YearReader {
 public:
-    LReader(const qnSurvivorshipTable& table, const qnPaymentSchedule& schedule)
-        : table_(table), row_(schedule.selectOffset), rowFraction_(schedule.selectFraction) {
+    YearReader(const qnSurvivorshipTable& table, const qnPaymentSchedule& schedule, int index, double fraction)
+        : table_(table), row_(schedule.selectOffset), rowFraction_(schedule.selectFraction), index_(index),
+          fraction_(fraction), complement_(1.0 - fraction) {
         if (table.IsUltimate()) {
             l_ = table.ultimate->Data();
             n_ = table.ultimate->Count();
+            low_ = Whole(index);
+            high_ = Whole(index + 1);
         }
     }
-    double At(int i, double f) const {
-        if (l_ == nullptr) return table_.At(row_, rowFraction_, i, f);
-        return (1.0 - f) * Whole(i) + f * Whole(i + 1);
+    // One whole age down.
+    void Down() {
+        --index_;
+        if (l_ == nullptr) return;
+        high_ = low_;
+        low_ = Whole(index_);
+    }
+    // l at the whole age (1 * l + 0 * the next is l to the bit).
+    double AtWhole() const { return l_ != nullptr ? low_ : table_.At(row_, rowFraction_, index_, 0.0); }
+    // l at the walk's fraction of the year.
+    double AtFraction() const {
+        if (l_ == nullptr) return table_.At(row_, rowFraction_, index_, fraction_);
+        return complement_ * low_ + fraction_ * high_;
     }
 
 private:
@@ -62,27 +76,30 @@ private:
     const qnSurvivorshipTable& table_;
     std::int16_t row_;
     double rowFraction_;
+    int index_;
+    double fraction_;
+    double complement_;
     const double* l_ = nullptr;
     std::size_t n_ = 0;
+    double low_ = 0.0;
+    double high_ = 0.0;
 };
 
 // One payment a year: every year is a single payment, summed with the
 // payment loop's own arithmetic (and so to the same bits), in locals.
 double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
               std::int32_t mode) {
-    const LReader l(w.Table(), schedule);
+    YearReader l(w.Table(), schedule, w.WholeAge(), w.RestartFraction());
     const bool fromStart = mode == qnModeNoMortality;
     const double scale = fromStart ? (w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0) : w.InverseLx();
     const double s = it.DiscountStep();
     const double cola = it.Cola();
-    const double restart = w.RestartFraction();
     double v = it.V();
     const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
     double sum = cola * schedule.lastWeight * g0 * v;
-    int index = w.WholeAge();
     for (std::int32_t left = it.Remaining() - 1; left > 0; --left) {
-        --index;
-        const double g = l.At(index, restart) * scale;
+        l.Down();
+        const double g = l.AtFraction() * scale;
         v *= s;
         sum += cola * g * v;
     }
@@ -99,7 +116,6 @@ double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIte
                            const qnSurvivorship& walker, std::int32_t mode) {
     const std::int32_t m = iterator.M();
     if (m == 1) return Yearly(schedule, iterator, walker, mode);
-    const LReader table(walker.Table(), schedule);
     const double h = iterator.Period();
     // The iterator's own step between payments, so that both walks discount alike.
     const double s = iterator.DiscountStep();
@@ -115,14 +131,14 @@ double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIte
     left -= first;
 
     const FullYear full(s, m);
-    const double restart = walker.RestartFraction();
-    int index = walker.WholeAge();
-    double whole = table.At(index, 0.0);
+    const bool onWholeAges = walker.RestartFraction() == 0.0;
+    YearReader table(walker.Table(), schedule, walker.WholeAge(), walker.RestartFraction());
+    double whole = table.AtWhole();
     while (left > 0) {
-        --index;
         const double upper = whole;
-        whole = table.At(index, 0.0);
-        const double top = restart == 0.0 ? whole : table.At(index, restart);
+        table.Down();
+        whole = table.AtWhole();
+        const double top = onWholeAges ? whole : table.AtFraction();
         const double step = (whole - upper) * h;
         if (left < m) {
             sum += Payments(f, s, top, step, left);

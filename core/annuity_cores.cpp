@@ -5,16 +5,24 @@
 
 #include "core/annuity_by_year.h"
 #include "core/core_rows.h"
+#include "core/run_sums.h"
 
 namespace {
 
 using qn::core::detail::Checked;
 using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
+using qn::core::detail::RunSumsApply;
+using qn::core::detail::RunTerms;
+using qn::core::detail::SumByRuns;
 
 template <bool Detail>
-double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorship& w, qnDetailRecord* detail,
-                std::int32_t b, double c, std::int32_t mode) {
+double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
+                qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w = walker;
     const std::int32_t last = it.Remaining() - 1;
     const double W = s.lastWeight;
     const double invLu = w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0;
@@ -58,26 +66,68 @@ double LifeLoop(const qnPaymentSchedule& s, qnPaymentIterator& it, qnSurvivorshi
     return sum * invM;
 }
 
+// What turns each life's l into its share of a joint payment, by deferral
+// mode, and the factor of the certain payments.
+struct JointScales {
+    double k1, k2, sCertain = 1.0;
+    JointScales(const qnSurvivorship& w1, const qnSurvivorship& w2, std::int32_t mode) {
+        const double d1 = Ratio(w1.Lu(), w1.Lx()), d2 = Ratio(w2.Lu(), w2.Lx());
+        double f1 = 1.0, f2 = 1.0;
+        if (mode == qnModeApplyMortality) {
+            f1 = d1;
+            f2 = d2;
+        } else if (mode == qnModeLife1) {
+            f1 = sCertain = d1;
+        } else if (mode == qnModeLife2) {
+            f2 = sCertain = d2;
+        }
+        k1 = w1.Lu() != 0.0 ? f1 / w1.Lu() : 0.0;
+        k2 = w2.Lu() != 0.0 ? f2 / w2.Lu() : 0.0;
+    }
+};
+
+// The value-only sums by runs of payments (see core/run_sums.h) without a
+// certain period. Each family's first term is its loop's own arithmetic.
+
+// p1 p2 with p = a + d j on a run.
+struct JointPayments {
+    double k1, k2, W, cola;
+    std::int32_t last;
+    double First(std::int32_t k, double f, bool, bool, const qnSurvivorship& w1, const qnSurvivorship& w2) const {
+        const double weight = k == last ? W : 1.0;
+        const double p1 = w1.Lt() * k1, p2 = w2.Lt() * k2;
+        return weight * f * cola * (p1 * p2);
+    }
+    RunTerms Run(bool, bool, const qnSurvivorship& w1, const qnSurvivorship& w2) const {
+        const double a1 = w1.Lt() * k1, a2 = w2.Lt() * k2;
+        const double d1 = w1.StepSize() * k1, d2 = w2.StepSize() * k2;
+        return {cola * a1 * a2, cola * (a1 * d2 + a2 * d1), cola * d1 * d2};
+    }
+};
+
+double JointByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
+                   qnSurvivorship& w1, qnSurvivorship& w2, std::int32_t mode) {
+    const std::int32_t G1 = s1.paymentCount, G2 = s2.paymentCount;
+    const double h = G1 < G2 ? s1.lastWeight : G2 < G1 ? s2.lastWeight : std::min(s1.lastWeight, s2.lastWeight);
+    const JointScales x(w1, w2, mode);
+    const JointPayments family{x.k1, x.k2, h, it.Cola(), it.Remaining() - 1};
+    return SumByRuns(family, it, it.V(), w1, it.Remaining(), w2, it.Remaining()) * it.Period();
+}
+
 template <bool Detail>
-double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                 qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
-                 std::int32_t mode) {
+double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                 const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail, std::int32_t b,
+                 double c, std::int32_t mode) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     const std::int32_t G1 = s1.paymentCount, G2 = s2.paymentCount;
     const double h = G1 < G2 ? s1.lastWeight : G2 < G1 ? s2.lastWeight : std::min(s1.lastWeight, s2.lastWeight);
     const std::int32_t G = std::min(G1, G2);
     const double W = b < G ? h : b > G ? c : std::max(c, h);
-    const double d1 = Ratio(w1.Lu(), w1.Lx()), d2 = Ratio(w2.Lu(), w2.Lx());
-    double f1 = 1.0, f2 = 1.0, sCertain = 1.0;
-    if (mode == qnModeApplyMortality) {
-        f1 = d1;
-        f2 = d2;
-    } else if (mode == qnModeLife1) {
-        f1 = sCertain = d1;
-    } else if (mode == qnModeLife2) {
-        f2 = sCertain = d2;
-    }
-    const double k1 = w1.Lu() != 0.0 ? f1 / w1.Lu() : 0.0;
-    const double k2 = w2.Lu() != 0.0 ? f2 / w2.Lu() : 0.0;
+    const JointScales x(w1, w2, mode);
+    const double k1 = x.k1, k2 = x.k2, sCertain = x.sCertain;
     const double shown1 = mode == qnModeLife1 ? sCertain : 1.0;
     const double shown2 = mode == qnModeLife2 ? sCertain : 1.0;
     const std::int32_t last = it.Remaining() - 1;
@@ -147,10 +197,55 @@ LastSurvivorFactors FactorsFor(std::int32_t mode, const qnSurvivorship& w1, cons
     return x;
 }
 
+// ct1 p1 R + ct2 p2 P + U p1 p2 O with p = a + d j on a run; a life that
+// takes no part has p = 0.
+struct LastSurvivorPayments {
+    LastSurvivorFactors x;
+    double inv1, inv2, ct1, ct2, U, M, cola;
+    std::int32_t last;
+    double First(std::int32_t k, double f, bool on1, bool on2, const qnSurvivorship& w1,
+                 const qnSurvivorship& w2) const {
+        const double p1 = on1 ? w1.Lt() * inv1 : 0.0;
+        const double p2 = on2 ? w2.Lt() * inv2 : 0.0;
+        const double share = cola * (k == last ? M : 1.0);
+        return f * share * (ct1 * (p1 * x.R) + ct2 * (p2 * x.P) + U * (p1 * p2 * x.O));
+    }
+    RunTerms Run(bool on1, bool on2, const qnSurvivorship& w1, const qnSurvivorship& w2) const {
+        const double a1 = on1 ? w1.Lt() * inv1 : 0.0, a2 = on2 ? w2.Lt() * inv2 : 0.0;
+        const double d1 = on1 ? w1.StepSize() * inv1 : 0.0, d2 = on2 ? w2.StepSize() * inv2 : 0.0;
+        const double u = U * x.O;
+        return {cola * (ct1 * x.R * a1 + ct2 * x.P * a2 + u * a1 * a2),
+                cola * (ct1 * x.R * d1 + ct2 * x.P * d2 + u * (a1 * d2 + a2 * d1)), cola * u * d1 * d2};
+    }
+};
+
+double LastSurvivorByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
+                          qnSurvivorship& w1, qnSurvivorship& w2, std::int32_t mode, double ct1, double ct2) {
+    const bool alive1 = w1.Lu() != 0.0, alive2 = w2.Lu() != 0.0;
+    const std::int32_t n1 = alive1 ? s1.paymentCount : 0;
+    const std::int32_t n2 = alive2 ? s2.paymentCount : 0;
+    const double lw1 = alive1 ? s1.lastWeight : 0.0;
+    const double lw2 = alive2 ? s2.lastWeight : 0.0;
+    const LastSurvivorPayments family{FactorsFor(mode, w1, w2),
+                                      alive1 ? 1.0 / w1.Lu() : 0.0,
+                                      alive2 ? 1.0 / w2.Lu() : 0.0,
+                                      ct1,
+                                      ct2,
+                                      1.0 - ct1 - ct2,
+                                      n1 > n2 ? lw1 : n2 > n1 ? lw2 : std::max(lw1, lw2),
+                                      it.Cola(),
+                                      it.Remaining() - 1};
+    return SumByRuns(family, it, it.V(), w1, n1, w2, n2) * it.Period();
+}
+
 template <bool Detail>
-double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnPaymentIterator& it,
-                        qnSurvivorship& w1, qnSurvivorship& w2, qnDetailRecord* detail, std::int32_t b, double c,
-                        std::int32_t mode, double ct1, double ct2) {
+double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
+                        const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
+                        std::int32_t b, double c, std::int32_t mode, double ct1, double ct2) {
+    // The walk goes on copies in locals, which the compiler keeps in
+    // registers; the callers' iterator and walkers stay where they stand.
+    qnPaymentIterator it = iterator;
+    qnSurvivorship w1 = walker1, w2 = walker2;
     // A life dead at its start takes no part.
     const bool alive1 = w1.Lu() != 0.0, alive2 = w2.Lu() != 0.0;
     std::int32_t n1 = alive1 ? s1.paymentCount : 0;
@@ -219,8 +314,9 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
 enum class CertainFamily { Single, Joint, LastSurvivor };
 
 template <bool Detail, CertainFamily Family>
-double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
+double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
                    qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+    qnPaymentIterator it = iterator;  // in locals, as for the life loops
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
     const double product = weight1 * weight2;
@@ -302,8 +398,11 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
         return iterator.ZeroJoint(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
                                   iterator.Immediate(), detail);
-    if (detail == nullptr)
+    if (detail == nullptr) {
+        if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
+            return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
         return Checked(JointLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
+    }
     const std::int32_t G = iterator.Remaining();
     if (!qnDetailBegin(detail, qnJointAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
                        iterator.InterestSchedule(), iterator.Immediate()))
@@ -316,9 +415,15 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
                                  qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                                  qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode,
                                  double continueTo1, double continueTo2) {
-    if (detail == nullptr)
+    if (detail == nullptr) {
+        const bool walks1 = walker1.Lu() == 0.0 || walker1.Walking();
+        const bool walks2 = walker2.Lu() == 0.0 || walker2.Walking();
+        if (b < 0 && RunSumsApply(iterator) && walks1 && walks2)
+            return Checked(LastSurvivorByRuns(schedule1, schedule2, iterator, walker1, walker2, mode, continueTo1,
+                                              continueTo2));
         return Checked(LastSurvivorLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
                                                continueTo1, continueTo2));
+    }
     const std::int32_t G = iterator.Remaining();
     if (!qnDetailBegin(detail, qnLastSurvivorAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
                        iterator.InterestSchedule(), iterator.Immediate()))

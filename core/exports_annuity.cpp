@@ -66,7 +66,7 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
 
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
     if (!SetupReady()) return F;
-    if (!ArgumentsValid(a)) return F;
+    if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
     const bool termForm =
@@ -127,7 +127,7 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
     if (!SetupReady()) return F;
-    if (!ArgumentsValid(a)) return F;
+    if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == JointForm::naxy || form == JointForm::mnaxy || form == JointForm::naxyc || form == JointForm::mnaxyc;
     const bool termForm =
@@ -232,7 +232,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
     using L = LastSurvivorForm;
     if (!SetupReady()) return F;
-    if (!ArgumentsValid(a)) return F;
+    if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm = form == L::nLSA || form == L::mnLSA || form == L::nLSAc || form == L::mnLSAc;
     const bool termForm = form == L::LSAn || form == L::mnLSA || form == L::LSAnc || form == L::mnLSAc;
     const bool certainForm = form == L::LSAc || form == L::LSAnc || form == L::nLSAc || form == L::mnLSAc;

@@ -1,12 +1,27 @@
 #pragma once
 // The rules of the annuity families, shared by the two flavours of every
 // annuity export and by the insurance exports' deferral shift.
+#include <cmath>
 #include <cstdint>
 
+#include "core/exports_conventions.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
 namespace qn::core::detail {
+
+// ArgumentsValid, with the one-segment schedules that the flat-rate flavour
+// builds (from numbers it has checked already) answered here instead of
+// being walked a second time; any other schedule takes the full check.
+template <class Args>
+bool QuickArgumentsValid(const Args& a) {
+    const auto oneSegment = [](const qnRateSchedule* s) {
+        return s->IsTerminal() && !std::isnan(s->annualRate) && !std::isnan(s->factor);
+    };
+    if (a.interest != nullptr && oneSegment(a.interest) && (a.cola == nullptr || oneSegment(a.cola)))
+        return ValidFrequency(a.m) && ValidMode(a.mode);
+    return ArgumentsValid(a);
+}
 
 // Re-bases a payment stream that started -deferral years ago on a private
 // copy of the cost-of-living schedule (the caller's array is never

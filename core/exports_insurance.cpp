@@ -61,7 +61,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
         a.deferred = 0.0;
         a.mode = qnModeApplyMortality;
     }
-    if (!ArgumentsValid(a)) return F;
+    if (!QuickArgumentsValid(a)) return F;
     TableHandle table;
     if (!table.Find(a.table1)) return F;
     const qnSurvivorshipTable& view = table.View();
@@ -89,7 +89,7 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
         a.deferred = 0.0;
         a.mode = qnModeApplyMortality;
     }
-    if (!ArgumentsValid(a)) return F;
+    if (!QuickArgumentsValid(a)) return F;
     TableHandle table1, table2;
     if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
     const qnSurvivorshipTable& view1 = table1.View();

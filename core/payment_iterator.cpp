@@ -21,7 +21,9 @@ constexpr std::uint32_t kLargeDetailBytes = 11770560;
 
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
                              const qnPaymentSchedule& schedule, bool immediate) {
-    *this = qnPaymentIterator();
+    // Copied from a constant rather than cleared through a temporary.
+    static constexpr qnPaymentIterator kUnset{};
+    *this = kUnset;
     interest_ = interest;
     colaSchedule_ = cola != nullptr ? cola : qnNoColaSchedule;
     schedule_ = &schedule;
@@ -38,7 +40,8 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     const qnRateSchedule* later = qnRateSchedule::InForce(interest, std::max(0.0, after));
     vNext_ = later->Discount(after);
     interestSegment_ = qnRateSchedule::InForce(later, std::max(0.0, T));
-    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+    // (1 + i)^1 is 1 + i to the bit; yearly payments skip the power.
+    step_ = m_ == 1 ? 1.0 + interestSegment_->annualRate : std::pow(1.0 + interestSegment_->annualRate, period_);
     v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
     stepsToInterestChange_ = static_cast<std::int32_t>((T - interestSegment_->fromTime) * m_) + 1;
 
@@ -57,28 +60,6 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     }
     remaining_ = G;
     stepsTaken_ = 0;
-}
-
-void qnPaymentIterator::ChangeColaSegment() {
-    while (colaSegment_->originTime != 0.0 && colaTime_ - colaSegment_->fromTime < -1e-15) ++colaSegment_;
-    const double d = colaTime_ - colaSegment_->fromTime;
-    stepsToColaChange_ = static_cast<std::int32_t>(m_ * d) + 1;
-    stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(d);
-    if (colaSegment_->annualRate == 0.0) {
-        cola_ = colaSegment_->factor;
-        colaStep_ = 1.0;
-    } else {
-        cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(d)) * colaSegment_->factor;
-        colaStep_ = 1.0 + colaSegment_->annualRate;
-    }
-}
-
-void qnPaymentIterator::ChangeInterestSegment() {
-    interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
-    stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
-    vNext_ = v_;
-    v_ = interestSegment_->Discount(time_);
-    step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
 }
 
 namespace {

@@ -24,7 +24,9 @@ public:
               bool immediate);
 
     // Moves to the payment before; false when the current one is the first.
-    bool Next() {
+    // Inline, with the segment changes, so that an iterator copied into a
+    // loop's locals can live in registers.
+    [[gnu::always_inline]] bool Next() {
         if (remaining_ <= 1) {
             remaining_ = 0;
             return false;
@@ -91,8 +93,26 @@ public:
                             std::int32_t m, bool immediate, qnDetailRecord* detail);
 
 private:
-    void ChangeColaSegment();
-    void ChangeInterestSegment();
+    [[gnu::always_inline]] void ChangeColaSegment() {
+        while (colaSegment_->originTime != 0.0 && colaTime_ - colaSegment_->fromTime < -1e-15) ++colaSegment_;
+        const double d = colaTime_ - colaSegment_->fromTime;
+        stepsToColaChange_ = static_cast<std::int32_t>(m_ * d) + 1;
+        stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(d);
+        if (colaSegment_->annualRate == 0.0) {
+            cola_ = colaSegment_->factor;
+            colaStep_ = 1.0;
+        } else {
+            cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(d)) * colaSegment_->factor;
+            colaStep_ = 1.0 + colaSegment_->annualRate;
+        }
+    }
+    [[gnu::always_inline]] void ChangeInterestSegment() {
+        interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
+        stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
+        vNext_ = v_;
+        v_ = interestSegment_->Discount(time_);
+        step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+    }
 
     const qnRateSchedule* interest_ = nullptr;
     std::uint8_t immediate_ = 0;

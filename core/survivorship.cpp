@@ -26,8 +26,16 @@ double qnSurvivorshipTable::At(std::int16_t selectOffset, double selectFraction,
     return triangular->InterpolateAt(selectOffset, selectFraction, i, f);
 }
 
+double qnSurvivorship::SelectAt(const qnGenerationalArray* table, std::int16_t row, double rowFraction, int i,
+                                double f) {
+    return table->InterpolateAt(row, rowFraction, i, f);
+}
+
 void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
-    *this = qnSurvivorship();
+    // Copied from a constant: a temporary would be cleared on the stack
+    // first and then copied, at a cost that shows on every call.
+    static constexpr qnSurvivorship kUnset{};
+    *this = kUnset;
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
@@ -43,6 +51,10 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
         return;
     }
     frozen_ = false;
+    if (table.IsUltimate()) {
+        l_ = table.ultimate->Data();
+        count_ = static_cast<int>(table.ultimate->Count());
+    }
     lead_ = schedule.beyondEnd ? 0.0 : 1.0;
     lx_ = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
     lu_ = At(schedule.periodStartIndex, schedule.periodStartFraction);
@@ -72,22 +84,6 @@ void qnSurvivorship::FillDeferred(const qnPaymentSchedule& schedule, const qnSur
                                   std::int32_t mode) {
     Fill(schedule, table);
     if (mode != 0 && !frozen_) lead_ = deferralSurvival_;
-}
-
-void qnSurvivorship::CrossYear() {
-    stepsLeft_ = m_;
-    fraction_ = restartFraction_;
-    --index_;
-    ltNext_ = lt_;
-    tpxNext_ = tpx_;
-    // The walk goes down one whole age: the upper end of this year's step is
-    // the value read at the start of the year just left.
-    const double upper = whole_;
-    whole_ = At(index_, 0.0);
-    lt_ = At(index_, fraction_);
-    step_ = (whole_ - upper) * period_;
-    tpx_ = lt_ * inverseLx_;
-    tpxStep_ = step_ * inverseLx_;
 }
 
 std::int32_t qnSurvivorship::Align(qnSurvivorship& other, std::int32_t g1, std::int32_t g2) {

@@ -62,7 +62,7 @@ public:
     void FillDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, std::int32_t mode);
 
     // One payment back.
-    void Step() {
+    [[gnu::always_inline]] void Step() {
         if (frozen_) return;
         if (--stepsLeft_ <= 0) {
             CrossYear();
@@ -82,7 +82,7 @@ public:
     std::int32_t Align(qnSurvivorship& other, std::int32_t g1, std::int32_t g2);
     // One payment back on two lives with n1 and n2 payments left: the life
     // with fewer payments left waits on its last payment.
-    static void StepBoth(qnSurvivorship& w1, std::int32_t& n1, qnSurvivorship& w2, std::int32_t& n2) {
+    [[gnu::always_inline]] static void StepBoth(qnSurvivorship& w1, std::int32_t& n1, qnSurvivorship& w2, std::int32_t& n2) {
         if (n2 < n1) {
             --n1;
             w1.Step();
@@ -94,6 +94,36 @@ public:
             --n2;
             w1.Step();
             w2.Step();
+        }
+    }
+
+    // n payments back at once, all within the current year of age (n below
+    // StepsLeft()): the values the same number of Step() calls reach, up to
+    // rounding.
+    [[gnu::always_inline]] void Advance(std::int32_t n) {
+        if (frozen_ || n <= 0) return;
+        stepsLeft_ = static_cast<std::int16_t>(stepsLeft_ - n);
+        fraction_ -= n * period_;
+        ltNext_ = lt_ + (n - 1) * step_;
+        tpxNext_ = tpx_ + (n - 1) * tpxStep_;
+        lt_ += n * step_;
+        tpx_ += n * tpxStep_;
+    }
+    // StepBoth `steps` times at once, within both lives' current years of
+    // age and without reaching the payment where a waiting life starts.
+    [[gnu::always_inline]] static void AdvanceBoth(qnSurvivorship& w1, std::int32_t& n1, qnSurvivorship& w2, std::int32_t& n2,
+                            std::int32_t steps) {
+        if (n2 < n1) {
+            n1 -= steps;
+            w1.Advance(steps);
+        } else if (n1 < n2) {
+            n2 -= steps;
+            w2.Advance(steps);
+        } else {
+            n1 -= steps;
+            n2 -= steps;
+            w1.Advance(steps);
+            w2.Advance(steps);
         }
     }
 
@@ -121,8 +151,31 @@ public:
     double InverseLx() const { return inverseLx_; }
 
 private:
-    void CrossYear();
-    double At(int i, double f) const { return table_.At(schedule_->selectOffset, schedule_->selectFraction, i, f); }
+    // Inline, as is all of the walk, so that a walker copied into a loop's
+    // locals can live in registers.
+    [[gnu::always_inline]] void CrossYear() {
+        stepsLeft_ = m_;
+        fraction_ = restartFraction_;
+        --index_;
+        ltNext_ = lt_;
+        tpxNext_ = tpx_;
+        // The walk goes down one whole age: the upper end of this year's step
+        // is the value read at the start of the year just left.
+        const double upper = whole_;
+        whole_ = At(index_, 0.0);
+        lt_ = At(index_, fraction_);
+        step_ = (whole_ - upper) * period_;
+        tpx_ = lt_ * inverseLx_;
+        tpxStep_ = step_ * inverseLx_;
+    }
+    // An ultimate table's l values are read here with the array's own
+    // interpolation (and so to its bits), without a call per payment year.
+    [[gnu::always_inline]] double At(int i, double f) const {
+        if (l_ != nullptr) return (1.0 - f) * Whole(i) + f * Whole(i + 1);
+        return SelectAt(table_.triangular, schedule_->selectOffset, schedule_->selectFraction, i, f);
+    }
+    static double SelectAt(const qnGenerationalArray* table, std::int16_t row, double rowFraction, int i, double f);
+    [[gnu::always_inline]] double Whole(int i) const { return i >= 0 && i < count_ ? l_[i] : 0.0; }
 
     double lead_ = 0.0;
     double lx_ = 0.0;
@@ -146,6 +199,8 @@ private:
     bool frozen_ = true;
     qnSurvivorshipTable table_;
     const qnPaymentSchedule* schedule_ = nullptr;
+    const double* l_ = nullptr;  // an ultimate table's l values, else null
+    int count_ = 0;
 };
 
 // An age interval on a table.

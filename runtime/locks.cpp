@@ -79,23 +79,36 @@ std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore) {
     return semaphore.waiting;
 }
 
-void qnLockedObject::lock() {
+int qnSpreadCount::threadLine() {
+    static std::atomic<int> nextLine{0};
+    thread_local const int line = nextLine.fetch_add(1, std::memory_order_relaxed) % kLines;
+    return line;
+}
+
+void qnLockedObject::lockAlone() {
     mutex.lock();
     holds_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool qnLockedObject::tryLock(std::int32_t ms) {
+bool qnLockedObject::tryLockAlone(std::int32_t ms) {
     if (!qnLockTimed(mutex, ms)) return false;
     holds_.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
-void qnLockedObject::unlock() {
+void qnLockedObject::unlockAlone() {
     holds_.fetch_sub(1, std::memory_order_acq_rel);
     mutex.unlock();
 }
 
 bool qnLockedObject::tryLockSole() {
+    if (shared_) {
+        // No new reader can come meanwhile (see the header), so a zero total
+        // stays zero.
+        if (pins_.load(std::memory_order_acquire) != 0 || readers_.total() != 0) return false;
+        readers_.add(1);
+        return true;
+    }
     if (!mutex.try_lock()) return false;
     // Having the mutex, only this thread can change the depth: a non-zero
     // depth means this thread held the object already.

@@ -1,8 +1,11 @@
 #include "runtime/name_tables.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "runtime/random.h"
 #include "runtime/text.h"
@@ -11,20 +14,48 @@ namespace {
 
 std::atomic<std::int32_t> heapKeys{0};
 
-std::uint16_t* BuildPermutation() {
-    auto* table = new std::uint16_t[65536];
-    for (std::uint32_t i = 0; i < 65536; ++i) table[i] = static_cast<std::uint16_t>(65535 - i);
+using HashPermutation = std::array<std::uint16_t, 65536>;
+
+// Every permutation built is kept for the life of the process: a rebuild
+// publishes a fresh copy, so readers never see a table being written, and a
+// reader that loaded an older one may still hash with it.
+struct BuiltPermutations {
+    std::mutex lock;
+    std::vector<std::unique_ptr<HashPermutation>> kept;
+};
+
+BuiltPermutations& Built() {
+    static BuiltPermutations built;
+    return built;
+}
+
+const std::uint16_t* BuildPermutation() {
+    auto table = std::make_unique<HashPermutation>();
+    HashPermutation& t = *table;
+    for (std::uint32_t i = 0; i < 65536; ++i) t[i] = static_cast<std::uint16_t>(65535 - i);
     qnRandom generator;
     for (std::uint32_t k = 0; k < 131072; ++k) {
         const std::uint16_t j = generator.next16();
-        std::swap(table[k & 0xFFFF], table[j]);
+        std::swap(t[k & 0xFFFF], t[j]);
     }
-    return table;
+    BuiltPermutations& built = Built();
+    const std::lock_guard<std::mutex> hold(built.lock);
+    built.kept.push_back(std::move(table));
+    return t.data();
 }
 
-// Built once and never freed; a rebuild publishes a fresh copy, so readers
-// never see a table being written.
 std::atomic<const std::uint16_t*> permutation{nullptr};
+
+// The tables' arrays come from here: null when memory is exhausted instead of
+// an exception, which the callers turn into their failure value or code.
+template <class T>
+std::unique_ptr<T[]> NewArrayOrNull(std::size_t n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
+}
+template <class T>
+std::unique_ptr<T> NewOrNull() {
+    return std::unique_ptr<T>(new (std::nothrow) T);
+}
 
 const std::uint16_t* Permutation() {
     const std::uint16_t* table = permutation.load(std::memory_order_acquire);
@@ -80,17 +111,17 @@ qnNameKey::qnNameKey(qnNameText name) {
     if (length == 0 || length > kMaxLength) return;
     char16_t* destination = inline_;
     if (length > kInlineUnits) {
-        heap_ = new (std::nothrow) char16_t[length + 1];
+        heap_ = NewArrayOrNull<char16_t>(length + 1);
         if (!heap_) return;  // an empty key
         heapKeys.fetch_add(1, std::memory_order_relaxed);
-        destination = heap_;
+        destination = heap_.get();
     }
     length_ = static_cast<std::uint16_t>(qnNormalizeNameTo(name.view, destination));
 }
 
 void qnNameKey::clear() {
     if (heap_) {
-        delete[] heap_;
+        heap_.reset();
         heapKeys.fetch_sub(1, std::memory_order_relaxed);
     }
     forget();
@@ -103,10 +134,10 @@ bool qnNameKey::equals(const qnNameKey& other) const {
 void qnNameKey::moveTo(qnNameKey& target) {
     if (&target == this) return;
     if (heap_) {
-        target.heap_ = heap_;
+        target.heap_ = std::move(heap_);
         target.inline_[0] = 0;
     } else {
-        target.heap_ = nullptr;
+        target.heap_.reset();
         std::memcpy(target.inline_, inline_, (length_ + 1) * sizeof(char16_t));
     }
     target.length_ = length_;
@@ -134,14 +165,8 @@ namespace qn::runtime::detail {
 template <class Value>
 NameBuckets<Value>::NameBuckets(std::int32_t requestedBuckets) {
     bucketCount = static_cast<std::uint16_t>(EvenBucketCount(requestedBuckets));
-    buckets = new (std::nothrow) Bucket[bucketCount];
+    buckets = NewArrayOrNull<Bucket>(bucketCount);
     if (!buckets) ThrowCode(qnMemoryExhaustedCode);
-}
-
-template <class Value>
-NameBuckets<Value>::~NameBuckets() {
-    for (std::int32_t b = 0; b < bucketCount; ++b) delete[] buckets[b].entries;
-    delete[] buckets;
 }
 
 template <class Value>
@@ -159,14 +184,13 @@ bool NameBuckets<Value>::insert(Value value, qnNameKey& key) {
         if (bucket.entries[i].key.equals(key)) return false;
     if (bucket.count >= bucket.capacity) {
         const std::int32_t capacity = (bucket.capacity & ~3) + 4;
-        Entry* grown = new (std::nothrow) Entry[capacity];
+        std::unique_ptr<Entry[]> grown = NewArrayOrNull<Entry>(capacity);
         if (!grown) return false;
         for (std::int32_t i = 0; i < bucket.count; ++i) {
             bucket.entries[i].key.moveTo(grown[i].key);
             grown[i].value = bucket.entries[i].value;
         }
-        delete[] bucket.entries;
-        bucket.entries = grown;
+        bucket.entries = std::move(grown);
         bucket.capacity = capacity;
     }
     Entry& entry = bucket.entries[bucket.count];
@@ -283,11 +307,9 @@ template class NameBuckets<void*>;
 template class NameBuckets<qnLockedObject*>;
 template class NameBuckets<std::int32_t>;
 
-TableLock::TableLock() : mutex_(new (std::nothrow) std::recursive_timed_mutex) {
+TableLock::TableLock() : mutex_(NewOrNull<std::recursive_timed_mutex>()) {
     if (!mutex_) ThrowCode(qnMemoryExhaustedCode);
 }
-
-TableLock::~TableLock() { delete mutex_; }
 
 std::int32_t TableLock::beginToken() {
     mutex_->lock();
@@ -508,13 +530,10 @@ qnObjectTable::qnObjectTable(std::int32_t bucketCount) : LockedNameTable(bucketC
 
 qnObjectTable::~qnObjectTable() {
     Guard hold(lock_.mutex());
-    entriesLeft();
+    closePassage();
     buckets_.sweep([](qnLockedObject* object) {
-        if (object && takeForDeletion(object)) {
-            object->unlock();
-            delete object;
-        }
         // Objects that some thread holds are left alive: it still uses them.
+        if (object) takeForDeletion(object).reset();
         return true;
     });
 }
@@ -525,9 +544,19 @@ bool qnObjectTable::kindMatches(std::int32_t objectKind, std::int32_t kind) {
     return objectKind == kind;
 }
 
-bool qnObjectTable::takeForDeletion(qnLockedObject* object) { return object->tryLockSole(); }
+std::unique_ptr<qnLockedObject> qnObjectTable::takeForDeletion(qnLockedObject* object) {
+    if (!object->tryLockSole()) return nullptr;
+    object->unlock();
+    return std::unique_ptr<qnLockedObject>(object);
+}
 
-
+void qnObjectTable::closePassage() {
+    generation_.fetch_add(1, std::memory_order_seq_cst);
+    // A relock's window is a few instructions and never waits for anything.
+    // Each relock counts on its thread's line, so a zero total means that
+    // every line was seen without a relock on it.
+    while (passing_.total() != 0) std::this_thread::yield();
+}
 
 qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_t kind) {
     if (!kindMatches(object->kind, kind)) {
@@ -538,9 +567,18 @@ qnLockedObject* qnObjectTable::lockAndFilter(qnLockedObject* object, std::int32_
 }
 
 qnLockedObject* qnObjectTable::relockIfUnchanged(qnLockedObject* object, std::uint64_t seen) {
-    Guard hold(lock_.mutex());
-    if (generation_.load(std::memory_order_acquire) != seen) return nullptr;
-    return object->tryLock(0) ? object : nullptr;
+    // Announce the relock before reading the generation; closePassage moves
+    // the generation before it waits for the announcements to clear, so one
+    // of the two sees the other (both sequentially consistent).
+    const int line = qnSpreadCount::threadLine();
+    passing_.addOn(line, 1);
+    bool held = generation_.load(std::memory_order_seq_cst) == seen;
+    if (held && object->shared_)
+        object->readers_.addOn(line, 1);
+    else if (held)
+        held = object->tryLock(0);
+    passing_.addOn(line, -1);
+    return held ? object : nullptr;
 }
 
 qnLockedObject* qnObjectTable::lookUp(qnNameText name, std::int32_t kind) {
@@ -588,13 +626,10 @@ bool qnObjectTable::removeAndDeleteUnlocked(qnNameText name) {
     for (std::int32_t i = 0; i < bucket.count; ++i) {
         if (!bucket.entries[i].key.equals(key)) continue;
         qnLockedObject* object = bucket.entries[i].value;
-        if (object && !takeForDeletion(object)) return false;
+        closePassage();
+        const std::unique_ptr<qnLockedObject> doomed = object ? takeForDeletion(object) : nullptr;
+        if (object && !doomed) return false;
         buckets_.removeAt(bucket, i);
-        entriesLeft();
-        if (object) {
-            object->unlock();
-            delete object;
-        }
         return true;
     }
     return false;
@@ -610,7 +645,7 @@ bool qnObjectTable::removeAndDeleteWithToken(std::int32_t token, qnNameText name
 bool qnObjectTable::detach(qnNameText name) {
     const qnNameKey key(name);
     Guard hold(lock_.mutex());
-    entriesLeft();
+    closePassage();
     return buckets_.removeEntry(key, nullptr);
 }
 
@@ -629,14 +664,8 @@ std::int32_t qnObjectTable::bucketSizeWithToken(std::int32_t token, std::int32_t
 
 bool qnObjectTable::sweep(std::int32_t token) {
     lock_.check(token);
-    entriesLeft();
-    buckets_.sweep([](qnLockedObject* object) {
-        if (!object) return true;
-        if (!takeForDeletion(object)) return false;
-        object->unlock();
-        delete object;
-        return true;
-    });
+    closePassage();
+    buckets_.sweep([](qnLockedObject* object) { return !object || takeForDeletion(object) != nullptr; });
     return buckets_.entryCount == 0;
 }
 

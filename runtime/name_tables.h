@@ -5,7 +5,8 @@
 //
 //   qnNameTable   name -> object pointer, with a release callback; locked.
 //   qnObjectTable name -> qnLockedObject owned by the table; locked; a lookup
-//                 hands the object out locked by the calling thread.
+//                 hands the object out locked by the calling thread (held
+//                 shared with other readers for objects that never change).
 //   qnNameIndex   name -> 32-bit index; no lock, its owner serialises use.
 //
 // The locked tables offer each operation locked (takes the table lock for
@@ -14,6 +15,7 @@
 // caller holds the lock already).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,7 +63,7 @@ public:
     void clear();
     // Empties the fields without freeing (after the text was handed on).
     void forget() noexcept {
-        heap_ = nullptr;
+        (void)heap_.release();
         length_ = 0;
         inline_[0] = 0;
     }
@@ -69,13 +71,13 @@ public:
     // The target (empty) receives the key; this key becomes empty.
     void moveTo(qnNameKey& target);
     std::uint16_t hash(std::uint16_t bucketCount) const;
-    const char16_t* text() const { return heap_ ? heap_ : inline_; }
+    const char16_t* text() const { return heap_ ? heap_.get() : inline_; }
     std::uint16_t length() const { return length_; }
     std::u16string_view view() const { return {text(), length_}; }
     void copyTextTo(char16_t* destination) const;
 
 private:
-    char16_t* heap_ = nullptr;
+    std::unique_ptr<char16_t[]> heap_;
     char16_t inline_[kInlineUnits + 1];
     std::uint16_t length_ = 0;
 };
@@ -96,11 +98,11 @@ public:
     struct Bucket {
         std::int32_t capacity = 0;
         std::int32_t count = 0;
-        Entry* entries = nullptr;
+        std::unique_ptr<Entry[]> entries;
     };
 
     explicit NameBuckets(std::int32_t requestedBuckets);  // throws 0x6000
-    ~NameBuckets();
+    ~NameBuckets() = default;
     NameBuckets(const NameBuckets&) = delete;
     NameBuckets& operator=(const NameBuckets&) = delete;
 
@@ -129,7 +131,7 @@ public:
     std::uint16_t bucketCount = 0;
     std::int32_t entryCount = 0;
     std::int32_t largestBucket = 0;
-    Bucket* buckets = nullptr;
+    std::unique_ptr<Bucket[]> buckets;
     std::int32_t iterBucket = -1;
     std::int32_t iterEntry = -1;
 };
@@ -138,7 +140,7 @@ public:
 class TableLock {
 public:
     TableLock();  // throws 0x6000
-    ~TableLock();
+    ~TableLock() = default;
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
@@ -153,7 +155,7 @@ public:
     void check(std::int32_t token) const;
 
 private:
-    std::recursive_timed_mutex* mutex_;
+    std::unique_ptr<std::recursive_timed_mutex> mutex_;
     std::atomic<std::int32_t> current_{0};
     std::int32_t next_ = 1028;
     std::atomic<std::thread::id> owner_{};
@@ -250,7 +252,7 @@ public:
 
     // Lookups return the object locked by the calling thread (unlock it once
     // per lookup), or null. The locked forms never wait for an object while
-    // they hold the table's lock. Kind 0 accepts any object, 2644 an object
+    // they hold the table's lock; a shared object is never waited for. Kind 0 accepts any object, 2644 an object
     // with all of its bits, any other kind only itself.
     qnLockedObject* find(qnNameText name);
     qnLockedObject* findKind(qnNameText name, std::int32_t kind);
@@ -278,25 +280,36 @@ public:
 
     static bool kindMatches(std::int32_t objectKind, std::int32_t kind);
 
-    // Moves on whenever any object table lets an entry go (removal, sweep,
-    // detach, destruction), under that table's lock. A caller that read it
+    // Moves on whenever any object table lets an entry go or tries to
+    // (removal, sweep, detach, destruction), under that table's lock, before
+    // any object is deleted. A caller that read it
     // before a lookup and finds it unchanged later knows that the object it
     // found is still in its table, hence alive.
     static std::uint64_t generation() { return generation_.load(std::memory_order_acquire); }
     // The object, locked for the calling thread without waiting, when no
     // entry has left any object table since `seen` was read; null otherwise
-    // (also when another thread holds the object: the caller then looks up
-    // the slow way, which knows how to wait).
+    // (also when another thread holds an unshared object: the caller then
+    // looks up the slow way, which knows how to wait). Takes no table lock,
+    // so readers of one table do not queue for it.
     qnLockedObject* relockIfUnchanged(qnLockedObject* object, std::uint64_t seen);
 
 private:
-    static void entriesLeft() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+    // With the table lock held, before any object of this table is deleted
+    // or let go: moves the generation on, then waits until no relock is
+    // passing by. A relock that starts later sees the new generation and
+    // touches no object; one that passed already holds its object, which
+    // deletion then finds held.
+    void closePassage();
     static inline std::atomic<std::uint64_t> generation_{0};
+    // Relocks under way (they take no lock, so deletion counts them).
+    qnSpreadCount passing_;
 
     qnLockedObject* lookUp(qnNameText name, std::int32_t kind);
     qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);
-    // With the table lock held: takes the object for deletion, or false.
-    static bool takeForDeletion(qnLockedObject* object);
+    // With the table lock held and the passage closed: the object's
+    // ownership when no thread holds it (the table's entry must then go),
+    // null otherwise.
+    static std::unique_ptr<qnLockedObject> takeForDeletion(qnLockedObject* object);
 };
 
 class qnNameIndex {

@@ -20,6 +20,9 @@ namespace {
 constexpr int kFetchAttempts = 3;
 constexpr std::int32_t kMortalitySweepAbove = 2048;
 constexpr std::int32_t kArrayGroupSweepAbove = 256;
+// Inserts of one built object: the title keeps being taken by objects that
+// leave again only while sweeps race the lookups; the bound ends that.
+constexpr int kPoolAttempts = 8;
 
 // Unlocks a pooled object on every path out of a scope unless released.
 class HeldObject {
@@ -70,14 +73,21 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
 // Pools a newly built object, locked for the caller, under its title. When
 // another thread pooled the same title meanwhile, that object is handed out
 // (found locked) and the new one deleted: unpooled, it would be left to nobody.
+// When that other object leaves the pool again before it can be found (a
+// sweep or removal in between), the new one is offered again: a caller is
+// never failed for a table that exists.
 template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
     object->lock();
-    if (pool->add(object.get(), title)) return object.release();
-    auto* other = static_cast<T*>(pool->findKind(title, kind));
-    if (other == object.get()) return object.release();
+    for (int attempt = 0; attempt < kPoolAttempts; ++attempt) {
+        if (pool->add(object.get(), title)) return object.release();
+        if (auto* other = static_cast<T*>(pool->findKind(title, kind))) {
+            object->unlock();
+            return other;
+        }
+    }
     object->unlock();
-    return other;
+    return nullptr;
 }
 
 class ServerTableSource : public qnTableSource {

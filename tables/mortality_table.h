@@ -1,9 +1,10 @@
 #pragma once
 // A decrement table ready for calculation: its header, its rates in
 // ultimate (dimension 1) or triangular (dimension 4) form, and the
-// survivorship array built from the rates. Pooled in the mortality pool and
-// handed out locked; its parts never change once it is pooled, so a holder
-// reads them without further locking.
+// survivorship array built from the rates. Pooled in the mortality pool;
+// its parts never change once it is pooled, so it is held shared: any number
+// of threads read it at once without further locking, and it is deleted only
+// when the last of them has let it go.
 #include <cstdint>
 #include <memory>
 

@@ -68,7 +68,7 @@ private:
 
 }  // namespace
 
-qnArrayGroup::qnArrayGroup(qnRecordBytes body) : qnLockedObject(qnArrayGroupKind) {
+qnArrayGroup::qnArrayGroup(qnRecordBytes body) : qnLockedObject(qnArrayGroupKind, Holding::shared) {
     if (!Build(body)) MarkInvalid();
 }
 

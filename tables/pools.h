@@ -3,8 +3,9 @@
 // raw data items as the data service returned them (server collection),
 // decoded decrement tables (mortality pool), groups of yearly arrays
 // (array-group pool) and stored interest series (interest-series pool).
-// Lookups hand objects out locked by the calling thread; sweeps delete only
-// objects that no thread holds.
+// Lookups hand objects out locked by the calling thread (tables and groups
+// shared with other readers, data items one thread at a time); sweeps delete
+// only objects that no thread holds.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,7 @@ private:
 // whole record is checked when the group is built: a record shorter than
 // its head or directory, with more than 32 arrays, or with a text or value
 // run outside it makes the group invalid, and an invalid group is never
-// pooled.
+// pooled. A group never changes once built, so its readers share it.
 class qnArrayGroup : public qnLockedObject {
 public:
     explicit qnArrayGroup(qnRecordBytes body);

@@ -17,8 +17,14 @@ struct Remembered {
     std::size_t length = 0;
     std::array<char16_t, kMaxUnits> text{};
 
-    bool Matches(const qnObjectTable* p, const char16_t* t, std::size_t n) const {
-        return pool == p && length == n && std::equal(t, t + n, text.begin());
+    // Whether this entry is for exactly `t` (which ends with its 0 unit) in
+    // `p`. Remembered texts hold no 0 unit, so the comparison stops at the
+    // end of a shorter `t` and never reads past it.
+    bool Matches(const qnObjectTable* p, const char16_t* t) const {
+        if (pool != p) return false;
+        for (std::size_t k = 0; k < length; ++k)
+            if (t[k] != text[k]) return false;
+        return t[length] == u'\0';
     }
 };
 
@@ -40,10 +46,8 @@ std::size_t ShortLength(const char16_t* text) {
 
 qnLockedObject* qnRecentFind(qnObjectTable* pool, const char16_t* text) {
     if (pool == nullptr || text == nullptr) return nullptr;
-    const std::size_t n = ShortLength(text);
-    if (n > kMaxUnits) return nullptr;
     for (Remembered& entry : recent.entries) {
-        if (!entry.Matches(pool, text, n)) continue;
+        if (!entry.Matches(pool, text)) continue;
         qnLockedObject* object = pool->relockIfUnchanged(entry.object, entry.generation);
         // Stale or busy: drop the entry so that the next lookup refreshes it.
         if (object == nullptr) entry = Remembered();
@@ -58,7 +62,7 @@ void qnRecentRemember(qnObjectTable* pool, const char16_t* text, qnLockedObject*
     if (n > kMaxUnits) return;
     Remembered* slot = nullptr;
     for (Remembered& entry : recent.entries) {
-        if (entry.Matches(pool, text, n)) slot = &entry;
+        if (entry.Matches(pool, text)) slot = &entry;
     }
     if (slot == nullptr) {
         slot = &recent.entries[recent.next];

@@ -4,7 +4,8 @@
 // normalising and hashing it. An entry holds no lock and keeps nothing
 // alive: it is trusted only while no entry has left any object table since
 // it was made (see qnObjectTable::generation), and the object is re-locked
-// under the pool's lock before it is handed out.
+// before it is handed out by a path that deletion waits for, without the
+// pool's lock, so threads reading one table do not queue for it.
 #include <cstdint>
 
 #include "runtime/name_tables.h"

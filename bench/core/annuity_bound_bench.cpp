@@ -1,7 +1,7 @@
-// qn_ax against the bounds of its arithmetic, measured interleaved in the
-// same run so that a loaded machine slows both alike: a bare loop over the
-// same q(x) (one payment at a time, l linear within the year) and, for
-// monthly payments, the closed form per year of age. The counters give the
+// qn_ax, qn_AAx and qn_axy against the bounds of their arithmetic, measured
+// interleaved in the same run so that a loaded machine slows both alike: a
+// bare loop over the same q(x) (one payment at a time, l linear within the
+// year) and, for monthly payments, the closed form per year of age. The counters give the
 // time per call of each and the ratios; run with repetitions and read the
 // medians. The inputs are read through volatile variables so that nothing
 // can be folded at compile time.
@@ -25,6 +25,7 @@ namespace {
 using exports_test::kUltimate;
 
 volatile double g_age = 65.0;
+volatile double g_age2 = 62.0;
 volatile double g_rate = 0.05;
 
 struct Ready {
@@ -90,8 +91,46 @@ double ClosedFormPerYear(const Ready& r, double age, int m, double i) {
     return sum * h;
 }
 
+// Whole-life insurance: deaths in each 1/m of a year paid at its end.
+double BareInsurance(const Ready& r, double age, int m, double i) {
+    const double h = 1.0 / m;
+    const double s = std::pow(1.0 + i, -h);
+    double sum = 0.0, v = s, l = 1.0;
+    for (std::size_t x = static_cast<std::size_t>(age) - r.firstAge; x < r.q.size(); ++x) {
+        const double drop = l * r.q[x] * h;
+        for (int j = 0; j < m; ++j) {
+            sum += v * drop;
+            v *= s;
+        }
+        l -= l * r.q[x];
+    }
+    return sum;
+}
+
+// Joint-life annuity-due on two whole ages: both lives linear within the
+// year, payments while both are within the table.
+double BareJoint(const Ready& r, double age1, double age2, int m, double i) {
+    const double h = 1.0 / m;
+    const double s = std::pow(1.0 + i, -h);
+    double sum = 0.0, v = 1.0, l1 = 1.0, l2 = 1.0;
+    std::size_t x1 = static_cast<std::size_t>(age1) - r.firstAge, x2 = static_cast<std::size_t>(age2) - r.firstAge;
+    for (; x1 < r.q.size() && x2 < r.q.size(); ++x1, ++x2) {
+        const double drop1 = l1 * r.q[x1] * h, drop2 = l2 * r.q[x2] * h;
+        double lt1 = l1, lt2 = l2;
+        for (int j = 0; j < m; ++j) {
+            sum += v * lt1 * lt2;
+            v *= s;
+            lt1 -= drop1;
+            lt2 -= drop2;
+        }
+        l1 -= l1 * r.q[x1];
+        l2 -= l2 * r.q[x2];
+    }
+    return sum * h;
+}
+
 // Runs `call` and `bound` in alternating batches and reports both times per
-// call and their ratio.
+// call and their ratio (averaged over the threads when several run).
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
     using Clock = std::chrono::steady_clock;
@@ -107,9 +146,10 @@ void Race(benchmark::State& state, Call call, Bound bound) {
         boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
     const double calls = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["call_ns"] = callNs / calls;
-    state.counters["bound_ns"] = boundNs / calls;
-    state.counters["ratio"] = callNs / boundNs;
+    const auto perThread = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgThreads); };
+    state.counters["call_ns"] = perThread(callNs / calls);
+    state.counters["bound_ns"] = perThread(boundNs / calls);
+    state.counters["ratio"] = perThread(callNs / boundNs);
 }
 
 double Ax(int m) { return qn_ax(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, false, nullptr); }
@@ -144,9 +184,56 @@ void BM_qn_ax_fixed_cost(benchmark::State& state) {
          [r] { return BareLoop(*r, g_age + 55.0, 1, g_rate); });
 }
 
+double AAx(int m) { return qn_AAx(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, nullptr); }
+double Axy(int m) {
+    return qn_axy(g_age, g_age2, static_cast<std::int16_t>(m), g_rate, kUltimate, kUltimate, -1, -1, 0.0, false,
+                  nullptr);
+}
+
+// Whole-life insurance against its bare loop.
+void BM_qn_AAx_vs_bare_loop_annual(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return AAx(1); }, [r] { return BareInsurance(*r, g_age, 1, g_rate); });
+}
+void BM_qn_AAx_vs_bare_loop_monthly(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return AAx(12); }, [r] { return BareInsurance(*r, g_age, 12, g_rate); });
+}
+
+// Joint-life annuity (65 and 62, one table looked up twice) against its
+// bare loop.
+void BM_qn_axy_vs_bare_loop_annual(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Axy(1); }, [r] { return BareJoint(*r, g_age, g_age2, 1, g_rate); });
+}
+void BM_qn_axy_vs_bare_loop_monthly(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Axy(12); }, [r] { return BareJoint(*r, g_age, g_age2, 12, g_rate); });
+}
+
+// Threads valuing on one table at once, each racing qn_ax against the closed
+// form over q(x) that no lock guards. While the threads share the table the
+// ratio stays near its one-thread value; threads that queue for the table
+// make it grow with their number. Goal: at 8 threads under 1.5 times the
+// one-thread ratio (on a machine with 8 free cores).
+void BM_qn_ax_one_table_threads(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [] { return Ax(12); }, [r] { return ClosedFormPerYear(*r, g_age, 12, g_rate); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_qn_ax_vs_bare_loop_annual);
 BENCHMARK(BM_qn_ax_vs_bare_loop_monthly);
 BENCHMARK(BM_qn_ax_vs_closed_form_monthly);
 BENCHMARK(BM_qn_ax_fixed_cost);
+BENCHMARK(BM_qn_AAx_vs_bare_loop_annual);
+BENCHMARK(BM_qn_AAx_vs_bare_loop_monthly);
+BENCHMARK(BM_qn_axy_vs_bare_loop_annual);
+BENCHMARK(BM_qn_axy_vs_bare_loop_monthly);
+BENCHMARK(BM_qn_ax_one_table_threads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();

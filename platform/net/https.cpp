@@ -9,7 +9,8 @@
 #include <strings.h>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/net/trust.h"
 #include "platform/win/environment.h"
@@ -88,7 +89,8 @@ struct Request final : Handle {
 };
 
 std::mutex g_handlesLock;
-std::unordered_set<const Handle*> g_handles;
+// The open handles, owned here: a handle lives from its open to its close.
+std::unordered_map<const Handle*, std::unique_ptr<Handle>> g_handles;
 
 // The connection a thread keeps open between its requests. It lives in the
 // connection cache of a transfer group, which a request borrows while it
@@ -138,9 +140,10 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Handle* Register(Handle* handle) {
+Handle* Register(std::unique_ptr<Handle> owned) {
+    Handle* handle = owned.get();
     std::lock_guard<std::mutex> guard(g_handlesLock);
-    g_handles.insert(handle);
+    g_handles.emplace(handle, std::move(owned));
     return handle;
 }
 
@@ -382,9 +385,10 @@ Request::~Request() {
 
 HINTERNET OpenSession(std::u16string_view userAgent) {
     GlobalInit();
-    auto* session = new Session();
+    auto owned = std::make_unique<Session>();
+    auto* session = owned.get();
     session->userAgent = win::Utf16ToUtf8(userAgent);
-    return Register(session);
+    return Register(std::move(owned));
 }
 
 HINTERNET Connect(HINTERNET sessionHandle, std::u16string_view host, std::uint16_t port) {
@@ -401,12 +405,13 @@ HINTERNET Connect(HINTERNET sessionHandle, std::u16string_view host, std::uint16
         SetLastError(ERROR_HTTP_INVALID_URL);
         return nullptr;
     }
-    auto* connection = new Connection();
+    auto owned = std::make_unique<Connection>();
+    auto* connection = owned.get();
     connection->InheritTimeouts(*session);
     connection->userAgent = session->userAgent;
     connection->host = ipv6 ? "[" + name + "]" : name;
     connection->port = port;
-    return Register(connection);
+    return Register(std::move(owned));
 }
 
 HINTERNET OpenRequest(HINTERNET connectionHandle, std::u16string_view verb, std::u16string_view path,
@@ -419,12 +424,13 @@ HINTERNET OpenRequest(HINTERNET connectionHandle, std::u16string_view verb, std:
         SetLastError(win::ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* request = new Request();
+    auto owned = std::make_unique<Request>();
+    auto* request = owned.get();
     request->InheritTimeouts(*connection);
     request->userAgent = connection->userAgent;
     request->verb = method;
     request->url = "https://" + connection->host + ":" + std::to_string(connection->port) + EncodePath(path);
-    return Register(request);
+    return Register(std::move(owned));
 }
 
 bool SetRedirectPolicy(HINTERNET handle, RedirectPolicy policy) {
@@ -646,15 +652,18 @@ bool ReadData(HINTERNET handle, void* buffer, std::size_t size, std::size_t* rea
 }
 
 bool CloseHandle(HINTERNET handle) {
+    std::unique_ptr<Handle> closing;
     {
         std::lock_guard<std::mutex> guard(g_handlesLock);
-        if (handle == nullptr || g_handles.erase(handle) == 0) {
+        auto found = handle == nullptr ? g_handles.end() : g_handles.find(handle);
+        if (found == g_handles.end()) {
             SetLastError(win::ERROR_INVALID_HANDLE);
             return false;
         }
+        closing = std::move(found->second);
+        g_handles.erase(found);
     }
-    delete handle;
-    return true;
+    return true;  // the handle is destroyed here, outside the table's lock
 }
 
 }  // namespace qn::net

@@ -357,4 +357,48 @@ TEST(LifeAnnuityCore, YearAtATimeSumMatchesThePaymentLoop) {
     }
 }
 
+// The same for the two-life annuities without a certain period: joint life,
+// and last survivor with the whole, two thirds and none of the payment
+// going on to the survivor; the second life's years of age turn at other
+// payments than the first's.
+TEST(JointAnnuityCores, SumsByRunsMatchThePaymentLoop) {
+    const RateTable select = MakeTriangularOf(Makeham());
+    qnDetailMemory detail(366);
+    ASSERT_TRUE(detail);
+    struct Shape {
+        double deferral, term;
+        bool immediate;
+        int mode;
+    };
+    const Shape shapes[] = {{0, 300, false, 0}, {0, 300, true, 0}, {7.25, 300, false, 1}, {3, 10.4, true, -2}};
+    for (const RateTable* t : {&Makeham(), &select}) {
+        for (int m : {1, 2, 4, 12, 365}) {
+            for (const Shape& shape : shapes) {
+                for (double age = 20; age <= 120.5; age += age < 110 ? 1.0 : 0.5) {
+                    const double age2 = age < 60 ? age + 7.4 : age - 11.7;
+                    auto compare = [&](const char* what, auto value) {
+                        Args a = Make(age, shape.deferral, shape.term, m, shape.immediate, 0.05, 0, 0, shape.mode);
+                        const double byRuns = value(a);
+                        a.detail = detail.get();
+                        const double byPayment = value(a);
+                        if (m == 1) {
+                            ASSERT_EQ(byRuns, byPayment) << what << " age " << age;
+                        } else {
+                            ASSERT_NEAR(byRuns, byPayment, 5e-13 * std::abs(byPayment))
+                                << what << " age " << age << " m " << m << " deferral " << shape.deferral
+                                << " term " << shape.term;
+                        }
+                    };
+                    compare("joint", [&](const Args& a) { return JointAnnuity(*t, a, age2); });
+                    compare("last survivor", [&](const Args& a) { return LastSurvivorAnnuity(*t, a, age2, 1, 1); });
+                    compare("two thirds", [&](const Args& a) {
+                        return LastSurvivorAnnuity(*t, a, age2, 2.0 / 3, 2.0 / 3);
+                    });
+                    compare("to neither", [&](const Args& a) { return LastSurvivorAnnuity(*t, a, age2, 0, 0); });
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // How the exports treat the table store: failures of the store become the
 // failure value with every table released, and two-life calls take their
-// tables in one order whichever life names which table.
+// tables in one order whichever life names which table; callers share a
+// table that the pool deletes only once they have let it go.
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "core/exports_conventions.h"
 #include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
+#include "tables/pools.h"
 #include "tests/core/exports_fixture.h"
 
 #define QN_HAVE_CORE_TYPES
@@ -107,6 +109,43 @@ TEST_F(ExportsTest, ConcurrentTwoLifeCallersInOppositeOrders) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Callers on several threads value on one table at once while another
+// thread sweeps the pool and removes the table, so that the table is deleted
+// and built again under them: every value is the lone caller's, and a table
+// is never deleted while a caller reads it.
+TEST_F(ExportsStoreTest, CallersOnOneTableWhileItIsSweptAndRemoved) {
+    qn::core::detail::SetTableLookupForTests(nullptr);  // the recording one is for one thread
+    const double lone = qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr);
+    ASSERT_NE(lone, QN_FAILURE_VALUE);
+    std::atomic<int> wrong{0}, gone{0};
+    std::atomic<bool> done{false};
+    std::thread deleter([&] {
+        for (int round = 0; !done.load(); ++round) {
+            if (round % 2 == 0) {
+                qnMortalityPoolSweep();
+                if (qnMortalityPoolCount() == 0) ++gone;
+            } else if (qnMortalityPoolRemove(kUltimate)) {
+                ++gone;
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            // Until the table went a few times, within a bound for a machine
+            // on which the deleter is never let in.
+            for (int k = 0; k < 200 || (gone.load() < 10 && k < 20000); ++k)
+                if (qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != lone) ++wrong;
+        });
+    for (auto& caller : callers) caller.join();
+    done = true;
+    deleter.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(gone.load(), 0);
+    EXPECT_EQ(HeldBeyondLookup(kUltimate), 0);
 }
 
 }  // namespace

@@ -147,4 +147,49 @@ TEST(InsuranceDetail, RowsAndTiming) {
     EXPECT_NEAR(sum, ls, 1e-15);
 }
 
+// Flat interest, no increase and no detail record take the sums by runs of
+// payments; a detail record forces the payment loop on the same schedules.
+// Both agree to rounding at every age and frequency, and to the bit with one
+// payment a year, for one life and for the first and the second of two
+// deaths, the lives' years of age turning at different payments. The loop
+// takes each period's deaths as the difference of two l values walked apart,
+// which with daily periods leaves a few 1e-14 of a cover of 1 uncertain
+// (the sums take a run's deaths whole and come out closer to the exact
+// value); hence the small absolute term.
+TEST(InsuranceCores, SumsByRunsMatchThePaymentLoop) {
+    const RateTable select = MakeTriangularOf(Makeham());
+    qnDetailMemory detail(366);
+    ASSERT_TRUE(detail);
+    struct Shape {
+        double deferral, term;
+        int mode;
+    };
+    const Shape shapes[] = {{0, 300, 0}, {7.25, 300, 1}, {3, 10.4, 0}, {2.5, 300, -1}};
+    for (const RateTable* t : {&Makeham(), &select}) {
+        for (int m : {1, 2, 4, 12, 365}) {
+            for (const Shape& shape : shapes) {
+                for (double age = 20; age <= 120.5; age += age < 110 ? 1.0 : 0.5) {
+                    const double age2 = age < 60 ? age + 7.4 : age - 11.7;
+                    auto compare = [&](const char* what, auto value) {
+                        Args a = Make(age, shape.deferral, shape.term, m, 0.05, 0, shape.mode);
+                        const double byRuns = value(a);
+                        a.detail = detail.get();
+                        const double byPayment = value(a);
+                        if (m == 1) {
+                            ASSERT_EQ(byRuns, byPayment) << what << " age " << age;
+                        } else {
+                            ASSERT_NEAR(byRuns, byPayment, 5e-13 * std::abs(byPayment) + 5e-14)
+                                << what << " age " << age << " m " << m << " deferral " << shape.deferral
+                                << " term " << shape.term;
+                        }
+                    };
+                    compare("single", [&](const Args& a) { return SingleInsurance(*t, a); });
+                    compare("first death", [&](const Args& a) { return FirstDeathInsurance(*t, a, age2); });
+                    compare("second death", [&](const Args& a) { return SecondDeathInsurance(*t, a, age2); });
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

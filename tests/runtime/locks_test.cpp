@@ -33,6 +33,21 @@ TEST(Locks, ZeroWaitTryIsRecursiveForTheHolderOnly) {
                 }).get());
 }
 
+TEST(Locks, ASharedObjectHasManyReadersAndNoDeleterWhileRead) {
+    qnLockedObject object(0, qnLockedObject::Holding::shared);
+    object.lock();
+    // Another thread reads at once, even with a zero wait.
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return object.tryLock(0); }).get());
+    EXPECT_EQ(object.holdDepth(), 2);
+    EXPECT_FALSE(object.tryLockSole());
+    object.unlock();
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return object.tryLockSole(); }).get());
+    object.unlock();  // the other reader's level, let go for it
+    EXPECT_TRUE(object.tryLockSole());
+    EXPECT_EQ(object.holdDepth(), 1);
+    object.unlock();
+}
+
 TEST(Locks, TimedLockWaitsForTheHolder) {
     std::recursive_timed_mutex mutex;
     mutex.lock();

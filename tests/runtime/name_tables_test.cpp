@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <set>
 #include <string>
@@ -25,6 +26,22 @@ struct Counted : qnLockedObject {
     explicit Counted(std::atomic<int>* counter, std::int32_t type = 0) : qnLockedObject(type), deleted(counter) {}
     ~Counted() override { ++*deleted; }
     std::atomic<int>* deleted;
+};
+
+// An object that never changes once pooled, so its readers share it. Its
+// destructor spoils the value: a reader of a deleted object would see it
+// (and a thread sanitizer sees the race with the deletion).
+struct Reading : qnLockedObject {
+    Reading(std::atomic<int>* deletions, std::atomic<int>* created)
+        : qnLockedObject(0, Holding::shared), deleted(deletions) {
+        ++*created;
+    }
+    ~Reading() override {
+        value = -1;
+        ++*deleted;
+    }
+    std::atomic<int>* deleted;
+    volatile int value = 7;
 };
 
 // Names that land in one bucket of a table of `buckets` buckets.
@@ -346,6 +363,84 @@ TEST(ObjectTable, ConcurrentLookupsInsertsAndSweeps) {
     for (int t = 0; t < 4; ++t) threads[t].join();
     stop = true;
     threads.back().join();
+    const std::int32_t token = table.beginToken();
+    EXPECT_TRUE(table.sweep(token));
+    table.endToken(token);
+    EXPECT_EQ(deleted.load(), created.load());
+}
+
+TEST(ObjectTable, ReadersOfASharedObjectDoNotWaitForEachOther) {
+    std::atomic<int> deleted{0}, created{0};
+    qnObjectTable table(8);
+    table.add(new Reading(&deleted, &created), u"shared");
+    qnLockedObject* mine = table.find(u"shared");
+    ASSERT_NE(mine, nullptr);
+    // Exclusive holding would leave the other lookup waiting for this thread.
+    auto other = std::async(std::launch::async, [&] {
+        qnLockedObject* theirs = table.find(u"SHARED");
+        const int depth = theirs ? theirs->holdDepth() : 0;
+        if (theirs) theirs->unlock();
+        return std::make_pair(theirs, depth);
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto [theirs, depth] = other.get();
+    EXPECT_EQ(theirs, mine);
+    EXPECT_EQ(depth, 2);
+    EXPECT_FALSE(table.removeAndDelete(u"shared"));  // still read here
+    mine->unlock();
+    EXPECT_TRUE(table.removeAndDelete(u"shared"));
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+// Several threads read one shared object, through the locked lookup and
+// through the lock-free relock of a remembered object, while another thread
+// sweeps it, removes it and puts a fresh one back: no reader ever reads an
+// object deleted under it, and every object is deleted exactly once.
+TEST(ObjectTable, SharedObjectsOutliveTheirReadersUnderSweepsAndRemovals) {
+    std::atomic<int> deleted{0}, created{0}, wrong{0}, rounds{0};
+    qnObjectTable table(16);
+    const auto put = [&] {
+        auto* fresh = new Reading(&deleted, &created);
+        if (!table.add(fresh, u"shared")) delete fresh;
+    };
+    put();
+    constexpr int kRounds = 1000;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            qnLockedObject* remembered = nullptr;
+            std::uint64_t seen = 0;
+            for (int i = 0; i < 2000 || rounds.load() < kRounds; ++i) {
+                qnLockedObject* object = remembered ? table.relockIfUnchanged(remembered, seen) : nullptr;
+                if (object == nullptr) {
+                    seen = qnObjectTable::generation();
+                    object = remembered = table.find(u"shared");
+                }
+                if (object == nullptr) continue;
+                for (int k = 0; k < 20; ++k)
+                    if (static_cast<Reading*>(object)->value != 7) ++wrong;
+                object->unlock();
+            }
+        });
+    std::atomic<bool> done{false};
+    std::thread deleter([&] {
+        for (int round = 0; !done.load(); ++round) {
+            if (round % 2 == 0) {
+                const std::int32_t token = table.beginToken();
+                table.sweep(token);
+                table.endToken(token);
+            } else {
+                table.removeAndDelete(u"shared");
+            }
+            put();
+            ++rounds;
+        }
+    });
+    for (auto& t : readers) t.join();
+    done = true;
+    deleter.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(deleted.load(), 0);  // deletion did interleave with the reading
     const std::int32_t token = table.beginToken();
     EXPECT_TRUE(table.sweep(token));
     table.endToken(token);

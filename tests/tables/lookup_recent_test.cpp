@@ -105,9 +105,9 @@ TEST_F(RecentLookups, ATableHeldElsewhereIsWaitedForAndNotKeptAlive) {
         t->unlock();
     });
     while (!holding.load()) std::this_thread::yield();
-    // This thread remembers the table; the other one holds it, so the
-    // remembered entry cannot be taken without waiting and the ordinary
-    // lookup waits for the holder.
+    // This thread remembers the table while the other one holds it: the
+    // table is handed out all the same (readers share it), whether or not
+    // the holder has let go by then.
     std::thread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         release = true;
