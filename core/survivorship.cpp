@@ -1,10 +1,23 @@
 #include "core/survivorship.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "runtime/calc_constants.h"
 #include "tables/generational_array.h"
 #include "tables/ultimate_array.h"
+
+namespace {
+
+// The survivorship arrays have no subclasses, so an exact type check finds
+// the same arrays as a dynamic_cast without its search of the hierarchy,
+// which showed on every call.
+template <class Array>
+const Array* ExactlyOf(const qnArrayType& array) {
+    return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
+}
+
+}  // namespace
 
 qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
     qnSurvivorshipTable view;
@@ -12,11 +25,11 @@ qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, co
     if (view.dimension == 1) {
         view.firstAge = rates.FirstAge();
         view.lastAge = rates.LastAge();
-        view.ultimate = dynamic_cast<const qnUltimateArray*>(&survivorship);
+        view.ultimate = ExactlyOf<qnUltimateArray>(survivorship);
     } else {
         view.firstAge = view.firstSelectAge = rates.FirstRow();
         view.lastAge = view.lastSelectAge = rates.LastRow();
-        view.triangular = dynamic_cast<const qnGenerationalArray*>(&survivorship);
+        view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
     return view;
 }
