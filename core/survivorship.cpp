@@ -52,7 +52,7 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
-    period_ = 1.0 / m_;
+    period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     if (!table.Valid()) {
         // No survivorship to read: nobody is alive, and the walker stays put.
         return;
@@ -70,8 +70,16 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
     }
     lead_ = schedule.beyondEnd ? 0.0 : 1.0;
     lx_ = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
-    lu_ = At(schedule.periodStartIndex, schedule.periodStartFraction);
-    deferralSurvival_ = lx_ != 0.0 ? lu_ / lx_ : 1.0;
+    // Without a deferral the period starts at the age: l is read once, and
+    // l / l of a finite non-zero l is exactly 1 without dividing.
+    const bool startsAtAge = !schedule.beyondEnd && schedule.periodStartIndex == schedule.ageIndex &&
+                             schedule.periodStartFraction == schedule.ageFraction;
+    lu_ = startsAtAge ? lx_ : At(schedule.periodStartIndex, schedule.periodStartFraction);
+    if (lx_ == 0.0) {
+        deferralSurvival_ = 1.0;
+    } else {
+        deferralSurvival_ = startsAtAge && std::isfinite(lx_) ? 1.0 : lu_ / lx_;
+    }
     le_ = At(schedule.endIndex, schedule.endFraction);
     index_ = schedule.lastPaymentIndex;
     fraction_ = schedule.lastPaymentFraction;
