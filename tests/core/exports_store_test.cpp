@@ -114,16 +114,27 @@ TEST_F(ExportsTest, ConcurrentTwoLifeCallersInOppositeOrders) {
 // Callers on several threads value on one table at once while another
 // thread sweeps the pool and removes the table, so that the table is deleted
 // and built again under them: every value is the lone caller's, and a table
-// is never deleted while a caller reads it.
+// is never deleted while a caller reads it. Readers that never pause together
+// could keep the table held for good (a held table is never deleted), so now
+// and then the deleter asks every caller to step aside once; the callers go
+// on until the deleter has done its rounds, however the threads are
+// scheduled, so the table really goes during the run.
 TEST_F(ExportsStoreTest, CallersOnOneTableWhileItIsSweptAndRemoved) {
     qn::core::detail::SetTableLookupForTests(nullptr);  // the recording one is for one thread
     const double lone = qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr);
     ASSERT_NE(lone, QN_FAILURE_VALUE);
-    std::atomic<int> wrong{0}, gone{0};
-    std::atomic<bool> done{false};
+    constexpr int kCallers = 4;
+    constexpr int kRounds = 64;
+    std::atomic<int> wrong{0}, gone{0}, aside{0}, rounds{0};
+    std::atomic<bool> done{false}, stepAside{false};
     std::thread deleter([&] {
-        for (int round = 0; !done.load(); ++round) {
-            if (round % 2 == 0) {
+        for (int round = 0; !done.load(); round = ++rounds) {
+            if (round % 16 == 15) {
+                stepAside = true;
+                while (aside.load() < kCallers && !done.load()) std::this_thread::yield();
+                if (qnMortalityPoolRemove(kUltimate)) ++gone;
+                stepAside = false;
+            } else if (round % 2 == 0) {
                 qnMortalityPoolSweep();
                 if (qnMortalityPoolCount() == 0) ++gone;
             } else if (qnMortalityPoolRemove(kUltimate)) {
@@ -133,12 +144,17 @@ TEST_F(ExportsStoreTest, CallersOnOneTableWhileItIsSweptAndRemoved) {
         }
     });
     std::vector<std::thread> callers;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < kCallers; ++t)
         callers.emplace_back([&] {
-            // Until the table went a few times, within a bound for a machine
-            // on which the deleter is never let in.
-            for (int k = 0; k < 200 || (gone.load() < 10 && k < 20000); ++k)
+            for (int k = 0; k < 200 || rounds.load() < kRounds; ++k) {
                 if (qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != lone) ++wrong;
+                if (stepAside.load()) {
+                    ++aside;
+                    while (stepAside.load()) std::this_thread::yield();
+                    --aside;
+                }
+            }
+            ++aside;  // a caller that has finished is out of the way for good
         });
     for (auto& caller : callers) caller.join();
     done = true;

@@ -105,10 +105,36 @@ double life_contingency_survival(double member, double second_life, std::string_
 // The same with the text classified once for many calls; an unknown text
 // still fails only when a survival is asked for.
 struct life_contingency {
-    int kind = 0;
+    // The kinds of a survival status; any other value is unknown.
+    static constexpr int member = 0;
+    static constexpr int second_life = 1; // "Spouse" or "Dependent"
+    static constexpr int joint = 2;
+    static constexpr int last_survivor = 3;
+    static constexpr int survivor = 4;
+    int kind = member;
 };
 life_contingency classify_life_contingency(std::string_view contingency);
-double life_contingency_survival(double member, double second_life, life_contingency contingency);
+
+// Checks both survivals and the kind, then combines them; the failures of
+// life_contingency_survival.
+double checked_life_contingency_survival(double member, double second_life, life_contingency contingency);
+
+// Inline because a projection asks for it once per payment: two valid
+// survivals of a known kind are combined here with the same operations,
+// anything else takes the checked path and fails there.
+inline double life_contingency_survival(double member, double second_life, life_contingency contingency) {
+    if (member >= 0.0 && member <= 1.0 && second_life >= 0.0 && second_life <= 1.0) {
+        switch (contingency.kind) {
+        case life_contingency::member: return member;
+        case life_contingency::second_life: return second_life;
+        case life_contingency::joint: return member * second_life;
+        case life_contingency::last_survivor: return (member + second_life) - member * second_life;
+        case life_contingency::survivor: return (1.0 - member) * second_life;
+        default: break;
+        }
+    }
+    return checked_life_contingency_survival(member, second_life, contingency);
+}
 
 // 1..2401 probabilities, each at most 1e-14 above the one before (1 before
 // the first).

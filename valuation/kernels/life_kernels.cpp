@@ -11,6 +11,12 @@ namespace zrval::projection {
 namespace {
 
 enum class contingency_kind { member, second_life, joint, last_survivor, survivor, member_with_spouse, unknown };
+// The header's inline survival relies on the same numbering.
+static_assert(static_cast<int>(contingency_kind::member) == life_contingency::member &&
+              static_cast<int>(contingency_kind::second_life) == life_contingency::second_life &&
+              static_cast<int>(contingency_kind::joint) == life_contingency::joint &&
+              static_cast<int>(contingency_kind::last_survivor) == life_contingency::last_survivor &&
+              static_cast<int>(contingency_kind::survivor) == life_contingency::survivor);
 
 // The text is classified once per call so that the row loop compares no
 // texts; an unknown text fails only when a period asks for it.
@@ -55,7 +61,7 @@ life_contingency classify_life_contingency(std::string_view contingency) {
     return {static_cast<int>(kind)};
 }
 
-double life_contingency_survival(double member, double second_life, life_contingency contingency) {
+double checked_life_contingency_survival(double member, double second_life, life_contingency contingency) {
     return combined_survival(member, second_life, static_cast<contingency_kind>(contingency.kind));
 }
 

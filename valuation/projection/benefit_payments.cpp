@@ -133,7 +133,7 @@ short_path plan_short_path(const payment_context& context) {
     if (amount.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 || (context.traced && context.trace_rows != nullptr) ||
         amount.trend_factors == nullptr)
         return plan;
-    const bool formula = context.benefit.formula.has_value();
+    const bool formula = context.benefit.formula != nullptr;
     if (formula ? (amount.reads_exit != 0 || amount.formula_memo == nullptr) : amount.amount_source != 1) return plan;
     const participant_grid& grid = context.grid;
     const std::int32_t m = context.cohort.exit_month;

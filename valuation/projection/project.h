@@ -57,7 +57,9 @@ struct participant {
 // up to and including the mortality table ids; then the improvement and
 // rate tables, whose failures wait for their first use. Failures are
 // std::invalid_argument, formula::Failure or the JSON library's errors.
-participant read_participant(const json& object, const valuation_basis& basis);
+// With `formulas`, the schema and compiled formulas are shared through it
+// with the other participants of the request.
+participant read_participant(const json& object, const valuation_basis& basis, formula_cache* formulas = nullptr);
 
 // What every participant of one request shares on the monthly grid, worked
 // out once per request: the dates of months 0..H, the discount factors of
@@ -67,6 +69,7 @@ struct request_series {
     std::vector<civil_date> dates;
     std::vector<double> discount_factor;
     std::map<double, std::vector<double>> trend_factors; // by annual rate
+    formula_cache formulas; // compiled as the participants are read
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);

@@ -16,7 +16,8 @@ constexpr std::string_view trigger_words[] = {"Retirement", "Termination", "Disa
                                               "Death",      "InPayment",   "Survivor"};
 
 benefit_definition read_benefit(const json& element, const std::vector<benefit_definition>& earlier,
-                                const std::shared_ptr<const formula::schema>& participant_schema) {
+                                const std::shared_ptr<const formula::schema>& participant_schema,
+                                formula_cache* cache) {
     require_object_keys(element, {"id", "label", "recipient", "kind", "unit", "paymentsPerYear", "deferralMonths",
                                   "guaranteeMonths", "coverage", "participation", "annualLapse", "triggers",
                                   "formulaTiming", "amount", "formula", "medicalCost", "eligibilityFormula",
@@ -65,12 +66,14 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     if (sources != 1)
         throw std::invalid_argument("Benefit must have exactly one amount, formula, or medical-cost source.");
 
-    if (element.contains("formula"))
-        out.formula = formula::compile_formula(require_text_member(element, "formula"), participant_schema,
-                                               formula::value_type::double_type);
+    const auto compile = [&](std::string_view member, formula::value_type type) {
+        const std::string& source = require_text_member(element, member);
+        if (cache != nullptr) return cache->compile(source, participant_schema, type);
+        return std::make_shared<const formula::program>(formula::compile_formula(source, participant_schema, type));
+    };
+    if (element.contains("formula")) out.formula = compile("formula", formula::value_type::double_type);
     if (element.contains("eligibilityFormula"))
-        out.eligibility = formula::compile_formula(require_text_member(element, "eligibilityFormula"),
-                                                   participant_schema, formula::value_type::bool_type);
+        out.eligibility = compile("eligibilityFormula", formula::value_type::bool_type);
 
     // Checked after compiling, so a formula fault is reported first.
     if (out.kind == "Insurance" && (out.guarantee_months != 0 || out.deferral_months != 0))
@@ -81,7 +84,8 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
 } // namespace
 
 std::vector<benefit_definition> read_benefits(const json& participant,
-                                              const std::shared_ptr<const formula::schema>& participant_schema) {
+                                              const std::shared_ptr<const formula::schema>& participant_schema,
+                                formula_cache* cache) {
     const json& benefits = participant.at("benefits");
     if (!benefits.is_array() || benefits.empty() || benefits.size() > max_benefits_per_participant)
         throw std::invalid_argument("Each participant needs 1..30 benefit definitions.");
@@ -90,7 +94,7 @@ std::vector<benefit_definition> read_benefits(const json& participant,
         participant_schema ? participant_schema : std::make_shared<const formula::schema>();
     std::vector<benefit_definition> out;
     out.reserve(benefits.size());
-    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared));
+    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared, cache));
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "valuation/formula/program.h"
 #include "valuation/formula/schema.h"
+#include "valuation/request/formula_cache.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
@@ -24,8 +25,10 @@ struct benefit_definition {
     std::string unit;      // Monthly, Annual, PerPayment
     std::string formula_timing = "AtPayment";
     std::vector<std::string> triggers;
-    std::optional<formula::program> formula;     // returns Double
-    std::optional<formula::program> eligibility; // returns Bool
+    // Shared read-only with every benefit of the request that has the same
+    // schema and formula text.
+    std::shared_ptr<const formula::program> formula;     // returns Double
+    std::shared_ptr<const formula::program> eligibility; // returns Bool
     std::int32_t payments_per_year = 12;
     std::int32_t deferral_months = 0;
     std::int32_t guarantee_months = 0;
@@ -36,10 +39,12 @@ struct benefit_definition {
 
 // Reads the participant's "benefits" (1..30 objects) in array order and
 // compiles their formulas against the participant schema, which every
-// program shares read-only. The first failure ends the read:
+// program shares read-only; with `cache`, a formula compiled before for the
+// same schema is taken from it. The first failure ends the read:
 // std::invalid_argument, formula::Failure or the JSON library's errors.
 std::vector<benefit_definition> read_benefits(const json& participant,
-                                              const std::shared_ptr<const formula::schema>& participant_schema);
+                                              const std::shared_ptr<const formula::schema>& participant_schema,
+                                              formula_cache* cache = nullptr);
 
 // The same for a schema the caller keeps: one shared copy is made for all
 // the participant's programs.

@@ -42,7 +42,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-participant read_participant(const json& object, const valuation_basis& basis) {
+participant read_participant(const json& object, const valuation_basis& basis, formula_cache* formulas) {
     require_object_keys(object, kParticipantMembers);
     participant p;
     p.id = require_text_member(object, "id");
@@ -73,8 +73,8 @@ participant read_participant(const json& object, const valuation_basis& basis) {
         throw std::invalid_argument("Dependent born after valuation date.");
     }
 
-    p.schema = build_shared_participant_schema(object);
-    p.benefits = read_benefits(object, p.schema);
+    p.schema = formulas != nullptr ? formulas->participant_schema(object) : build_shared_participant_schema(object);
+    p.benefits = read_benefits(object, p.schema, formulas);
     for (const benefit_definition& b : p.benefits) {
         if (b.recipient == "Dependent") {
             if (!p.dependent_birth_date) throw std::invalid_argument("Dependent date of birth required by " + b.id);

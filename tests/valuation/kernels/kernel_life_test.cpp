@@ -1,7 +1,10 @@
 // Life annuity and insurance kernels: closed forms for a constant rate, the
 // identity A = 1 - d ä on whole-life values, and the published Standard
 // Ultimate Life Table figures at 5% through the two operations.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +152,25 @@ TEST(LifeKernels, ContingenciesAndGuarantee) {
     EXPECT_EQ(failure_of([] { zv::life_contingency_survival(0.4, 0.5, "member"); }), "Unknown life contingency.");
     EXPECT_EQ(failure_of([] { zv::life_contingency_survival(0.4, 1.5, "Member"); }),
               "Spouse survival must be in [0,1].");
+    // The classified form fails as the checked one at the edges of [0,1],
+    // for non-finite survivals and for kinds that are no survival status.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0, -0.0, 1.0, 0.3, -1e-300, 1.0 + 1e-16 * 3, nan, inf, -inf};
+    for (const char* text : {"Member", "Spouse", "Joint", "LastSurvivor", "Survivor", "MemberWithSpouse", "x"}) {
+        const zv::life_contingency kind = zv::classify_life_contingency(text);
+        for (double pm : edges) {
+            for (double ps : edges) {
+                double fast = 0.0, checked = 0.0;
+                const std::string fast_failure = failure_of([&] { fast = zv::life_contingency_survival(pm, ps, kind); });
+                const std::string checked_failure =
+                    failure_of([&] { checked = zv::checked_life_contingency_survival(pm, ps, kind); });
+                EXPECT_EQ(fast_failure, checked_failure) << text << " " << pm << " " << ps;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(checked))
+                    << text << " " << pm << " " << ps;
+            }
+        }
+    }
 
     // A joint annuity over constant rates on both lives.
     const std::vector<double> m = constant_curve(0.1, 3), s = constant_curve(0.2, 3);

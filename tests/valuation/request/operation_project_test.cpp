@@ -178,4 +178,36 @@ TEST(SensitivityOperation, ShiftsAndDeltas) {
     EXPECT_EQ(failure(not_project), "Sensitivity base must be a project request.");
 }
 
+// Participants compiled in one request share a program only when schema,
+// formula text and return type all agree.
+TEST(OperationProject, FormulasCompileAgainstEachParticipantsOwnSchema) {
+    const auto with_factor = [](const std::string& id, const char* factor, const char* member, const char* text) {
+        json p = project_test::retiree(id);
+        p["formulaSchema"] = std::string("T\tfactors\tFactor\tdouble\tError\t0\t1\nA\tKey\tinteger\t1\nC\t") +
+                             factor + "\n";
+        json& b = p["benefits"][0];
+        b.erase("amount");
+        b["formula"] = "return 2400.0 * Factor[1];";
+        if (member != nullptr) b[member] = text;
+        return p;
+    };
+    json fixed_half = project_test::retiree("R-3");
+    fixed_half["benefits"][0]["amount"] = 600.0;
+    const json result = zv::run_project(project_test::request({with_factor("R-1", "0.5", nullptr, nullptr),
+                                                               with_factor("R-2", "0.25", nullptr, nullptr),
+                                                               project_test::retiree("R-4"), fixed_half}));
+    const json& people = result.at("participants");
+    const auto pvfb = [&](std::size_t i) { return people.at(i).at("summary").at("pvfb").get<double>(); };
+    EXPECT_DOUBLE_EQ(pvfb(0), pvfb(3)); // 1200 a year, as R-4's amount
+    EXPECT_DOUBLE_EQ(pvfb(1), pvfb(2)); // 600 a year, as R-3's
+
+    // The same text as a Bool eligibility first, then as a Double amount.
+    const char* test = "return Factor[1] > 0.0;";
+    json typed = with_factor("R-2", "0.5", "formula", test);
+    EXPECT_EQ(project_test::failure_of(
+                  project_test::request({with_factor("R-1", "0.5", "eligibilityFormula", test), typed})),
+              project_test::failure_of(project_test::request({typed})));
+    EXPECT_NE(project_test::failure_of(project_test::request({typed})), "");
+}
+
 } // namespace
