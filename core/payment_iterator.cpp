@@ -29,7 +29,7 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     schedule_ = &schedule;
     immediate_ = immediate ? 1 : 0;
     m_ = schedule.m > 0 ? schedule.m : 1;
-    period_ = 1.0 / m_;
+    period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     deferral_ = schedule.deferral;
     const std::int32_t G = schedule.paymentCount;
     const double T = schedule.lastPaymentTime;

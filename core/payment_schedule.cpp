@@ -21,6 +21,33 @@ void Split(double position, double base, std::int16_t& index, double& fraction) 
     fraction = y - whole;
 }
 
+// Times in periods of one payment frequency. When the frequency is a power
+// of two its reciprocal is exact, so t * (1 / m) is the same correctly
+// rounded number as t / m: the multiplication gives bit-identical results
+// and keeps divisions out of the serial chain of the layout.
+struct AnyFrequency {
+    explicit AnyFrequency(std::int32_t m)
+        : md(m), binary((m & (m - 1)) == 0), period(m == 1 ? 1.0 : 1.0 / md) {}
+    double Periods(double t) const { return binary ? t * period : t / md; }
+    // (count - 1) mod m + 1 for a count of at least one.
+    std::int32_t PlaceInCycle(std::int32_t count) const {
+        const std::int32_t m = static_cast<std::int32_t>(md);
+        return binary && count > 0 ? ((count - 1) & (m - 1)) + 1 : (count - 1) % m + 1;
+    }
+    double md;
+    bool binary;
+    double period;
+};
+
+// Yearly payments, the common case: every product with or quotient by the
+// frequency is by 1 and so exact, and the compiler drops it from the chain.
+struct Yearly {
+    static constexpr double md = 1.0;
+    static constexpr double period = 1.0;
+    static double Periods(double t) { return t; }
+    static std::int32_t PlaceInCycle(std::int32_t) { return 1; }
+};
+
 }  // namespace
 
 qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, double n, std::int32_t frequency,
@@ -98,9 +125,19 @@ void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::i
         error = 1;
         return;
     }
-    const double md = frequency;
     m = static_cast<std::int16_t>(frequency);
-    period = 1.0 / md;
+    if (frequency == 1) {
+        LayoutWith(Yearly{}, base, x, s, n, end, ultimateEnd, immediate);
+    } else {
+        LayoutWith(AnyFrequency(frequency), base, x, s, n, end, ultimateEnd, immediate);
+    }
+}
+
+template <class Frequency>
+void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, double s, double n, double end,
+                                   bool ultimateEnd, bool immediate) {
+    const double md = per.md;
+    period = per.period;
     noDeferral = (s - x - (immediate ? period : 0.0)) < kEps ? 1 : 0;
     const double u = immediate ? std::max(x, s - period) : s;
     Split(x, base, ageIndex, ageFraction);
@@ -113,10 +150,10 @@ void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::i
     double E;
     double F;
     if (ultimateEnd) {
-        E = s + std::trunc((end - (s + kEps5)) * md) / md;
+        E = s + per.Periods(std::trunc((end - (s + kEps5)) * md));
         F = 1.0 - std::trunc((E - s) * -kCountGuard * md);
     } else {
-        E = s + std::trunc((end - s) * md) / md;
+        E = s + per.Periods(std::trunc((end - s) * md));
         F = std::trunc((E - s + kEpsAlt) * md) + 1.0;
     }
     if (F < 0.0) F = x == s ? 1.0 : 0.0;
@@ -131,17 +168,18 @@ void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::i
     if (F < G) {
         G = std::max(F, 1.0);
         lastWeight = 1.0;
-        term = G / md;
+        term = per.Periods(G);
     }
     paymentCount = static_cast<std::int32_t>(G);
     age = x;
     startAge = s;
     deferral = s - x;
-    lastPaymentTime = deferral + (paymentCount - 1) / md;
+    const double lastPaymentOffset = per.Periods(paymentCount - 1);
+    lastPaymentTime = deferral + lastPaymentOffset;
 
-    Split(s + (paymentCount - 1) / md, base, lastPaymentIndex, lastPaymentFraction);
+    Split(s + lastPaymentOffset, base, lastPaymentIndex, lastPaymentFraction);
     Split(s + term, base, endIndex, endFraction);
-    lastPaymentInCycle = static_cast<std::int16_t>((paymentCount - 1) % frequency + 1);
+    lastPaymentInCycle = static_cast<std::int16_t>(per.PlaceInCycle(paymentCount));
     lastPaymentInYear = static_cast<std::int16_t>(std::trunc(lastPaymentFraction * md + kEps5) + 1.0);
 
     if (x >= end) {

@@ -55,4 +55,7 @@ private:
     // Steps shared by every form once the base and the end are known.
     void Layout(double base, double x, double s, double n, std::int32_t m, double end, bool ultimateEnd,
                 bool immediate);
+    template <class Frequency>
+    void LayoutWith(const Frequency& per, double base, double x, double s, double n, double end, bool ultimateEnd,
+                    bool immediate);
 };

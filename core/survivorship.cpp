@@ -1,10 +1,23 @@
 #include "core/survivorship.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "runtime/calc_constants.h"
 #include "tables/generational_array.h"
 #include "tables/ultimate_array.h"
+
+namespace {
+
+// The survivorship arrays have no subclasses, so an exact type check finds
+// the same arrays as a dynamic_cast without its search of the hierarchy,
+// which showed on every call.
+template <class Array>
+const Array* ExactlyOf(const qnArrayType& array) {
+    return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
+}
+
+}  // namespace
 
 qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
     qnSurvivorshipTable view;
@@ -12,11 +25,11 @@ qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, co
     if (view.dimension == 1) {
         view.firstAge = rates.FirstAge();
         view.lastAge = rates.LastAge();
-        view.ultimate = dynamic_cast<const qnUltimateArray*>(&survivorship);
+        view.ultimate = ExactlyOf<qnUltimateArray>(survivorship);
     } else {
         view.firstAge = view.firstSelectAge = rates.FirstRow();
         view.lastAge = view.lastSelectAge = rates.LastRow();
-        view.triangular = dynamic_cast<const qnGenerationalArray*>(&survivorship);
+        view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
     return view;
 }
@@ -39,7 +52,7 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
-    period_ = 1.0 / m_;
+    period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     if (!table.Valid()) {
         // No survivorship to read: nobody is alive, and the walker stays put.
         return;
@@ -57,8 +70,16 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
     }
     lead_ = schedule.beyondEnd ? 0.0 : 1.0;
     lx_ = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
-    lu_ = At(schedule.periodStartIndex, schedule.periodStartFraction);
-    deferralSurvival_ = lx_ != 0.0 ? lu_ / lx_ : 1.0;
+    // Without a deferral the period starts at the age: l is read once, and
+    // l / l of a finite non-zero l is exactly 1 without dividing.
+    const bool startsAtAge = !schedule.beyondEnd && schedule.periodStartIndex == schedule.ageIndex &&
+                             schedule.periodStartFraction == schedule.ageFraction;
+    lu_ = startsAtAge ? lx_ : At(schedule.periodStartIndex, schedule.periodStartFraction);
+    if (lx_ == 0.0) {
+        deferralSurvival_ = 1.0;
+    } else {
+        deferralSurvival_ = startsAtAge && std::isfinite(lx_) ? 1.0 : lu_ / lx_;
+    }
     le_ = At(schedule.endIndex, schedule.endFraction);
     index_ = schedule.lastPaymentIndex;
     fraction_ = schedule.lastPaymentFraction;

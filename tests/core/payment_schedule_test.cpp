@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/calc_constants.h"
+
 namespace {
 
 // An ultimate table of ages 20 to 120.
@@ -84,6 +89,45 @@ TEST(PaymentSchedule, PaymentOnTheEndCountsOnlyForSelectTables) {
     EXPECT_EQ(s.selectOffset, 40);
     EXPECT_NEAR(s.selectFraction, 0.5, 1e-15);
     EXPECT_EQ(s.ageIndex, 5);  // from the whole select age
+}
+
+// The layout takes shortcuts for frequencies whose reciprocal is exact
+// (yearly, and powers of two): they must give the same bits as dividing by
+// the frequency. Reference: the ultimate layout written out with divisions.
+TEST(PaymentSchedule, ExactFrequenciesLayOutToTheSameBitsAsDivision) {
+    using qn::runtime::kCountGuard;
+    using qn::runtime::kEps5;
+    struct Case {
+        double x, s, n;
+    } cases[] = {{65, 65, 300}, {65.3, 65.3, 55}, {64.7, 70.2, 10.37}, {20, 20, 0.3},
+                 {119.9, 120.6, 3}, {65, 66, 12.1}, {33.3, 40.01, 81.7}};
+    for (const int m : {1, 2, 4, 8, 12, 64}) {
+        for (const Case& c : cases) {
+            const double md = m;
+            const double E = c.s + std::trunc((121.0 - (c.s + kEps5)) * md) / md;
+            double F = 1.0 - std::trunc((E - c.s) * -kCountGuard * md);
+            if (F < 0.0) F = c.x == c.s ? 1.0 : 0.0;
+            double G = 1.0 + std::trunc(c.n * kCountGuard * md);
+            double term = c.n;
+            if (F < G) {
+                G = std::max(F, 1.0);
+                term = G / md;
+            }
+            const double last = c.s + (G - 1.0) / md - 20.0;
+            const double end = c.s + term - 20.0;
+            const qnPaymentSchedule s = Ultimate(c.x, c.s, c.n, m);
+            ASSERT_FALSE(s.error);
+            EXPECT_EQ(s.lastTimeBeforeEnd, E) << m << " " << c.x << " " << c.s << " " << c.n;
+            EXPECT_EQ(s.paymentCount, static_cast<int>(G));
+            EXPECT_EQ(s.lastPaymentTime, (c.s - c.x) + (G - 1.0) / md);
+            EXPECT_EQ(s.lastPaymentIndex, static_cast<int>(std::trunc(last)));
+            EXPECT_EQ(s.lastPaymentFraction, last - std::trunc(last));
+            EXPECT_EQ(s.endIndex, static_cast<int>(std::trunc(end)));
+            EXPECT_EQ(s.endFraction, end - std::trunc(end));
+            EXPECT_EQ(s.lastPaymentInCycle, (static_cast<int>(G) - 1) % m + 1);
+            EXPECT_EQ(s.period, 1.0 / md);
+        }
+    }
 }
 
 TEST(PaymentSchedule, ArgumentErrors) {
