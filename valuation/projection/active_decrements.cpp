@@ -22,7 +22,7 @@ competition_mode competition_of(const std::string& competition) {
 
 } // namespace
 
-decrement_projection project_decrements(const participant& member, const json& object, const valuation_basis& basis,
+decrement_projection project_decrements(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const participant_grid& grid, bool trace) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t months = static_cast<std::size_t>(horizon);

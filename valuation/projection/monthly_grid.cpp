@@ -66,7 +66,7 @@ request_series build_request_series(const valuation_basis& basis) {
     return series;
 }
 
-participant_grid build_participant_grid(const participant& member, const json& object, const valuation_basis& basis,
+participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;

@@ -306,8 +306,8 @@ participant_result project_participant(const json& object, const valuation_basis
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace, monthly_rows* rows, request_series* series) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
-    const participant_grid grid = build_participant_grid(member, object, basis, tables, series);
-    decrement_projection exits = project_decrements(member, object, basis, tables, grid, trace);
+    const participant_grid grid = build_participant_grid(member, basis, tables, series);
+    decrement_projection exits = project_decrements(member, basis, tables, grid, trace);
 
     formula_context formulas;
     set_formula_inputs(formulas, member, object, grid);

@@ -80,7 +80,7 @@ request_series build_request_series(const valuation_basis& basis);
 // The monthly grid of months 0..H: dates, ages, service, discount factors,
 // death probabilities and related-life survival; with `series`, the request's
 // shared dates and discount factors are taken from it.
-participant_grid build_participant_grid(const participant& member, const json& object, const valuation_basis& basis,
+participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series = nullptr);
 
 // The exits of the member: one cohort at month 0 for a member who is not
@@ -94,7 +94,7 @@ struct decrement_projection {
     json trace_rows = json::array();       // traced participant only
 };
 
-decrement_projection project_decrements(const participant& member, const json& object, const valuation_basis& basis,
+decrement_projection project_decrements(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const participant_grid& grid, bool trace);
 
 // The ee.* values and the participant's own "formulaValues".

@@ -115,8 +115,8 @@ TEST(ActiveDecrements, ExitsAndWorkingLife) {
     const zv::table_set tables = zv::read_table_snapshots(request);
     const json& object = request.at("participants")[0];
     const zv::participant member = zv::read_participant(object, basis);
-    const zv::participant_grid grid = zv::build_participant_grid(member, object, basis, tables);
-    const zv::decrement_projection exits = zv::project_decrements(member, object, basis, tables, grid, true);
+    const zv::participant_grid grid = zv::build_participant_grid(member, basis, tables);
+    const zv::decrement_projection exits = zv::project_decrements(member, basis, tables, grid, true);
     ASSERT_EQ(exits.cohorts.size(), 1u);
     EXPECT_EQ(exits.cohorts[0].exit_month, 12);
     EXPECT_EQ(exits.cohorts[0].event, "Retirement");
@@ -129,9 +129,9 @@ TEST(ActiveDecrements, ExitsAndWorkingLife) {
     // whole active probability out as one Death cohort.
     const json dying = project_test::request({project_test::active("A")}, 24, 1.0);
     const zv::participant_grid dying_grid =
-        zv::build_participant_grid(member, dying.at("participants")[0], basis, zv::read_table_snapshots(dying));
+        zv::build_participant_grid(member, basis, zv::read_table_snapshots(dying));
     const zv::decrement_projection death =
-        zv::project_decrements(member, object, basis, zv::read_table_snapshots(dying), dying_grid, false);
+        zv::project_decrements(member, basis, zv::read_table_snapshots(dying), dying_grid, false);
     ASSERT_EQ(death.cohorts.size(), 1u);
     EXPECT_EQ(death.cohorts[0].event, "Death");
     EXPECT_EQ(death.cohorts[0].exit_month, 1);
@@ -151,7 +151,7 @@ TEST(ActiveDecrements, ExitsAndWorkingLife) {
     json survivor = project_test::retiree("S");
     survivor["status"] = "Survivor";
     const zv::participant s = zv::read_participant(survivor, basis);
-    const zv::decrement_projection in_payment = zv::project_decrements(s, survivor, basis, tables, grid, false);
+    const zv::decrement_projection in_payment = zv::project_decrements(s, basis, tables, grid, false);
     ASSERT_EQ(in_payment.cohorts.size(), 1u);
     EXPECT_EQ(in_payment.cohorts[0].event, "Survivor");
     EXPECT_EQ(in_payment.working_life_years, 0.0);
@@ -178,8 +178,8 @@ TEST(MonthlyGrid, SharedSeriesAndMonthCountsMatchTheCalendarKernel) {
                 object["hireDate"] = birth; // service from birth: a second start date, same checks
                 object["spouseBirthDate"] = valuation_date;
                 const zv::participant member = zv::read_participant(object, basis);
-                const zv::participant_grid alone = zv::build_participant_grid(member, object, basis, tables);
-                const zv::participant_grid shared = zv::build_participant_grid(member, object, basis, tables, &series);
+                const zv::participant_grid alone = zv::build_participant_grid(member, basis, tables);
+                const zv::participant_grid shared = zv::build_participant_grid(member, basis, tables, &series);
                 for (std::size_t j = 0; j < shared.dates.size(); ++j) {
                     const zv::civil_date expected = zv::add_months(basis.valuation_date, static_cast<std::int32_t>(j));
                     const std::string where = std::string(convention) + " " + valuation_date + " " + birth + " month " +
@@ -284,7 +284,7 @@ TEST(ParticipantValuation, AllocationSumsEqualAFreshSumPerExitMonth) {
     const zv::table_set tables = zv::read_table_snapshots(request);
     const json& object = request.at("participants")[0];
     const zv::participant member = zv::read_participant(object, basis);
-    const zv::participant_grid grid = zv::build_participant_grid(member, object, basis, tables);
+    const zv::participant_grid grid = zv::build_participant_grid(member, basis, tables);
 
     zv::allocation_schedule schedule(member, basis, grid, true);
     for (int m : {36, 1, 5, 6, 20}) {
