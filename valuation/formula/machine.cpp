@@ -61,6 +61,33 @@ std::string warning_json(const table_definition& table, const std::string& keys,
     return out;
 }
 
+// The inputs of the fields a program references, found once per run so
+// that loading one costs no search of the value map.
+class resolved_inputs {
+public:
+    void add(std::int32_t field, const value* found) {
+        if (count_ < capacity) entries_[count_++] = {field, found};
+    }
+    // The entry of the field; false when it was not resolved up front.
+    bool find(std::int32_t field, const value*& found) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (entries_[i].field != field) continue;
+            found = entries_[i].found;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t capacity = 16;
+    struct entry {
+        std::int32_t field;
+        const value* found;
+    };
+    entry entries_[capacity];
+    std::size_t count_ = 0;
+};
+
 } // namespace
 
 value apply_binary_op(opcode code, const value& left, const value& right) {
@@ -144,6 +171,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
     std::vector<std::string> warnings;
     std::map<std::string, std::int64_t, std::less<>> fallback_uses;
     std::int64_t work = 0;
+    resolved_inputs resolved;
 
     // Stack and slots are written before they are read, so they are left
     // uninitialized: clearing 9 KB would cost more than a short formula.
@@ -162,9 +190,11 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 const auto entry = inputs->find(field.identity);
                 if (entry == inputs->end()) {
                     if (field.required) throw Failure("MissingInput", "Required input absent: " + field.symbol);
+                    resolved.add(index, nullptr);
                     continue;
                 }
                 if (entry->second.type != field.type) throw Failure("Context", "Input type differs: " + field.symbol);
+                resolved.add(index, &entry->second);
             } else if (field.required) {
                 const auto entry = texts.find(field.identity);
                 if (entry == texts.end() || entry->second.empty())
@@ -204,8 +234,10 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 const value* found = nullptr;
                 std::string_view text;
                 if (inputs != nullptr) {
-                    const auto entry = inputs->find(field.identity);
-                    if (entry != inputs->end()) found = &entry->second;
+                    if (!resolved.find(ins.operand, found)) {
+                        const auto entry = inputs->find(field.identity);
+                        if (entry != inputs->end()) found = &entry->second;
+                    }
                 } else {
                     const auto entry = texts.find(field.identity);
                     if (entry != texts.end()) text = entry->second;

@@ -1,6 +1,8 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
+#include "valuation/request/json_text.h"
+#include "valuation/request/number_text.h"
 #include "valuation/request/response_buffer.h"
 
 #include <array>
@@ -121,8 +123,9 @@ char* put(char* p, const char (&text)[N]) {
 void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
     const std::size_t months = values.size() / 4;
     out += '[';
-    // A row is composed in place and appended at once.
-    char row[max_row_bytes];
+    // A row is composed in place and appended at once; the last number may
+    // use its whole room.
+    char row[max_row_bytes + number_text_room];
     for (std::size_t j = 0; j < months; ++j) {
         char* p = row;
         if (j != 0) *p++ = ',';
@@ -137,13 +140,13 @@ void append_rows(std::string& out, const std::vector<double>& values, const mont
         // Numbers as the library writes them (its own shortest form, "1500.0"
         // for whole numbers), so that the rows match a whole dump's text.
         p = put(p, ",\"expectedPayment\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j]);
+        p = write_number(p, values[4 * j]);
         p = put(p, ",\"activeBeginning\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 1]);
+        p = write_number(p, values[4 * j + 1]);
         p = put(p, ",\"activeEnding\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 2]);
+        p = write_number(p, values[4 * j + 2]);
         p = put(p, ",\"presentValue\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 3]);
+        p = write_number(p, values[4 * j + 3]);
         *p++ = '}';
         out.append(row, static_cast<std::size_t>(p - row));
     }
@@ -152,22 +155,24 @@ void append_rows(std::string& out, const std::vector<double>& values, const mont
 
 // Writes value compactly; containers down to the participants' members are
 // walked so that each binary stand-in becomes its rows, everything else is
-// written by the library.
+// written as the library writes it.
 void append_result(std::string& out, const json& value, const monthly_rows& rows, int depth) {
-    if (value.is_binary()) {
+    if (depth > 3 || !(value.is_binary() || value.is_object() || value.is_array())) {
+        append_json(out, value);
+    } else if (value.is_binary()) {
         append_rows(out, rows.participants.at(static_cast<std::size_t>(value.get_binary().subtype())), rows);
-    } else if (depth < 3 && value.is_object()) {
+    } else if (value.is_object()) {
         out += '{';
         bool first = true;
         for (const auto& member : *value.get_ptr<const json::object_t*>()) {
             if (!first) out += ',';
             first = false;
-            out += write_compact(json(member.first));
+            append_json_text(out, member.first);
             out += ':';
             append_result(out, member.second, rows, depth + 1);
         }
         out += '}';
-    } else if (depth < 3 && value.is_array()) {
+    } else {
         out += '[';
         bool first = true;
         for (const json& element : value) {
@@ -176,8 +181,6 @@ void append_result(std::string& out, const json& value, const monthly_rows& rows
             append_result(out, element, rows, depth + 1);
         }
         out += ']';
-    } else {
-        out += write_compact(value);
     }
 }
 

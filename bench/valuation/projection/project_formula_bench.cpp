@@ -9,6 +9,11 @@
 //   formula_over_amount  time with the formula / time with the fixed amount
 //   large_over_small     time per member in one large request / in requests
 //                        of 100 members (1 when the cost is linear)
+//   print_only_per_s     members a second whose response numbers (the
+//                        monthly rows' doubles) can merely be printed by the
+//                        JSON library's printer: the bound the response's
+//                        text sets, whatever the projection costs
+//   formula_over_print   time with the formula / time printing alone
 // Retirees: 1,000 in one request against ten requests of 100. Actives: the
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
@@ -19,6 +24,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
 
 #include "valuation/projection/project.h"
 #include "valuation/request/operations.h"
@@ -78,6 +85,29 @@ bool run_all(std::vector<std::string>& texts) {
     return ok;
 }
 
+// The monthly rows' numbers of the responses to `texts`, in order.
+std::vector<double> response_numbers(const std::vector<std::string>& texts) {
+    std::vector<double> numbers;
+    for (const std::string& text : texts) {
+        zv::monthly_rows rows;
+        zv::run_project(json::parse(text), &rows);
+        for (const std::vector<double>& member : rows.participants)
+            numbers.insert(numbers.end(), member.begin(), member.end());
+    }
+    return numbers;
+}
+
+// Prints the numbers as the response does, one after another.
+void print_all(const std::vector<double>& numbers, std::vector<char>& text) {
+    char* p = text.data();
+    for (double x : numbers) {
+        p = nlohmann::detail::to_chars(p, p + 32, x);
+        *p++ = ',';
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+}
+
 struct runs {
     std::vector<std::string> formula;  // `members` with the formula, the headline figure
     std::vector<std::string> amount;   // the same with the fixed amount: the bound
@@ -97,7 +127,9 @@ void race(benchmark::State& state, bool active) {
         state.SkipWithError("the project request failed");
         return;
     }
-    double seconds[4] = {0.0, 0.0, 0.0, 0.0};
+    const std::vector<double> numbers = response_numbers(r.formula);
+    std::vector<char> text(numbers.size() * 32 + 64);
+    double seconds[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<std::string>* order[4] = {&r.formula, &r.amount, &r.large, &r.small};
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) {
@@ -105,12 +137,17 @@ void race(benchmark::State& state, bool active) {
             run_all(*order[i]);
             seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
         }
+        const auto t0 = Clock::now();
+        print_all(numbers, text);
+        seconds[4] += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["formula_per_s"] = members * n / seconds[0];
     state.counters["amount_per_s"] = members * n / seconds[1];
     state.counters["formula_over_amount"] = seconds[0] / seconds[1];
     state.counters["large_over_small"] = seconds[2] / seconds[3];
+    state.counters["print_only_per_s"] = members * n / seconds[4];
+    state.counters["formula_over_print"] = seconds[0] / seconds[4];
 }
 
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }
