@@ -11,9 +11,9 @@
 // digits are the library's: the same boundaries, the same cached powers
 // (taken from the library itself), products rounded the same way, the same
 // stopping and rounding rules. Only the arithmetic is cheaper: one 128-bit
-// product instead of four 32-bit ones, the integral digits written by
-// constant divisors instead of a division per digit by a variable power of
-// ten, and the text laid out with fixed-size copies.
+// product instead of four 32-bit ones, the integral digits written at once
+// instead of a division per digit by a variable power of ten, the fractional
+// digits two a step, and the text laid out with fixed-size copies.
 namespace zrval::projection {
 
 namespace {
@@ -83,20 +83,22 @@ inline int decimal_digits(uint32_t n) {
     return t + (n >= powers_of_ten[t] ? 1 : 0);
 }
 
-// Writes the k decimal digits of n at buffer.
+// Eight digits of n < 10^8 as characters, the first in the lowest byte:
+// halves, quarters and single digits split in parallel lanes.
+inline uint64_t eight_digits(uint32_t n) {
+    const uint64_t halves = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return (tens | ((quarters - tens * 10) << 8)) | 0x3030303030303030ULL;
+}
+
+// Writes the k decimal digits of n so that they end at buffer + k, as ten
+// digits with leading zeros: the 10 - k bytes before buffer are written too.
 inline void write_integer(char* buffer, uint32_t n, int k) {
-    char* end = buffer + k;
-    while (n >= 100) {
-        const uint32_t pair = n % 100;
-        n /= 100;
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * pair, 2);
-    }
-    if (n >= 10) {
-        std::memcpy(end - 2, digit_pairs + 2 * n, 2);
-    } else {
-        end[-1] = static_cast<char>('0' + n);
-    }
+    const uint64_t low = eight_digits(n % 100000000);
+    std::memcpy(buffer + k - 10, digit_pairs + 2 * (n / 100000000), 2);
+    std::memcpy(buffer + k - 8, &low, 8);
 }
 
 // Steps the last digit down while that brings the digits closer to w.
@@ -142,19 +144,32 @@ decimal generate_digits(char* buffer, uint64_t minus, uint64_t w, uint64_t plus,
         return {length, exponent + dropped};
     }
 
+    // Two digits a step: the remainder after two is taken from the product
+    // by 100 (its low bits suffice), so the step waits on one product only.
+    // The library stops after either digit; so does this.
+    const uint64_t mask = one - 1;
     int length = k;
-    int m = 0;
     for (;;) {
-        fractional *= 10;
-        buffer[length++] = static_cast<char>('0' + (fractional >> shift));
-        fractional &= one - 1;
-        delta *= 10;
-        dist *= 10;
-        ++m;
+        const uint64_t tenfold = fractional * 10;
+        const uint64_t first_rest = tenfold & mask;
+        const uint64_t second_rest = (fractional * 100) & mask;
+        buffer[length] = static_cast<char>('0' + (tenfold >> shift));
+        if (first_rest <= delta * 10) {
+            length += 1;
+            fractional = first_rest;
+            delta *= 10;
+            dist *= 10;
+            break;
+        }
+        buffer[length + 1] = static_cast<char>('0' + ((first_rest * 10) >> shift));
+        length += 2;
+        fractional = second_rest;
+        delta *= 100;
+        dist *= 100;
         if (fractional <= delta) break;
     }
     round_toward_w(buffer, length, dist, delta, fractional, one);
-    return {length, exponent - m};
+    return {length, exponent - (length - k)};
 }
 
 decimal shortest_digits(char* buffer, double value) {
@@ -217,8 +232,10 @@ char* write_number(char* out, double value) {
         std::memcpy(out, "0.0", 3);
         return out + 3;
     }
-    char digits[48];
-    std::memset(digits, '0', sizeof digits);
+    // Room before the digits for the integral part's leading zeros.
+    char text[64];
+    std::memset(text, '0', sizeof text);
+    char* digits = text + 16;
     const decimal d = shortest_digits(digits, value);
     return lay_out(out, digits, d.length, d.exponent);
 }
