@@ -1,5 +1,6 @@
 #include "valuation/formula/machine.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -87,6 +88,24 @@ private:
     entry entries_[capacity];
     std::size_t count_ = 0;
 };
+
+// Double sums, differences and products, the bulk of what formulas do, are
+// worked out here rather than by a call whose result comes back through
+// memory; whatever is not finite goes the general way and fails there.
+inline value sum_difference_or_product(opcode code, const value& left, const value& right) {
+    if (left.type == value_type::double_type && right.type == value_type::double_type) {
+        double x = 0.0;
+        bool done = true;
+        switch (code) {
+        case opcode::add: x = left.number + right.number; break;
+        case opcode::subtract: x = left.number - right.number; break;
+        case opcode::multiply: x = left.number * right.number; break;
+        default: done = false;
+        }
+        if (done && std::isfinite(x)) return value{value_type::double_type, 0, x == 0.0 ? 0.0 : x};
+    }
+    return apply_binary_op(code, left, right);
+}
 
 } // namespace
 
@@ -297,7 +316,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
             case opcode::greater_equal: {
                 const value right = pop();
                 const value left = pop();
-                push(apply_binary_op(ins.code, left, right));
+                push(sum_difference_or_product(ins.code, left, right));
                 break;
             }
             case opcode::jump: next = static_cast<std::size_t>(static_cast<std::uint32_t>(ins.operand)); break;
