@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "valuation/request/number_text.h"
 
@@ -40,14 +41,44 @@ void append_integer(std::string& out, Integer n) {
 
 } // namespace
 
+// Short plain texts go in one append: a result has many small members, and
+// each append costs a call.
+constexpr std::size_t short_text_bytes = 60;
+
 void append_json_text(std::string& out, const std::string& text) {
     if (!is_plain(text)) {
         append_library_text(out, json(text));
         return;
     }
-    out += '"';
-    out += text;
-    out += '"';
+    if (text.size() > short_text_bytes) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    char quoted[short_text_bytes + 2];
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, text.data(), text.size());
+    quoted[text.size() + 1] = '"';
+    out.append(quoted, text.size() + 2);
+}
+
+void append_member_name(std::string& out, bool first, const std::string& name) {
+    if (name.size() > short_text_bytes || !is_plain(name)) {
+        if (!first) out += ',';
+        append_json_text(out, name);
+        out += ':';
+        return;
+    }
+    char text[short_text_bytes + 4];
+    char* p = text;
+    if (!first) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 void append_json(std::string& out, const json& value) {
@@ -56,10 +87,8 @@ void append_json(std::string& out, const json& value) {
         out += '{';
         bool first = true;
         for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
-            if (!first) out += ',';
+            append_member_name(out, first, key);
             first = false;
-            append_json_text(out, key);
-            out += ':';
             append_json(out, member);
         }
         out += '}';

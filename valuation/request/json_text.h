@@ -15,4 +15,8 @@ void append_json(std::string& out, const json& value);
 // Appends the text of a string value (quoted, escaped as the library does).
 void append_json_text(std::string& out, const std::string& text);
 
+// Appends an object member's name: ',' unless it is the first, the name's
+// text and ':'.
+void append_member_name(std::string& out, bool first, const std::string& name);
+
 } // namespace zrval::projection

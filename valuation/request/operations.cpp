@@ -177,10 +177,8 @@ void append_result(std::string& out, const json& value, const monthly_rows& rows
         out += '{';
         bool first = true;
         for (const auto& member : *value.get_ptr<const json::object_t*>()) {
-            if (!first) out += ',';
+            append_member_name(out, first, member.first);
             first = false;
-            append_json_text(out, member.first);
-            out += ':';
             append_result(out, member.second, rows, depth + 1);
         }
         out += '}';

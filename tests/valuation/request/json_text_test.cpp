@@ -34,6 +34,7 @@ TEST(JsonText, WritesWhatTheLibraryWrites) {
     // Escapes in text that is otherwise plain ASCII, as keys and as values.
     for (const char* text : {"tab\there", "say \"hi\"", "back\\slash", "bell\x01", "line\n", "del\x7f"})
         document[text] = text;
+    for (std::size_t size : {59, 60, 61, 200}) document[std::string(size, 'k')] = std::string(size, 'v');
     document["binary"] = json::binary({1, 2, 3}, 7);
     for (const json& value : {document, json(nullptr), json("plain"), json(42), json::array()})
         EXPECT_EQ(our_text(value), library_text(value));
