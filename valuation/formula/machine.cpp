@@ -90,21 +90,22 @@ private:
 };
 
 // Double sums, differences and products, the bulk of what formulas do, are
-// worked out here rather than by a call whose result comes back through
-// memory; whatever is not finite goes the general way and fails there.
-inline value sum_difference_or_product(opcode code, const value& left, const value& right) {
-    if (left.type == value_type::double_type && right.type == value_type::double_type) {
-        double x = 0.0;
-        bool done = true;
-        switch (code) {
-        case opcode::add: x = left.number + right.number; break;
-        case opcode::subtract: x = left.number - right.number; break;
-        case opcode::multiply: x = left.number * right.number; break;
-        default: done = false;
-        }
-        if (done && std::isfinite(x)) return value{value_type::double_type, 0, x == 0.0 ? 0.0 : x};
+// worked out on the stack in place: a value handed through a call comes back
+// through memory, in pieces that a whole copy then has to wait for. Whatever
+// is not finite is left to the general way, which fails on it.
+inline bool combined_in_place(opcode code, value& left, const value& right) {
+    if (left.type != value_type::double_type || right.type != value_type::double_type) return false;
+    double x = 0.0;
+    switch (code) {
+    case opcode::add: x = left.number + right.number; break;
+    case opcode::subtract: x = left.number - right.number; break;
+    case opcode::multiply: x = left.number * right.number; break;
+    default: return false;
     }
-    return apply_binary_op(code, left, right);
+    if (!std::isfinite(x)) return false;
+    if (left.integer != 0) left.integer = 0; // a Double's integer payload is 0
+    left.number = x == 0.0 ? 0.0 : x;
+    return true;
 }
 
 } // namespace
@@ -314,9 +315,13 @@ std::string run_program(const program& code, std::string_view context, bool trac
             case opcode::less_equal:
             case opcode::greater:
             case opcode::greater_equal: {
+                if (depth >= 2 && combined_in_place(ins.code, stack[depth - 2].v, stack[depth - 1].v)) {
+                    --depth;
+                    break;
+                }
                 const value right = pop();
                 const value left = pop();
-                push(sum_difference_or_product(ins.code, left, right));
+                push(apply_binary_op(ins.code, left, right));
                 break;
             }
             case opcode::jump: next = static_cast<std::size_t>(static_cast<std::uint32_t>(ins.operand)); break;
