@@ -395,7 +395,9 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 break;
             }
             case opcode::return_value: {
-                const value returned = pop();
+                // Read where it lies rather than copied out first (see above).
+                if (depth == 0) throw Failure("Bytecode", "Stack underflow", ins.position);
+                const value& returned = stack[--depth].v;
                 if (trace.enabled) append_trace_row(trace, ins, "return", returned);
                 if (result != nullptr) {
                     *result = returned;
