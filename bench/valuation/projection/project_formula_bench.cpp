@@ -14,6 +14,8 @@
 //                        JSON library's printer: the bound the response's
 //                        text sets, whatever the projection costs
 //   formula_over_print   time with the formula / time printing alone
+//   print_ours_per_s     the same printing by the engine's own printer,
+//                        which the response uses (the same text, faster)
 // Retirees: 1,000 in one request against ten requests of 100. Actives: the
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
@@ -28,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/projection/project.h"
+#include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;
@@ -97,16 +100,20 @@ std::vector<double> response_numbers(const std::vector<std::string>& texts) {
     return numbers;
 }
 
-// Prints the numbers as the response does, one after another.
-void print_all(const std::vector<double>& numbers, std::vector<char>& text) {
+// Prints the numbers one after another, as the response has them.
+template <typename Print>
+void print_all(const std::vector<double>& numbers, std::vector<char>& text, Print print) {
     char* p = text.data();
     for (double x : numbers) {
-        p = nlohmann::detail::to_chars(p, p + 32, x);
+        p = print(p, x);
         *p++ = ',';
     }
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
 }
+
+char* library_print(char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); }
+char* our_print(char* p, double x) { return zv::write_number(p, x); }
 
 struct runs {
     std::vector<std::string> formula;  // `members` with the formula, the headline figure
@@ -128,8 +135,8 @@ void race(benchmark::State& state, bool active) {
         return;
     }
     const std::vector<double> numbers = response_numbers(r.formula);
-    std::vector<char> text(numbers.size() * 32 + 64);
-    double seconds[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
+    double seconds[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<std::string>* order[4] = {&r.formula, &r.amount, &r.large, &r.small};
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) {
@@ -138,8 +145,11 @@ void race(benchmark::State& state, bool active) {
             seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
         }
         const auto t0 = Clock::now();
-        print_all(numbers, text);
-        seconds[4] += std::chrono::duration<double>(Clock::now() - t0).count();
+        print_all(numbers, text, library_print);
+        const auto t1 = Clock::now();
+        print_all(numbers, text, our_print);
+        seconds[4] += std::chrono::duration<double>(t1 - t0).count();
+        seconds[5] += std::chrono::duration<double>(Clock::now() - t1).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["formula_per_s"] = members * n / seconds[0];
@@ -148,6 +158,7 @@ void race(benchmark::State& state, bool active) {
     state.counters["large_over_small"] = seconds[2] / seconds[3];
     state.counters["print_only_per_s"] = members * n / seconds[4];
     state.counters["formula_over_print"] = seconds[0] / seconds[4];
+    state.counters["print_ours_per_s"] = members * n / seconds[5];
 }
 
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }
