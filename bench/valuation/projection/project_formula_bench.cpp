@@ -112,8 +112,9 @@ void print_all(const std::vector<double>& numbers, std::vector<char>& text, Prin
     benchmark::ClobberMemory();
 }
 
-char* library_print(char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); }
-char* our_print(char* p, double x) { return zv::write_number(p, x); }
+// Lambdas, so that each printer is inlined into its own loop.
+constexpr auto library_print = [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); };
+constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x); };
 
 struct runs {
     std::vector<std::string> formula;  // `members` with the formula, the headline figure
