@@ -56,6 +56,6 @@ private:
     void Layout(double base, double x, double s, double n, std::int32_t m, double end, bool ultimateEnd,
                 bool immediate);
     template <class Frequency>
-    void LayoutWith(const Frequency& per, double base, double x, double s, double n, double end, bool ultimateEnd,
+    [[gnu::always_inline]] inline void LayoutWith(const Frequency& per, double base, double x, double s, double n, double end, bool ultimateEnd,
                     bool immediate);
 };

@@ -19,8 +19,9 @@ const Array* ExactlyOf(const qnArrayType& array) {
 
 }  // namespace
 
-qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
-    qnSurvivorshipTable view;
+void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship) {
+    qnSurvivorshipTable& view = *this;
+    view = qnSurvivorshipTable();
     view.dimension = rates.GetDimension();
     if (view.dimension == 1) {
         view.firstAge = rates.FirstAge();
@@ -31,7 +32,6 @@ qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, co
         view.lastAge = view.lastSelectAge = rates.LastRow();
         view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
-    return view;
 }
 
 double qnSurvivorshipTable::At(std::int16_t selectOffset, double selectFraction, int i, double f) const {
@@ -44,11 +44,30 @@ double qnSurvivorship::SelectAt(const qnGenerationalArray* table, std::int16_t r
     return table->InterpolateAt(row, rowFraction, i, f);
 }
 
+namespace {
+// Copied from a constant: a temporary would be cleared on the stack first
+// and then copied, at a cost that shows on every call.
+constexpr qnSurvivorship kUnsetWalker{};
+}  // namespace
+
+qnSurvivorship::qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
+    FillFrom(schedule, table);
+}
+
+qnSurvivorship::qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, bool deferred,
+                               std::int32_t mode) {
+    FillFrom(schedule, table);
+    if (deferred && mode != 0 && !frozen_) lead_ = deferralSurvival_;
+}
+
 void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
-    // Copied from a constant: a temporary would be cleared on the stack
-    // first and then copied, at a cost that shows on every call.
-    static constexpr qnSurvivorship kUnset{};
-    *this = kUnset;
+    FillFrom(schedule, table);
+}
+
+void qnSurvivorship::FillFrom(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
+    // The whole object is written from the constant, which leaves the
+    // clearing of a constructor dead for the compiler to drop.
+    *this = kUnsetWalker;
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
