@@ -127,8 +127,8 @@ void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t freq
 #define QN_LAYOUT_CLONES
 #endif
 
-QN_LAYOUT_CLONES void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency, double end,
-                               bool ultimateEnd, bool immediate) {
+QN_LAYOUT_CLONES void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency,
+                                                double end, bool ultimateEnd, bool immediate) {
     // Positions are kept as 16-bit whole ages from the base.
     if (!(s - base <= 32000.0)) {
         error = 1;
