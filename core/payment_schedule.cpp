@@ -120,8 +120,9 @@ void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t freq
 
 // The layout is a serial chain of truncations; where the processor rounds
 // in one instruction (SSE4.1) a clone uses it instead of the integer round
-// trip. Truncation is exact either way, so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// trip. Truncation is exact either way, so both give the same bits. The
+// choice is made once at load time (an indirect function of the C library).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__GLIBC__)
 #define QN_LAYOUT_CLONES __attribute__((target_clones("sse4.1", "default")))
 #else
 #define QN_LAYOUT_CLONES
