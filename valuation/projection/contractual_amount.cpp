@@ -67,6 +67,22 @@ formula_amounts* shared_month(contractual_amount_context& context, std::int32_t 
     return memo;
 }
 
+// The request's shared amounts of the formula when its result at a payment
+// month depends on the month alone, else null.
+shared_formula_amounts* request_month(contractual_amount_context& context, bool at_exit) {
+    shared_formula_amounts* shared = context.benefit.shared_amounts;
+    if (shared == nullptr || at_exit) return nullptr;
+    if (shared->month_only < 0) shared->month_only = reads_month_fields_only(*context.benefit.formula);
+    return shared->month_only != 0 ? shared : nullptr;
+}
+
+void remember(formula_amounts* memo, std::size_t ei, double amount, std::int64_t fallbacks) {
+    if (memo == nullptr) return;
+    memo->amount[ei] = amount;
+    memo->fallbacks[ei] = fallbacks;
+    memo->known[ei] = 1;
+}
+
 // The formula's amount evaluated at month e (the exit month for formulas
 // timed "AtExit", else the payment month).
 double formula_amount(contractual_amount_context& context, std::int32_t e, bool at_exit) {
@@ -78,19 +94,30 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
         count_reused_evaluation(context.formulas, memo->fallbacks[ei]);
         return memo->amount[ei];
     }
-    context.scenario.build(e, context.cohort, context.benefit, trend_factor(context, e), &code);
+    const double g = trend_factor(context, e);
+    shared_formula_amounts* shared = request_month(context, at_exit);
+    double amount = 0.0;
+    std::int64_t fallbacks = 0;
+    if (shared != nullptr) {
+        // Checked first, as the scenario's build would.
+        context.scenario.require_months(e, context.cohort);
+        if (shared->find(e, context.scenario.grid().dates[ei], g, amount, fallbacks)) {
+            count_reused_evaluation(context.formulas, fallbacks);
+            remember(memo, ei, amount, fallbacks);
+            return amount;
+        }
+    }
+    context.scenario.build(e, context.cohort, context.benefit, g, &code);
     if (at_exit && context.cached) return context.cached_value;
     const std::int64_t fallbacks_before = context.formulas.table_fallback_count;
-    const double amount = evaluate_counted(context.formulas, code).number;
+    amount = evaluate_counted(context.formulas, code).number;
     if (at_exit) {
         context.cached = true;
         context.cached_value = amount;
     }
-    if (memo != nullptr) {
-        memo->amount[ei] = amount;
-        memo->fallbacks[ei] = context.formulas.table_fallback_count - fallbacks_before;
-        memo->known[ei] = 1;
-    }
+    fallbacks = context.formulas.table_fallback_count - fallbacks_before;
+    remember(memo, ei, amount, fallbacks);
+    if (shared != nullptr) shared->keep(e, context.scenario.grid().dates[ei], g, amount, fallbacks);
     return amount;
 }
 

@@ -28,6 +28,23 @@ std::int64_t event_code(std::string_view event) {
     return 0;
 }
 
+bool reads_month_fields_only(const formula::program& code) {
+    const auto month_field = [&](std::int32_t index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= code.fields().size()) return false;
+        const std::string& identity = code.fields()[static_cast<std::size_t>(index)].identity;
+        return identity == field_id::current_month || identity == field_id::current_date ||
+               identity == field_id::current_trend;
+    };
+    for (std::int32_t index : code.referenced_fields)
+        if (!month_field(index)) return false;
+    // The instructions too, should a load name a field the list missed.
+    for (const formula::instruction& ins : code.instructions) {
+        const bool loads = ins.code == formula::opcode::load_field || ins.code == formula::opcode::field_missing;
+        if (loads && !month_field(ins.operand)) return false;
+    }
+    return true;
+}
+
 double recipient_age(const participant_grid& grid, std::string_view recipient, std::int32_t t) {
     const std::size_t i = static_cast<std::size_t>(t);
     if (recipient == "Member") return grid.member_age.at(i);

@@ -46,6 +46,11 @@ inline void count_reused_evaluation(formula_context& context, std::int64_t fallb
     if (context.evaluation_count > max_formula_evaluations) throw_evaluation_budget(context);
 }
 
+// Whether every field the program reads is current.month, current.date or
+// current.trend: its result then depends on the month alone, whoever the
+// participant is.
+bool reads_month_fields_only(const formula::program& code);
+
 // 1 Retirement, 2 Termination, 3 Disability, 4 Death, 0 any other event.
 std::int64_t event_code(std::string_view event);
 

@@ -66,12 +66,13 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     if (sources != 1)
         throw std::invalid_argument("Benefit must have exactly one amount, formula, or medical-cost source.");
 
-    const auto compile = [&](std::string_view member, formula::value_type type) {
+    const auto compile = [&](std::string_view member, formula::value_type type,
+                             shared_formula_amounts** amounts = nullptr) {
         const std::string& source = require_text_member(element, member);
-        if (cache != nullptr) return cache->compile(source, participant_schema, type);
+        if (cache != nullptr) return cache->compile(source, participant_schema, type, amounts);
         return std::make_shared<const formula::program>(formula::compile_formula(source, participant_schema, type));
     };
-    if (element.contains("formula")) out.formula = compile("formula", formula::value_type::double_type);
+    if (element.contains("formula")) out.formula = compile("formula", formula::value_type::double_type, &out.shared_amounts);
     if (element.contains("eligibilityFormula"))
         out.eligibility = compile("eligibilityFormula", formula::value_type::bool_type);
 

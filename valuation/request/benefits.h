@@ -29,6 +29,9 @@ struct benefit_definition {
     // schema and formula text.
     std::shared_ptr<const formula::program> formula;     // returns Double
     std::shared_ptr<const formula::program> eligibility; // returns Bool
+    // The formula's amounts shared by the request's participants; null
+    // when the formula was compiled outside a request's cache.
+    shared_formula_amounts* shared_amounts = nullptr;
     std::int32_t payments_per_year = 12;
     std::int32_t deferral_months = 0;
     std::int32_t guarantee_months = 0;

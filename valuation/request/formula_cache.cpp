@@ -32,9 +32,12 @@ std::shared_ptr<const formula::schema> formula_cache::participant_schema(const j
 
 std::shared_ptr<const formula::program> formula_cache::compile(
     std::string_view source, const std::shared_ptr<const formula::schema>& definitions,
-    formula::value_type return_type) {
+    formula::value_type return_type, shared_formula_amounts** amounts) {
     const auto found = programs_.find(program_key{definitions.get(), return_type, source});
-    if (found != programs_.end()) return found->second->code;
+    if (found != programs_.end()) {
+        if (amounts != nullptr) *amounts = &found->second->amounts;
+        return found->second->code;
+    }
     auto entry = std::make_unique<stored_program>();
     entry->source = std::string(source);
     entry->code =
@@ -43,6 +46,7 @@ std::shared_ptr<const formula::program> formula_cache::compile(
     // by another schema while the key lives.
     const program_key key{definitions.get(), return_type, entry->source};
     std::shared_ptr<const formula::program> code = entry->code;
+    if (amounts != nullptr) *amounts = &entry->amounts;
     programs_.emplace(key, std::move(entry));
     return code;
 }

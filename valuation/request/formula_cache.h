@@ -10,6 +10,7 @@
 
 #include "valuation/formula/program.h"
 #include "valuation/formula/schema.h"
+#include "valuation/projection/shared_amounts.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
@@ -23,10 +24,12 @@ public:
 
     // The formula compiled against the schema for the return type: the
     // program compiled earlier for the same three, else a new one. Fails as
-    // compile_formula does; a failure is not kept.
+    // compile_formula does; a failure is not kept. With `amounts`, the
+    // program's amounts shared by the request's participants are set there.
     std::shared_ptr<const formula::program> compile(std::string_view source,
                                                     const std::shared_ptr<const formula::schema>& definitions,
-                                                    formula::value_type return_type);
+                                                    formula::value_type return_type,
+                                                    shared_formula_amounts** amounts = nullptr);
 
 private:
     struct program_key {
@@ -40,6 +43,7 @@ private:
     struct stored_program {
         std::string source;
         std::shared_ptr<const formula::program> code;
+        shared_formula_amounts amounts;
     };
 
     std::shared_ptr<const formula::schema> builtin_schema_; // no "formulaSchema"

@@ -210,4 +210,32 @@ TEST(OperationProject, FormulasCompileAgainstEachParticipantsOwnSchema) {
     EXPECT_NE(project_test::failure_of(project_test::request({typed})), "");
 }
 
+// A formula that reads only the month, its date and the trend factor is
+// answered once per request and month; each participant must still get what
+// it gets alone: its own trend, its own fallback count and evaluations.
+TEST(OperationProject, MonthOnlyFormulasSharedAcrossParticipantsMatchEachAlone) {
+    const auto member = [](const std::string& id, double trend, const char* formula) {
+        json p = project_test::retiree(id);
+        p["formulaSchema"] = "T\tfactors\tFactor\tdouble\tFallback\t0.25\t1\nA\tKey\tinteger\t1,2\nC\t0.5,0.6\n";
+        json& b = p["benefits"][0];
+        b.erase("amount");
+        b["formula"] = formula;
+        b["annualTrend"] = trend;
+        return p;
+    };
+    const char* trend_only = "return 500.0 * Current.TrendFactor;";
+    const char* by_date = "return 500.0 * Factor[month(Current.Date)] + todouble(Current.Month);";
+    const std::vector<json> people = {member("R-1", 0.02, trend_only), member("R-2", 0.05, trend_only),
+                                      member("R-3", 0.02, by_date),    member("R-4", -0.0, trend_only),
+                                      member("R-5", 0.0, trend_only),  member("R-6", 0.02, by_date)};
+    const json together = zv::run_project(project_test::request(people, 36));
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const json alone = zv::run_project(project_test::request({people[i]}, 36));
+        EXPECT_EQ(together.at("participants").at(i), alone.at("participants").at(0)) << people[i].at("id");
+    }
+    const json& shared = together.at("participants").at(5);
+    EXPECT_EQ(shared.at("formulaEvaluations"), 36);
+    EXPECT_EQ(shared.at("tableFallbackCount"), 30); // months 3..12 of each year
+}
+
 } // namespace
