@@ -1,5 +1,6 @@
 #include "valuation/projection/contractual_amount.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -83,11 +84,31 @@ void remember(formula_amounts* memo, std::size_t ei, double amount, std::int64_t
     memo->known[ei] = 1;
 }
 
+// Copies into the benefit's memo, once, every month that another
+// participant has found on the same values (the month's trend factor is
+// then known as well), so that the payments take their short path.
+void copy_shared(const contractual_amount_context& context, formula_amounts& memo,
+                 const shared_formula_amounts& shared) {
+    memo.shared_copied = true;
+    const std::vector<double>* trend = context.trend_factors;
+    if (trend == nullptr) return;
+    const std::vector<civil_date>& dates = context.scenario.grid().dates;
+    const std::size_t months = std::min({memo.known.size(), trend->size(), dates.size()});
+    for (std::size_t i = 0; i < months; ++i) {
+        const double g = (*trend)[i];
+        if (memo.known[i] || g == 0.0) continue;
+        const auto e = static_cast<std::int32_t>(i);
+        if (shared.find(e, dates[i], g, memo.amount[i], memo.fallbacks[i])) memo.known[i] = 1;
+    }
+}
+
 // The formula's amount evaluated at month e (the exit month for formulas
 // timed "AtExit", else the payment month).
 double formula_amount(contractual_amount_context& context, std::int32_t e, bool at_exit) {
     const formula::program& code = *context.benefit.formula;
     formula_amounts* memo = shared_month(context, e, at_exit);
+    shared_formula_amounts* shared = request_month(context, at_exit);
+    if (memo != nullptr && shared != nullptr && !memo->shared_copied) copy_shared(context, *memo, *shared);
     const std::size_t ei = static_cast<std::size_t>(e);
     if (memo != nullptr && memo->known[ei]) {
         context.scenario.require_months(e, context.cohort);
@@ -95,7 +116,6 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
         return memo->amount[ei];
     }
     const double g = trend_factor(context, e);
-    shared_formula_amounts* shared = request_month(context, at_exit);
     double amount = 0.0;
     std::int64_t fallbacks = 0;
     if (shared != nullptr) {

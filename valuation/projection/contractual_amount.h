@@ -22,11 +22,14 @@ struct formula_amounts {
     std::vector<double> amount;
     std::vector<std::int64_t> fallbacks;
     std::vector<std::uint8_t> known;
+    // Whether the request's shared amounts have been copied in.
+    bool shared_copied = false;
 
     void reset(std::size_t months) {
         amount.assign(months, 0.0);
         fallbacks.assign(months, 0);
         known.assign(months, 0);
+        shared_copied = false;
     }
 };
 

@@ -72,7 +72,8 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
         if (cache != nullptr) return cache->compile(source, participant_schema, type, amounts);
         return std::make_shared<const formula::program>(formula::compile_formula(source, participant_schema, type));
     };
-    if (element.contains("formula")) out.formula = compile("formula", formula::value_type::double_type, &out.shared_amounts);
+    if (element.contains("formula"))
+        out.formula = compile("formula", formula::value_type::double_type, &out.shared_amounts);
     if (element.contains("eligibilityFormula"))
         out.eligibility = compile("eligibilityFormula", formula::value_type::bool_type);
 
