@@ -175,8 +175,20 @@ std::string write_failure_json(const Failure& failure) {
     return out;
 }
 
+namespace {
+
+// The entry of the field in the inputs: the one found beforehand, else
+// searched for by identity (null when absent).
+const value* input_entry(const value_map& inputs, const field_definition& field, const value* found) {
+    if (found != nullptr) return found;
+    const auto entry = inputs.find(field.identity);
+    return entry != inputs.end() ? &entry->second : nullptr;
+}
+
+} // namespace
+
 std::string run_program(const program& code, std::string_view context, bool trace_on, const value_map* inputs,
-                        value* result, std::int64_t* fallbacks) {
+                        value* result, std::int64_t* fallbacks, const value* const* prefound) {
     // Runs only what the verifier let through; operands it cannot produce
     // still never reach memory out of bounds (std::out_of_range instead).
     if (code.local_types.size() > max_locals) throw std::out_of_range("program has too many local slots");
@@ -207,14 +219,15 @@ std::string run_program(const program& code, std::string_view context, bool trac
         for (std::int32_t index : code.referenced_fields) {
             const field_definition& field = code.fields().at(static_cast<std::size_t>(index));
             if (inputs != nullptr) {
-                const auto entry = inputs->find(field.identity);
-                if (entry == inputs->end()) {
+                const value* before = prefound != nullptr ? prefound[static_cast<std::size_t>(index)] : nullptr;
+                const value* entry = input_entry(*inputs, field, before);
+                if (entry == nullptr) {
                     if (field.required) throw Failure("MissingInput", "Required input absent: " + field.symbol);
                     resolved.add(index, nullptr);
                     continue;
                 }
-                if (entry->second.type != field.type) throw Failure("Context", "Input type differs: " + field.symbol);
-                resolved.add(index, &entry->second);
+                if (entry->type != field.type) throw Failure("Context", "Input type differs: " + field.symbol);
+                resolved.add(index, entry);
             } else if (field.required) {
                 const auto entry = texts.find(field.identity);
                 if (entry == texts.end() || entry->second.empty())
@@ -440,9 +453,14 @@ std::string run_program(const program& code, std::string_view context, bool trac
 }
 
 value evaluate_formula(const program& code, const value_map& inputs, std::int64_t* fallbacks) {
+    return evaluate_formula(code, inputs, nullptr, fallbacks);
+}
+
+value evaluate_formula(const program& code, const value_map& inputs, const value* const* found,
+                       std::int64_t* fallbacks) {
     if (fallbacks != nullptr) *fallbacks = 0;
     value result;
-    run_program(code, std::string_view(), false, &inputs, &result, fallbacks);
+    run_program(code, std::string_view(), false, &inputs, &result, fallbacks, found);
     return result;
 }
 

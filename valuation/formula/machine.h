@@ -34,6 +34,12 @@ struct trace_log {
 // cell. Failures propagate with the running instruction's position.
 value evaluate_formula(const program& code, const value_map& inputs, std::int64_t* fallbacks = nullptr);
 
+// The same with the inputs' entries found beforehand: found[i], when not
+// null, is the entry of the program's field i in `inputs` (one per field of
+// the program's schema); a null one is searched for as above.
+value evaluate_formula(const program& code, const value_map& inputs, const value* const* found,
+                       std::int64_t* fallbacks);
+
 // Runs the program on an evaluation-context text and returns the result
 // document, or the failure document; a Failure never escapes.
 std::string evaluate_formula_json(const program& code, std::string_view context, bool trace);
@@ -42,7 +48,7 @@ std::string evaluate_formula_json(const program& code, std::string_view context,
 // result slot the value goes there, the text returned is empty and failures
 // are rethrown; without one the result or failure document is returned.
 std::string run_program(const program& code, std::string_view context, bool trace, const value_map* inputs,
-                        value* result, std::int64_t* fallbacks);
+                        value* result, std::int64_t* fallbacks, const value* const* prefound = nullptr);
 
 // The ten binary instructions (add to greater_equal) on two values.
 value apply_binary_op(opcode code, const value& left, const value& right);

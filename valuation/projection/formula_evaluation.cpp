@@ -6,9 +6,30 @@
 
 namespace zrval::projection {
 
+namespace {
+
+// The program's entries found once, so that a run searches the values by
+// name only for inputs that were absent. Null when the program names a
+// field outside its schema (the machine reports that itself).
+const formula::value* const* found_entries(formula_context& context, const formula::program& code) {
+    for (const found_inputs& known : context.found)
+        if (known.code == &code) return known.by_field.data();
+    const std::size_t fields = code.fields().size();
+    found_inputs entries{&code, std::vector<const formula::value*>(fields, nullptr)};
+    for (std::int32_t index : code.referenced_fields) {
+        if (index < 0 || static_cast<std::size_t>(index) >= fields) return nullptr;
+        const auto entry = context.values.find(code.fields()[static_cast<std::size_t>(index)].identity);
+        if (entry != context.values.end()) entries.by_field[static_cast<std::size_t>(index)] = &entry->second;
+    }
+    context.found.push_back(std::move(entries));
+    return context.found.back().by_field.data();
+}
+
+} // namespace
+
 formula::value evaluate_counted(formula_context& context, const formula::program& code) {
     std::int64_t fallbacks = 0;
-    formula::value result = formula::evaluate_formula(code, context.values, &fallbacks);
+    formula::value result = formula::evaluate_formula(code, context.values, found_entries(context, code), &fallbacks);
     context.table_fallback_count += fallbacks;
     ++context.evaluation_count;
     if (context.evaluation_count > max_formula_evaluations)

@@ -21,8 +21,18 @@ inline constexpr std::uint64_t max_formula_evaluations = 2000000;
 // Field identity to value, handed to the stack machine as it is.
 using scenario_values = formula::value_map;
 
+// A program's input entries in `values`, by field index, found at its
+// first run for the participant (null: absent then, searched each run).
+struct found_inputs {
+    const formula::program* code = nullptr;
+    std::vector<const formula::value*> by_field;
+};
+
 struct formula_context {
     scenario_values values;
+    // Entries stay where they are (values only gains entries while a
+    // participant is projected); cleared whenever values is.
+    std::vector<found_inputs> found;
     // Lookups that found no cell. Kept in 64 bits: 2,000,000 evaluations of
     // many lookups each can pass the range of a 32-bit count.
     std::int64_t table_fallback_count = 0;

@@ -97,6 +97,7 @@ void set_formula_inputs(formula_context& context, const participant& member, con
                         const participant_grid& grid) {
     scenario_values& values = context.values;
     values.clear();
+    context.found.clear();
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };

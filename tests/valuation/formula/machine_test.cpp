@@ -142,6 +142,23 @@ program expensive(int prelude_units) {
     return code;
 }
 
+// Entries found beforehand stand for the map's own: the machine reads them,
+// type-checks them, and searches the map for those left null.
+TEST(FormulaMachineInputs, EntriesFoundBeforehand) {
+    const program code = compile_test("if (ismissing(ee.bonus)) { return ee.salary; } return ee.salary + ee.bonus;");
+    value_map inputs = formula_test::test_inputs();
+    std::vector<const value*> found(code.fields().size(), nullptr);
+    found[0] = &inputs.at("salary");
+    EXPECT_EQ(evaluate_formula(code, inputs, found.data(), nullptr).number, 1000.0);
+    inputs["bonus"] = make_double_value(5);
+    EXPECT_EQ(evaluate_formula(code, inputs, found.data(), nullptr).number, 1005.0); // bonus searched
+    inputs.at("salary") = make_double_value(7);
+    EXPECT_EQ(evaluate_formula(code, inputs, found.data(), nullptr).number, 12.0); // read where it lies
+    inputs.at("salary") = make_integer_value(7);
+    EXPECT_TRUE(fails_with([&] { evaluate_formula(code, inputs, found.data(), nullptr); }, "Context",
+                           "Input type differs: EE.Salary", 1, 1));
+}
+
 TEST(FormulaMachineBudget, WorkBudgetStopsAnExpensiveFormula) {
     // 100000 = 19 * 5263 + 3: without a prelude the 100001st unit is the
     // second probe of the 5264th lookup (instruction 15791).
