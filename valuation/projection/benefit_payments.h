@@ -40,6 +40,10 @@ struct payment_context {
     // Lapse factors by months since exit, shared by the benefit's cohorts (0
     // where not yet computed); null computes each one afresh.
     std::vector<double>* lapse_factors = nullptr;
+    // Amounts per payment by month, shared by the benefit's cohorts on the
+    // short path of book_annuity_payments (NaN where not yet found); null:
+    // each cohort finds its own.
+    std::vector<double>* per_payment_amounts = nullptr;
     // What the benefit's words select, found at the first payment.
     int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
     const std::vector<double>* recipient_ages = nullptr;

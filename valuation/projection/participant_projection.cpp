@@ -2,6 +2,7 @@
 // that triggers it, the liabilities of both funding methods, and the
 // participant's result object.
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -126,6 +127,7 @@ struct participant_valuation {
     // Per-month factors of the benefit being valued, shared by its cohorts.
     std::vector<double> trend_factors;
     std::vector<double> lapse_factors;
+    std::vector<double> per_payment_amounts;
     formula_amounts formula_memo;
 
     // A cohort that leaves at once, or of a member no longer accruing, has
@@ -192,6 +194,7 @@ struct participant_valuation {
         benefit_minimums minimums;
         trend_factors.assign(h + 1, 0.0);
         lapse_factors.assign(h + 1, 0.0);
+        per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
         formula_memo.reset(h + 1);
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;
@@ -235,6 +238,7 @@ struct participant_valuation {
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
             payments.lapse_factors = &lapse_factors;
+            payments.per_payment_amounts = &per_payment_amounts;
 
             if (insurance) {
                 if (benefit.recipient == "Survivor") {
@@ -324,7 +328,7 @@ participant_result project_participant(const json& object, const valuation_basis
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
-                                   std::vector<double>(h + 1, 0.0), std::nullopt, {}, {}, {}};
+                                   std::vector<double>(h + 1, 0.0), std::nullopt, {}, {}, {}, {}};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {

@@ -1,0 +1,250 @@
+#include "valuation/projection/payment_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "valuation/kernels/kernels.h"
+
+namespace zrval::projection {
+
+namespace {
+
+[[noreturn]] void throw_nonfinite_amount(const std::string& benefit_id) {
+    throw std::invalid_argument("Nonfinite contractual amount in " + benefit_id);
+}
+
+[[noreturn]] void throw_payment_overflow(const std::string& benefit_id) {
+    throw std::invalid_argument("Payment overflow in " + benefit_id);
+}
+
+// The last month (at least shift - 1) whose index lies below every bound.
+std::int32_t last_month_within(std::int32_t shift, std::initializer_list<std::int64_t> month_bounds) {
+    std::int64_t end = std::numeric_limits<std::int32_t>::max();
+    for (std::int64_t bound : month_bounds) end = std::min(end, bound);
+    return static_cast<std::int32_t>(std::max<std::int64_t>(end - 1, shift - 1));
+}
+
+// Whether the benefit's words leave the cohort's later payments to the
+// short path.
+bool short_path_applies(const payment_context& context) {
+    const contractual_amount_context& amount = context.amount;
+    if (amount.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 ||
+        (context.traced && context.trace_rows != nullptr) || amount.trend_factors == nullptr)
+        return false;
+    if (context.benefit.formula != nullptr) return amount.reads_exit == 0 && amount.formula_memo != nullptr;
+    return amount.amount_source == 1;
+}
+
+} // namespace
+
+short_path plan_short_path(const payment_context& context, double* per_payment, std::size_t size) {
+    short_path plan;
+    const contractual_amount_context& amount = context.amount;
+    if (context.unit_kind < 0 || amount.at_exit < 0) return plan;
+    plan.ready = true;
+    if (!short_path_applies(context)) return plan;
+    const participant_grid& grid = context.grid;
+    const std::int32_t m = context.cohort.exit_month;
+    if (m < 0 || static_cast<std::size_t>(m) >= std::min(grid.member_age.size(), grid.service.size())) return plan;
+    const std::int32_t c = context.basis.comparison_months;
+    if (c < 0 || static_cast<std::size_t>(c) >= grid.discount_factor.size()) return plan;
+    const auto length = [](const auto& series) { return static_cast<std::int64_t>(series.size()); };
+    plan.memo = context.benefit.formula != nullptr;
+    plan.shift = context.basis.payments_at_beginning ? 0 : 1;
+    plan.low = plan.shift;
+    const std::int64_t slots = std::min<std::int64_t>(
+        {context.basis.horizon_months, length(context.output.expected_payments), length(context.output.present_values)});
+    plan.high = last_month_within(plan.shift, {length(grid.member_age), length(grid.dates),
+                                               length(grid.discount_factor), length(*amount.trend_factors),
+                                               slots + plan.shift, static_cast<std::int64_t>(size),
+                                               plan.memo ? length(amount.formula_memo->known) : slots + plan.shift});
+    plan.trend = amount.trend_factors->data();
+    if (plan.memo) {
+        plan.known = amount.formula_memo->known.data();
+        plan.fallbacks = amount.formula_memo->fallbacks.data();
+        plan.memo_amount = amount.formula_memo->amount.data();
+    }
+    plan.per_payment = per_payment;
+    plan.fixed_amount = amount.fixed_amount;
+    plan.divisor = context.benefit.payments_per_year;
+    plan.unit_kind = context.unit_kind;
+    plan.mass = context.cohort.mass;
+    plan.coverage = context.participation_coverage;
+    plan.discount = grid.discount_factor.data();
+    plan.comparison = c;
+    plan.comparison_discount = grid.discount_factor[static_cast<std::size_t>(c)];
+    plan.expected = context.output.expected_payments.data();
+    plan.present = context.output.present_values.data();
+    plan.usable = true;
+    return plan;
+}
+
+namespace {
+
+// The participant's evaluation counts, held in registers during a run and
+// written back when it ends, however it ends.
+struct run_counts {
+    formula_context& formulas;
+    std::uint64_t evaluations;
+    std::int64_t fallbacks;
+    explicit run_counts(formula_context& f)
+        : formulas(f), evaluations(f.evaluation_count), fallbacks(f.table_fallback_count) {}
+    run_counts(const run_counts&) = delete;
+    run_counts& operator=(const run_counts&) = delete;
+    ~run_counts() {
+        formulas.evaluation_count = evaluations;
+        formulas.table_fallback_count = fallbacks;
+    }
+};
+
+// compensated_add's sum without its checks (the run checks once a payment).
+inline void add_unchecked(compensated_sum& record, double x) {
+    const double y = x - record.compensation;
+    const double t = record.sum + y;
+    record.compensation = (t - record.sum) - y;
+    record.sum = t;
+}
+
+// 0 for a finite x, NaN for an infinity or NaN: a payment's checks add up to
+// 0 exactly when all of them pass.
+inline double finite_probe(double x) {
+    return x - x;
+}
+
+// What one booked payment leaves to check, in the order the general path
+// checks it (the payment's expected value is finite when its present value
+// is, so its own check never fails first).
+struct payment_checks {
+    double present_value;
+    double month_sum;
+    double present_value_sum;
+    double expected_sum;
+    bool endpoint;
+    double endpoint_summand;
+    double endpoint_sum;
+};
+
+// The failure the general path raises first for a payment whose checks do
+// not all pass.
+[[noreturn]] void throw_first_failure(const payment_checks& c, const std::string& benefit_id) {
+    if (!std::isfinite(c.present_value)) throw_payment_overflow(benefit_id);
+    if (!std::isfinite(c.month_sum) || !std::isfinite(c.present_value_sum) || !std::isfinite(c.expected_sum))
+        throw_named("Sum", " must be finite.");
+    if (c.endpoint && !std::isfinite(c.endpoint_summand)) throw_named("Summand", " must be finite.");
+    throw_named("Sum", " must be finite."); // the endpoint sum, the one left
+}
+
+// Month ti's amount per payment on first use in the benefit: the amount as
+// the general path finds it, checked, then turned into an amount per
+// payment, and kept for the benefit's later cohorts.
+template <bool Memo>
+inline double find_per_payment(const short_path& p, std::size_t ti, const std::string& benefit_id) {
+    double a = Memo ? p.memo_amount[ti] : p.fixed_amount * p.trend[ti];
+    if (!std::isfinite(a)) throw_nonfinite_amount(benefit_id);
+    if (p.unit_kind == 1)
+        a = a / p.divisor;
+    else if (p.unit_kind == 2)
+        a = a * 12.0 / p.divisor;
+    p.per_payment[ti] = a;
+    return a;
+}
+
+// The life weight of month ti: 1 in the guarantee, else the status survival
+// (false when a survival lies outside [0,1]: the general path fails there).
+template <int Kind>
+inline bool life_weight(const double* survival, const double* second, std::size_t ti, bool certain, double& x) {
+    x = 1.0;
+    if (certain) return true;
+    const double member = survival[ti];
+    const double other = second[ti];
+    if (!(member >= 0.0 && member <= 1.0 && other >= 0.0 && other <= 1.0)) return false;
+    x = life_contingency_survival(member, other, life_contingency{Kind});
+    return true;
+}
+
+// The run itself; Kind is the contingency's, Memo the plan's. The loop
+// calls nothing that returns, so that its running sums stay in registers.
+template <int Kind, bool Memo>
+std::int32_t book_run(payment_context& context, const short_path& plan, const annuity_schedule& schedule,
+                      std::int32_t t, cohort_payment_totals& totals) {
+    const short_path p = plan;
+    if (t < p.low) return t;
+    const std::int32_t end = std::min(schedule.last, p.high);
+    const std::int32_t step = schedule.step;
+    const double* survival = schedule.survival->data();
+    const double* second = schedule.second->data();
+    // Months before this one lie within the guarantee.
+    const std::int64_t certain_end = schedule.guarantee > 0
+                                         ? std::int64_t{schedule.start} + schedule.guarantee + (schedule.due ? 0 : 1)
+                                         : std::numeric_limits<std::int64_t>::min();
+    const std::string& id = context.benefit.id;
+    run_counts counts(context.amount.formulas);
+    cohort_payment_totals sums = totals;
+    for (; t <= end; t += step) {
+        const std::size_t ti = static_cast<std::size_t>(t);
+        double x = 1.0;
+        if (!life_weight<Kind>(survival, second, ti, t < certain_end, x)) break;
+        if (x == 0.0) continue;
+        double a = p.per_payment[ti];
+        const bool found = a == a; // NaN until found
+        if (!found && (p.trend[ti] == 0.0 || (Memo && !p.known[ti]))) break;
+        if constexpr (Memo) {
+            counts.fallbacks += p.fallbacks[ti];
+            if (++counts.evaluations > max_formula_evaluations) throw_evaluation_budget(counts.formulas);
+        }
+        if (!found) a = find_per_payment<Memo>(p, ti, id);
+        const double e = ((a * p.mass) * x) * p.coverage;
+        const double v = e * p.discount[ti];
+        const std::size_t si = ti - static_cast<std::size_t>(p.shift);
+        p.expected[si] += e;
+        compensated_sum& month = p.present[si];
+        add_unchecked(month, v);
+        add_unchecked(sums.present_value, v);
+        add_unchecked(sums.expected_payments, e);
+        double probe = ((finite_probe(v) + finite_probe(month.sum)) + finite_probe(sums.present_value.sum)) +
+                       finite_probe(sums.expected_payments.sum);
+        const bool endpoint = t >= p.comparison;
+        double w = 0.0;
+        if (endpoint) {
+            w = v / p.comparison_discount;
+            add_unchecked(sums.endpoint_value, w);
+            probe += finite_probe(w) + finite_probe(sums.endpoint_value.sum);
+        }
+        if (!(probe == 0.0))
+            throw_first_failure({v, month.sum, sums.present_value.sum, sums.expected_payments.sum, endpoint, w,
+                                 sums.endpoint_value.sum},
+                                id);
+    }
+    totals = sums;
+    return t;
+}
+
+template <bool Memo>
+std::int32_t book_run(payment_context& context, const short_path& plan, const annuity_schedule& schedule,
+                      std::int32_t t, cohort_payment_totals& totals) {
+    switch (schedule.contingency) {
+    case life_contingency::member: return book_run<life_contingency::member, Memo>(context, plan, schedule, t, totals);
+    case life_contingency::second_life:
+        return book_run<life_contingency::second_life, Memo>(context, plan, schedule, t, totals);
+    case life_contingency::joint: return book_run<life_contingency::joint, Memo>(context, plan, schedule, t, totals);
+    case life_contingency::last_survivor:
+        return book_run<life_contingency::last_survivor, Memo>(context, plan, schedule, t, totals);
+    case life_contingency::survivor:
+        return book_run<life_contingency::survivor, Memo>(context, plan, schedule, t, totals);
+    default: return t; // an unknown kind fails on the general path
+    }
+}
+
+} // namespace
+
+std::int32_t book_known_run(payment_context& context, const short_path& plan, const annuity_schedule& schedule,
+                            std::int32_t t, cohort_payment_totals& totals) {
+    return plan.memo ? book_run<true>(context, plan, schedule, t, totals)
+                     : book_run<false>(context, plan, schedule, t, totals);
+}
+
+} // namespace zrval::projection
