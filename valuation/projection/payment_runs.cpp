@@ -109,42 +109,60 @@ inline void add_unchecked(compensated_sum& record, double x) {
     record.sum = t;
 }
 
-// 0 for a finite x, NaN for an infinity or NaN: a payment's checks add up to
-// 0 exactly when all of them pass.
+// 0 for a finite x, NaN for an infinity or NaN.
 inline double finite_probe(double x) {
     return x - x;
 }
 
-// What one booked payment leaves to check, in the order the general path
-// checks it (the payment's expected value is finite when its present value
-// is, so its own check never fails first).
-struct payment_checks {
+// The general path checks the cohort's running sums at every payment; a
+// run checks them where it stops or fails instead. That finds the same
+// first failure: a sum that is no longer finite stays so, and a failure of
+// a later payment is raised only after this check.
+void require_finite_sums(const cohort_payment_totals& sums) {
+    if (!std::isfinite(sums.present_value.sum) || !std::isfinite(sums.expected_payments.sum) ||
+        !std::isfinite(sums.endpoint_value.sum))
+        throw_named("Sum", " must be finite.");
+}
+
+// A payment whose present value, month sum or endpoint summand is not
+// finite (the month sum is not when the present value is not): the failure
+// the general path raises first. `sums` are the cohort's before the payment.
+struct payment_failure {
+    cohort_payment_totals sums;
     double present_value;
+    double expected_payment;
     double month_sum;
-    double present_value_sum;
-    double expected_sum;
-    bool endpoint;
-    double endpoint_summand;
-    double endpoint_sum;
 };
 
-// The failure the general path raises first for a payment whose checks do
-// not all pass.
-[[noreturn]] void throw_first_failure(const payment_checks& c, const std::string& benefit_id) {
-    if (!std::isfinite(c.present_value)) throw_payment_overflow(benefit_id);
-    if (!std::isfinite(c.month_sum) || !std::isfinite(c.present_value_sum) || !std::isfinite(c.expected_sum))
+[[noreturn]] void throw_payment_failure(payment_failure f, const std::string& benefit_id) {
+    require_finite_sums(f.sums);
+    if (!std::isfinite(f.present_value)) throw_payment_overflow(benefit_id);
+    if (!std::isfinite(f.month_sum)) throw_named("Sum", " must be finite.");
+    add_unchecked(f.sums.present_value, f.present_value);
+    add_unchecked(f.sums.expected_payments, f.expected_payment);
+    if (!std::isfinite(f.sums.present_value.sum) || !std::isfinite(f.sums.expected_payments.sum))
         throw_named("Sum", " must be finite.");
-    if (c.endpoint && !std::isfinite(c.endpoint_summand)) throw_named("Summand", " must be finite.");
-    throw_named("Sum", " must be finite."); // the endpoint sum, the one left
+    throw_named("Summand", " must be finite."); // the endpoint summand, the one left
+}
+
+[[noreturn]] void throw_budget_failure(const cohort_payment_totals& sums, const formula_context& formulas) {
+    require_finite_sums(sums);
+    throw_evaluation_budget(formulas);
+}
+
+[[noreturn]] void throw_amount_failure(const cohort_payment_totals& sums, const std::string& benefit_id) {
+    require_finite_sums(sums);
+    throw_nonfinite_amount(benefit_id);
 }
 
 // Month ti's amount per payment on first use in the benefit: the amount as
 // the general path finds it, checked, then turned into an amount per
 // payment, and kept for the benefit's later cohorts.
 template <bool Memo>
-inline double find_per_payment(const short_path& p, std::size_t ti, const std::string& benefit_id) {
+inline double find_per_payment(const short_path& p, std::size_t ti, const cohort_payment_totals& sums,
+                               const std::string& benefit_id) {
     double a = Memo ? p.memo_amount[ti] : p.fixed_amount * p.trend[ti];
-    if (!std::isfinite(a)) throw_nonfinite_amount(benefit_id);
+    if (!std::isfinite(a)) throw_amount_failure(sums, benefit_id);
     if (p.unit_kind == 1)
         a = a / p.divisor;
     else if (p.unit_kind == 2)
@@ -194,31 +212,23 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
         if (!found && (p.trend[ti] == 0.0 || (Memo && !p.known[ti]))) break;
         if constexpr (Memo) {
             counts.fallbacks += p.fallbacks[ti];
-            if (++counts.evaluations > max_formula_evaluations) throw_evaluation_budget(counts.formulas);
+            if (++counts.evaluations > max_formula_evaluations) throw_budget_failure(sums, counts.formulas);
         }
-        if (!found) a = find_per_payment<Memo>(p, ti, id);
+        if (!found) a = find_per_payment<Memo>(p, ti, sums, id);
         const double e = ((a * p.mass) * x) * p.coverage;
         const double v = e * p.discount[ti];
         const std::size_t si = ti - static_cast<std::size_t>(p.shift);
         p.expected[si] += e;
         compensated_sum& month = p.present[si];
         add_unchecked(month, v);
+        const bool endpoint = t >= p.comparison;
+        const double w = endpoint ? v / p.comparison_discount : 0.0;
+        if (!(finite_probe(month.sum) + finite_probe(w) == 0.0)) throw_payment_failure({sums, v, e, month.sum}, id);
         add_unchecked(sums.present_value, v);
         add_unchecked(sums.expected_payments, e);
-        double probe = ((finite_probe(v) + finite_probe(month.sum)) + finite_probe(sums.present_value.sum)) +
-                       finite_probe(sums.expected_payments.sum);
-        const bool endpoint = t >= p.comparison;
-        double w = 0.0;
-        if (endpoint) {
-            w = v / p.comparison_discount;
-            add_unchecked(sums.endpoint_value, w);
-            probe += finite_probe(w) + finite_probe(sums.endpoint_value.sum);
-        }
-        if (!(probe == 0.0))
-            throw_first_failure({v, month.sum, sums.present_value.sum, sums.expected_payments.sum, endpoint, w,
-                                 sums.endpoint_value.sum},
-                                id);
+        if (endpoint) add_unchecked(sums.endpoint_value, w);
     }
+    require_finite_sums(sums);
     totals = sums;
     return t;
 }
