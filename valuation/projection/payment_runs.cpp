@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
@@ -109,9 +110,10 @@ inline void add_unchecked(compensated_sum& record, double x) {
     record.sum = t;
 }
 
-// 0 for a finite x, NaN for an infinity or NaN.
+// 0 for a finite x, NaN for an infinity or NaN; a product, since the sums
+// keep the adders busy.
 inline double finite_probe(double x) {
-    return x - x;
+    return x * 0.0;
 }
 
 // The general path checks the cohort's running sums at every payment; a
@@ -171,16 +173,27 @@ inline double find_per_payment(const short_path& p, std::size_t ti, const cohort
     return a;
 }
 
-// The life weight of month ti: 1 in the guarantee, else the status survival
-// (false when a survival lies outside [0,1]: the general path fails there).
+// A double's bits, read straight into an integer register.
+inline std::uint64_t bits_at(const double* series, std::size_t i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, series + i, sizeof bits);
+    return bits;
+}
+
+// +0 <= x <= 1 tested on the bits (sign clear, no larger than 1's), which
+// keeps the tests off the floating-point units that the sums keep busy. It
+// refuses -0, which the general path then takes.
+inline constexpr std::uint64_t one_bits = 0x3FF0000000000000;
+
+// The life weight of month ti outside the guarantee: the status survival,
+// or false when the general path must take the month (a survival outside
+// [0,1] fails there). `zero`: the weight is 0 (no payment).
 template <int Kind>
-inline bool life_weight(const double* survival, const double* second, std::size_t ti, bool certain, double& x) {
-    x = 1.0;
-    if (certain) return true;
-    const double member = survival[ti];
-    const double other = second[ti];
-    if (!(member >= 0.0 && member <= 1.0 && other >= 0.0 && other <= 1.0)) return false;
-    x = life_contingency_survival(member, other, life_contingency{Kind});
+inline bool life_weight(const double* survival, const double* second, std::size_t ti, double& x, bool& zero) {
+    const std::uint64_t member_bits = bits_at(survival, ti);
+    if (member_bits > one_bits || bits_at(second, ti) > one_bits) return false;
+    x = combine_valid_survivals<Kind>(survival[ti], second[ti]);
+    zero = Kind == life_contingency::member ? member_bits == 0 : x == 0.0;
     return true;
 }
 
@@ -205,8 +218,9 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
     for (; t <= end; t += step) {
         const std::size_t ti = static_cast<std::size_t>(t);
         double x = 1.0;
-        if (!life_weight<Kind>(survival, second, ti, t < certain_end, x)) break;
-        if (x == 0.0) continue;
+        bool zero = false;
+        if (t >= certain_end && !life_weight<Kind>(survival, second, ti, x, zero)) break;
+        if (zero) continue;
         double a = p.per_payment[ti];
         const bool found = a == a; // NaN until found
         if (!found && (p.trend[ti] == 0.0 || (Memo && !p.known[ti]))) break;
