@@ -86,19 +86,17 @@ short_path plan_short_path(const payment_context& context, double* per_payment, 
 
 namespace {
 
-// The participant's evaluation counts, held in registers during a run and
-// written back when it ends, however it ends.
+// The participant's evaluation counts, kept in locals during a run (in
+// memory the count would chain one payment to the next) and written back
+// before it ends or fails.
 struct run_counts {
-    formula_context& formulas;
     std::uint64_t evaluations;
     std::int64_t fallbacks;
-    explicit run_counts(formula_context& f)
-        : formulas(f), evaluations(f.evaluation_count), fallbacks(f.table_fallback_count) {}
-    run_counts(const run_counts&) = delete;
-    run_counts& operator=(const run_counts&) = delete;
-    ~run_counts() {
-        formulas.evaluation_count = evaluations;
-        formulas.table_fallback_count = fallbacks;
+
+    explicit run_counts(const formula_context& f) : evaluations(f.evaluation_count), fallbacks(f.table_fallback_count) {}
+    void write_to(formula_context& f) const {
+        f.evaluation_count = evaluations;
+        f.table_fallback_count = fallbacks;
     }
 };
 
@@ -158,19 +156,19 @@ struct payment_failure {
 }
 
 // Month ti's amount per payment on first use in the benefit: the amount as
-// the general path finds it, checked, then turned into an amount per
-// payment, and kept for the benefit's later cohorts.
+// the general path finds it, then turned into an amount per payment, and
+// kept for the benefit's later cohorts. False, with nothing kept, when the
+// amount is not finite.
 template <bool Memo>
-inline double find_per_payment(const short_path& p, std::size_t ti, const cohort_payment_totals& sums,
-                               const std::string& benefit_id) {
-    double a = Memo ? p.memo_amount[ti] : p.fixed_amount * p.trend[ti];
-    if (!std::isfinite(a)) throw_amount_failure(sums, benefit_id);
+inline bool find_per_payment(const short_path& p, std::size_t ti, double& a) {
+    a = Memo ? p.memo_amount[ti] : p.fixed_amount * p.trend[ti];
+    if (!std::isfinite(a)) return false;
     if (p.unit_kind == 1)
         a = a / p.divisor;
     else if (p.unit_kind == 2)
         a = a * 12.0 / p.divisor;
     p.per_payment[ti] = a;
-    return a;
+    return true;
 }
 
 // A double's bits, read straight into an integer register.
@@ -213,7 +211,8 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
                                          ? std::int64_t{schedule.start} + schedule.guarantee + (schedule.due ? 0 : 1)
                                          : std::numeric_limits<std::int64_t>::min();
     const std::string& id = context.benefit.id;
-    run_counts counts(context.amount.formulas);
+    formula_context& formulas = context.amount.formulas;
+    run_counts counts(formulas);
     cohort_payment_totals sums = totals;
     for (; t <= end; t += step) {
         const std::size_t ti = static_cast<std::size_t>(t);
@@ -226,9 +225,15 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
         if (!found && (p.trend[ti] == 0.0 || (Memo && !p.known[ti]))) break;
         if constexpr (Memo) {
             counts.fallbacks += p.fallbacks[ti];
-            if (++counts.evaluations > max_formula_evaluations) throw_budget_failure(sums, counts.formulas);
+            if (++counts.evaluations > max_formula_evaluations) {
+                counts.write_to(formulas);
+                throw_budget_failure(sums, formulas);
+            }
         }
-        if (!found) a = find_per_payment<Memo>(p, ti, sums, id);
+        if (!found && !find_per_payment<Memo>(p, ti, a)) {
+            counts.write_to(formulas);
+            throw_amount_failure(sums, id);
+        }
         const double e = ((a * p.mass) * x) * p.coverage;
         const double v = e * p.discount[ti];
         const std::size_t si = ti - static_cast<std::size_t>(p.shift);
@@ -237,11 +242,15 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
         add_unchecked(month, v);
         const bool endpoint = t >= p.comparison;
         const double w = endpoint ? v / p.comparison_discount : 0.0;
-        if (!(finite_probe(month.sum) + finite_probe(w) == 0.0)) throw_payment_failure({sums, v, e, month.sum}, id);
+        if (!(finite_probe(month.sum) + finite_probe(w) == 0.0)) {
+            counts.write_to(formulas);
+            throw_payment_failure({sums, v, e, month.sum}, id);
+        }
         add_unchecked(sums.present_value, v);
         add_unchecked(sums.expected_payments, e);
         if (endpoint) add_unchecked(sums.endpoint_value, w);
     }
+    counts.write_to(formulas);
     require_finite_sums(sums);
     totals = sums;
     return t;
