@@ -12,6 +12,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/project.h"
+#include "valuation/projection/survival_curves.h"
 
 namespace zrval::projection {
 
@@ -122,7 +123,7 @@ struct participant_valuation {
 
     std::uint64_t cohort_months = 0;
     double terminal_exposure = 0.0;
-    std::vector<double> survival; // member survival after the exit, 0..H
+    survival_curves curves; // member survival after the exit, 0..H, by cohort
     std::optional<allocation_schedule> allocation;
     // Per-month factors of the benefit being valued, shared by its cohorts.
     std::vector<double> trend_factors;
@@ -185,9 +186,11 @@ struct participant_valuation {
         const std::vector<double>& second = dependent ? grid.dependent_survival : grid.spouse_survival;
         const life_contingency contingency =
             classify_life_contingency(dependent ? std::string_view("Spouse") : benefit.recipient);
+        const std::vector<double>* survival = nullptr; // the current cohort's
         const auto status_survival = [&](std::size_t i) {
-            return life_contingency_survival(survival[i], second[i], contingency);
+            return life_contingency_survival((*survival)[i], second[i], contingency);
         };
+        const auto triggers = [&](const exit_cohort& cohort) { return triggered_by(benefit, cohort.event); };
 
         liability_totals totals;
         std::int32_t eligible_cohorts = 0;
@@ -200,7 +203,8 @@ struct participant_valuation {
         bool terms_read = false;
         double trend = 0.0;
         std::optional<double> stop_age;
-        for (const exit_cohort& cohort : exits.cohorts) {
+        for (std::size_t index = 0; index < exits.cohorts.size(); ++index) {
+            const exit_cohort& cohort = exits.cohorts[index];
             if (!triggered_by(benefit, cohort.event)) continue;
             const std::int32_t m = cohort.exit_month;
             const std::size_t mi = static_cast<std::size_t>(m);
@@ -213,11 +217,7 @@ struct participant_valuation {
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
 
-            std::fill(survival.begin(), survival.begin() + static_cast<std::ptrdiff_t>(mi), 0.0);
-            survival[mi] = (cohort.event == "Death" || cohort.event == "Survivor") ? 0.0 : 1.0;
-            for (std::size_t t = mi; t < h; ++t) {
-                survival[t + 1] = (1.0 - grid.member_death_probability[t]) * survival[t];
-            }
+            survival = &curves.of(exits.cohorts, index, triggers, grid.member_death_probability, h);
 
             if (!terms_read) {
                 trend = benefit.definition.contains("annualTrend")
@@ -270,7 +270,7 @@ struct participant_valuation {
                 schedule.start = start;
                 schedule.guarantee = benefit.guarantee_months;
                 schedule.due = due;
-                schedule.survival = &survival;
+                schedule.survival = survival;
                 schedule.second = &second;
                 schedule.contingency = contingency.kind;
                 book_annuity_payments(payments, schedule);
@@ -328,7 +328,7 @@ participant_result project_participant(const json& object, const valuation_basis
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
-                                   std::vector<double>(h + 1, 0.0), std::nullopt, {}, {}, {}, {}};
+                                   {}, std::nullopt, {}, {}, {}, {}};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {
