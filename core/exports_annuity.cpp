@@ -64,7 +64,7 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
     return true;
 }
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
     if (!SetupReady()) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
@@ -120,12 +120,11 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs a) {
     }
     qnPaymentIterator it(a.interest, a.cola, life, a.immediate);
     if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, a.immediate, a.detail);
-    qnSurvivorship walker;
-    Walk(walker, life, view, deferredForm, a.mode);
+    qnSurvivorship walker(life, view, deferredForm, a.mode);
     return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
 }
 
-double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
+double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     if (!SetupReady()) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
@@ -229,7 +228,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs a) {
     return jointCore(certain.paymentCount - 1, certain.lastWeight);
 }
 
-double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a) {
+double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     using L = LastSurvivorForm;
     if (!SetupReady()) return F;
     if (!QuickArgumentsValid(a)) return F;
@@ -371,13 +370,13 @@ using I32 = std::int32_t;
 
 namespace {
 
-double Single(SingleForm form, const AnnuityArgs& a) {
+double Single(SingleForm form, AnnuityArgs a) {
     return Guarded([&] { return qn::core::detail::SingleLifeAnnuity(form, a); });
 }
-double Joint(JointForm form, const AnnuityArgs& a) {
+double Joint(JointForm form, AnnuityArgs a) {
     return Guarded([&] { return qn::core::detail::JointLifeAnnuity(form, a); });
 }
-double Last(LastSurvivorForm form, const AnnuityArgs& a) {
+double Last(LastSurvivorForm form, AnnuityArgs a) {
     return Guarded([&] { return qn::core::detail::LastSurvivorAnnuity(form, a); });
 }
 

@@ -56,9 +56,12 @@ struct AnnuityArgs {
     qnDetailRecord* detail = nullptr;
 };
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs a);
-double JointLifeAnnuity(JointForm form, AnnuityArgs a);
-double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs a);
+// Each reworks `a` in place (the caller's own copy): passed by value, the
+// arguments just written field by field would be read back wide, which
+// waits on every call.
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a);
+double JointLifeAnnuity(JointForm form, AnnuityArgs& a);
+double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a);
 // Payments certain: deferred (before any 1/m of an immediate annuity) and
 // paid for `paid` years; a negative deferral is re-based first.
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,

@@ -30,7 +30,7 @@ bool TableHandle::Find(const char16_t* text) {
     }
     if (table == nullptr) return false;
     table_ = table;
-    view_ = qnSurvivorshipTable::From(*table);
+    view_.AssignFrom(*table);
     if (!view_.Valid()) {
         Release();
         return false;

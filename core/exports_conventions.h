@@ -64,7 +64,10 @@ struct FlatRates {
     qnRateSchedule interest[1];
     qnRateSchedule cola[3];
     bool ok;
-    FlatRates(double interestRate, double colaRate) : interest{}, cola{} {
+    // Only the segments the builder may leave unwritten are cleared: a fill
+    // of all four is a block store whose start-up shows on every call.
+    FlatRates(double interestRate, double colaRate) {
+        cola[1] = cola[2] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
         ok = qnInitRateSegments(interestRate, colaRate, interest, cola);
     }
 };

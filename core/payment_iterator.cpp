@@ -21,9 +21,8 @@ constexpr std::uint32_t kLargeDetailBytes = 11770560;
 
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
                              const qnPaymentSchedule& schedule, bool immediate) {
-    // Copied from a constant rather than cleared through a temporary.
-    static constexpr qnPaymentIterator kUnset{};
-    *this = kUnset;
+    // Every member is assigned below, so nothing is cleared first (a block
+    // clear showed on every call).
     interest_ = interest;
     colaSchedule_ = cola != nullptr ? cola : qnNoColaSchedule;
     schedule_ = &schedule;

@@ -118,8 +118,18 @@ void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t freq
     lastPaymentTime = d + (paymentCount - 1) / static_cast<double>(frequency);
 }
 
-void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency, double end,
-                               bool ultimateEnd, bool immediate) {
+// The layout is a serial chain of truncations; where the processor rounds
+// in one instruction (SSE4.1) a clone uses it instead of the integer round
+// trip. Truncation is exact either way, so both give the same bits. The
+// choice is made once at load time (an indirect function of the C library).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__GLIBC__)
+#define QN_LAYOUT_CLONES __attribute__((target_clones("sse4.1", "default")))
+#else
+#define QN_LAYOUT_CLONES
+#endif
+
+QN_LAYOUT_CLONES void qnPaymentSchedule::Layout(double base, double x, double s, double n, std::int32_t frequency,
+                                                double end, bool ultimateEnd, bool immediate) {
     // Positions are kept as 16-bit whole ages from the base.
     if (!(s - base <= 32000.0)) {
         error = 1;

@@ -19,8 +19,9 @@ const Array* ExactlyOf(const qnArrayType& array) {
 
 }  // namespace
 
-qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
-    qnSurvivorshipTable view;
+void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship) {
+    qnSurvivorshipTable& view = *this;
+    view = qnSurvivorshipTable();
     view.dimension = rates.GetDimension();
     if (view.dimension == 1) {
         view.firstAge = rates.FirstAge();
@@ -31,7 +32,6 @@ qnSurvivorshipTable qnSurvivorshipTable::FromArrays(const qnArrayType& rates, co
         view.lastAge = view.lastSelectAge = rates.LastRow();
         view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
-    return view;
 }
 
 double qnSurvivorshipTable::At(std::int16_t selectOffset, double selectFraction, int i, double f) const {
@@ -44,11 +44,30 @@ double qnSurvivorship::SelectAt(const qnGenerationalArray* table, std::int16_t r
     return table->InterpolateAt(row, rowFraction, i, f);
 }
 
+namespace {
+// Copied from a constant: a temporary would be cleared on the stack first
+// and then copied, at a cost that shows on every call.
+constexpr qnSurvivorship kUnsetWalker{};
+}  // namespace
+
+qnSurvivorship::qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
+    FillFrom(schedule, table);
+}
+
+qnSurvivorship::qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, bool deferred,
+                               std::int32_t mode) {
+    FillFrom(schedule, table);
+    if (deferred && mode != 0 && !frozen_) lead_ = deferralSurvival_;
+}
+
 void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
-    // Copied from a constant: a temporary would be cleared on the stack
-    // first and then copied, at a cost that shows on every call.
-    static constexpr qnSurvivorship kUnset{};
-    *this = kUnset;
+    FillFrom(schedule, table);
+}
+
+void qnSurvivorship::FillFrom(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) {
+    // The whole object is written from the constant, which leaves the
+    // clearing of a constructor dead for the compiler to drop.
+    *this = kUnsetWalker;
     schedule_ = &schedule;
     table_ = table;
     m_ = schedule.m > 0 ? schedule.m : 1;
@@ -69,36 +88,48 @@ void qnSurvivorship::Fill(const qnPaymentSchedule& schedule, const qnSurvivorshi
         count_ = static_cast<int>(table.ultimate->Count());
     }
     lead_ = schedule.beyondEnd ? 0.0 : 1.0;
-    lx_ = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
+    // Values are kept in locals and stored once: read back from the members
+    // just stored, they would wait for the stores.
+    const double period = period_;
+    const double lx = schedule.beyondEnd ? 0.0 : At(schedule.ageIndex, schedule.ageFraction);
+    const double inverseLx = lx != 0.0 ? 1.0 / lx : 0.0;
+    lx_ = lx;
+    inverseLx_ = inverseLx;
     // Without a deferral the period starts at the age: l is read once, and
     // l / l of a finite non-zero l is exactly 1 without dividing.
     const bool startsAtAge = !schedule.beyondEnd && schedule.periodStartIndex == schedule.ageIndex &&
                              schedule.periodStartFraction == schedule.ageFraction;
-    lu_ = startsAtAge ? lx_ : At(schedule.periodStartIndex, schedule.periodStartFraction);
-    if (lx_ == 0.0) {
+    const double lu = startsAtAge ? lx : At(schedule.periodStartIndex, schedule.periodStartFraction);
+    lu_ = lu;
+    if (lx == 0.0) {
         deferralSurvival_ = 1.0;
     } else {
-        deferralSurvival_ = startsAtAge && std::isfinite(lx_) ? 1.0 : lu_ / lx_;
+        deferralSurvival_ = startsAtAge && std::isfinite(lx) ? 1.0 : lu / lx;
     }
     le_ = At(schedule.endIndex, schedule.endFraction);
-    index_ = schedule.lastPaymentIndex;
-    fraction_ = schedule.lastPaymentFraction;
-    lt_ = At(index_, fraction_);
-    double nextFraction = fraction_ + period_;
-    int nextIndex = index_;
+    const int index = schedule.lastPaymentIndex;
+    const double fraction = schedule.lastPaymentFraction;
+    index_ = index;
+    fraction_ = fraction;
+    const double lt = At(index, fraction);
+    double nextFraction = fraction + period;
+    int nextIndex = index;
     if (nextFraction >= 1.0) {
         nextFraction -= 1.0;
         ++nextIndex;
     }
-    ltNext_ = At(nextIndex, nextFraction);
-    whole_ = At(index_, 0.0);
-    step_ = (whole_ - At(index_ + 1, 0.0)) * period_;
-    inverseLx_ = lx_ != 0.0 ? 1.0 / lx_ : 0.0;
-    tpx_ = lt_ * inverseLx_;
-    tpxNext_ = ltNext_ * inverseLx_;
-    tpxStep_ = step_ * inverseLx_;
+    const double ltNext = At(nextIndex, nextFraction);
+    const double whole = At(index, 0.0);
+    const double step = (whole - At(index + 1, 0.0)) * period;
+    lt_ = lt;
+    ltNext_ = ltNext;
+    whole_ = whole;
+    step_ = step;
+    tpx_ = lt * inverseLx;
+    tpxNext_ = ltNext * inverseLx;
+    tpxStep_ = step * inverseLx;
     stepsLeft_ = schedule.lastPaymentInYear;
-    restartFraction_ = 1.0 - schedule.lastPaymentInYear * period_ + schedule.lastPaymentFraction;
+    restartFraction_ = 1.0 - schedule.lastPaymentInYear * period + schedule.lastPaymentFraction;
 }
 
 void qnSurvivorship::FillDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table,

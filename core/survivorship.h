@@ -27,15 +27,25 @@ struct qnSurvivorshipTable {
     bool Valid() const { return IsUltimate() ? ultimate != nullptr : triangular != nullptr; }
 
     // From a table's rates and the survivorship built from them.
-    static qnSurvivorshipTable FromArrays(const qnArrayType& rates, const qnArrayType& survivorship);
+    static qnSurvivorshipTable FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
+        qnSurvivorshipTable view;
+        view.Assign(rates, survivorship);
+        return view;
+    }
+    // The same, written in place: a view returned through memory and read
+    // back at once would wait for its narrow stores on every lookup.
+    void Assign(const qnArrayType& rates, const qnArrayType& survivorship);
     // From a mortality table object (anything with GetRates and
     // GetSurvivorship); an invalid view when either is missing. Callers
     // test Valid() and fail the calculation on an invalid view; a walker
     // filled from one finds nobody alive.
     template <class Table>
-    static qnSurvivorshipTable From(const Table& table) {
-        if (table.GetRates() == nullptr || table.GetSurvivorship() == nullptr) return {};
-        return FromArrays(*table.GetRates(), *table.GetSurvivorship());
+    void AssignFrom(const Table& table) {
+        if (table.GetRates() == nullptr || table.GetSurvivorship() == nullptr) {
+            *this = qnSurvivorshipTable();
+            return;
+        }
+        Assign(*table.GetRates(), *table.GetSurvivorship());
     }
 
     // Interpolated survivorship at index i and fraction f from the base of a
@@ -52,7 +62,11 @@ class qnSurvivorship {
 public:
     qnSurvivorship() = default;
     // Walker for an immediate start; left on the schedule's last payment.
-    qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table) { Fill(schedule, table); }
+    qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table);
+    // Walker for a start that is deferred or not (see InitDeferred). Built in
+    // place, so the members are written once rather than cleared first.
+    qnSurvivorship(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, bool deferred,
+                   std::int32_t mode);
     // Walker for a deferred start: with a nonzero mode the lead factor is the
     // deferral survival.
     void InitDeferred(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table, std::int32_t mode) {
@@ -151,6 +165,7 @@ public:
     double InverseLx() const { return inverseLx_; }
 
 private:
+    [[gnu::always_inline]] inline void FillFrom(const qnPaymentSchedule& schedule, const qnSurvivorshipTable& table);
     // Inline, as is all of the walk, so that a walker copied into a loop's
     // locals can live in registers.
     [[gnu::always_inline]] void CrossYear() {

@@ -55,6 +55,53 @@ TEST(SurvivorshipWalker, DeferredAndBeyondTheEnd) {
     EXPECT_EQ(frozen.Lu(), 0.0);
 }
 
+// A walker built in place must stand exactly where a walker filled (after
+// other use) stands: nothing of the earlier walk may be left behind.
+TEST(SurvivorshipWalker, BuiltInPlaceMatchesARefilledWalker) {
+    const RateTable& t = Makeham();
+    const RateTable select = MakeTriangularOf(t);
+    const qnPaymentSchedule schedules[] = {
+        t.view.Schedule(60, 60, 70, 300, 12, false), t.view.Schedule(65, 65, 65, 300, 1, false),
+        t.view.Schedule(64.5, 64.5, 66.25, 10, 4, true), t.view.Schedule(100, 100, 125, 300, 12, false),
+        select.view.Schedule(62.5, 65, 65, 300, 1, false)};
+    const qnSurvivorshipTable views[] = {t.view, t.view, t.view, t.view, select.view};
+    const qnPaymentSchedule other = t.view.Schedule(30, 30, 31, 300, 2, false);
+    for (int k = 0; k < 5; ++k) {
+        for (bool deferred : {false, true}) {
+            for (std::int32_t mode : {0, 1, -1}) {
+                qnSurvivorship built(schedules[k], views[k], deferred, mode);
+                qnSurvivorship reused(other, t.view);
+                reused.Skip(7);
+                if (deferred) {
+                    reused.InitDeferred(schedules[k], views[k], mode);
+                } else {
+                    reused.Fill(schedules[k], views[k]);
+                }
+                for (int step = 0; step < 3; ++step) {
+                    const auto where = ::testing::Message() << k << ' ' << deferred << ' ' << mode << ' ' << step;
+                    EXPECT_EQ(built.LeadFactor(), reused.LeadFactor()) << where;
+                    EXPECT_EQ(built.Lx(), reused.Lx()) << where;
+                    EXPECT_EQ(built.Lu(), reused.Lu()) << where;
+                    EXPECT_EQ(built.Lt(), reused.Lt()) << where;
+                    EXPECT_EQ(built.LtNext(), reused.LtNext()) << where;
+                    EXPECT_EQ(built.Le(), reused.Le()) << where;
+                    EXPECT_EQ(built.Tpx(), reused.Tpx()) << where;
+                    EXPECT_EQ(built.TpxNext(), reused.TpxNext()) << where;
+                    EXPECT_EQ(built.StepSize(), reused.StepSize()) << where;
+                    EXPECT_EQ(built.DeferralSurvival(), reused.DeferralSurvival()) << where;
+                    EXPECT_EQ(built.InverseLx(), reused.InverseLx()) << where;
+                    EXPECT_EQ(built.RestartFraction(), reused.RestartFraction()) << where;
+                    EXPECT_EQ(built.StepsLeft(), reused.StepsLeft()) << where;
+                    EXPECT_EQ(built.WholeAge(), reused.WholeAge()) << where;
+                    EXPECT_EQ(built.Walking(), reused.Walking()) << where;
+                    built.Step();
+                    reused.Step();
+                }
+            }
+        }
+    }
+}
+
 TEST(SurvivorshipWalker, AlignStepsTheLongerSchedule) {
     const RateTable& t = Makeham();
     const qnPaymentSchedule a = t.view.Schedule(60, 60, 60, 300, 1, false);  // 61 payments
