@@ -3,6 +3,7 @@
 // participant's result object.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,15 +29,23 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
     }
     const std::int32_t c = basis_.comparison_months;
     const std::int32_t n = basis_.normal_cost_months;
+    // The factors of compound_annual_rate with each rate's logarithm found
+    // once (at first use, where that function would check the rate).
+    std::optional<double> salary_log;
+    std::optional<double> discount_log;
+    const auto growth = [](std::optional<double>& rate_log, double rate, double years) {
+        if (!rate_log) rate_log = annual_rate_log(rate);
+        return compound_from_rate_log(*rate_log, years);
+    };
     // Month k runs from k months after the valuation date (negative before
     // it); its allocation is discounted to the valuation date from its end.
     for (; next_k_ < exit_month; ++next_k_) {
         const std::int32_t k = next_k_;
         const double w = salary_basis_
-                             ? compound_annual_rate(member_.salary_growth, (k + 1) / 12.0) * member_.annual_salary / 12.0
+                             ? growth(salary_log, member_.salary_growth, (k + 1) / 12.0) * member_.annual_salary / 12.0
                              : 1.0;
         const double d = k + 1 >= 0 ? grid_.discount_factor.at(static_cast<std::size_t>(k + 1))
-                                    : 1.0 / compound_annual_rate(basis_.discount_rate, (k + 1) / 12.0);
+                                    : 1.0 / growth(discount_log, basis_.discount_rate, (k + 1) / 12.0);
         const double u = d * w;
         compensated_add(total_, u);
         if (k >= c) compensated_add(endpoint_, u);
