@@ -106,6 +106,31 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     rows.push_back(std::move(row));
 }
 
+void benefit_words::keep(const payment_context& context) {
+    const contractual_amount_context& amount = context.amount;
+    if (known || context.unit_kind < 0 || amount.at_exit < 0) return;
+    known = true;
+    unit_kind = context.unit_kind;
+    recipient_ages = context.recipient_ages;
+    participation_coverage = context.participation_coverage;
+    at_exit = amount.at_exit;
+    reads_exit = amount.reads_exit;
+    amount_source = amount.amount_source;
+    fixed_amount = amount.fixed_amount;
+}
+
+void benefit_words::give(payment_context& context) const {
+    if (!known) return;
+    context.unit_kind = unit_kind;
+    context.recipient_ages = recipient_ages;
+    context.participation_coverage = participation_coverage;
+    contractual_amount_context& amount = context.amount;
+    amount.at_exit = at_exit;
+    amount.reads_exit = reads_exit;
+    amount.amount_source = amount_source;
+    amount.fixed_amount = fixed_amount;
+}
+
 void book_annuity_payments(payment_context& context, const annuity_schedule& schedule) {
     const life_contingency contingency{schedule.contingency};
     const std::vector<double>& survival = *schedule.survival;
@@ -113,6 +138,16 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
     const std::int32_t g = schedule.guarantee;
     short_path plan;
     std::vector<double> own_amounts; // when the benefit's cohorts share none
+    const auto make_plan = [&] {
+        std::vector<double>* amounts = context.per_payment_amounts;
+        if (amounts == nullptr) {
+            own_amounts.assign(context.grid.dates.size(), std::numeric_limits<double>::quiet_NaN());
+            amounts = &own_amounts;
+        }
+        plan = plan_short_path(context, amounts->data(), amounts->size());
+    };
+    // Words given by an earlier cohort: the first payment may take it too.
+    if (context.unit_kind >= 0 && context.amount.at_exit >= 0) make_plan();
     // Written back before every general-path payment and at the end; a
     // failure abandons the participant, sums and all.
     cohort_payment_totals sums = context.totals;
@@ -130,14 +165,7 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
             context.totals = sums;
             project_benefit_payments(context, t, x, false);
             sums = context.totals;
-            if (!plan.ready) {
-                std::vector<double>* amounts = context.per_payment_amounts;
-                if (amounts == nullptr) {
-                    own_amounts.assign(context.grid.dates.size(), std::numeric_limits<double>::quiet_NaN());
-                    amounts = &own_amounts;
-                }
-                plan = plan_short_path(context, amounts->data(), amounts->size());
-            }
+            if (!plan.ready) make_plan();
         }
         t += schedule.step;
     }

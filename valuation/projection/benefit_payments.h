@@ -73,6 +73,26 @@ struct annuity_schedule {
     int contingency = 0; // a life_contingency's kind
 };
 
+// What the general path finds in a benefit's words at a cohort's first
+// payment (the unit, recipient, coverage and the source and timing of the
+// amount), kept from one cohort for the benefit's later ones, whose first
+// payments may then take the short path too.
+struct benefit_words {
+    bool known = false;
+    int unit_kind = -1;
+    const std::vector<double>* recipient_ages = nullptr;
+    double participation_coverage = 0.0;
+    int at_exit = -1;
+    int reads_exit = -1;
+    int amount_source = -1;
+    double fixed_amount = 0.0;
+
+    // Kept once the cohort's context has found them all.
+    void keep(const payment_context& context);
+    // Given to a later cohort's fresh context.
+    void give(payment_context& context) const;
+};
+
 // Books every payment of the schedule in month order, exactly as
 // project_benefit_payments month by month would. Most of an active member's
 // work lies here (its cohorts pay over the rest of the horizon), so the

@@ -208,6 +208,7 @@ struct participant_valuation {
         lapse_factors.assign(h + 1, 0.0);
         per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
         formula_memo.reset(h + 1);
+        benefit_words words; // found at the first cohort's first payment
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;
         double trend = 0.0;
@@ -282,7 +283,9 @@ struct participant_valuation {
                 schedule.survival = survival;
                 schedule.second = &second;
                 schedule.contingency = contingency.kind;
+                words.give(payments);
                 book_annuity_payments(payments, schedule);
+                words.keep(payments);
             }
 
             double exposure = status_survival(h);

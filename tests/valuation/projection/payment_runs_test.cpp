@@ -84,6 +84,7 @@ booked book(const json& definition, const schedule_terms& terms, bool whole_sche
     const std::int32_t step = 12 / b.payments_per_year;
     const std::vector<zv::exit_cohort> cohorts = {
         {0, 0.25, "Retirement"}, {3, 0.125, "Retirement"}, {7, 0.3, "Retirement"}, {7, 0.2, "Termination"}};
+    zv::benefit_words words; // the first cohort's, given to the later ones
     booked out;
     try {
         for (const zv::exit_cohort& cohort : cohorts) {
@@ -106,7 +107,9 @@ booked book(const json& definition, const schedule_terms& terms, bool whole_sche
             s.second = &grid.spouse_survival;
             s.contingency = contingency.kind;
             if (whole_schedule) {
+                words.give(context);
                 zv::book_annuity_payments(context, s);
+                words.keep(context);
             } else {
                 for (std::int32_t t = s.first; t <= s.last; t += step) {
                     const std::int32_t k = t - s.start;
