@@ -57,8 +57,9 @@ short_path plan_short_path(const payment_context& context, double* per_payment, 
     plan.memo = context.benefit.formula != nullptr;
     plan.shift = context.basis.payments_at_beginning ? 0 : 1;
     plan.low = plan.shift;
+    const participant_result& output = context.output;
     const std::int64_t slots = std::min<std::int64_t>(
-        {context.basis.horizon_months, length(context.output.expected_payments), length(context.output.present_values)});
+        {context.basis.horizon_months, length(output.expected_payments), length(output.present_values)});
     plan.high = last_month_within(plan.shift, {length(grid.member_age), length(grid.dates),
                                                length(grid.discount_factor), length(*amount.trend_factors),
                                                slots + plan.shift, static_cast<std::int64_t>(size),
@@ -93,7 +94,8 @@ struct run_counts {
     std::uint64_t evaluations;
     std::int64_t fallbacks;
 
-    explicit run_counts(const formula_context& f) : evaluations(f.evaluation_count), fallbacks(f.table_fallback_count) {}
+    explicit run_counts(const formula_context& f)
+        : evaluations(f.evaluation_count), fallbacks(f.table_fallback_count) {}
     void write_to(formula_context& f) const {
         f.evaluation_count = evaluations;
         f.table_fallback_count = fallbacks;
