@@ -153,7 +153,7 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
     cohort_payment_totals sums = context.totals;
     std::int32_t t = schedule.first;
     while (t <= schedule.last) {
-        if (plan.usable) {
+        if (plan.usable && amount_known(plan, t)) {
             t = book_known_run(context, plan, schedule, t, sums);
             if (t > schedule.last) break;
         }

@@ -43,6 +43,16 @@ struct short_path {
 // the cohort, medical costs). `per_payment` holds months 0..size-1.
 short_path plan_short_path(const payment_context& context, double* per_payment, std::size_t size);
 
+// Whether a run from month t would find its amount (else the run would stop
+// at once: the first cohort of a formula's benefit finds every month's on
+// the general path).
+inline bool amount_known(const short_path& plan, std::int32_t t) {
+    if (t < plan.low || t > plan.high) return false;
+    const std::size_t ti = static_cast<std::size_t>(t);
+    const double found = plan.per_payment[ti];
+    return found == found || (plan.trend[ti] != 0.0 && (!plan.memo || plan.known[ti]));
+}
+
 // Books the schedule's payments from month t on the short path, in month
 // order with the same operations in the same order as
 // project_benefit_payments, until a month it cannot book (returned: the
