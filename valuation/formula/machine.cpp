@@ -1,5 +1,6 @@
 #include "valuation/formula/machine.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -59,6 +60,52 @@ std::string warning_json(const table_definition& table, const std::string& keys,
     append_number(out, at.column);
     out += '}';
     return out;
+}
+
+// The inputs of the fields a program references, found once per run so
+// that loading one costs no search of the value map.
+class resolved_inputs {
+public:
+    void add(std::int32_t field, const value* found) {
+        if (count_ < capacity) entries_[count_++] = {field, found};
+    }
+    // The entry of the field; false when it was not resolved up front.
+    bool find(std::int32_t field, const value*& found) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (entries_[i].field != field) continue;
+            found = entries_[i].found;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t capacity = 16;
+    struct entry {
+        std::int32_t field;
+        const value* found;
+    };
+    entry entries_[capacity];
+    std::size_t count_ = 0;
+};
+
+// Double sums, differences and products, the bulk of what formulas do, are
+// worked out on the stack in place: a value handed through a call comes back
+// through memory, in pieces that a whole copy then has to wait for. Whatever
+// is not finite is left to the general way, which fails on it.
+inline bool combined_in_place(opcode code, value& left, const value& right) {
+    if (left.type != value_type::double_type || right.type != value_type::double_type) return false;
+    double x = 0.0;
+    switch (code) {
+    case opcode::add: x = left.number + right.number; break;
+    case opcode::subtract: x = left.number - right.number; break;
+    case opcode::multiply: x = left.number * right.number; break;
+    default: return false;
+    }
+    if (!std::isfinite(x)) return false;
+    if (left.integer != 0) left.integer = 0; // a Double's integer payload is 0
+    left.number = x == 0.0 ? 0.0 : x;
+    return true;
 }
 
 } // namespace
@@ -144,6 +191,7 @@ std::string run_program(const program& code, std::string_view context, bool trac
     std::vector<std::string> warnings;
     std::map<std::string, std::int64_t, std::less<>> fallback_uses;
     std::int64_t work = 0;
+    resolved_inputs resolved;
 
     // Stack and slots are written before they are read, so they are left
     // uninitialized: clearing 9 KB would cost more than a short formula.
@@ -162,9 +210,11 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 const auto entry = inputs->find(field.identity);
                 if (entry == inputs->end()) {
                     if (field.required) throw Failure("MissingInput", "Required input absent: " + field.symbol);
+                    resolved.add(index, nullptr);
                     continue;
                 }
                 if (entry->second.type != field.type) throw Failure("Context", "Input type differs: " + field.symbol);
+                resolved.add(index, &entry->second);
             } else if (field.required) {
                 const auto entry = texts.find(field.identity);
                 if (entry == texts.end() || entry->second.empty())
@@ -204,8 +254,10 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 const value* found = nullptr;
                 std::string_view text;
                 if (inputs != nullptr) {
-                    const auto entry = inputs->find(field.identity);
-                    if (entry != inputs->end()) found = &entry->second;
+                    if (!resolved.find(ins.operand, found)) {
+                        const auto entry = inputs->find(field.identity);
+                        if (entry != inputs->end()) found = &entry->second;
+                    }
                 } else {
                     const auto entry = texts.find(field.identity);
                     if (entry != texts.end()) text = entry->second;
@@ -263,6 +315,10 @@ std::string run_program(const program& code, std::string_view context, bool trac
             case opcode::less_equal:
             case opcode::greater:
             case opcode::greater_equal: {
+                if (depth >= 2 && combined_in_place(ins.code, stack[depth - 2].v, stack[depth - 1].v)) {
+                    --depth;
+                    break;
+                }
                 const value right = pop();
                 const value left = pop();
                 push(apply_binary_op(ins.code, left, right));
@@ -339,7 +395,9 @@ std::string run_program(const program& code, std::string_view context, bool trac
                 break;
             }
             case opcode::return_value: {
-                const value returned = pop();
+                // Read where it lies rather than copied out first (see above).
+                if (depth == 0) throw Failure("Bytecode", "Stack underflow", ins.position);
+                const value& returned = stack[--depth].v;
                 if (trace.enabled) append_trace_row(trace, ins, "return", returned);
                 if (result != nullptr) {
                     *result = returned;

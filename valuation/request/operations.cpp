@@ -1,6 +1,8 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
+#include "valuation/request/json_text.h"
+#include "valuation/request/number_text.h"
 #include "valuation/request/response_buffer.h"
 
 #include <array>
@@ -118,56 +120,69 @@ char* put(char* p, const char (&text)[N]) {
     return p + N - 1;
 }
 
+// Writes month j's row at p and returns its end.
+char* write_row(char* p, std::size_t j, const double* numbers, const std::string& date) {
+    p = put(p, "{\"month\":");
+    p = std::to_chars(p, p + 20, j).ptr;
+    p = put(p, ",\"date\":\"");
+    if (date.size() != 10) throw std::logic_error("Row date must be YYYY-MM-DD.");
+    std::memcpy(p, date.data(), 10);
+    p += 10;
+    *p++ = '"';
+    // Numbers as the library writes them (its own shortest form, "1500.0"
+    // for whole numbers), so that the rows match a whole dump's text.
+    p = put(p, ",\"expectedPayment\":");
+    p = write_number(p, numbers[0]);
+    p = put(p, ",\"activeBeginning\":");
+    p = write_number(p, numbers[1]);
+    p = put(p, ",\"activeEnding\":");
+    p = write_number(p, numbers[2]);
+    p = put(p, ",\"presentValue\":");
+    p = write_number(p, numbers[3]);
+    *p++ = '}';
+    return p;
+}
+
+// Rows are composed in a block and appended a block at a time: appending
+// row by row costs more in calls than in copying.
+constexpr std::size_t row_block_bytes = 8192;
+
 void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
     const std::size_t months = values.size() / 4;
-    out += '[';
-    // A row is composed in place and appended at once.
-    char row[max_row_bytes];
+    // Room for a full block, one more row and the last number's whole room.
+    char block[row_block_bytes + max_row_bytes + number_text_room];
+    char* p = block;
+    *p++ = '[';
     for (std::size_t j = 0; j < months; ++j) {
-        char* p = row;
+        if (p - block >= static_cast<std::ptrdiff_t>(row_block_bytes)) {
+            out.append(block, static_cast<std::size_t>(p - block));
+            p = block;
+        }
         if (j != 0) *p++ = ',';
-        p = put(p, "{\"month\":");
-        p = std::to_chars(p, p + 20, j).ptr;
-        p = put(p, ",\"date\":\"");
-        const std::string& date = rows.dates.at(j);
-        if (date.size() != 10) throw std::logic_error("Row date must be YYYY-MM-DD.");
-        std::memcpy(p, date.data(), 10);
-        p += 10;
-        *p++ = '"';
-        // Numbers as the library writes them (its own shortest form, "1500.0"
-        // for whole numbers), so that the rows match a whole dump's text.
-        p = put(p, ",\"expectedPayment\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j]);
-        p = put(p, ",\"activeBeginning\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 1]);
-        p = put(p, ",\"activeEnding\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 2]);
-        p = put(p, ",\"presentValue\":");
-        p = nlohmann::detail::to_chars(p, p + 32, values[4 * j + 3]);
-        *p++ = '}';
-        out.append(row, static_cast<std::size_t>(p - row));
+        p = write_row(p, j, &values[4 * j], rows.dates.at(j));
     }
-    out += ']';
+    *p++ = ']';
+    out.append(block, static_cast<std::size_t>(p - block));
 }
 
 // Writes value compactly; containers down to the participants' members are
 // walked so that each binary stand-in becomes its rows, everything else is
-// written by the library.
+// written as the library writes it.
 void append_result(std::string& out, const json& value, const monthly_rows& rows, int depth) {
-    if (value.is_binary()) {
+    if (depth > 3 || !(value.is_binary() || value.is_object() || value.is_array())) {
+        append_json(out, value);
+    } else if (value.is_binary()) {
         append_rows(out, rows.participants.at(static_cast<std::size_t>(value.get_binary().subtype())), rows);
-    } else if (depth < 3 && value.is_object()) {
+    } else if (value.is_object()) {
         out += '{';
         bool first = true;
         for (const auto& member : *value.get_ptr<const json::object_t*>()) {
-            if (!first) out += ',';
+            append_member_name(out, first, member.first);
             first = false;
-            out += write_compact(json(member.first));
-            out += ':';
             append_result(out, member.second, rows, depth + 1);
         }
         out += '}';
-    } else if (depth < 3 && value.is_array()) {
+    } else {
         out += '[';
         bool first = true;
         for (const json& element : value) {
@@ -176,8 +191,6 @@ void append_result(std::string& out, const json& value, const monthly_rows& rows
             append_result(out, element, rows, depth + 1);
         }
         out += ']';
-    } else {
-        out += write_compact(value);
     }
 }
 

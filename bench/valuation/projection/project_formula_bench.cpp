@@ -9,6 +9,13 @@
 //   formula_over_amount  time with the formula / time with the fixed amount
 //   large_over_small     time per member in one large request / in requests
 //                        of 100 members (1 when the cost is linear)
+//   print_only_per_s     members a second whose response numbers (the
+//                        monthly rows' doubles) can merely be printed by the
+//                        JSON library's printer: the bound the response's
+//                        text sets, whatever the projection costs
+//   formula_over_print   time with the formula / time printing alone
+//   print_ours_per_s     the same printing by the engine's own printer,
+//                        which the response uses (the same text, faster)
 // Retirees: 1,000 in one request against ten requests of 100. Actives: the
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
@@ -20,7 +27,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include "valuation/projection/project.h"
+#include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;
@@ -78,6 +88,34 @@ bool run_all(std::vector<std::string>& texts) {
     return ok;
 }
 
+// The monthly rows' numbers of the responses to `texts`, in order.
+std::vector<double> response_numbers(const std::vector<std::string>& texts) {
+    std::vector<double> numbers;
+    for (const std::string& text : texts) {
+        zv::monthly_rows rows;
+        zv::run_project(json::parse(text), &rows);
+        for (const std::vector<double>& member : rows.participants)
+            numbers.insert(numbers.end(), member.begin(), member.end());
+    }
+    return numbers;
+}
+
+// Prints the numbers one after another, as the response has them.
+template <typename Print>
+void print_all(const std::vector<double>& numbers, std::vector<char>& text, Print print) {
+    char* p = text.data();
+    for (double x : numbers) {
+        p = print(p, x);
+        *p++ = ',';
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+}
+
+// Lambdas, so that each printer is inlined into its own loop.
+constexpr auto library_print = [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); };
+constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x); };
+
 struct runs {
     std::vector<std::string> formula;  // `members` with the formula, the headline figure
     std::vector<std::string> amount;   // the same with the fixed amount: the bound
@@ -97,7 +135,9 @@ void race(benchmark::State& state, bool active) {
         state.SkipWithError("the project request failed");
         return;
     }
-    double seconds[4] = {0.0, 0.0, 0.0, 0.0};
+    const std::vector<double> numbers = response_numbers(r.formula);
+    std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
+    double seconds[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<std::string>* order[4] = {&r.formula, &r.amount, &r.large, &r.small};
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) {
@@ -105,12 +145,21 @@ void race(benchmark::State& state, bool active) {
             run_all(*order[i]);
             seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
         }
+        const auto t0 = Clock::now();
+        print_all(numbers, text, library_print);
+        const auto t1 = Clock::now();
+        print_all(numbers, text, our_print);
+        seconds[4] += std::chrono::duration<double>(t1 - t0).count();
+        seconds[5] += std::chrono::duration<double>(Clock::now() - t1).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["formula_per_s"] = members * n / seconds[0];
     state.counters["amount_per_s"] = members * n / seconds[1];
     state.counters["formula_over_amount"] = seconds[0] / seconds[1];
     state.counters["large_over_small"] = seconds[2] / seconds[3];
+    state.counters["print_only_per_s"] = members * n / seconds[4];
+    state.counters["formula_over_print"] = seconds[0] / seconds[4];
+    state.counters["print_ours_per_s"] = members * n / seconds[5];
 }
 
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }

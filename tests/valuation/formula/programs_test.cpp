@@ -2,6 +2,7 @@
 // built-ins, fields and lookups, checked by result type and text form.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,16 @@ TEST(FormulaPrograms, CompileAndRun) {
         const value result = evaluate_formula(code, test_inputs());
         EXPECT_EQ(value_type_name(result.type), c.type);
         EXPECT_EQ(format_value(result), c.text);
+    }
+}
+
+// A Double is never negative zero, whichever operation makes it: a -0.0
+// amount would print as "-0.0" in a projection's rows.
+TEST(FormulaPrograms, ArithmeticFoldsNegativeZero) {
+    for (const char* source : {"return 0.0 * -ee.salary;", "double z = 0.0 * -ee.salary; return z + z;",
+                               "double z = 0.0 * -ee.salary; return z - 0.0;"}) {
+        const value result = evaluate_formula(compile_test(source), test_inputs());
+        EXPECT_FALSE(std::signbit(result.number)) << source;
     }
 }
 

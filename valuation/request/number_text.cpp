@@ -1,0 +1,243 @@
+#include "valuation/request/number_text.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+// The library's shortest-digit search (Grisu2) redone step for step, so the
+// digits are the library's: the same boundaries, the same cached powers
+// (taken from the library itself), products rounded the same way, the same
+// stopping and rounding rules. Only the arithmetic is cheaper: one 128-bit
+// product instead of four 32-bit ones, the integral digits written at once
+// instead of a division per digit by a variable power of ten, the fractional
+// digits two a step, and the text laid out with fixed-size copies.
+namespace zrval::projection {
+
+namespace {
+
+using std::uint32_t;
+using std::uint64_t;
+
+constexpr uint64_t powers_of_ten[18] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000};
+
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Rounded upper 64 bits of the product, ties up (the library's rounding).
+inline uint64_t multiply_rounded(uint64_t a, uint64_t b) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(p >> 64) + (static_cast<uint64_t>(p) >> 63);
+}
+
+// The value and its rounding boundaries m- and m+, all with m+'s normalized
+// binary exponent.
+struct bounded {
+    uint64_t w;
+    uint64_t minus;
+    uint64_t plus;
+    int e;
+};
+
+inline bounded boundaries_of(double value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t biased = bits >> 52;
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const bool subnormal = biased == 0;
+    const uint64_t f = subnormal ? fraction : fraction + (uint64_t{1} << 52);
+    const int e = subnormal ? -1074 : static_cast<int>(biased) - 1075;
+    const bool lower_closer = fraction == 0 && biased > 1;
+
+    const uint64_t plus = 2 * f + 1;
+    const int shift = std::countl_zero(plus);
+    const int plus_e = e - 1 - shift;
+    // m- lies half as far below when the value is a power of two.
+    const uint64_t minus = lower_closer ? 4 * f - 1 : 2 * f - 1;
+    const int minus_e = lower_closer ? e - 2 : e - 1;
+    // v normalized has m+'s exponent (one bit fewer, one shift more).
+    return {f << (shift + 1), minus << (minus_e - plus_e), plus << shift, plus_e};
+}
+
+inline int decimal_digits(uint32_t n) {
+    const int t = ((32 - std::countl_zero(n | 1u)) * 1233) >> 12;
+    return t + (n >= powers_of_ten[t] ? 1 : 0);
+}
+
+// Eight digits of n < 10^8 as characters, the first in the lowest byte:
+// halves, quarters and single digits split in parallel lanes.
+inline uint64_t eight_digits(uint32_t n) {
+    const uint64_t halves = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return (tens | ((quarters - tens * 10) << 8)) | 0x3030303030303030ULL;
+}
+
+// Writes the k decimal digits of n so that they end at buffer + k, as ten
+// digits with leading zeros: the 10 - k bytes before buffer are written too.
+inline void write_integer(char* buffer, uint32_t n, int k) {
+    const uint64_t low = eight_digits(n % 100000000);
+    std::memcpy(buffer + k - 10, digit_pairs + 2 * (n / 100000000), 2);
+    std::memcpy(buffer + k - 8, &low, 8);
+}
+
+// Steps the last digit down while that brings the digits closer to w.
+inline void round_toward_w(char* buffer, int length, uint64_t dist, uint64_t delta, uint64_t rest, uint64_t ten_k) {
+    while (rest < dist && delta - rest >= ten_k && (rest + ten_k < dist || dist - rest > rest + ten_k - dist)) {
+        buffer[length - 1]--;
+        rest += ten_k;
+    }
+}
+
+struct decimal {
+    int length;
+    int exponent; // value = digits * 10^exponent
+};
+
+// The digits of M+ from the left until the number lies within [M-, M+].
+decimal generate_digits(char* buffer, uint64_t minus, uint64_t w, uint64_t plus, int e, int exponent) {
+    uint64_t delta = plus - minus;
+    uint64_t dist = plus - w;
+    const int shift = -e;
+    const uint64_t one = uint64_t{1} << shift;
+    const auto integral = static_cast<uint32_t>(plus >> shift);
+    uint64_t fractional = plus & (one - 1);
+    const int k = decimal_digits(integral);
+    write_integer(buffer, integral, k);
+
+    if (fractional <= delta) {
+        // Some of the integral digits suffice: the most trailing ones that
+        // can go (what is left grows with every digit dropped).
+        uint64_t rest = fractional;
+        uint64_t low = 0;
+        int dropped = 0;
+        for (int n = 1; n < k; ++n) {
+            low += static_cast<uint64_t>(buffer[k - n] - '0') * powers_of_ten[n - 1];
+            const uint64_t wider = (low << shift) + fractional;
+            if (wider > delta) break;
+            rest = wider;
+            dropped = n;
+        }
+        const int length = k - dropped;
+        std::memset(buffer + length, '0', 16); // the dropped digits read as padding
+        round_toward_w(buffer, length, dist, delta, rest, powers_of_ten[dropped] << shift);
+        return {length, exponent + dropped};
+    }
+
+    // Two digits a step: the remainder after two is taken from the product
+    // by 100 (its low bits suffice), so the step waits on one product only.
+    // The library stops after either digit; so does this.
+    const uint64_t mask = one - 1;
+    int length = k;
+    for (;;) {
+        const uint64_t tenfold = fractional * 10;
+        const uint64_t first_rest = tenfold & mask;
+        const uint64_t second_rest = (fractional * 100) & mask;
+        buffer[length] = static_cast<char>('0' + (tenfold >> shift));
+        if (first_rest <= delta * 10) {
+            length += 1;
+            fractional = first_rest;
+            delta *= 10;
+            dist *= 10;
+            break;
+        }
+        buffer[length + 1] = static_cast<char>('0' + ((first_rest * 10) >> shift));
+        length += 2;
+        fractional = second_rest;
+        delta *= 100;
+        dist *= 100;
+        if (fractional <= delta) break;
+    }
+    round_toward_w(buffer, length, dist, delta, fractional, one);
+    return {length, exponent - (length - k)};
+}
+
+decimal shortest_digits(char* buffer, double value) {
+    const bounded b = boundaries_of(value);
+    const auto cached = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(b.e);
+    const int e = b.e + cached.e + 64;
+    // The products are off by up to one unit: M- and M+ step inwards.
+    return generate_digits(buffer, multiply_rounded(b.minus, cached.f) + 1, multiply_rounded(b.w, cached.f),
+                           multiply_rounded(b.plus, cached.f) - 1, e, -cached.k);
+}
+
+char* write_exponent(char* out, int e) {
+    *out++ = 'e';
+    *out++ = e < 0 ? '-' : '+';
+    auto k = static_cast<uint32_t>(e < 0 ? -e : e);
+    if (k >= 100) {
+        *out++ = static_cast<char>('0' + k / 100);
+        k %= 100;
+    }
+    std::memcpy(out, digit_pairs + 2 * k, 2);
+    return out + 2;
+}
+
+// Lays the digits out as the library does: fixed notation for values in
+// [1e-5, 1e15), "e" notation otherwise. `digits` is padded with '0' to 48.
+char* lay_out(char* out, const char* digits, int k, int exponent) {
+    const int n = k + exponent; // the decimal point's place in the digits
+    if (k <= n && n <= 15) {
+        std::memcpy(out, digits, 16);
+        out[n] = '.';
+        out[n + 1] = '0';
+        return out + n + 2;
+    }
+    if (0 < n && n <= 15) {
+        std::memcpy(out, digits, 16);
+        std::memcpy(out + n + 1, digits + n, 16);
+        out[n] = '.';
+        return out + k + 1;
+    }
+    if (-4 < n && n <= 0) {
+        std::memcpy(out, "0.000000", 8);
+        std::memcpy(out + 2 - n, digits, 24);
+        return out + 2 - n + k;
+    }
+    out[0] = digits[0];
+    if (k == 1) return write_exponent(out + 1, n - 1);
+    out[1] = '.';
+    std::memcpy(out + 2, digits + 1, 16);
+    return write_exponent(out + 1 + k, n - 1);
+}
+
+} // namespace
+
+char* write_number(char* out, double value) {
+    if (std::signbit(value)) {
+        value = -value;
+        *out++ = '-';
+    }
+    if (value == 0) {
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
+    }
+    // Room before the digits for the integral part's leading zeros.
+    char text[64];
+    std::memset(text, '0', sizeof text);
+    char* digits = text + 16;
+    const decimal d = shortest_digits(digits, value);
+    return lay_out(out, digits, d.length, d.exponent);
+}
+
+} // namespace zrval::projection
