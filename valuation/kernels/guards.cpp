@@ -33,10 +33,18 @@ void throw_named(std::string_view name, std::string_view suffix) {
 }
 
 double compound_annual_rate(double rate, double years) {
+    return compound_from_rate_log(annual_rate_log(rate), years);
+}
+
+double annual_rate_log(double rate) {
     if (!(std::isfinite(rate) && rate > -1.0 && rate <= 100.0)) {
         throw std::invalid_argument("Annual rate must be in (-1,100].");
     }
-    const double factor = std::exp(years * std::log1p(rate));
+    return std::log1p(rate);
+}
+
+double compound_from_rate_log(double rate_log, double years) {
+    const double factor = std::exp(years * rate_log);
     // A NaN time gives a NaN factor and fails here too.
     if (!(std::isfinite(factor) && factor > 0.0)) {
         throw std::invalid_argument("Rate projection is outside finite range.");

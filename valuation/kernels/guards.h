@@ -59,6 +59,12 @@ inline void compensated_add(compensated_sum& record, double x) {
 // Growth factor (1 + r)^t = exp(t * log1p(r)), r in (-1, 100].
 double compound_annual_rate(double rate, double years);
 
+// compound_annual_rate in its two steps, for a caller that raises one rate
+// to many times: log1p of the checked rate, then the checked factor of a
+// time from it. Together they are compound_annual_rate, to the bit.
+double annual_rate_log(double rate);
+double compound_from_rate_log(double rate_log, double years);
+
 // Discount factor (1 + i)^-t, i in (-1, 100] and |t| <= 300 years.
 double discount_factor(double rate, double years);
 

@@ -119,17 +119,32 @@ life_contingency classify_life_contingency(std::string_view contingency);
 // life_contingency_survival.
 double checked_life_contingency_survival(double member, double second_life, life_contingency contingency);
 
+// Two survivals already found in [0,1] combined for a known kind, for
+// callers that check them their own way.
+template <int Kind>
+inline double combine_valid_survivals(double member, double second_life) {
+    if constexpr (Kind == life_contingency::member) return member;
+    else if constexpr (Kind == life_contingency::second_life) return second_life;
+    else if constexpr (Kind == life_contingency::joint) return member * second_life;
+    else if constexpr (Kind == life_contingency::last_survivor) return (member + second_life) - member * second_life;
+    else {
+        static_assert(Kind == life_contingency::survivor);
+        return (1.0 - member) * second_life;
+    }
+}
+
 // Inline because a projection asks for it once per payment: two valid
 // survivals of a known kind are combined here with the same operations,
 // anything else takes the checked path and fails there.
 inline double life_contingency_survival(double member, double second_life, life_contingency contingency) {
     if (member >= 0.0 && member <= 1.0 && second_life >= 0.0 && second_life <= 1.0) {
+        using c = life_contingency;
         switch (contingency.kind) {
-        case life_contingency::member: return member;
-        case life_contingency::second_life: return second_life;
-        case life_contingency::joint: return member * second_life;
-        case life_contingency::last_survivor: return (member + second_life) - member * second_life;
-        case life_contingency::survivor: return (1.0 - member) * second_life;
+        case c::member: return combine_valid_survivals<c::member>(member, second_life);
+        case c::second_life: return combine_valid_survivals<c::second_life>(member, second_life);
+        case c::joint: return combine_valid_survivals<c::joint>(member, second_life);
+        case c::last_survivor: return combine_valid_survivals<c::last_survivor>(member, second_life);
+        case c::survivor: return combine_valid_survivals<c::survivor>(member, second_life);
         default: break;
         }
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/formula_evaluation.h"
+#include "valuation/projection/payment_runs.h"
 
 namespace zrval::projection {
 
@@ -104,96 +106,30 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     rows.push_back(std::move(row));
 }
 
-namespace {
-
-// What the short path of a cohort's payments reads, found once the general
-// path has met the benefit's words (its first payment): the months below
-// `months` lie within every series that the general path would check, and
-// each month's amount is the shared formula amount or the fixed amount times
-// the trend factor, once known for that month.
-struct short_path {
-    bool ready = false;
-    bool usable = false;
-    std::size_t months = 0;
-    const double* trend = nullptr;
-    const formula_amounts* memo = nullptr; // null: the fixed amount
-    double fixed_amount = 0.0;
-    double divisor = 1.0; // payments a year
-    int unit_kind = 0;
-};
-
-// Whether the cohort's later payments may take the short path: what the
-// general path does beyond it (stop age, lapse, trace rows, amounts timed at
-// exit or read from the cohort, medical costs) is absent.
-short_path plan_short_path(const payment_context& context) {
-    short_path plan;
+void benefit_words::keep(const payment_context& context) {
     const contractual_amount_context& amount = context.amount;
-    if (context.unit_kind < 0 || amount.at_exit < 0) return plan;
-    plan.ready = true;
-    if (amount.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 || (context.traced && context.trace_rows != nullptr) ||
-        amount.trend_factors == nullptr)
-        return plan;
-    const bool formula = context.benefit.formula != nullptr;
-    if (formula ? (amount.reads_exit != 0 || amount.formula_memo == nullptr) : amount.amount_source != 1) return plan;
-    const participant_grid& grid = context.grid;
-    const std::int32_t m = context.cohort.exit_month;
-    if (m < 0 || static_cast<std::size_t>(m) >= std::min(grid.member_age.size(), grid.service.size())) return plan;
-    const std::int32_t c = context.basis.comparison_months;
-    if (c < 0 || static_cast<std::size_t>(c) >= grid.discount_factor.size()) return plan;
-    plan.months = std::min({grid.member_age.size(), grid.dates.size(), grid.discount_factor.size(),
-                            amount.trend_factors->size()});
-    if (formula) plan.months = std::min(plan.months, amount.formula_memo->known.size());
-    plan.trend = amount.trend_factors->data();
-    plan.memo = formula ? amount.formula_memo : nullptr;
-    plan.fixed_amount = amount.fixed_amount;
-    plan.divisor = context.benefit.payments_per_year;
-    plan.unit_kind = context.unit_kind;
-    plan.usable = true;
-    return plan;
+    if (known || context.unit_kind < 0 || amount.at_exit < 0) return;
+    known = true;
+    unit_kind = context.unit_kind;
+    recipient_ages = context.recipient_ages;
+    participation_coverage = context.participation_coverage;
+    at_exit = amount.at_exit;
+    reads_exit = amount.reads_exit;
+    amount_source = amount.amount_source;
+    fixed_amount = amount.fixed_amount;
 }
 
-// One annuity payment booked into `sums` (the cohort's running sums, held
-// by the caller) on the short path: the same operations in the same order as
-// project_benefit_payments. False, with nothing changed, when month t must
-// take the general path.
-inline bool book_known_payment(payment_context& context, const short_path& plan, std::int32_t t, double x,
-                               cohort_payment_totals& sums) {
-    const std::size_t ti = static_cast<std::size_t>(t);
-    const std::int32_t s = context.basis.payments_at_beginning ? t : t - 1;
-    const std::size_t si = static_cast<std::size_t>(s);
-    if (t < 0 || ti >= plan.months || s < 0 || s >= context.basis.horizon_months ||
-        si >= context.output.expected_payments.size() || si >= context.output.present_values.size())
-        return false;
-    const double trend = plan.trend[ti];
-    if (trend == 0.0) return false;
-    double a = 0.0;
-    if (plan.memo != nullptr) {
-        if (!plan.memo->known[ti]) return false;
-        count_reused_evaluation(context.amount.formulas, plan.memo->fallbacks[ti]);
-        a = plan.memo->amount[ti];
-    } else {
-        a = plan.fixed_amount * trend;
-    }
-    if (!std::isfinite(a)) throw std::invalid_argument("Nonfinite contractual amount in " + context.benefit.id);
-    if (plan.unit_kind == 1)
-        a = a / plan.divisor;
-    else if (plan.unit_kind == 2)
-        a = a * 12.0 / plan.divisor;
-    // Without lapse the factor is participation * coverage * 1.
-    const double e = ((a * context.cohort.mass) * x) * context.participation_coverage;
-    const std::vector<double>& discount = context.grid.discount_factor;
-    const double v = e * discount[ti];
-    if (!std::isfinite(v)) throw std::invalid_argument("Payment overflow in " + context.benefit.id);
-    context.output.expected_payments[si] += e;
-    compensated_add(context.output.present_values[si], v);
-    compensated_add(sums.present_value, v);
-    compensated_add(sums.expected_payments, e);
-    const std::int32_t c = context.basis.comparison_months;
-    if (t >= c) compensated_add(sums.endpoint_value, v / discount[static_cast<std::size_t>(c)]);
-    return true;
+void benefit_words::give(payment_context& context) const {
+    if (!known) return;
+    context.unit_kind = unit_kind;
+    context.recipient_ages = recipient_ages;
+    context.participation_coverage = participation_coverage;
+    contractual_amount_context& amount = context.amount;
+    amount.at_exit = at_exit;
+    amount.reads_exit = reads_exit;
+    amount.amount_source = amount_source;
+    amount.fixed_amount = fixed_amount;
 }
-
-} // namespace
 
 void book_annuity_payments(payment_context& context, const annuity_schedule& schedule) {
     const life_contingency contingency{schedule.contingency};
@@ -201,20 +137,37 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
     const std::vector<double>& second = *schedule.second;
     const std::int32_t g = schedule.guarantee;
     short_path plan;
+    std::vector<double> own_amounts; // when the benefit's cohorts share none
+    const auto make_plan = [&] {
+        std::vector<double>* amounts = context.per_payment_amounts;
+        if (amounts == nullptr) {
+            own_amounts.assign(context.grid.dates.size(), std::numeric_limits<double>::quiet_NaN());
+            amounts = &own_amounts;
+        }
+        plan = plan_short_path(context, amounts->data(), amounts->size());
+    };
+    // Words given by an earlier cohort: the first payment may take it too.
+    if (context.unit_kind >= 0 && context.amount.at_exit >= 0) make_plan();
     // Written back before every general-path payment and at the end; a
     // failure abandons the participant, sums and all.
     cohort_payment_totals sums = context.totals;
-    for (std::int32_t t = schedule.first; t <= schedule.last; t += schedule.step) {
+    std::int32_t t = schedule.first;
+    while (t <= schedule.last) {
+        if (plan.usable && amount_known(plan, t)) {
+            t = book_known_run(context, plan, schedule, t, sums);
+            if (t > schedule.last) break;
+        }
         const std::int32_t k = t - schedule.start;
         const bool certain = g > 0 && (schedule.due ? k < g : k <= g);
         const std::size_t ti = static_cast<std::size_t>(t);
         const double x = certain ? 1.0 : life_contingency_survival(survival[ti], second[ti], contingency);
-        if (x == 0.0) continue;
-        if (plan.usable && book_known_payment(context, plan, t, x, sums)) continue;
-        context.totals = sums;
-        project_benefit_payments(context, t, x, false);
-        sums = context.totals;
-        if (!plan.ready) plan = plan_short_path(context);
+        if (x != 0.0) {
+            context.totals = sums;
+            project_benefit_payments(context, t, x, false);
+            sums = context.totals;
+            if (!plan.ready) make_plan();
+        }
+        t += schedule.step;
     }
     context.totals = sums;
 }

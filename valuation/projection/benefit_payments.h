@@ -40,6 +40,10 @@ struct payment_context {
     // Lapse factors by months since exit, shared by the benefit's cohorts (0
     // where not yet computed); null computes each one afresh.
     std::vector<double>* lapse_factors = nullptr;
+    // Amounts per payment by month, shared by the benefit's cohorts on the
+    // short path of book_annuity_payments (NaN where not yet found); null:
+    // each cohort finds its own.
+    std::vector<double>* per_payment_amounts = nullptr;
     // What the benefit's words select, found at the first payment.
     int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
     const std::vector<double>* recipient_ages = nullptr;
@@ -67,6 +71,26 @@ struct annuity_schedule {
     const std::vector<double>* survival = nullptr;
     const std::vector<double>* second = nullptr;
     int contingency = 0; // a life_contingency's kind
+};
+
+// What the general path finds in a benefit's words at a cohort's first
+// payment (the unit, recipient, coverage and the source and timing of the
+// amount), kept from one cohort for the benefit's later ones, whose first
+// payments may then take the short path too.
+struct benefit_words {
+    bool known = false;
+    int unit_kind = -1;
+    const std::vector<double>* recipient_ages = nullptr;
+    double participation_coverage = 0.0;
+    int at_exit = -1;
+    int reads_exit = -1;
+    int amount_source = -1;
+    double fixed_amount = 0.0;
+
+    // Kept once the cohort's context has found them all.
+    void keep(const payment_context& context);
+    // Given to a later cohort's fresh context.
+    void give(payment_context& context) const;
 };
 
 // Books every payment of the schedule in month order, exactly as

@@ -2,6 +2,8 @@
 // that triggers it, the liabilities of both funding methods, and the
 // participant's result object.
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/project.h"
+#include "valuation/projection/survival_curves.h"
 
 namespace zrval::projection {
 
@@ -26,15 +29,23 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
     }
     const std::int32_t c = basis_.comparison_months;
     const std::int32_t n = basis_.normal_cost_months;
+    // The factors of compound_annual_rate with each rate's logarithm found
+    // once (at first use, where that function would check the rate).
+    std::optional<double> salary_log;
+    std::optional<double> discount_log;
+    const auto growth = [](std::optional<double>& rate_log, double rate, double years) {
+        if (!rate_log) rate_log = annual_rate_log(rate);
+        return compound_from_rate_log(*rate_log, years);
+    };
     // Month k runs from k months after the valuation date (negative before
     // it); its allocation is discounted to the valuation date from its end.
     for (; next_k_ < exit_month; ++next_k_) {
         const std::int32_t k = next_k_;
         const double w = salary_basis_
-                             ? compound_annual_rate(member_.salary_growth, (k + 1) / 12.0) * member_.annual_salary / 12.0
+                             ? growth(salary_log, member_.salary_growth, (k + 1) / 12.0) * member_.annual_salary / 12.0
                              : 1.0;
         const double d = k + 1 >= 0 ? grid_.discount_factor.at(static_cast<std::size_t>(k + 1))
-                                    : 1.0 / compound_annual_rate(basis_.discount_rate, (k + 1) / 12.0);
+                                    : 1.0 / growth(discount_log, basis_.discount_rate, (k + 1) / 12.0);
         const double u = d * w;
         compensated_add(total_, u);
         if (k >= c) compensated_add(endpoint_, u);
@@ -121,11 +132,12 @@ struct participant_valuation {
 
     std::uint64_t cohort_months = 0;
     double terminal_exposure = 0.0;
-    std::vector<double> survival; // member survival after the exit, 0..H
+    survival_curves curves; // member survival after the exit, 0..H, by cohort
     std::optional<allocation_schedule> allocation;
     // Per-month factors of the benefit being valued, shared by its cohorts.
     std::vector<double> trend_factors;
     std::vector<double> lapse_factors;
+    std::vector<double> per_payment_amounts;
     formula_amounts formula_memo;
 
     // A cohort that leaves at once, or of a member no longer accruing, has
@@ -183,21 +195,26 @@ struct participant_valuation {
         const std::vector<double>& second = dependent ? grid.dependent_survival : grid.spouse_survival;
         const life_contingency contingency =
             classify_life_contingency(dependent ? std::string_view("Spouse") : benefit.recipient);
+        const std::vector<double>* survival = nullptr; // the current cohort's
         const auto status_survival = [&](std::size_t i) {
-            return life_contingency_survival(survival[i], second[i], contingency);
+            return life_contingency_survival((*survival)[i], second[i], contingency);
         };
+        const auto triggers = [&](const exit_cohort& cohort) { return triggered_by(benefit, cohort.event); };
 
         liability_totals totals;
         std::int32_t eligible_cohorts = 0;
         benefit_minimums minimums;
         trend_factors.assign(h + 1, 0.0);
         lapse_factors.assign(h + 1, 0.0);
+        per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
         formula_memo.reset(h + 1);
+        benefit_words words; // found at the first cohort's first payment
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;
         double trend = 0.0;
         std::optional<double> stop_age;
-        for (const exit_cohort& cohort : exits.cohorts) {
+        for (std::size_t index = 0; index < exits.cohorts.size(); ++index) {
+            const exit_cohort& cohort = exits.cohorts[index];
             if (!triggered_by(benefit, cohort.event)) continue;
             const std::int32_t m = cohort.exit_month;
             const std::size_t mi = static_cast<std::size_t>(m);
@@ -210,11 +227,7 @@ struct participant_valuation {
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
 
-            std::fill(survival.begin(), survival.begin() + static_cast<std::ptrdiff_t>(mi), 0.0);
-            survival[mi] = (cohort.event == "Death" || cohort.event == "Survivor") ? 0.0 : 1.0;
-            for (std::size_t t = mi; t < h; ++t) {
-                survival[t + 1] = (1.0 - grid.member_death_probability[t]) * survival[t];
-            }
+            survival = &curves.of(exits.cohorts, index, triggers, grid.member_death_probability, h);
 
             if (!terms_read) {
                 trend = benefit.definition.contains("annualTrend")
@@ -235,6 +248,7 @@ struct participant_valuation {
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
             payments.lapse_factors = &lapse_factors;
+            payments.per_payment_amounts = &per_payment_amounts;
 
             if (insurance) {
                 if (benefit.recipient == "Survivor") {
@@ -266,10 +280,12 @@ struct participant_valuation {
                 schedule.start = start;
                 schedule.guarantee = benefit.guarantee_months;
                 schedule.due = due;
-                schedule.survival = &survival;
+                schedule.survival = survival;
                 schedule.second = &second;
                 schedule.contingency = contingency.kind;
+                words.give(payments);
                 book_annuity_payments(payments, schedule);
+                words.keep(payments);
             }
 
             double exposure = status_survival(h);
@@ -324,7 +340,7 @@ participant_result project_participant(const json& object, const valuation_basis
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
-                                   std::vector<double>(h + 1, 0.0), std::nullopt, {}, {}, {}};
+                                   {}, std::nullopt, {}, {}, {}, {}};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {
