@@ -58,6 +58,9 @@ struct mortality_context {
 // improved to the calendar year of that month.
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age);
 
+// The same for a table that the caller keeps across months.
+double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age);
+
 // ---- Competing decrements -------------------------------------------------
 
 // How the three rates of an interval compete.

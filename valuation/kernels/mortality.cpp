@@ -52,14 +52,19 @@ double monthly_probability(double q, double age, bool uniform_deaths) {
 }
 
 double annual_mortality(const mortality_context& context, std::string_view id, std::int32_t month, double age) {
+    table_by_id table{context.tables.tables, id};
+    return annual_mortality(context, table, month, age);
+}
+
+double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age) {
     if (month < 0 || static_cast<std::size_t>(month) >= context.services.size()) {
         throw std::invalid_argument("Projection month out of range.");
     }
     const auto m = static_cast<std::size_t>(month);
-    const double q = table_value_at_month(context.tables, id, month, age, context.services[m]);
+    const double q = table_value_at_month(context.tables, table, month, age, context.services[m]);
     // The name is composed only when the check fails.
     if (!(std::isfinite(q) && q >= 0.0 && q <= 1.0)) {
-        throw_named("Annual mortality in " + std::string(id), " must be in [0,1].");
+        throw_named("Annual mortality in " + std::string(table.id()), " must be in [0,1].");
     }
     const mortality_improvement_terms& terms = context.improvement;
     if (!terms.failure.empty()) throw std::invalid_argument(terms.failure);

@@ -103,9 +103,7 @@ const table_snapshot& table_set::at(std::string_view id) const {
     return found->second;
 }
 
-double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
-                              double year, double duration) {
-    const table_snapshot& table = tables.at(id);
+double snapshot_value(const table_snapshot& table, double age, double service, double year, double duration) {
     double key;
     switch (table.axis.front()) { // one of the four axis words, checked on insert
     case 'A':
@@ -124,13 +122,33 @@ double require_table_snapshot(const table_set& tables, std::string_view id, doub
     return lookup_checked(table, key).value;
 }
 
-double table_value_at_month(const projection_tables& tables, std::string_view id, std::int32_t month,
-                            double age, double service) {
+double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
+                              double year, double duration) {
+    return snapshot_value(tables.at(id), age, service, year, duration);
+}
+
+namespace {
+
+// Month m's calendar year; fails when m lies outside the dates.
+double year_at_month(const projection_tables& tables, std::int32_t month) {
     if (month < 0 || static_cast<std::size_t>(month) >= tables.month_dates.size()) {
         throw std::invalid_argument("Projection month out of range.");
     }
-    const double year = static_cast<double>(tables.month_dates[static_cast<std::size_t>(month)].year);
+    return static_cast<double>(tables.month_dates[static_cast<std::size_t>(month)].year);
+}
+
+} // namespace
+
+double table_value_at_month(const projection_tables& tables, std::string_view id, std::int32_t month,
+                            double age, double service) {
+    const double year = year_at_month(tables, month);
     return require_table_snapshot(tables.tables, id, age, service, year, static_cast<double>(month) / 12.0);
+}
+
+double table_value_at_month(const projection_tables& tables, table_by_id& table, std::int32_t month, double age,
+                            double service) {
+    const double year = year_at_month(tables, month);
+    return snapshot_value(table.get(), age, service, year, static_cast<double>(month) / 12.0);
 }
 
 double lookup_snapshot_value(const participant_table_context& context, const participant_rate_table& table) {

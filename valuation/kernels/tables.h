@@ -71,6 +71,27 @@ private:
 double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
                               double year, double duration);
 
+// A snapshot named by id and found at its first use, so that a projection
+// that reads it every month searches the set once; the first use fails as
+// tables.at(id) would, at the same point.
+class table_by_id {
+public:
+    table_by_id(const table_set& tables, std::string_view id) : tables_(tables), id_(id) {}
+    const table_snapshot& get() {
+        if (found_ == nullptr) found_ = &tables_.at(id_);
+        return *found_;
+    }
+    std::string_view id() const { return id_; }
+
+private:
+    const table_set& tables_;
+    std::string_view id_;
+    const table_snapshot* found_ = nullptr;
+};
+
+// The value of a snapshot at the key its axis selects.
+double snapshot_value(const table_snapshot& table, double age, double service, double year, double duration);
+
 // A request's tables with a participant's monthly dates (month 0 first).
 struct projection_tables {
     const table_set& tables;
@@ -81,6 +102,10 @@ struct projection_tables {
 // year of month m's date and the duration key m / 12.
 double table_value_at_month(const projection_tables& tables, std::string_view id, std::int32_t month,
                             double age, double service);
+
+// The same for a snapshot already found by id.
+double table_value_at_month(const projection_tables& tables, table_by_id& table, std::int32_t month, double age,
+                            double service);
 
 // A rate table that a participant names (its "retirementTable", for
 // example): no id when the participant names none, which gives the rate 0.

@@ -39,6 +39,7 @@ decrement_projection project_decrements(const participant& member, const valuati
         const bool multiple = basis.competition == "Multiple";
         const std::int32_t mode = static_cast<std::int32_t>(competition_of(basis.competition));
         const bool uniform_deaths = basis.mortality_conversion == "UniformDeaths";
+        table_by_id mortality_table{tables, member.mortality_table};
 
         double a = 1.0;
         for (std::int32_t j = 0; j < horizon; ++j) {
@@ -53,7 +54,7 @@ decrement_projection project_decrements(const participant& member, const valuati
                 require_unit_interval(r, "Retirement rate");
                 require_unit_interval(t, "Termination rate");
                 require_unit_interval(d, "Disability rate");
-                const double qa = annual_mortality(mortality, member.mortality_table, j, age);
+                const double qa = annual_mortality(mortality, mortality_table, j, age);
 
                 double retirement = 0.0, termination = 0.0, disability = 0.0, death = 0.0;
                 if (multiple) {

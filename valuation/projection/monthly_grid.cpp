@@ -108,7 +108,11 @@ participant_grid build_participant_grid(const participant& member, const valuati
         double monthly = 0.0;
     };
     conversion member_last, spouse_last, dependent_last;
-    const auto death_probability = [&](const std::string& table, std::int32_t j, double age, conversion& last) {
+    // Each life's table is found once, at its first lookup.
+    table_by_id member_table{tables, member.mortality_table};
+    table_by_id spouse_table{tables, member.spouse_mortality_table};
+    table_by_id dependent_table{tables, member.dependent_mortality_table};
+    const auto death_probability = [&](table_by_id& table, std::int32_t j, double age, conversion& last) {
         if (age >= basis.terminal_age) return 1.0;
         const double q = annual_mortality(mortality, table, j, age);
         if (constant_force && last.held && q == last.annual && std::isfinite(age)) return last.monthly;
@@ -118,6 +122,7 @@ participant_grid build_participant_grid(const participant& member, const valuati
     };
 
     const bool completed_months = convention == "CompletedMonths";
+    table_by_id yield_curve{tables, basis.yield_curve};
 
     for (std::int32_t j = 0; j <= horizon; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
@@ -134,18 +139,18 @@ participant_grid build_participant_grid(const participant& member, const valuati
         if (!shared_discount) {
             const double rate = basis.yield_curve.empty()
                                     ? basis.discount_rate
-                                    : table_value_at_month(view, basis.yield_curve, j, g.member_age[i], g.service[i]);
+                                    : table_value_at_month(view, yield_curve, j, g.member_age[i], g.service[i]);
             g.discount_factor[i] = 1.0 / compound_annual_rate(rate, j / 12.0);
         }
 
         if (j == horizon) break;
-        g.member_death_probability[i] = death_probability(member.mortality_table, j, g.member_age[i], member_last);
+        g.member_death_probability[i] = death_probability(member_table, j, g.member_age[i], member_last);
         if (member.spouse_birth_date) {
-            g.spouse_death_probability[i] = death_probability(member.spouse_mortality_table, j, g.spouse_age[i], spouse_last);
+            g.spouse_death_probability[i] = death_probability(spouse_table, j, g.spouse_age[i], spouse_last);
         }
         if (member.dependent_birth_date) {
             g.dependent_death_probability[i] =
-                death_probability(member.dependent_mortality_table, j, g.dependent_age[i], dependent_last);
+                death_probability(dependent_table, j, g.dependent_age[i], dependent_last);
         }
         g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
         g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
