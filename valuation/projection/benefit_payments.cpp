@@ -13,8 +13,8 @@
 namespace zrval::projection {
 
 std::optional<double> read_stop_age(const benefit_definition& benefit) {
-    if (!benefit.definition.contains("stopAge")) return std::nullopt;
-    return read_finite_number(benefit.definition, "stopAge");
+    if (!benefit.object().contains("stopAge")) return std::nullopt;
+    return read_finite_number(benefit.object(), "stopAge");
 }
 
 namespace {

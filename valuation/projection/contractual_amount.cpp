@@ -15,7 +15,7 @@ namespace {
 // The employer's share of one year of medical coverage for a payment at
 // month t, from the block in force at the recipient's age.
 double medical_component(const contractual_amount_context& context, std::int32_t t, double trend_factor) {
-    const json& outer = context.benefit.definition.at("medicalCost");
+    const json& outer = context.benefit.object().at("medicalCost");
     require_object_keys(outer, {"premium", "claims", "contribution", "ageFactor", "calibration", "administrationLoad",
                                 "employerShare", "employerCap", "capEnabled", "medicareAge", "postMedicare",
                                 "ageRatingTable", "component"});
@@ -156,8 +156,8 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t) 
         // Only a formula reads the scenario; the months are still checked.
         context.scenario.require_months(e, context.cohort);
         if (context.amount_source < 0) {
-            context.amount_source = benefit.definition.contains("amount") ? 1 : 0;
-            if (context.amount_source == 1) context.fixed_amount = read_finite_number(benefit.definition, "amount");
+            context.amount_source = benefit.object().contains("amount") ? 1 : 0;
+            if (context.amount_source == 1) context.fixed_amount = read_finite_number(benefit.object(), "amount");
         }
         amount = context.amount_source == 1 ? context.fixed_amount * dt : medical_component(context, t, dt);
     }

@@ -223,15 +223,15 @@ struct participant_valuation {
                 throw std::invalid_argument("Projection work budget exceeded; split participant benefits.");
             }
             scenario.build(m, cohort, benefit, 1.0, benefit.eligibility ? &*benefit.eligibility : nullptr);
-            if (!minimums_hold(benefit.definition, minimums, grid, mi)) continue;
+            if (!minimums_hold(benefit.object(), minimums, grid, mi)) continue;
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
 
             survival = &curves.of(exits.cohorts, index, triggers, grid.member_death_probability, h);
 
             if (!terms_read) {
-                trend = benefit.definition.contains("annualTrend")
-                            ? read_finite_number(benefit.definition, "annualTrend")
+                trend = benefit.object().contains("annualTrend")
+                            ? read_finite_number(benefit.object(), "annualTrend")
                             : 0.0;
                 compound_annual_rate(trend, 1.0);
                 stop_age = read_stop_age(benefit);

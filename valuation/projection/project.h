@@ -58,7 +58,8 @@ struct participant {
 // rate tables, whose failures wait for their first use. Failures are
 // std::invalid_argument, formula::Failure or the JSON library's errors.
 // With `formulas`, the schema and compiled formulas are shared through it
-// with the other participants of the request.
+// with the other participants of the request. The benefits point into
+// `object`, which must outlive the participant.
 participant read_participant(const json& object, const valuation_basis& basis, formula_cache* formulas = nullptr);
 
 // What every participant of one request shares on the monthly grid, worked

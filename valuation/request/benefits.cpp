@@ -17,13 +17,17 @@ constexpr std::string_view trigger_words[] = {"Retirement", "Termination", "Disa
 
 benefit_definition read_benefit(const json& element, const std::vector<benefit_definition>& earlier,
                                 const std::shared_ptr<const formula::schema>& participant_schema,
-                                formula_cache* cache) {
+                                formula_cache* cache, bool view_request) {
     require_object_keys(element, {"id", "label", "recipient", "kind", "unit", "paymentsPerYear", "deferralMonths",
                                   "guaranteeMonths", "coverage", "participation", "annualLapse", "triggers",
                                   "formulaTiming", "amount", "formula", "medicalCost", "eligibilityFormula",
                                   "minimumAge", "minimumService", "minimumPoints", "annualTrend", "stopAge"});
     benefit_definition out;
-    out.definition = element;
+    if (view_request) {
+        out.request_object = &element;
+    } else {
+        out.definition = element;
+    }
 
     out.id = require_text_member(element, "id");
     const bool repeated = std::any_of(earlier.begin(), earlier.end(),
@@ -83,11 +87,9 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     return out;
 }
 
-} // namespace
-
-std::vector<benefit_definition> read_benefits(const json& participant,
-                                              const std::shared_ptr<const formula::schema>& participant_schema,
-                                formula_cache* cache) {
+std::vector<benefit_definition> read_all(const json& participant,
+                                         const std::shared_ptr<const formula::schema>& participant_schema,
+                                         formula_cache* cache, bool view_request) {
     const json& benefits = participant.at("benefits");
     if (!benefits.is_array() || benefits.empty() || benefits.size() > max_benefits_per_participant)
         throw std::invalid_argument("Each participant needs 1..30 benefit definitions.");
@@ -96,8 +98,22 @@ std::vector<benefit_definition> read_benefits(const json& participant,
         participant_schema ? participant_schema : std::make_shared<const formula::schema>();
     std::vector<benefit_definition> out;
     out.reserve(benefits.size());
-    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared, cache));
+    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared, cache, view_request));
     return out;
+}
+
+} // namespace
+
+std::vector<benefit_definition> read_benefits(const json& participant,
+                                              const std::shared_ptr<const formula::schema>& participant_schema,
+                                              formula_cache* cache) {
+    return read_all(participant, participant_schema, cache, false);
+}
+
+std::vector<benefit_definition> read_request_benefits(const json& participant,
+                                                      const std::shared_ptr<const formula::schema>& participant_schema,
+                                                      formula_cache* cache) {
+    return read_all(participant, participant_schema, cache, true);
 }
 
 std::vector<benefit_definition> read_benefits(const json& participant, const formula::schema& participant_schema) {

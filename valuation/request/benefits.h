@@ -18,7 +18,12 @@ namespace zrval::projection {
 inline constexpr std::size_t max_benefits_per_participant = 30;
 
 struct benefit_definition {
-    json definition; // the benefit object as the request holds it
+    // The benefit object as the request holds it: a copy, or, when read by
+    // read_request_benefits, left empty for `request_object`, which points
+    // into the request (which outlives the definition).
+    json definition;
+    const json* request_object = nullptr;
+    const json& object() const { return request_object != nullptr ? *request_object : definition; }
     std::string id;
     std::string recipient; // Member, Spouse, Dependent, Survivor, Joint, LastSurvivor
     std::string kind;      // Annuity, Insurance
@@ -48,6 +53,12 @@ struct benefit_definition {
 std::vector<benefit_definition> read_benefits(const json& participant,
                                               const std::shared_ptr<const formula::schema>& participant_schema,
                                               formula_cache* cache = nullptr);
+
+// The same, with each definition pointing into `participant` instead of
+// holding a copy: for a participant that outlives its definitions.
+std::vector<benefit_definition> read_request_benefits(const json& participant,
+                                                      const std::shared_ptr<const formula::schema>& participant_schema,
+                                                      formula_cache* cache);
 
 // The same for a schema the caller keeps: one shared copy is made for all
 // the participant's programs.

@@ -74,7 +74,7 @@ participant read_participant(const json& object, const valuation_basis& basis, f
     }
 
     p.schema = formulas != nullptr ? formulas->participant_schema(object) : build_shared_participant_schema(object);
-    p.benefits = read_benefits(object, p.schema, formulas);
+    p.benefits = read_request_benefits(object, p.schema, formulas);
     for (const benefit_definition& b : p.benefits) {
         if (b.recipient == "Dependent") {
             if (!p.dependent_birth_date) throw std::invalid_argument("Dependent date of birth required by " + b.id);
