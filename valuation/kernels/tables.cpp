@@ -103,23 +103,40 @@ const table_snapshot& table_set::at(std::string_view id) const {
     return found->second;
 }
 
-double snapshot_value(const table_snapshot& table, double age, double service, double year, double duration) {
-    double key;
+namespace {
+
+// The key that the snapshot's axis selects.
+double axis_key(const table_snapshot& table, double age, double service, double year, double duration) {
     switch (table.axis.front()) { // one of the four axis words, checked on insert
     case 'A':
-        key = age;
-        break;
+        return age;
     case 'S':
-        key = service;
-        break;
+        return service;
     case 'Y':
-        key = year;
-        break;
+        return year;
     default:
-        key = duration;
-        break;
+        return duration;
     }
-    return lookup_checked(table, key).value;
+}
+
+} // namespace
+
+double snapshot_value(const table_snapshot& table, double age, double service, double year, double duration) {
+    return lookup_checked(table, axis_key(table, age, service, year, duration)).value;
+}
+
+double table_by_id::value_at(double key) {
+    const table_snapshot& table = get();
+    const bool step = table.interpolation == interpolation_mode::step;
+    // Strictly inside the kept interval: in range, finite, on no key.
+    if (step && key > step_lower_ && key < step_upper_) return step_value_;
+    const table_lookup_result found = lookup_checked(table, key);
+    if (step && found.lower_key < found.upper_key) {
+        step_lower_ = found.lower_key;
+        step_upper_ = found.upper_key;
+        step_value_ = found.value;
+    }
+    return found.value;
 }
 
 double require_table_snapshot(const table_set& tables, std::string_view id, double age, double service,
@@ -148,7 +165,7 @@ double table_value_at_month(const projection_tables& tables, std::string_view id
 double table_value_at_month(const projection_tables& tables, table_by_id& table, std::int32_t month, double age,
                             double service) {
     const double year = year_at_month(tables, month);
-    return snapshot_value(table.get(), age, service, year, static_cast<double>(month) / 12.0);
+    return table.value_at(axis_key(table.get(), age, service, year, static_cast<double>(month) / 12.0));
 }
 
 double lookup_snapshot_value(const participant_table_context& context, const participant_rate_table& table) {

@@ -82,11 +82,18 @@ public:
         return *found_;
     }
     std::string_view id() const { return id_; }
+    // The snapshot's value at `key`, as table_lookup gives it. A step
+    // table's last interval between two keys is kept: a life's age stays
+    // in one for months, with the same value.
+    double value_at(double key);
 
 private:
     const table_set& tables_;
     std::string_view id_;
     const table_snapshot* found_ = nullptr;
+    double step_lower_ = 0.0; // the kept open interval; empty at first
+    double step_upper_ = 0.0;
+    double step_value_ = 0.0;
 };
 
 // The value of a snapshot at the key its axis selects.

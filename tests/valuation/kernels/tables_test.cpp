@@ -247,6 +247,34 @@ TEST(TableSet, AccessorsSelectKeyByAxis) {
     EXPECT_EQ(failure_of([&] { rate("disabilityTable"); }), "disabilityTable must be text.");
 }
 
+// A table kept across lookups gives what a fresh lookup gives, also after
+// the key leaves a kept step interval (up, down, onto a key, out of range).
+TEST(TableSet, KeptTableAgreesWithFreshLookups) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> sweep = {50, 55, 57.5, 59.99, 60, 60.01, 65, 49, 44.5, 80, 90, 95, 70.5, 40, 55, nan, 56};
+    for (const B boundary : {B::hold, B::error}) {
+        for (const M mode : {M::step, M::linear}) {
+            zv::table_set set;
+            zv::table_snapshot table = make({40, 50, 60, 70, 80}, {0.01, 0.02, 0.04, 0.08, 0.16}, mode, boundary);
+            table.axis = "Age";
+            set.insert("t", std::move(table));
+            zv::table_by_id kept{set, "t"};
+            for (const double key : sweep) {
+                SCOPED_TRACE(key);
+                const std::string fresh = failure_of([&] { zv::table_lookup(set.at("t"), key); });
+                const std::string held = failure_of([&] { kept.value_at(key); });
+                EXPECT_EQ(held, fresh);
+                if (fresh == "(no failure)") {
+                    EXPECT_EQ(kept.value_at(key), zv::table_lookup(set.at("t"), key).value);
+                }
+            }
+        }
+    }
+    zv::table_set empty;
+    zv::table_by_id missing{empty, "none"};
+    EXPECT_EQ(failure_of([&] { missing.value_at(1); }), "Required table snapshot missing: none");
+}
+
 TEST(TableSet, MaxPoints) {
     std::vector<double> points(2400, 1.0);
     EXPECT_NO_THROW(zv::require_max_points(points, "Amounts"));
