@@ -55,7 +55,7 @@ private:
     // Steps shared by every form once the base and the end are known.
     void Layout(double base, double x, double s, double n, std::int32_t m, double end, bool ultimateEnd,
                 bool immediate);
-    // Inlined into each processor-specific copy of Layout, so that its
+    // Inlined into each per-processor copy of Layout, so that its
     // truncations are compiled for that processor.
     template <class Frequency>
     [[gnu::always_inline]] inline void LayoutWith(const Frequency& per, double base, double x, double s, double n,

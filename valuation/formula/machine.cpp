@@ -91,7 +91,7 @@ private:
 
 // Double sums, differences and products, the bulk of what formulas do, are
 // worked out on the stack in place: a value handed through a call comes back
-// through memory, in pieces that a whole copy then has to wait for. Whatever
+// through memory, in small stores that a whole copy then has to wait for. Whatever
 // is not finite is left to the general way, which fails on it.
 inline bool combined_in_place(opcode code, value& left, const value& right) {
     if (left.type != value_type::double_type || right.type != value_type::double_type) return false;

@@ -45,14 +45,19 @@ struct compensated_sum {
     double compensation = 0.0;
 };
 
-// Adds x (finite, "Summand"); the sum must stay finite ("Sum"). When the sum
-// check fails the record already holds the new sum.
-inline void compensated_add(compensated_sum& record, double x) {
-    require_finite(x, "Summand");
+// One Kahan step without checks, for a loop that checks where it stops.
+inline void compensated_step(compensated_sum& record, double x) {
     const double y = x - record.compensation;
     const double t = record.sum + y;
     record.compensation = (t - record.sum) - y;
     record.sum = t;
+}
+
+// Adds x (finite, "Summand"); the sum must stay finite ("Sum"). When the sum
+// check fails the record already holds the new sum.
+inline void compensated_add(compensated_sum& record, double x) {
+    require_finite(x, "Summand");
+    compensated_step(record, x);
     require_finite(record.sum, "Sum");
 }
 

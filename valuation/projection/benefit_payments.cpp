@@ -12,6 +12,10 @@
 
 namespace zrval::projection {
 
+void throw_payment_overflow(const std::string& benefit_id) {
+    throw std::invalid_argument("Payment overflow in " + benefit_id);
+}
+
 std::optional<double> read_stop_age(const benefit_definition& benefit) {
     if (!benefit.object().contains("stopAge")) return std::nullopt;
     return read_finite_number(benefit.object(), "stopAge");
@@ -67,7 +71,7 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     const double e = ((a * context.cohort.mass) * x) * k;
     const double discount = element(grid.discount_factor, ti);
     const double v = e * discount;
-    if (!std::isfinite(v)) throw std::invalid_argument("Payment overflow in " + benefit.id);
+    if (!std::isfinite(v)) throw_payment_overflow(benefit.id);
 
     const std::int32_t horizon = context.basis.horizon_months;
     const std::int32_t s = insurance ? (t <= 1 ? 0 : t - 1) : (context.basis.payments_at_beginning ? t : t - 1);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "valuation/request/basis.h"
@@ -52,6 +53,9 @@ struct payment_context {
 
 // The benefit's "stopAge" when it has one (a finite number).
 std::optional<double> read_stop_age(const benefit_definition& benefit);
+
+// "Payment overflow in <benefit id>".
+[[noreturn]] void throw_payment_overflow(const std::string& benefit_id);
 
 // Books the payment of month t with life weight x; insurance selects the
 // insurance grid slot and skips the unit conversion of annuities.

@@ -10,6 +10,10 @@
 
 namespace zrval::projection {
 
+void throw_nonfinite_amount(const std::string& benefit_id) {
+    throw std::invalid_argument("Nonfinite contractual amount in " + benefit_id);
+}
+
 namespace {
 
 // The employer's share of one year of medical coverage for a payment at
@@ -161,7 +165,7 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t) 
         }
         amount = context.amount_source == 1 ? context.fixed_amount * dt : medical_component(context, t, dt);
     }
-    if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + benefit.id);
+    if (!std::isfinite(amount)) throw_nonfinite_amount(benefit.id);
     return amount;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "valuation/request/benefits.h"
@@ -13,6 +14,9 @@
 #include "valuation/kernels/tables.h"
 
 namespace zrval::projection {
+
+// "Nonfinite contractual amount in <benefit id>".
+[[noreturn]] void throw_nonfinite_amount(const std::string& benefit_id);
 
 // A benefit formula's amounts by payment month, shared by the benefit's exit
 // cohorts when the formula reads nothing that depends on the cohort: each
@@ -83,7 +87,7 @@ inline bool known_amount(contractual_amount_context& context, std::int32_t t, do
         context.scenario.require_months(t, context.cohort);
         amount = context.fixed_amount * (*trend)[ti];
     }
-    if (!std::isfinite(amount)) throw std::invalid_argument("Nonfinite contractual amount in " + context.benefit.id);
+    if (!std::isfinite(amount)) throw_nonfinite_amount(context.benefit.id);
     return true;
 }
 

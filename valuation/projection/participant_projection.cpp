@@ -215,7 +215,7 @@ struct participant_valuation {
         std::optional<double> stop_age;
         for (std::size_t index = 0; index < exits.cohorts.size(); ++index) {
             const exit_cohort& cohort = exits.cohorts[index];
-            if (!triggered_by(benefit, cohort.event)) continue;
+            if (!triggers(cohort)) continue;
             const std::int32_t m = cohort.exit_month;
             const std::size_t mi = static_cast<std::size_t>(m);
             cohort_months += static_cast<std::uint64_t>(horizon - m + 1);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "valuation/kernels/kernels.h"
@@ -13,14 +12,6 @@
 namespace zrval::projection {
 
 namespace {
-
-[[noreturn]] void throw_nonfinite_amount(const std::string& benefit_id) {
-    throw std::invalid_argument("Nonfinite contractual amount in " + benefit_id);
-}
-
-[[noreturn]] void throw_payment_overflow(const std::string& benefit_id) {
-    throw std::invalid_argument("Payment overflow in " + benefit_id);
-}
 
 // The last month (at least shift - 1) whose index lies below every bound.
 std::int32_t last_month_within(std::int32_t shift, std::initializer_list<std::int64_t> month_bounds) {
@@ -102,14 +93,6 @@ struct run_counts {
     }
 };
 
-// compensated_add's sum without its checks (the run checks once a payment).
-inline void add_unchecked(compensated_sum& record, double x) {
-    const double y = x - record.compensation;
-    const double t = record.sum + y;
-    record.compensation = (t - record.sum) - y;
-    record.sum = t;
-}
-
 // 0 for a finite x, NaN for an infinity or NaN; a product, since the sums
 // keep the adders busy.
 inline double finite_probe(double x) {
@@ -140,8 +123,8 @@ struct payment_failure {
     require_finite_sums(f.sums);
     if (!std::isfinite(f.present_value)) throw_payment_overflow(benefit_id);
     if (!std::isfinite(f.month_sum)) throw_named("Sum", " must be finite.");
-    add_unchecked(f.sums.present_value, f.present_value);
-    add_unchecked(f.sums.expected_payments, f.expected_payment);
+    compensated_step(f.sums.present_value, f.present_value);
+    compensated_step(f.sums.expected_payments, f.expected_payment);
     if (!std::isfinite(f.sums.present_value.sum) || !std::isfinite(f.sums.expected_payments.sum))
         throw_named("Sum", " must be finite.");
     throw_named("Summand", " must be finite."); // the endpoint summand, the one left
@@ -241,16 +224,16 @@ std::int32_t book_run(payment_context& context, const short_path& plan, const an
         const std::size_t si = ti - static_cast<std::size_t>(p.shift);
         p.expected[si] += e;
         compensated_sum& month = p.present[si];
-        add_unchecked(month, v);
+        compensated_step(month, v);
         const bool endpoint = t >= p.comparison;
         const double w = endpoint ? v / p.comparison_discount : 0.0;
         if (!(finite_probe(month.sum) + finite_probe(w) == 0.0)) {
             counts.write_to(formulas);
             throw_payment_failure({sums, v, e, month.sum}, id);
         }
-        add_unchecked(sums.present_value, v);
-        add_unchecked(sums.expected_payments, e);
-        if (endpoint) add_unchecked(sums.endpoint_value, w);
+        compensated_step(sums.present_value, v);
+        compensated_step(sums.expected_payments, e);
+        if (endpoint) compensated_step(sums.endpoint_value, w);
     }
     counts.write_to(formulas);
     require_finite_sums(sums);

@@ -64,7 +64,7 @@ void add_with_neighbours(std::vector<double>& values, double x) {
         values.insert(values.end(), {y, -y});
 }
 
-TEST(NumberText, SpecialClassesMatchTheLibrary) {
+TEST(NumberText, EdgeValuesMatchTheLibrary) {
     using limits = std::numeric_limits<double>;
     std::vector<double> values = {0.0, -0.0, limits::denorm_min(), limits::min(), limits::max(), limits::epsilon()};
     add_with_neighbours(values, std::bit_cast<double>(std::uint64_t{0x000FFFFFFFFFFFFF})); // largest subnormal
