@@ -158,8 +158,8 @@ double year_at_month(const projection_tables& tables, std::int32_t month) {
 
 double table_value_at_month(const projection_tables& tables, std::string_view id, std::int32_t month,
                             double age, double service) {
-    const double year = year_at_month(tables, month);
-    return require_table_snapshot(tables.tables, id, age, service, year, static_cast<double>(month) / 12.0);
+    table_by_id table(tables.tables, id);
+    return table_value_at_month(tables, table, month, age, service);
 }
 
 double table_value_at_month(const projection_tables& tables, table_by_id& table, std::int32_t month, double age,
