@@ -20,7 +20,8 @@ namespace {
 // which the grid would otherwise pay for every life in every month.
 double completed_month_years(const civil_date& start, const civil_date& end) {
     const std::int32_t months = (end.year - start.year) * 12 + (end.month - start.month);
-    const std::int32_t length = days_in_month(end.year, end.month);
+    // Every month has at least 28 days, so an earlier day needs no clamp.
+    const std::int32_t length = start.day <= 28 ? 28 : days_in_month(end.year, end.month);
     const std::int32_t day = start.day < length ? start.day : length;
     return static_cast<double>(end.day < day ? months - 1 : months) / 12.0;
 }
@@ -68,9 +69,15 @@ request_series build_request_series(const valuation_basis& basis) {
 
 participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series) {
+    participant_grid g;
+    fill_participant_grid(g, member, basis, tables, series);
+    return g;
+}
+
+void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+                           const table_set& tables, const request_series* series) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;
-    participant_grid g;
     // Sized up front so that the table views below cover every month; a
     // month is filled before anything reads it.
     g.dates.assign(points, basis.valuation_date);
@@ -155,7 +162,6 @@ participant_grid build_participant_grid(const participant& member, const valuati
         g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
         g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
     }
-    return g;
 }
 
 } // namespace zrval::projection

@@ -33,6 +33,9 @@ public:
         return curves_[0];
     }
 
+    // Drops the curves held (their storage stays), for another participant's cohorts.
+    void forget() { count_ = 0; }
+
 private:
     void compute(const std::vector<exit_cohort>& cohorts, const std::vector<double>& death_probability,
                  std::size_t horizon);
