@@ -354,4 +354,29 @@ TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryE
     EXPECT_EQ(shared.at("participants")[0].at("formulaEvaluations"), 21540);
 }
 
+TEST(ParticipantValuation, AmountsOfAFormulaReadingAgeSharedOnlyBetweenEqualAges) {
+    // The members' amounts are kept for the request by month and age: the
+    // first two are born on the same day, the others a few days and years
+    // later, so their ages differ in some months or in all.
+    const char* births[] = {"1956-01-01", "1956-01-01", "1956-01-20", "1960-07-15"};
+    std::vector<json> people;
+    for (int i = 0; i < 4; ++i) {
+        json p = project_test::retiree("R" + std::to_string(i));
+        p["birthDate"] = births[i];
+        json& b = p["benefits"][0];
+        b.erase("amount");
+        b["formula"] = "return 100.0 + Current.Age * Current.TrendFactor;";
+        b["annualTrend"] = 0.02;
+        people.push_back(p);
+    }
+    const json together = zv::run_project(project_test::request(people, 120));
+    for (int i = 0; i < 4; ++i) {
+        const json alone = zv::run_project(project_test::request({people[i]}, 120)).at("participants")[0];
+        const json& shared = together.at("participants")[i];
+        EXPECT_EQ(shared.at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(shared.at("monthly"), alone.at("monthly")) << i;
+        EXPECT_EQ(shared.at("formulaEvaluations"), alone.at("formulaEvaluations")) << i;
+    }
+}
+
 } // namespace
