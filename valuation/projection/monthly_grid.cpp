@@ -1,7 +1,9 @@
 // The monthly grid of one participant: dates, ages and service at each month
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 
@@ -36,6 +38,29 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
 }
 
 } // namespace
+
+bool grid_inputs::same_as(const participant& member) const {
+    const mortality_improvement_terms& terms = member.mortality_improvement;
+    // The improvement by its bits, so that -0 and +0 are not taken for one.
+    return held_ && birth_date_ == member.birth_date && hire_date_ == member.hire_date &&
+           spouse_birth_date_ == member.spouse_birth_date && dependent_birth_date_ == member.dependent_birth_date &&
+           mortality_table_ == member.mortality_table && spouse_mortality_table_ == member.spouse_mortality_table &&
+           dependent_mortality_table_ == member.dependent_mortality_table &&
+           std::bit_cast<std::uint64_t>(improvement_.improvement) == std::bit_cast<std::uint64_t>(terms.improvement) &&
+           improvement_.base_year == terms.base_year && improvement_.failure == terms.failure;
+}
+
+void grid_inputs::keep(const participant& member) {
+    held_ = true;
+    birth_date_ = member.birth_date;
+    hire_date_ = member.hire_date;
+    spouse_birth_date_ = member.spouse_birth_date;
+    dependent_birth_date_ = member.dependent_birth_date;
+    mortality_table_ = member.mortality_table;
+    spouse_mortality_table_ = member.spouse_mortality_table;
+    dependent_mortality_table_ = member.dependent_mortality_table;
+    improvement_ = member.mortality_improvement;
+}
 
 std::vector<double>& request_series::trend_factors_at(double rate, std::size_t months) {
     // Keyed by rate alone: -0 and +0 meet in one entry and give the same factors.

@@ -333,7 +333,12 @@ void project_participant(participant_result& result, const json& object, const v
     participant_grid& grid = series != nullptr ? series->grid : own_grid;
     decrement_projection& exits = series != nullptr ? series->exits : own_exits;
     benefit_scratch& scratch = series != nullptr ? series->scratch : own_scratch;
-    fill_participant_grid(grid, member, basis, tables, series);
+    if (series == nullptr || !series->grid_of.same_as(member)) {
+        // Forgotten first: a failed fill leaves no grid to reuse.
+        if (series != nullptr) series->grid_of.forget();
+        fill_participant_grid(grid, member, basis, tables, series);
+        if (series != nullptr) series->grid_of.keep(member);
+    }
     fill_decrements(exits, member, basis, tables, grid, trace);
     scratch.curves.forget();
 

@@ -92,6 +92,28 @@ struct benefit_scratch {
     formula_amounts formula_memo;
 };
 
+// What a member's monthly grid depends on besides the request: the lives'
+// dates of birth (and hire), their mortality tables and the improvement.
+// Two members that agree on all of it have the same grid, to the bit.
+class grid_inputs {
+public:
+    bool same_as(const participant& member) const;
+    // Kept after the member's grid is filled; the text storage is reused.
+    void keep(const participant& member);
+    void forget() { held_ = false; }
+
+private:
+    bool held_ = false;
+    civil_date birth_date_;
+    civil_date hire_date_;
+    std::optional<civil_date> spouse_birth_date_;
+    std::optional<civil_date> dependent_birth_date_;
+    std::string mortality_table_;
+    std::string spouse_mortality_table_;
+    std::string dependent_mortality_table_;
+    mortality_improvement_terms improvement_;
+};
+
 // What every participant of one request shares on the monthly grid, worked
 // out once per request: the dates of months 0..H, the discount factors of
 // the flat discount rate (empty under a yield curve), and the trend factors
@@ -104,6 +126,7 @@ struct request_series {
     // Storage each participant fills afresh, kept so that it is allocated
     // once per request rather than once per participant.
     participant_grid grid;
+    grid_inputs grid_of; // whose grid `grid` holds, when whole
     decrement_projection exits;
     benefit_scratch scratch;
 

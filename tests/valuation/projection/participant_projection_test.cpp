@@ -354,6 +354,40 @@ TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryE
     EXPECT_EQ(shared.at("participants")[0].at("formulaEvaluations"), 21540);
 }
 
+TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
+    // In id order each member differs from the one before in one input of
+    // its grid, or in none; each must get the figures it gets alone.
+    const std::vector<std::pair<const char*, json>> changes = {{"birthDate", "1956-01-01"},
+                                                               {"birthDate", "1956-01-01"},
+                                                               {"mortalityTable", "q2"},
+                                                               {"mortalityImprovement", 0.02},
+                                                               {"mortalityBaseYear", 2020},
+                                                               {"birthDate", "1956-03-20"},
+                                                               {"hireDate", "1990-01-01"}};
+    std::vector<json> people;
+    json member = project_test::retiree("");
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        member["id"] = "R" + std::to_string(i);
+        member[changes[i].first] = changes[i].second;
+        people.push_back(member);
+    }
+    json request = project_test::request(people, 60);
+    // Mortality by service, so that the hire date matters too.
+    json by_service = project_test::flat_table("q2", 0.03);
+    by_service["axis"] = "Service";
+    by_service["keys"] = {0, 36};
+    by_service["values"] = {0.03, 0.05};
+    request["tables"].push_back(by_service);
+    const json together = zv::run_project(request);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        json alone_request = request;
+        alone_request["participants"] = json::array({people[i]});
+        const json alone = zv::run_project(alone_request).at("participants")[0];
+        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
+    }
+}
+
 TEST(ParticipantValuation, AmountsOfAFormulaReadingAgeSharedOnlyBetweenEqualAges) {
     // The members' amounts are kept for the request by month and age: the
     // first two are born on the same day, the others a few days and years
