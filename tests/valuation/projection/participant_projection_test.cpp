@@ -366,6 +366,9 @@ TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
                                                                {"hireDate", "1990-01-01"}};
     std::vector<json> people;
     json member = project_test::retiree("");
+    // Named, so that changing the member's table leaves the others alone.
+    member["spouseMortalityTable"] = "q";
+    member["dependentMortalityTable"] = "q";
     for (std::size_t i = 0; i < changes.size(); ++i) {
         member["id"] = "R" + std::to_string(i);
         member[changes[i].first] = changes[i].second;
@@ -375,7 +378,7 @@ TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
     // Mortality by service, so that the hire date matters too.
     json by_service = project_test::flat_table("q2", 0.03);
     by_service["axis"] = "Service";
-    by_service["keys"] = {0, 36};
+    by_service["keys"] = {0, 38};
     by_service["values"] = {0.03, 0.05};
     request["tables"].push_back(by_service);
     const json together = zv::run_project(request);
