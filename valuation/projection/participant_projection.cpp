@@ -334,13 +334,14 @@ void project_participant(participant_result& result, const json& object, const v
     decrement_projection& exits = series != nullptr ? series->exits : own_exits;
     benefit_scratch& scratch = series != nullptr ? series->scratch : own_scratch;
     if (series == nullptr || !series->grid_of.same_as(member)) {
-        // Forgotten first: a failed fill leaves no grid to reuse.
+        // Forgotten first: a failed fill leaves no grid to reuse. The
+        // survival curves follow from the grid's death probabilities.
         if (series != nullptr) series->grid_of.forget();
+        scratch.curves.forget();
         fill_participant_grid(grid, member, basis, tables, series);
         if (series != nullptr) series->grid_of.keep(member);
     }
     fill_decrements(exits, member, basis, tables, grid, trace);
-    scratch.curves.forget();
 
     formula_context formulas;
     set_formula_inputs(formulas, member, object, grid);

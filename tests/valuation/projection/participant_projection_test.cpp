@@ -356,9 +356,12 @@ TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryE
 
 TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
     // In id order each member differs from the one before in one input of
-    // its grid, or in none; each must get the figures it gets alone.
+    // its grid or in its status, or in nothing; each must get the figures it
+    // gets alone.
     const std::vector<std::pair<const char*, json>> changes = {{"birthDate", "1956-01-01"},
                                                                {"birthDate", "1956-01-01"},
+                                                               {"status", "Survivor"},
+                                                               {"status", "Retiree"},
                                                                {"mortalityTable", "q2"},
                                                                {"mortalityImprovement", 0.02},
                                                                {"mortalityBaseYear", 2020},
@@ -369,6 +372,8 @@ TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
     // Named, so that changing the member's table leaves the others alone.
     member["spouseMortalityTable"] = "q";
     member["dependentMortalityTable"] = "q";
+    // Paid to a survivor as well, whose curve starts at 0 on the same grid.
+    member["benefits"][0]["triggers"] = {"InPayment", "Survivor"};
     for (std::size_t i = 0; i < changes.size(); ++i) {
         member["id"] = "R" + std::to_string(i);
         member[changes[i].first] = changes[i].second;
