@@ -37,7 +37,8 @@ void fill_decrements(decrement_projection& out, const participant& member, const
     out.active_beginning.assign(months, 0.0);
     out.active_ending.assign(months, 0.0);
     out.final_active = 0.0;
-    out.trace_rows = json::array();
+    // Left as it is when already an empty array (an untraced member's).
+    if (!out.trace_rows.is_array() || !out.trace_rows.empty()) out.trace_rows = json::array();
 
     if (!member.active) {
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});

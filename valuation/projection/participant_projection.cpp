@@ -354,7 +354,8 @@ void project_participant(participant_result& result, const json& object, const v
     result.working_life_years = exits.working_life_years;
     result.totals = liability_totals{};
 
-    json payment_rows = json::array();
+    // Filled for the traced participant only.
+    json payment_rows = trace ? json::array() : json();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
