@@ -1,0 +1,296 @@
+#include "valuation/request/request_lexer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "valuation/request/request_builder.h"
+
+namespace zrval::projection {
+
+namespace {
+
+// String bytes taken as they are: printable ASCII and DEL, but not the quote
+// or backslash (the library takes the same bytes, and refuses control bytes).
+constexpr std::array<bool, 256> kPlainStringBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
+bool is_plain_string_byte(char c) {
+    return kPlainStringBytes[static_cast<unsigned char>(c)];
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The character a one-letter escape stands for, or 0 for any other escape
+// (those go to the library).
+char unescaped(char letter) {
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+    }
+}
+
+// Digits that fit an unsigned 64-bit integer, as the library's strtoull
+// reads them; false when they do not fit.
+bool unsigned_value(const char* first, const char* last, std::uint64_t& value) {
+    value = 0;
+    for (; first != last; ++first) {
+        if (__builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, static_cast<std::uint64_t>(*first - '0'), &value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class plain_lexer {
+public:
+    plain_lexer(std::string_view text, request_builder& builder)
+        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+    // True when the whole text was read and built; false when it needs the
+    // library.
+    bool run();
+
+private:
+    static constexpr std::size_t kMostOpen = 64; // the guard stops at 33
+
+    bool next_is(char c) const { return at_ != end_ && *at_ == c; }
+    void skip_whitespace();
+    bool open_container(bool is_object, bool& empty);
+    bool after_value(bool& done);
+    bool member_name();
+    bool scalar();
+    bool string_token(std::string& out);
+    bool escaped_rest(std::string& out);
+    bool number();
+    bool literal(std::string_view word);
+
+    const char* at_;
+    const char* end_;
+    request_builder& builder_;
+    std::array<bool, kMostOpen> is_object_{};
+    std::size_t open_ = 0;
+};
+
+void plain_lexer::skip_whitespace() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+}
+
+bool plain_lexer::run() {
+    if (end_ - at_ >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) at_ += 3;
+    for (;;) {
+        skip_whitespace();
+        if (at_ == end_) return false;
+        const char c = *at_;
+        if (c == '{' || c == '[') {
+            ++at_;
+            bool empty = false;
+            if (!open_container(c == '{', empty)) return false;
+            if (!empty) continue; // its first value is next
+        } else if (!scalar()) {
+            return false;
+        }
+        bool done = false;
+        if (!after_value(done)) return false;
+        if (done) return true;
+    }
+}
+
+// Reads what follows '{' or '[' up to the first value: an empty container
+// is closed at once (empty is set), and an object's first member name is
+// read.
+bool plain_lexer::open_container(bool is_object, bool& empty) {
+    if (is_object) {
+        builder_.start_object(std::string::npos);
+    } else {
+        builder_.start_array(std::string::npos);
+    }
+    skip_whitespace();
+    if (next_is(is_object ? '}' : ']')) {
+        ++at_;
+        if (is_object) {
+            builder_.end_object();
+        } else {
+            builder_.end_array();
+        }
+        empty = true;
+        return true;
+    }
+    if (open_ == kMostOpen) return false;
+    is_object_[open_++] = is_object;
+    return !is_object || member_name();
+}
+
+// After a value: closes the containers it ends and reads the separator
+// before the next value. done is set once the outermost value is complete
+// and only whitespace follows.
+bool plain_lexer::after_value(bool& done) {
+    for (;;) {
+        skip_whitespace();
+        if (open_ == 0) {
+            done = at_ == end_;
+            return done;
+        }
+        if (at_ == end_) return false;
+        const char c = *at_++;
+        const bool in_object = is_object_[open_ - 1];
+        if (c == ',') return !in_object || member_name();
+        if (c != (in_object ? '}' : ']')) return false;
+        if (in_object) {
+            builder_.end_object();
+        } else {
+            builder_.end_array();
+        }
+        --open_;
+    }
+}
+
+bool plain_lexer::member_name() {
+    skip_whitespace();
+    if (!next_is('"')) return false;
+    std::string name;
+    if (!string_token(name)) return false;
+    builder_.key(name);
+    skip_whitespace();
+    if (!next_is(':')) return false;
+    ++at_;
+    return true;
+}
+
+bool plain_lexer::scalar() {
+    switch (*at_) {
+    case '"': {
+        std::string text;
+        if (!string_token(text)) return false;
+        return builder_.string(text);
+    }
+    case 't':
+        return literal("true") && builder_.boolean(true);
+    case 'f':
+        return literal("false") && builder_.boolean(false);
+    case 'n':
+        return literal("null") && builder_.null();
+    default:
+        return number();
+    }
+}
+
+bool plain_lexer::string_token(std::string& out) {
+    const char* first = ++at_;
+    while (at_ != end_ && is_plain_string_byte(*at_)) ++at_;
+    if (at_ == end_) return false;
+    out.assign(first, at_);
+    if (*at_ == '"') {
+        ++at_;
+        return true;
+    }
+    return escaped_rest(out);
+}
+
+// The rest of a string from its first byte that is not plain.
+bool plain_lexer::escaped_rest(std::string& out) {
+    while (at_ != end_) {
+        if (*at_ == '"') {
+            ++at_;
+            return true;
+        }
+        if (*at_ != '\\' || end_ - at_ < 2) return false;
+        const char c = unescaped(at_[1]);
+        if (c == 0) return false;
+        out += c;
+        at_ += 2;
+        const char* first = at_;
+        while (at_ != end_ && is_plain_string_byte(*at_)) ++at_;
+        out.append(first, at_);
+    }
+    return false;
+}
+
+bool plain_lexer::literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::memcmp(at_, word.data(), word.size()) != 0) {
+        return false;
+    }
+    at_ += word.size();
+    return true;
+}
+
+// A number as the library reads it: an integer without '-' that fits 64
+// unsigned bits is unsigned, one with '-' that fits 64 signed bits is signed,
+// and anything else is the correctly rounded double of the whole token
+// (from_chars rounds as the library's strtod does). A token that is not a
+// whole JSON number, or whose double is not finite, goes to the library.
+bool plain_lexer::number() {
+    const char* first = at_;
+    const bool negative = next_is('-');
+    if (negative) ++at_;
+    const char* digits = at_;
+    if (next_is('0')) {
+        ++at_;
+    } else {
+        if (at_ == end_ || !is_digit(*at_)) return false;
+        while (at_ != end_ && is_digit(*at_)) ++at_;
+    }
+    const char* digits_end = at_;
+    bool is_integer = true;
+    if (next_is('.')) {
+        ++at_;
+        if (at_ == end_ || !is_digit(*at_)) return false;
+        while (at_ != end_ && is_digit(*at_)) ++at_;
+        is_integer = false;
+    }
+    if (next_is('e') || next_is('E')) {
+        ++at_;
+        if (next_is('+') || next_is('-')) ++at_;
+        if (at_ == end_ || !is_digit(*at_)) return false;
+        while (at_ != end_ && is_digit(*at_)) ++at_;
+        is_integer = false;
+    }
+    std::uint64_t magnitude = 0;
+    if (is_integer && unsigned_value(digits, digits_end, magnitude)) {
+        constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
+        if (!negative) return builder_.number_unsigned(magnitude);
+        if (magnitude < most_negative) return builder_.number_integer(-static_cast<std::int64_t>(magnitude));
+        if (magnitude == most_negative) return builder_.number_integer(std::numeric_limits<std::int64_t>::min());
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(first, at_, value);
+    if (error != std::errc() || stop != at_ || !std::isfinite(value)) return false;
+    static const std::string no_token_text;
+    return builder_.number_float(value, no_token_text);
+}
+
+} // namespace
+
+std::optional<json> lex_plain_request(std::string_view text) {
+    json root;
+    request_builder builder(root);
+    try {
+        if (!plain_lexer(text, builder).run()) return std::nullopt;
+    } catch (const std::invalid_argument&) {
+        // The guard refused the text: the library's parse reports it, or an
+        // earlier fault of the text, with its own words.
+        return std::nullopt;
+    }
+    return root;
+}
+
+} // namespace zrval::projection
