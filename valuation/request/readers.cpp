@@ -1,6 +1,8 @@
 #include "valuation/request/readers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -108,19 +110,31 @@ void finite_guard(const json& value) {
 
 namespace {
 
-constexpr std::size_t kDirectSearchNames = 8;
+constexpr std::size_t kDirectSearchNames = 32;
 
 std::size_t name_hash(std::string_view name) {
     return std::hash<std::string_view>{}(name);
+}
+
+// A cheap stand-in for a name in the direct search: equal names have equal
+// marks, and two names that share one are compared in full.
+std::uint64_t name_mark(std::string_view name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    if (name.size() > 8) std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    return (head * 0x9E3779B97F4A7C15u) ^ tail ^ name.size();
 }
 
 } // namespace
 
 bool parse_guard::name_set::insert(std::string&& name) {
     if (names.size() < kDirectSearchNames) {
-        for (const std::string& held : names) {
-            if (held == name) return false;
+        const std::uint64_t mark = name_mark(name);
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i] == mark && names[i] == name) return false;
         }
+        marks.push_back(mark);
         names.push_back(std::move(name));
         return true;
     }
@@ -152,6 +166,7 @@ bool parse_guard::name_set::insert(std::string&& name) {
 
 void parse_guard::name_set::clear() {
     names.clear();
+    marks.clear();
     // A table grown by one large object is released rather than kept.
     if (slots.capacity() > 1024) {
         slots = std::vector<std::uint64_t>();

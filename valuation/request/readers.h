@@ -73,12 +73,14 @@ public:
 
 private:
     // The member names of one open object. Small objects are searched
-    // directly; from a few names on, an open-addressing table keeps each test
-    // constant-time without a node per name. A slot holds the name's hash in
+    // directly, through a cheap mark of each name; from a few dozen names
+    // on, an open-addressing table keeps each test constant-time without a
+    // node per name. A slot holds the name's hash in
     // its high half and its index + 1 in its low half (0 is empty). Names sit
     // in a deque, so a large object's names are not moved as it grows.
     struct name_set {
         std::deque<std::string> names;
+        std::vector<std::uint64_t> marks;
         std::vector<std::uint64_t> slots;
         bool insert(std::string&& name);
         void clear();

@@ -28,6 +28,24 @@ bool is_plain_string_byte(char c) {
     return kPlainStringBytes[static_cast<unsigned char>(c)];
 }
 
+// Skips the plain bytes from first on, eight at a time while a whole word is
+// plain: no byte below 0x20 or above 0x7F, no quote, no backslash.
+const char* skip_plain_bytes(const char* first, const char* last) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (last - first >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, first, 8);
+        const std::uint64_t quotes = word ^ (ones * '"');
+        const std::uint64_t backslashes = word ^ (ones * '\\');
+        const std::uint64_t stops = (word - ones * 0x20) | (quotes - ones) | (backslashes - ones);
+        if (((stops & ~word) | word) & highs) break;
+        first += 8;
+    }
+    while (first != last && is_plain_string_byte(*first)) ++first;
+    return first;
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -196,9 +214,9 @@ bool plain_lexer::scalar() {
 
 bool plain_lexer::string_token(std::string& out) {
     const char* first = ++at_;
-    while (at_ != end_ && is_plain_string_byte(*at_)) ++at_;
+    at_ = skip_plain_bytes(at_, end_);
     if (at_ == end_) return false;
-    out.assign(first, at_);
+    out.append(first, static_cast<std::size_t>(at_ - first));
     if (*at_ == '"') {
         ++at_;
         return true;
@@ -219,8 +237,8 @@ bool plain_lexer::escaped_rest(std::string& out) {
         out += c;
         at_ += 2;
         const char* first = at_;
-        while (at_ != end_ && is_plain_string_byte(*at_)) ++at_;
-        out.append(first, at_);
+        at_ = skip_plain_bytes(at_, end_);
+        out.append(first, static_cast<std::size_t>(at_ - first));
     }
     return false;
 }
