@@ -6,7 +6,6 @@
 // with the member's name, or with the JSON library's own error.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -69,17 +68,17 @@ public:
 
     // The names of the innermost open object in the order read, for a
     // builder that moves them into the object before closing it.
-    std::deque<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
+    std::vector<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
 
 private:
     // The member names of one open object. Small objects are searched
     // directly, through a cheap mark of each name; from a few dozen names
     // on, an open-addressing table keeps each test constant-time without a
-    // node per name. A slot holds the name's hash in
-    // its high half and its index + 1 in its low half (0 is empty). Names sit
-    // in a deque, so a large object's names are not moved as it grows.
+    // node per name. A slot holds the name's hash in its high half and its
+    // index + 1 in its low half (0 is empty). A set keeps its capacity when
+    // cleared, for the next object at its depth.
     struct name_set {
-        std::deque<std::string> names;
+        std::vector<std::string> names;
         std::vector<std::uint64_t> marks;
         std::vector<std::uint64_t> slots;
         bool insert(std::string&& name);

@@ -3,7 +3,6 @@
 // Both the JSON library's parser and our own request lexer drive it, so the
 // two build the same tree from the same events.
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -55,7 +54,7 @@ public:
 
     bool end_object() {
         auto& values = member_buffers_[--objects_open_];
-        std::deque<std::string>& names = guard_.innermost_names();
+        std::vector<std::string>& names = guard_.innermost_names();
         auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
         members.reserve(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
@@ -118,7 +117,9 @@ private:
 
     json& root_;
     std::vector<open_container> stack_;
-    std::vector<std::deque<json>> member_buffers_;
+    // One buffer per open object, kept (with its capacity) for the next
+    // object at its depth.
+    std::vector<std::vector<json>> member_buffers_;
     std::size_t objects_open_ = 0;
     parse_guard guard_;
 };
