@@ -96,9 +96,10 @@ private:
 // Parses one JSON text under parse_guard. The whole text must be one value
 // (only whitespace after it; a leading byte-order mark is skipped; comments
 // are refused). Objects are built by appending members, so a text of n
-// members takes time linear in n while keeping their order.
-// Plain texts are read by our own lexer (request_lexer.h); any other goes
-// to parse_request_by_library, so both give the same value or failure.
+// members takes time linear in n while keeping their order. Plain texts are
+// read by our own lexer (request_lexer.h) and any other by the library
+// (parse_request_by_library): either way the value or failure is the
+// library's.
 json parse_request(std::string_view text);
 
 // The same parse with the JSON library's lexer for every text.
