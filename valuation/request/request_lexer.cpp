@@ -66,6 +66,72 @@ char unescaped(char letter) {
     }
 }
 
+// The size of the UTF-8 character at first when it is one the library takes
+// (shortest form, no surrogates, at most U+10FFFF), else 0.
+std::size_t utf8_size(const char* first, const char* last) {
+    const auto lead = static_cast<unsigned char>(first[0]);
+    std::size_t size = 0;
+    unsigned lowest = 0x80;
+    unsigned highest = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        if (lead == 0xE0) lowest = 0xA0;
+        if (lead == 0xED) highest = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        if (lead == 0xF0) lowest = 0x90;
+        if (lead == 0xF4) highest = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(last - first) < size) return 0;
+    for (std::size_t i = 1; i < size; ++i) {
+        const auto next = static_cast<unsigned char>(first[i]);
+        if (next < (i == 1 ? lowest : 0x80) || next > (i == 1 ? highest : 0xBF)) return 0;
+    }
+    return size;
+}
+
+// Four hex digits (either case) as a number; false when they are not.
+bool hex4(const char* first, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = first[i];
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        value = value * 16 + digit;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 // Digits that fit an unsigned 64-bit integer, as the library's strtoull
 // reads them; false when they do not fit.
 bool unsigned_value(const char* first, const char* last, std::uint64_t& value) {
@@ -99,6 +165,8 @@ private:
     bool scalar();
     bool string_token(std::string& out);
     bool escaped_rest(std::string& out);
+    bool escape(std::string& out);
+    bool unicode_escape(std::string& out);
     bool number();
     bool literal(std::string_view word);
 
@@ -227,20 +295,54 @@ bool plain_lexer::string_token(std::string& out) {
 // The rest of a string from its first byte that is not plain.
 bool plain_lexer::escaped_rest(std::string& out) {
     while (at_ != end_) {
-        if (*at_ == '"') {
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') {
             ++at_;
             return true;
         }
-        if (*at_ != '\\' || end_ - at_ < 2) return false;
-        const char c = unescaped(at_[1]);
-        if (c == 0) return false;
-        out += c;
-        at_ += 2;
+        if (c == '\\') {
+            if (!escape(out)) return false;
+        } else {
+            const std::size_t size = utf8_size(at_, end_);
+            if (size == 0) return false; // a control byte or malformed UTF-8
+            out.append(at_, size);
+            at_ += size;
+        }
         const char* first = at_;
         at_ = skip_plain_bytes(at_, end_);
         out.append(first, static_cast<std::size_t>(at_ - first));
     }
     return false;
+}
+
+bool plain_lexer::escape(std::string& out) {
+    if (end_ - at_ < 2) return false;
+    if (at_[1] == 'u') return unicode_escape(out);
+    const char c = unescaped(at_[1]);
+    if (c == 0) return false;
+    out += c;
+    at_ += 2;
+    return true;
+}
+
+// A \uXXXX escape, or a surrogate pair of two, written as UTF-8 as the
+// library writes it; a lone surrogate goes to the library.
+bool plain_lexer::unicode_escape(std::string& out) {
+    if (end_ - at_ < 6) return false;
+    std::uint32_t code = 0;
+    if (!hex4(at_ + 2, code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+    at_ += 6;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        std::uint32_t low = 0;
+        if (end_ - at_ < 6 || at_[0] != '\\' || at_[1] != 'u' || !hex4(at_ + 2, low) || low < 0xDC00 ||
+            low > 0xDFFF) {
+            return false;
+        }
+        at_ += 6;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, code);
+    return true;
 }
 
 bool plain_lexer::literal(std::string_view word) {

@@ -1,11 +1,11 @@
 #pragma once
-// A lexer of our own for the plain request texts that make up nearly all
-// traffic: ASCII strings with at most the one-letter escapes, plain numbers,
-// literals and whitespace. It drives request_builder with the same events in
-// the same order as the JSON library's parser would, and gives up on
-// anything else (other strings, malformed text, a value the library would
-// refuse, a refusal of the guard) so that the caller parses the whole text
-// again with the library, whose values and error texts stay the only ones.
+// A lexer of our own for the well-formed request texts that make up nearly
+// all traffic. It drives request_builder with the same events in the same
+// order as the JSON library's parser would, builds the same values, and
+// gives up on anything else (malformed text, a lone surrogate escape, a
+// number whose double overflows or rounds to zero, a refusal of the guard)
+// so that the caller parses the whole text again with the library, whose
+// values and error texts stay the only ones.
 #include <optional>
 #include <string_view>
 

@@ -93,9 +93,12 @@ TEST(RequestLexer, BuildsWhatTheLibraryBuilds) {
         {"+1", false},
         {"-", false},
         {"1e+", false},
-        {R"(["\u00e9\ud83d\ude00"])", false},
+        {R"(["\u00e9\ud83d\ude00\u0000\u20AC"])", true},
         {R"(["\ud83d"])", false},
-        {"[\"caf\xC3\xA9\"]", false},
+        {R"(["\ude00"])", false},
+        {"[\"\xED\xA0\x80\"]", false}, // an encoded surrogate
+        {"[\"\xC0\xAF\"]", false},      // an overlong form
+        {"[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"]", true},
         {"[\"\xC3\"]", false},
         {"[\"a\tb\"]", false},
         {R"(["\x"])", false},
