@@ -29,7 +29,9 @@ bool is_plain_string_byte(char c) {
 }
 
 // Skips the plain bytes from first on, eight at a time while a whole word is
-// plain: no byte below 0x20 or above 0x7F, no quote, no backslash.
+// plain: no byte below 0x20 or from 0x80 on, no quote, no backslash. The
+// borrow of a subtraction reaches a byte's high bit only if some byte of the
+// word is below the bound, so a word is never wrongly taken as plain.
 const char* skip_plain_bytes(const char* first, const char* last) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
@@ -50,8 +52,7 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The character a one-letter escape stands for, or 0 for any other escape
-// (those go to the library).
+// The character a one-letter escape stands for, or 0 for any other letter.
 char unescaped(char letter) {
     switch (letter) {
     case '"': return '"';
