@@ -67,6 +67,30 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
     return sorted;
 }
 
+// Adds a participant's monthly figures into the request's, as
+// compensated_add would month by month. Each month's sums take one step
+// each, so the steps run unchecked and compensated_add's checks are made
+// afterwards, in its order, only when some figure is not finite: the sums
+// they read are the ones it would have read, and the run then fails.
+void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
+                         const participant_result& r, std::size_t h) {
+    double probe = 0.0; // 0 while every figure is finite
+    for (std::size_t j = 0; j < h; ++j) {
+        const double e = r.expected_payments[j];
+        const double v = r.present_values[j].sum;
+        compensated_step(expected[j], e);
+        compensated_step(present[j], v);
+        probe += (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+    }
+    if (probe == 0.0) return;
+    for (std::size_t j = 0; j < h; ++j) {
+        require_finite(r.expected_payments[j], "Summand");
+        require_finite(expected[j].sum, "Sum");
+        require_finite(r.present_values[j].sum, "Summand");
+        require_finite(present[j].sum, "Sum");
+    }
+}
+
 } // namespace
 
 json run_project(const json& request) {
@@ -131,10 +155,7 @@ json run_project(const json& request, monthly_rows* rows) {
         trace_found = trace_found || traced;
         try {
             project_participant(r, *p, basis, tables, traced, rows, &series);
-            for (std::size_t j = 0; j < h; ++j) {
-                compensated_add(expected[j], r.expected_payments[j]);
-                compensated_add(present[j], r.present_values[j].sum);
-            }
+            add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
             warning_count += static_cast<std::int64_t>(r.result.at("warnings").size());
