@@ -1,5 +1,6 @@
 #include "valuation/request/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -109,6 +110,18 @@ inline void round_toward_w(char* buffer, int length, uint64_t dist, uint64_t del
     }
 }
 
+// How many times round_toward_w steps when the step is 2^s, without its
+// loop: it steps while rest stays within delta - 2^s and while
+// 2 rest + 2^s < 2 dist, both counts a shift away. No overflow: after the
+// fractional digits delta < 10 * 2^60.
+inline int steps_toward_w(uint64_t dist, uint64_t delta, uint64_t rest, int shift) {
+    const uint64_t within_delta = (delta - rest) >> shift;
+    const uint64_t gap = dist - rest;
+    const uint64_t closer = (gap + (uint64_t{1} << (shift - 1)) - 1) >> shift;
+    const uint64_t steps = within_delta < closer ? within_delta : closer;
+    return rest < dist ? static_cast<int>(steps) : 0;
+}
+
 struct decimal {
     int length;
     int exponent; // value = digits * 10^exponent
@@ -168,13 +181,41 @@ decimal generate_digits(char* buffer, uint64_t minus, uint64_t w, uint64_t plus,
         dist *= 100;
         if (fractional <= delta) break;
     }
-    round_toward_w(buffer, length, dist, delta, fractional, one);
+    buffer[length - 1] -= steps_toward_w(dist, delta, fractional, shift);
     return {length, exponent - (length - k)};
+}
+
+// The library's cached power for each binary exponent m+ can have
+// ([-1137, 960]), looked up instead of computed: the library works out a
+// table index from the exponent on every call.
+struct cached_power_entry {
+    uint64_t f;
+    int e;
+    int k;
+};
+
+constexpr int lowest_binary_exponent = -1137;
+constexpr int highest_binary_exponent = 960;
+
+const std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exponent + 1>& cached_powers() {
+    static const auto table = [] {
+        std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exponent + 1> t{};
+        for (int e = lowest_binary_exponent; e <= highest_binary_exponent; ++e) {
+            const auto c = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(e);
+            t[static_cast<std::size_t>(e - lowest_binary_exponent)] = {c.f, c.e, c.k};
+        }
+        return t;
+    }();
+    return table;
+}
+
+inline cached_power_entry cached_power_for(int e) {
+    return cached_powers()[static_cast<std::size_t>(e - lowest_binary_exponent)];
 }
 
 decimal shortest_digits(char* buffer, double value) {
     const bounded b = boundaries_of(value);
-    const auto cached = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(b.e);
+    const cached_power_entry cached = cached_power_for(b.e);
     const int e = b.e + cached.e + 64;
     // The products are off by up to one unit: M- and M+ step inwards.
     return generate_digits(buffer, multiply_rounded(b.minus, cached.f) + 1, multiply_rounded(b.w, cached.f),
