@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
@@ -35,6 +36,14 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
                       std::string_view convention, bool completed_months) {
     if (j == 0 || !completed_months) return age_service_between(start, g.dates[j], convention);
     return completed_month_years(start, g.dates[j]);
+}
+
+// Years from start at every grid month under "CompletedMonths": month 0
+// through the full conversion, which alone can fail, the rest counted.
+void fill_completed_years(std::vector<double>& years, const civil_date& start, const std::vector<civil_date>& dates,
+                          std::string_view convention) {
+    years[0] = age_service_between(start, dates[0], convention);
+    for (std::size_t j = 1; j < dates.size(); ++j) years[j] = completed_month_years(start, dates[j]);
 }
 
 } // namespace
@@ -179,16 +188,30 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
     const bool completed_months = convention == "CompletedMonths";
     table_by_id yield_curve{tables, basis.yield_curve};
 
+    // With the dates known up front, each life's ages take a pass of their
+    // own: only month 0 can fail, and the lives meet it in the order the
+    // monthly loop below would.
+    const bool ages_ahead = shared_dates && completed_months;
+    if (ages_ahead) {
+        fill_completed_years(g.member_age, member.birth_date, g.dates, convention);
+        if (!kept.service) fill_completed_years(g.service, member.hire_date, g.dates, convention);
+        if (fill_spouse) fill_completed_years(g.spouse_age, *member.spouse_birth_date, g.dates, convention);
+        if (fill_dependent) fill_completed_years(g.dependent_age, *member.dependent_birth_date, g.dates, convention);
+    }
+
     for (std::int32_t j = 0; j <= horizon; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         if (!shared_dates) g.dates[i] = add_months(basis.valuation_date, j);
-        g.member_age[i] = years_at_month(member.birth_date, g, i, convention, completed_months);
-        if (!kept.service) g.service[i] = years_at_month(member.hire_date, g, i, convention, completed_months);
-        if (fill_spouse) {
-            g.spouse_age[i] = years_at_month(*member.spouse_birth_date, g, i, convention, completed_months);
-        }
-        if (fill_dependent) {
-            g.dependent_age[i] = years_at_month(*member.dependent_birth_date, g, i, convention, completed_months);
+        if (!ages_ahead) {
+            g.member_age[i] = years_at_month(member.birth_date, g, i, convention, completed_months);
+            if (!kept.service) g.service[i] = years_at_month(member.hire_date, g, i, convention, completed_months);
+            if (fill_spouse) {
+                g.spouse_age[i] = years_at_month(*member.spouse_birth_date, g, i, convention, completed_months);
+            }
+            if (fill_dependent) {
+                g.dependent_age[i] =
+                    years_at_month(*member.dependent_birth_date, g, i, convention, completed_months);
+            }
         }
 
         if (!shared_discount) {
