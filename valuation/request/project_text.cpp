@@ -1,0 +1,227 @@
+// The "project" response text: the result document with each participant's
+// binary stand-in written as its monthly rows. The rows are most of the text
+// (tens of MiB for a thousand participants), so each month's fixed text is
+// made once per response, the rows are composed in one scratch block per
+// participant, and numbers are checked for finiteness as they are written
+// rather than in passes of their own.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "valuation/projection/project.h"
+#include "valuation/request/json_text.h"
+#include "valuation/request/number_text.h"
+#include "valuation/request/operations.h"
+#include "valuation/request/response_buffer.h"
+
+namespace zrval::projection {
+
+namespace {
+
+[[noreturn]] void fail_non_finite() {
+    throw std::invalid_argument("Calculation exceeded finite numeric range.");
+}
+
+bool all_finite(const std::vector<double>& values) {
+    for (double x : values) {
+        if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+
+// Copies a fixed text (inlined for literals).
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Month j's row up to its first number, `,{"month":j,"date":"YYYY-MM-DD",
+// "expectedPayment":` ('[' for month 0, which opens the rows), one
+// fixed-size slot a month so that a row starts with one fixed-size copy.
+class row_heads {
+public:
+    // A slot holds the longest head (10 + 20 + 9 + 10 + 1 + 19 bytes) and
+    // its length in the last byte; 0 marks a date of the wrong form.
+    static constexpr std::size_t slot_bytes = 80;
+
+    explicit row_heads(const std::vector<std::string>& dates) : dates_(dates), slots_(dates.size() * slot_bytes) {
+        for (std::size_t j = 0; j < dates.size(); ++j) {
+            char* slot = &slots_[j * slot_bytes];
+            if (dates[j].size() != 10) continue;
+            char* p = slot;
+            *p++ = j == 0 ? '[' : ',';
+            p = put(p, "{\"month\":");
+            p = std::to_chars(p, p + 20, j).ptr;
+            p = put(p, ",\"date\":\"");
+            std::memcpy(p, dates[j].data(), 10);
+            p += 10;
+            p = put(p, "\",\"expectedPayment\":");
+            slot[slot_bytes - 1] = static_cast<char>(p - slot);
+        }
+    }
+
+    // Writes month j's head at p, which needs slot_bytes of room.
+    char* write(char* p, std::size_t j) const {
+        if (j >= dates_.size()) (void)dates_.at(j); // the library's range failure
+        const char* slot = &slots_[j * slot_bytes];
+        const auto length = static_cast<unsigned char>(slot[slot_bytes - 1]);
+        if (length == 0) throw std::logic_error("Row date must be YYYY-MM-DD.");
+        std::memcpy(p, slot, slot_bytes);
+        return p + length;
+    }
+
+private:
+    const std::vector<std::string>& dates_;
+    std::vector<char> slots_;
+};
+
+// The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
+// + 1 bytes, rounded up; the last number's whole room is added once.
+constexpr std::size_t max_row_bytes = 256;
+
+// Writes the rows of one participant, "[...]", at p and returns their end.
+// Numbers are written as the library writes them (its own shortest form,
+// "1500.0" for whole numbers), so that the rows match a whole dump's text.
+char* write_rows(char* p, const std::vector<double>& values, const row_heads& heads) {
+    const std::size_t months = values.size() / 4;
+    if (months == 0) *p++ = '[';
+    for (std::size_t j = 0; j < months; ++j) {
+        const double* numbers = &values[4 * j];
+        if (!(std::isfinite(numbers[0]) && std::isfinite(numbers[1]) && std::isfinite(numbers[2]) &&
+              std::isfinite(numbers[3])))
+            fail_non_finite();
+        p = heads.write(p, j);
+        p = write_number(p, numbers[0]);
+        p = put(p, ",\"activeBeginning\":");
+        p = write_number(p, numbers[1]);
+        p = put(p, ",\"activeEnding\":");
+        p = write_number(p, numbers[2]);
+        p = put(p, ",\"presentValue\":");
+        p = write_number(p, numbers[3]);
+        *p++ = '}';
+    }
+    // Values past the last whole month are not written, but checked as before.
+    for (std::size_t i = 4 * months; i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) fail_non_finite();
+    }
+    *p++ = ']';
+    return p;
+}
+
+// Writes a result document compactly, as the library's dump writes it, but
+// failing on a non-finite number where the library would write null; the
+// participants' binary stand-ins (down to the participants' members) become
+// their rows.
+class project_writer {
+public:
+    project_writer(std::string& out, const monthly_rows& rows)
+        : out_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false) {}
+
+    void write(const json& value, int depth) {
+        switch (value.type()) {
+        case json::value_t::object: {
+            out_ += '{';
+            bool first = true;
+            for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
+                append_member_name(out_, first, key);
+                first = false;
+                write(member, depth + 1);
+            }
+            out_ += '}';
+            return;
+        }
+        case json::value_t::array: {
+            out_ += '[';
+            bool first = true;
+            for (const json& element : *value.get_ptr<const json::array_t*>()) {
+                if (!first) out_ += ',';
+                first = false;
+                write(element, depth + 1);
+            }
+            out_ += ']';
+            return;
+        }
+        case json::value_t::number_float: {
+            const double x = value.get<double>();
+            if (!std::isfinite(x)) fail_non_finite();
+            char text[number_text_room];
+            out_.append(text, write_number(text, x));
+            return;
+        }
+        case json::value_t::binary:
+            if (depth <= 3) {
+                append_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
+                return;
+            }
+            break;
+        default: break;
+        }
+        append_json(out_, value);
+    }
+
+    // Row sets that no stand-in named are not written; they must still hold
+    // only finite numbers.
+    void check_rows_not_written() const {
+        for (std::size_t i = 0; i < written_.size(); ++i) {
+            if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
+        }
+    }
+
+private:
+    void append_participant_rows(std::size_t index) {
+        const std::vector<double>& values = rows_.participants.at(index);
+        const std::size_t bytes = values.size() / 4 * max_row_bytes + number_text_room + 2;
+        if (scratch_.size() < bytes) scratch_.resize(bytes);
+        char* end = write_rows(scratch_.data(), values, heads_);
+        out_.append(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
+        written_[index] = true;
+    }
+
+    std::string& out_;
+    const monthly_rows& rows_;
+    const row_heads heads_;
+    std::vector<bool> written_;
+    std::vector<char> scratch_;
+};
+
+// The failure to report when writing failed: a non-finite number anywhere
+// in the result or its rows wins over the failure met on the way, as when
+// the numbers were all checked before writing began.
+void check_all_finite(const json& result, const monthly_rows& rows) {
+    finite_guard(result);
+    for (const std::vector<double>& values : rows.participants) {
+        if (!all_finite(values)) fail_non_finite();
+    }
+}
+
+} // namespace
+
+std::string write_project_envelope(const json& result, const monthly_rows& rows) {
+    std::string text;
+    try {
+        text = envelope_head("project");
+        // Room for the longest rows and a generous share of the rest: growing
+        // the text would copy all of it into fresh memory, while room never
+        // written costs no memory at all.
+        std::size_t months = 0;
+        for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
+        reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        project_writer writer(text, rows);
+        writer.write(result, 0);
+        writer.check_rows_not_written();
+    } catch (...) {
+        check_all_finite(result, rows);
+        throw;
+    }
+    text += '}';
+    if (text.size() > max_response_bytes) {
+        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
+    }
+    return text;
+}
+
+} // namespace zrval::projection
