@@ -10,16 +10,6 @@ namespace zrval::projection {
 
 namespace {
 
-// Printable ASCII other than '"' and '\\' is written as it is; any other
-// text goes to the library, which escapes and checks UTF-8.
-bool is_plain(const std::string& text) {
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') return false;
-    }
-    return true;
-}
-
 void append_library_text(std::string& out, const json& value) {
     out += value.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
 }
@@ -40,6 +30,14 @@ void append_integer(std::string& out, Integer n) {
 }
 
 } // namespace
+
+bool is_plain(std::string_view text) {
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
 
 // Short plain texts go in one append: a result has many small members, and
 // each append costs a call.

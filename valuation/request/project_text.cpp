@@ -1,9 +1,9 @@
 // The "project" response text: the result document with each participant's
 // binary stand-in written as its monthly rows. The rows are most of the text
 // (tens of MiB for a thousand participants), so each month's fixed text is
-// made once per response, the rows are composed in one scratch block per
-// participant, and numbers are checked for finiteness as they are written
-// rather than in passes of their own.
+// made once per response, all of the text is composed in a scratch block
+// that is appended a block at a time, and numbers are checked for finiteness
+// as they are written rather than in passes of their own.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -112,6 +112,47 @@ char* write_rows(char* p, const std::vector<double>& values, const row_heads& he
     return p;
 }
 
+// Text composed in a scratch block and appended to the response a block at
+// a time: appending member by member and row by row costs more in calls
+// than the one copy.
+class scratch_text {
+public:
+    explicit scratch_text(std::string& out) : out_(out), block_(block_bytes), p_(block_.data()) {}
+
+    // Room for n bytes at the returned position; advance past what is
+    // written with `written`.
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) {
+            flush();
+            if (block_.size() < n) {
+                block_.resize(n);
+                p_ = block_.data();
+            }
+        }
+        return p_;
+    }
+    void written(char* end) { p_ = end; }
+
+    void put(char c) { *room(1) = c; ++p_; }
+
+    // The response text itself, for writers that append to it directly.
+    std::string& flushed() {
+        flush();
+        return out_;
+    }
+
+    void flush() {
+        out_.append(block_.data(), static_cast<std::size_t>(p_ - block_.data()));
+        p_ = block_.data();
+    }
+
+private:
+    static constexpr std::size_t block_bytes = 65536;
+    std::string& out_;
+    std::vector<char> block_;
+    char* p_;
+};
+
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; the
 // participants' binary stand-ins (down to the participants' members) become
@@ -119,73 +160,100 @@ char* write_rows(char* p, const std::vector<double>& values, const row_heads& he
 class project_writer {
 public:
     project_writer(std::string& out, const monthly_rows& rows)
-        : out_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false) {}
+        : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false) {}
 
     void write(const json& value, int depth) {
         switch (value.type()) {
         case json::value_t::object: {
-            out_ += '{';
+            text_.put('{');
             bool first = true;
             for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
-                append_member_name(out_, first, key);
+                write_name(key, first);
                 first = false;
                 write(member, depth + 1);
             }
-            out_ += '}';
+            text_.put('}');
             return;
         }
         case json::value_t::array: {
-            out_ += '[';
+            text_.put('[');
             bool first = true;
             for (const json& element : *value.get_ptr<const json::array_t*>()) {
-                if (!first) out_ += ',';
+                if (!first) text_.put(',');
                 first = false;
                 write(element, depth + 1);
             }
-            out_ += ']';
+            text_.put(']');
             return;
         }
         case json::value_t::number_float: {
             const double x = value.get<double>();
             if (!std::isfinite(x)) fail_non_finite();
-            char text[number_text_room];
-            out_.append(text, write_number(text, x));
+            text_.written(write_number(text_.room(number_text_room), x));
             return;
         }
+        case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
         case json::value_t::binary:
             if (depth <= 3) {
-                append_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
+                write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
                 return;
             }
             break;
         default: break;
         }
-        append_json(out_, value);
+        append_json(text_.flushed(), value);
     }
 
-    // Row sets that no stand-in named are not written; they must still hold
-    // only finite numbers.
-    void check_rows_not_written() const {
+    // Closes the envelope. Row sets that no stand-in named are not written;
+    // they must still hold only finite numbers.
+    void finish() {
+        text_.put('}');
+        text_.flush();
         for (std::size_t i = 0; i < written_.size(); ++i) {
             if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
         }
     }
 
 private:
-    void append_participant_rows(std::size_t index) {
+    void write_name(const std::string& name, bool first) {
+        if (!is_plain(name)) {
+            append_member_name(text_.flushed(), first, name);
+            return;
+        }
+        char* p = text_.room(name.size() + 4);
+        if (!first) *p++ = ',';
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        text_.written(p);
+    }
+
+    void write_text(const std::string& value) {
+        if (!is_plain(value)) {
+            append_json_text(text_.flushed(), value);
+            return;
+        }
+        char* p = text_.room(value.size() + 2);
+        *p++ = '"';
+        std::memcpy(p, value.data(), value.size());
+        p += value.size();
+        *p++ = '"';
+        text_.written(p);
+    }
+
+    void write_participant_rows(std::size_t index) {
         const std::vector<double>& values = rows_.participants.at(index);
         const std::size_t bytes = values.size() / 4 * max_row_bytes + number_text_room + 2;
-        if (scratch_.size() < bytes) scratch_.resize(bytes);
-        char* end = write_rows(scratch_.data(), values, heads_);
-        out_.append(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
+        text_.written(write_rows(text_.room(bytes), values, heads_));
         written_[index] = true;
     }
 
-    std::string& out_;
+    scratch_text text_;
     const monthly_rows& rows_;
     const row_heads heads_;
     std::vector<bool> written_;
-    std::vector<char> scratch_;
 };
 
 // The failure to report when writing failed: a non-finite number anywhere
@@ -212,12 +280,11 @@ std::string write_project_envelope(const json& result, const monthly_rows& rows)
         reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
         project_writer writer(text, rows);
         writer.write(result, 0);
-        writer.check_rows_not_written();
+        writer.finish();
     } catch (...) {
         check_all_finite(result, rows);
         throw;
     }
-    text += '}';
     if (text.size() > max_response_bytes) {
         throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
     }
