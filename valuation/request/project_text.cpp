@@ -66,7 +66,7 @@ public:
 
     // Writes month j's head at p, which needs slot_bytes of room.
     char* write(char* p, std::size_t j) const {
-        if (j >= dates_.size()) (void)dates_.at(j); // the library's range failure
+        if (j >= dates_.size()) (void)dates_.at(j); // fails as the library fails out of range
         const char* slot = &slots_[j * slot_bytes];
         const auto length = static_cast<unsigned char>(slot[slot_bytes - 1]);
         if (length == 0) throw std::logic_error("Row date must be YYYY-MM-DD.");
@@ -104,7 +104,8 @@ char* write_rows(char* p, const std::vector<double>& values, const row_heads& he
         p = write_number(p, numbers[3]);
         *p++ = '}';
     }
-    // Values past the last whole month are not written, but checked as before.
+    // Values past the last whole month are not written but must be finite
+    // all the same.
     for (std::size_t i = 4 * months; i < values.size(); ++i) {
         if (!std::isfinite(values[i])) fail_non_finite();
     }
