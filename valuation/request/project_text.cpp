@@ -4,8 +4,10 @@
 // made once per response, all of the text is composed in a scratch block
 // that is appended a block at a time, and numbers are checked for finiteness
 // as they are written rather than in passes of their own.
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -79,6 +81,11 @@ private:
     std::vector<char> slots_;
 };
 
+// 0.0 as opposed to -0.0, which is written "-0.0".
+bool is_positive_zero(double x) {
+    return std::bit_cast<std::uint64_t>(x) == 0;
+}
+
 // The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
 // + 1 bytes, rounded up; the last number's whole room is added once.
 constexpr std::size_t max_row_bytes = 256;
@@ -96,11 +103,16 @@ char* write_rows(char* p, const std::vector<double>& values, const row_heads& he
             fail_non_finite();
         p = heads.write(p, j);
         p = write_number(p, numbers[0]);
-        p = put(p, ",\"activeBeginning\":");
-        p = write_number(p, numbers[1]);
-        p = put(p, ",\"activeEnding\":");
-        p = write_number(p, numbers[2]);
-        p = put(p, ",\"presentValue\":");
+        if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
+            // Retirees' rows: no active life at either end of the month.
+            p = put(p, ",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":");
+        } else {
+            p = put(p, ",\"activeBeginning\":");
+            p = write_number(p, numbers[1]);
+            p = put(p, ",\"activeEnding\":");
+            p = write_number(p, numbers[2]);
+            p = put(p, ",\"presentValue\":");
+        }
         p = write_number(p, numbers[3]);
         *p++ = '}';
     }

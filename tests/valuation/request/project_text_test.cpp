@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,22 @@ TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Calculation exceeded finite numeric range.");
     }
+}
+
+// Rows without active lives are written with one fixed text for the two
+// zeros; a negative zero must still keep its sign.
+TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
+    zv::monthly_rows rows;
+    const json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 3), &rows);
+    std::vector<double>& values = rows.participants[0];
+    values[1] = -0.0;     // month 0
+    values[4 + 2] = -0.0; // month 1
+    const std::string text = zv::write_project_envelope(result, rows);
+    EXPECT_NE(text.find("\"month\":0,\"date\":\"2026-01-01\",\"expectedPayment\":100.0,"
+                        "\"activeBeginning\":-0.0,\"activeEnding\":0.0,"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"activeBeginning\":0.0,\"activeEnding\":-0.0,"), std::string::npos);
+    EXPECT_NE(text.find("\"month\":2,\"date\":\"2026-03-01\",\"expectedPayment\":"), std::string::npos);
 }
 
 // Numbers are checked as they are written, yet a non-finite number anywhere
