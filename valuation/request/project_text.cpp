@@ -4,6 +4,7 @@
 // made once per response, all of the text is composed in a scratch block
 // that is appended a block at a time, and numbers are checked for finiteness
 // as they are written rather than in passes of their own.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -47,13 +48,17 @@ char* put(char* p, const char (&text)[N]) {
 class row_heads {
 public:
     // A slot holds the longest head (10 + 20 + 9 + 10 + 1 + 19 bytes) and
-    // its length in the last byte; 0 marks a date of the wrong form.
+    // its length in the last byte.
     static constexpr std::size_t slot_bytes = 80;
 
-    explicit row_heads(const std::vector<std::string>& dates) : dates_(dates), slots_(dates.size() * slot_bytes) {
+    explicit row_heads(const std::vector<std::string>& dates)
+        : dates_(dates), slots_(dates.size() * slot_bytes), first_bad_date_(dates.size()) {
         for (std::size_t j = 0; j < dates.size(); ++j) {
+            if (dates[j].size() != 10) {
+                first_bad_date_ = std::min(first_bad_date_, j);
+                continue;
+            }
             char* slot = &slots_[j * slot_bytes];
-            if (dates[j].size() != 10) continue;
             char* p = slot;
             *p++ = j == 0 ? '[' : ',';
             p = put(p, "{\"month\":");
@@ -66,19 +71,25 @@ public:
         }
     }
 
-    // Writes month j's head at p, which needs slot_bytes of room.
+    // Fails, as writing month by month would, unless months 0..months-1
+    // all have a head.
+    void require(std::size_t months) const {
+        if (first_bad_date_ < std::min(months, dates_.size())) throw std::logic_error("Row date must be YYYY-MM-DD.");
+        if (months > dates_.size()) (void)dates_.at(dates_.size()); // the library's range failure
+    }
+
+    // Writes month j's head at p, which needs slot_bytes of room; j has
+    // passed `require`.
     char* write(char* p, std::size_t j) const {
-        if (j >= dates_.size()) (void)dates_.at(j); // fails as the library fails out of range
         const char* slot = &slots_[j * slot_bytes];
-        const auto length = static_cast<unsigned char>(slot[slot_bytes - 1]);
-        if (length == 0) throw std::logic_error("Row date must be YYYY-MM-DD.");
         std::memcpy(p, slot, slot_bytes);
-        return p + length;
+        return p + static_cast<unsigned char>(slot[slot_bytes - 1]);
     }
 
 private:
     const std::vector<std::string>& dates_;
     std::vector<char> slots_;
+    std::size_t first_bad_date_;
 };
 
 // 0.0 as opposed to -0.0, which is written "-0.0".
@@ -95,6 +106,7 @@ constexpr std::size_t max_row_bytes = 256;
 // "1500.0" for whole numbers), so that the rows match a whole dump's text.
 char* write_rows(char* p, const std::vector<double>& values, const row_heads& heads) {
     const std::size_t months = values.size() / 4;
+    heads.require(months);
     if (months == 0) *p++ = '[';
     for (std::size_t j = 0; j < months; ++j) {
         const double* numbers = &values[4 * j];
