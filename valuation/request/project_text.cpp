@@ -5,6 +5,7 @@
 // that is appended a block at a time, and numbers are checked for finiteness
 // as they are written rather than in passes of their own.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -98,62 +99,51 @@ bool is_positive_zero(double x) {
 }
 
 // The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
-// + 1 bytes, rounded up; the last number's whole room is added once.
+// + 1 bytes, rounded up.
 constexpr std::size_t max_row_bytes = 256;
 
-// Writes the rows of one participant, "[...]", at p and returns their end.
-// Numbers are written as the library writes them (its own shortest form,
-// "1500.0" for whole numbers), so that the rows match a whole dump's text.
-char* write_rows(char* p, const std::vector<double>& values, const row_heads& heads) {
-    const std::size_t months = values.size() / 4;
-    heads.require(months);
-    if (months == 0) *p++ = '[';
-    for (std::size_t j = 0; j < months; ++j) {
-        const double* numbers = &values[4 * j];
-        if (!(std::isfinite(numbers[0]) && std::isfinite(numbers[1]) && std::isfinite(numbers[2]) &&
-              std::isfinite(numbers[3])))
-            fail_non_finite();
-        p = heads.write(p, j);
-        p = write_number(p, numbers[0]);
-        if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
-            // Retirees' rows: no active life at either end of the month.
-            p = put(p, ",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":");
-        } else {
-            p = put(p, ",\"activeBeginning\":");
-            p = write_number(p, numbers[1]);
-            p = put(p, ",\"activeEnding\":");
-            p = write_number(p, numbers[2]);
-            p = put(p, ",\"presentValue\":");
-        }
-        p = write_number(p, numbers[3]);
-        *p++ = '}';
+// Room for one row: its text and the last number's whole room.
+constexpr std::size_t row_room = max_row_bytes + number_text_room;
+
+// Writes month j's row at p and returns its end. Numbers are written as the
+// library writes them (its own shortest form, "1500.0" for whole numbers),
+// so that the rows match a whole dump's text.
+char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    if (!(std::isfinite(numbers[0]) && std::isfinite(numbers[1]) && std::isfinite(numbers[2]) &&
+          std::isfinite(numbers[3])))
+        fail_non_finite();
+    p = heads.write(p, j);
+    p = write_number(p, numbers[0]);
+    if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
+        // Retirees' rows: no active life at either end of the month.
+        p = put(p, ",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":");
+    } else {
+        p = put(p, ",\"activeBeginning\":");
+        p = write_number(p, numbers[1]);
+        p = put(p, ",\"activeEnding\":");
+        p = write_number(p, numbers[2]);
+        p = put(p, ",\"presentValue\":");
     }
-    // Values past the last whole month are not written but must be finite
-    // all the same.
-    for (std::size_t i = 4 * months; i < values.size(); ++i) {
-        if (!std::isfinite(values[i])) fail_non_finite();
-    }
-    *p++ = ']';
+    p = write_number(p, numbers[3]);
+    *p++ = '}';
     return p;
 }
 
-// Text composed in a scratch block and appended to the response a block at
-// a time: appending member by member and row by row costs more in calls
+// Text composed in a block on the stack and appended to the response a block
+// at a time: appending member by member and row by row costs more in calls
 // than the one copy.
 class scratch_text {
 public:
-    explicit scratch_text(std::string& out) : out_(out), block_(block_bytes), p_(block_.data()) {}
+    // The most that one `room` may ask for; longer texts go to the response
+    // directly.
+    static constexpr std::size_t max_room = 1024;
 
-    // Room for n bytes at the returned position; advance past what is
-    // written with `written`.
+    explicit scratch_text(std::string& out) : out_(out) {}
+
+    // Room for n <= max_room bytes at the returned position; advance past
+    // what is written with `written`.
     char* room(std::size_t n) {
-        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) {
-            flush();
-            if (block_.size() < n) {
-                block_.resize(n);
-                p_ = block_.data();
-            }
-        }
+        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) flush();
         return p_;
     }
     void written(char* end) { p_ = end; }
@@ -172,10 +162,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t block_bytes = 65536;
     std::string& out_;
-    std::vector<char> block_;
-    char* p_;
+    std::array<char, 16384> block_;
+    char* p_ = block_.data();
 };
 
 // Writes a result document compactly, as the library's dump writes it, but
@@ -241,7 +230,7 @@ public:
 
 private:
     void write_name(const std::string& name, bool first) {
-        if (!is_plain(name)) {
+        if (name.size() + 4 > scratch_text::max_room || !is_plain(name)) {
             append_member_name(text_.flushed(), first, name);
             return;
         }
@@ -256,7 +245,7 @@ private:
     }
 
     void write_text(const std::string& value) {
-        if (!is_plain(value)) {
+        if (value.size() + 2 > scratch_text::max_room || !is_plain(value)) {
             append_json_text(text_.flushed(), value);
             return;
         }
@@ -268,10 +257,19 @@ private:
         text_.written(p);
     }
 
+    // One participant's rows, "[...]".
     void write_participant_rows(std::size_t index) {
         const std::vector<double>& values = rows_.participants.at(index);
-        const std::size_t bytes = values.size() / 4 * max_row_bytes + number_text_room + 2;
-        text_.written(write_rows(text_.room(bytes), values, heads_));
+        const std::size_t months = values.size() / 4;
+        heads_.require(months);
+        if (months == 0) text_.put('[');
+        for (std::size_t j = 0; j < months; ++j) text_.written(write_row(text_.room(row_room), j, &values[4 * j], heads_));
+        // Values past the last whole month are not written but must be finite
+        // all the same.
+        for (std::size_t i = 4 * months; i < values.size(); ++i) {
+            if (!std::isfinite(values[i])) fail_non_finite();
+        }
+        text_.put(']');
         written_[index] = true;
     }
 
