@@ -263,7 +263,9 @@ private:
         const std::size_t months = values.size() / 4;
         heads_.require(months);
         if (months == 0) text_.put('[');
-        for (std::size_t j = 0; j < months; ++j) text_.written(write_row(text_.room(row_room), j, &values[4 * j], heads_));
+        for (std::size_t j = 0; j < months; ++j) {
+            text_.written(write_row(text_.room(row_room), j, &values[4 * j], heads_));
+        }
         // Values past the last whole month are not written but must be finite
         // all the same.
         for (std::size_t i = 4 * months; i < values.size(); ++i) {

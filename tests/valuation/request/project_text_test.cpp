@@ -112,8 +112,9 @@ TEST(ProjectText, NonFiniteNumberWinsWhereverItIs) {
     for (const fault& f : faults) {
         SCOPED_TRACE(f.name);
         zv::monthly_rows rows;
-        json result = zv::run_project(project_test::request({project_test::retiree("R1"), project_test::retiree("R2")}, 3),
-                                      &rows);
+        const json request =
+            project_test::request({project_test::retiree("R1"), project_test::retiree("R2")}, 3);
+        json result = zv::run_project(request, &rows);
         f.apply(result, rows, nan);
         try {
             zv::write_project_envelope(result, rows);
