@@ -1,18 +1,18 @@
 #include "valuation/request/readers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "valuation/request/request_builder.h"
+#include "valuation/request/request_lexer.h"
 
 namespace zrval::projection {
 
 namespace {
-
-// The members of an ordered object as the vector they are stored in, so that
-// a member can be appended without the map's linear search for its key.
-using member_vector = std::vector<std::pair<const std::string, json>>;
-static_assert(std::is_base_of_v<member_vector, json::object_t>,
-              "the insertion-ordered object must be a vector of members");
 
 [[noreturn]] void fail(std::string_view name, const char* suffix) {
     throw std::invalid_argument(std::string(name) + suffix);
@@ -24,110 +24,6 @@ bool is_allowed(std::string_view word, std::span<const std::string_view> allowed
     }
     return false;
 }
-
-// Builds the request tree from the parser's events, running parse_guard on
-// each event before it is applied. The member values of an open object are
-// gathered in a buffer of their own (its names in the guard's name set) and
-// moved into the object, in order, when it closes: the object's own
-// insertion searches its keys linearly, and its vector would copy every
-// (constant) key each time it grows.
-class request_builder {
-public:
-    explicit request_builder(json& root) : root_(root) {}
-
-    bool null() { return place(json(nullptr)); }
-    bool boolean(bool v) { return place(json(v)); }
-    bool number_integer(json::number_integer_t v) { return place(json(v)); }
-    bool number_unsigned(json::number_unsigned_t v) { return place(json(v)); }
-    bool number_float(json::number_float_t v, const std::string&) { return place(json(v)); }
-    bool string(std::string& v) { return place(json(std::move(v))); }
-    bool binary(json::binary_t& v) { return place(json(std::move(v))); }
-
-    bool start_object(std::size_t) {
-        guard_.check(depth(), json::parse_event_t::object_start, {});
-        json* target = append(json(json::value_t::object));
-        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
-        ++objects_open_;
-        stack_.push_back({target, true});
-        return true;
-    }
-
-    bool key(std::string& name) {
-        // The guard refuses a repeated name and keeps the name; the value
-        // follows as the next event.
-        guard_.check_key(depth(), std::move(name));
-        return true;
-    }
-
-    bool end_object() {
-        auto& values = member_buffers_[--objects_open_];
-        std::deque<std::string>& names = guard_.innermost_names();
-        auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
-        members.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
-        guard_.check(depth() - 1, json::parse_event_t::object_end, {});
-        values.clear();
-        stack_.pop_back();
-        return true;
-    }
-
-    bool start_array(std::size_t) {
-        guard_.check(depth(), json::parse_event_t::array_start, {});
-        stack_.push_back({append(json(json::value_t::array)), false});
-        return true;
-    }
-
-    bool end_array() {
-        guard_.check(depth() - 1, json::parse_event_t::array_end, {});
-        stack_.pop_back();
-        return true;
-    }
-
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
-        throw ex;
-    }
-
-private:
-    struct open_container {
-        json* value;
-        bool is_object;
-    };
-
-    int depth() const { return static_cast<int>(stack_.size()); }
-
-    // Puts a value where it belongs: the root, the end of the open array, or
-    // the open object's value buffer (matching the name read last). The
-    // address stays valid while the value is open because its container
-    // grows only after it closes.
-    json* append(json&& value) {
-        if (stack_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        const open_container& container = stack_.back();
-        if (container.is_object) {
-            auto& values = member_buffers_[objects_open_ - 1];
-            values.emplace_back(std::move(value));
-            return &values.back();
-        }
-        auto& items = *container.value->get_ptr<json::array_t*>();
-        items.emplace_back(std::move(value));
-        return &items.back();
-    }
-
-    bool place(json&& value) {
-        guard_.check(depth(), json::parse_event_t::value, {});
-        append(std::move(value));
-        return true;
-    }
-
-    json& root_;
-    std::vector<open_container> stack_;
-    std::vector<std::deque<json>> member_buffers_;
-    std::size_t objects_open_ = 0;
-    parse_guard guard_;
-};
 
 } // namespace
 
@@ -214,19 +110,31 @@ void finite_guard(const json& value) {
 
 namespace {
 
-constexpr std::size_t kDirectSearchNames = 8;
+constexpr std::size_t kDirectSearchNames = 32;
 
 std::size_t name_hash(std::string_view name) {
     return std::hash<std::string_view>{}(name);
+}
+
+// A cheap stand-in for a name in the direct search: equal names have equal
+// marks, and two names that share one are compared in full.
+std::uint64_t name_mark(std::string_view name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    if (name.size() > 8) std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    return (head * 0x9E3779B97F4A7C15u) ^ tail ^ name.size();
 }
 
 } // namespace
 
 bool parse_guard::name_set::insert(std::string&& name) {
     if (names.size() < kDirectSearchNames) {
-        for (const std::string& held : names) {
-            if (held == name) return false;
+        const std::uint64_t mark = name_mark(name);
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i] == mark && names[i] == name) return false;
         }
+        marks.push_back(mark);
         names.push_back(std::move(name));
         return true;
     }
@@ -258,6 +166,7 @@ bool parse_guard::name_set::insert(std::string&& name) {
 
 void parse_guard::name_set::clear() {
     names.clear();
+    marks.clear();
     // A table grown by one large object is released rather than kept.
     if (slots.capacity() > 1024) {
         slots = std::vector<std::uint64_t>();
@@ -309,6 +218,11 @@ bool parse_guard::operator()(int depth, json::parse_event_t event, json& parsed)
 }
 
 json parse_request(std::string_view text) {
+    if (std::optional<json> plain = lex_plain_request(text)) return std::move(*plain);
+    return parse_request_by_library(text);
+}
+
+json parse_request_by_library(std::string_view text) {
     json root;
     request_builder builder(root);
     json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, /*strict=*/true,

@@ -6,7 +6,6 @@
 // with the member's name, or with the JSON library's own error.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -69,16 +68,18 @@ public:
 
     // The names of the innermost open object in the order read, for a
     // builder that moves them into the object before closing it.
-    std::deque<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
+    std::vector<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
 
 private:
     // The member names of one open object. Small objects are searched
-    // directly; from a few names on, an open-addressing table keeps each test
-    // constant-time without a node per name. A slot holds the name's hash in
-    // its high half and its index + 1 in its low half (0 is empty). Names sit
-    // in a deque, so a large object's names are not moved as it grows.
+    // directly, through a cheap mark of each name; from a few dozen names
+    // on, an open-addressing table keeps each test constant-time without a
+    // node per name. A slot holds the name's hash in its high half and its
+    // index + 1 in its low half (0 is empty). A set keeps its capacity when
+    // cleared, for the next object at its depth.
     struct name_set {
-        std::deque<std::string> names;
+        std::vector<std::string> names;
+        std::vector<std::uint64_t> marks;
         std::vector<std::uint64_t> slots;
         bool insert(std::string&& name);
         void clear();
@@ -95,7 +96,13 @@ private:
 // Parses one JSON text under parse_guard. The whole text must be one value
 // (only whitespace after it; a leading byte-order mark is skipped; comments
 // are refused). Objects are built by appending members, so a text of n
-// members takes time linear in n while keeping their order.
+// members takes time linear in n while keeping their order. Plain texts are
+// read by our own lexer (request_lexer.h) and any other by the library
+// (parse_request_by_library): either way the value or failure is the
+// library's.
 json parse_request(std::string_view text);
+
+// The same parse with the JSON library's lexer for every text.
+json parse_request_by_library(std::string_view text);
 
 } // namespace zrval::projection

@@ -1,0 +1,127 @@
+#pragma once
+// The builder that turns parse events into a request tree under parse_guard.
+// Both the JSON library's parser and our own request lexer drive it, so the
+// two build the same tree from the same events.
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "valuation/request/readers.h"
+
+namespace zrval::projection {
+
+// The members of an ordered object as the vector they are stored in, so that
+// a member can be appended without the map's linear search for its key.
+using member_vector = std::vector<std::pair<const std::string, json>>;
+static_assert(std::is_base_of_v<member_vector, json::object_t>,
+              "the insertion-ordered object must be a vector of members");
+
+// Builds the request tree from the parser's events, running parse_guard on
+// each event before it is applied. The member values of an open object are
+// gathered in a buffer of their own (its names in the guard's name set) and
+// moved into the object, in order, when it closes: the object's own
+// insertion searches its keys linearly, and its vector would copy every
+// (constant) key each time it grows.
+class request_builder {
+public:
+    explicit request_builder(json& root) : root_(root) {}
+
+    bool null() { return place(json(nullptr)); }
+    bool boolean(bool v) { return place(json(v)); }
+    bool number_integer(json::number_integer_t v) { return place(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return place(json(v)); }
+    bool number_float(json::number_float_t v, const std::string&) { return place(json(v)); }
+    bool string(std::string& v) { return place(json(std::move(v))); }
+    bool binary(json::binary_t& v) { return place(json(std::move(v))); }
+
+    bool start_object(std::size_t) {
+        guard_.check(depth(), json::parse_event_t::object_start, {});
+        json* target = append(json(json::value_t::object));
+        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
+        ++objects_open_;
+        stack_.push_back({target, true});
+        return true;
+    }
+
+    bool key(std::string& name) {
+        // The guard refuses a repeated name and keeps the name; the value
+        // follows as the next event.
+        guard_.check_key(depth(), std::move(name));
+        return true;
+    }
+
+    bool end_object() {
+        auto& values = member_buffers_[--objects_open_];
+        std::vector<std::string>& names = guard_.innermost_names();
+        auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
+        members.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
+        guard_.check(depth() - 1, json::parse_event_t::object_end, {});
+        values.clear();
+        stack_.pop_back();
+        return true;
+    }
+
+    bool start_array(std::size_t) {
+        guard_.check(depth(), json::parse_event_t::array_start, {});
+        stack_.push_back({append(json(json::value_t::array)), false});
+        return true;
+    }
+
+    bool end_array() {
+        guard_.check(depth() - 1, json::parse_event_t::array_end, {});
+        stack_.pop_back();
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+        throw ex;
+    }
+
+private:
+    struct open_container {
+        json* value;
+        bool is_object;
+    };
+
+    int depth() const { return static_cast<int>(stack_.size()); }
+
+    // Puts a value where it belongs: the root, the end of the open array, or
+    // the open object's value buffer (matching the name read last). The
+    // address stays valid while the value is open because its container
+    // grows only after it closes.
+    json* append(json&& value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        const open_container& container = stack_.back();
+        if (container.is_object) {
+            auto& values = member_buffers_[objects_open_ - 1];
+            values.emplace_back(std::move(value));
+            return &values.back();
+        }
+        auto& items = *container.value->get_ptr<json::array_t*>();
+        items.emplace_back(std::move(value));
+        return &items.back();
+    }
+
+    bool place(json&& value) {
+        guard_.check(depth(), json::parse_event_t::value, {});
+        append(std::move(value));
+        return true;
+    }
+
+    json& root_;
+    std::vector<open_container> stack_;
+    // One buffer per open object, kept (with its capacity) for the next
+    // object at its depth.
+    std::vector<std::vector<json>> member_buffers_;
+    std::size_t objects_open_ = 0;
+    parse_guard guard_;
+};
+
+} // namespace zrval::projection
