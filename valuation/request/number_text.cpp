@@ -1,5 +1,6 @@
 #include "valuation/request/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,8 @@
 // stopping and rounding rules. Only the arithmetic is cheaper: one 128-bit
 // product instead of four 32-bit ones, the integral digits written at once
 // instead of a division per digit by a variable power of ten, the fractional
-// digits two a step, and the text laid out with fixed-size copies.
+// digits four a step, the last digit's rounding counted at once, the cached
+// power looked up by exponent, and the text laid out with fixed-size copies.
 namespace zrval::projection {
 
 namespace {
@@ -109,6 +111,18 @@ inline void round_toward_w(char* buffer, int length, uint64_t dist, uint64_t del
     }
 }
 
+// How many times round_toward_w steps when the step is 2^s, without its
+// loop: it steps while rest stays within delta - 2^s and while
+// 2 rest + 2^s < 2 dist, both counts a shift away. No overflow: after the
+// fractional digits delta < 10 * 2^60.
+inline int steps_toward_w(uint64_t dist, uint64_t delta, uint64_t rest, int shift) {
+    const uint64_t within_delta = (delta - rest) >> shift;
+    const uint64_t gap = dist - rest;
+    const uint64_t closer = (gap + (uint64_t{1} << (shift - 1)) - 1) >> shift;
+    const uint64_t steps = within_delta < closer ? within_delta : closer;
+    return rest < dist ? static_cast<int>(steps) : 0;
+}
+
 struct decimal {
     int length;
     int exponent; // value = digits * 10^exponent
@@ -139,42 +153,83 @@ decimal generate_digits(char* buffer, uint64_t minus, uint64_t w, uint64_t plus,
             dropped = n;
         }
         const int length = k - dropped;
-        std::memset(buffer + length, '0', 16); // the dropped digits read as padding
         round_toward_w(buffer, length, dist, delta, rest, powers_of_ten[dropped] << shift);
         return {length, exponent + dropped};
     }
 
-    // Two digits a step: the remainder after two is taken from the product
-    // by 100 (its low bits suffice), so the step waits on one product only.
-    // The library stops after either digit; so does this.
+    // Four digits a step, each digit and remainder from its own product of
+    // `fractional`, so the step waits on no chain of products. The library
+    // stops after the first digit whose remainder is within delta (scaled
+    // alike); once within, it stays within (the interval then holds a
+    // multiple of every finer power of ten), so one test a step finds
+    // whether it stops there, and the count of tests failed finds where.
+    // Digits past the stop are written too; lay_out pads what it reads.
     const uint64_t mask = one - 1;
     int length = k;
     for (;;) {
-        const uint64_t tenfold = fractional * 10;
-        const uint64_t first_rest = tenfold & mask;
-        const uint64_t second_rest = (fractional * 100) & mask;
-        buffer[length] = static_cast<char>('0' + (tenfold >> shift));
-        if (first_rest <= delta * 10) {
-            length += 1;
-            fractional = first_rest;
-            delta *= 10;
-            dist *= 10;
+        const uint64_t r1 = (fractional * 10) & mask;
+        const uint64_t r2 = (fractional * 100) & mask;
+        const uint64_t r3 = (fractional * 1000) & mask;
+        const uint64_t r4 = (fractional * 10000) & mask;
+        const auto digits = static_cast<uint32_t>((fractional * 10) >> shift) |
+                            static_cast<uint32_t>((r1 * 10) >> shift) << 8 |
+                            static_cast<uint32_t>((r2 * 10) >> shift) << 16 |
+                            static_cast<uint32_t>((r3 * 10) >> shift) << 24;
+        const uint32_t text = digits + 0x30303030u;
+        std::memcpy(buffer + length, &text, 4);
+        // delta * 10^i may wrap only where an earlier test already held.
+        const bool first = r1 <= delta * 10;
+        const bool second = first || r2 <= delta * 100;
+        const bool third = second || r3 <= delta * 1000;
+        if (third || r4 <= delta * 10000) {
+            const int count = 4 - static_cast<int>(first) - static_cast<int>(second) - static_cast<int>(third);
+            const uint64_t scale = powers_of_ten[count];
+            length += count;
+            fractional = (fractional * scale) & mask;
+            delta *= scale;
+            dist *= scale;
             break;
         }
-        buffer[length + 1] = static_cast<char>('0' + ((first_rest * 10) >> shift));
-        length += 2;
-        fractional = second_rest;
-        delta *= 100;
-        dist *= 100;
-        if (fractional <= delta) break;
+        length += 4;
+        fractional = r4;
+        delta *= 10000;
+        dist *= 10000;
     }
-    round_toward_w(buffer, length, dist, delta, fractional, one);
+    buffer[length - 1] -= steps_toward_w(dist, delta, fractional, shift);
     return {length, exponent - (length - k)};
+}
+
+// The library's cached power for each binary exponent m+ can have
+// ([-1137, 960]), looked up instead of computed: the library works out a
+// table index from the exponent on every call.
+struct cached_power_entry {
+    uint64_t f;
+    int e;
+    int k;
+};
+
+constexpr int lowest_binary_exponent = -1137;
+constexpr int highest_binary_exponent = 960;
+
+const std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exponent + 1>& cached_powers() {
+    static const auto table = [] {
+        std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exponent + 1> t{};
+        for (int e = lowest_binary_exponent; e <= highest_binary_exponent; ++e) {
+            const auto c = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(e);
+            t[static_cast<std::size_t>(e - lowest_binary_exponent)] = {c.f, c.e, c.k};
+        }
+        return t;
+    }();
+    return table;
+}
+
+inline cached_power_entry cached_power_for(int e) {
+    return cached_powers()[static_cast<std::size_t>(e - lowest_binary_exponent)];
 }
 
 decimal shortest_digits(char* buffer, double value) {
     const bounded b = boundaries_of(value);
-    const auto cached = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(b.e);
+    const cached_power_entry cached = cached_power_for(b.e);
     const int e = b.e + cached.e + 64;
     // The products are off by up to one unit: M- and M+ step inwards.
     return generate_digits(buffer, multiply_rounded(b.minus, cached.f) + 1, multiply_rounded(b.w, cached.f),
@@ -194,10 +249,12 @@ char* write_exponent(char* out, int e) {
 }
 
 // Lays the digits out as the library does: fixed notation for values in
-// [1e-5, 1e15), "e" notation otherwise. `digits` is padded with '0' to 48.
-char* lay_out(char* out, const char* digits, int k, int exponent) {
+// [1e-5, 1e15), "e" notation otherwise. `digits` has room for 48.
+char* lay_out(char* out, char* digits, int k, int exponent) {
     const int n = k + exponent; // the decimal point's place in the digits
     if (k <= n && n <= 15) {
+        // A whole number: zeros from the last digit to the point.
+        std::memset(digits + k, '0', 16);
         std::memcpy(out, digits, 16);
         out[n] = '.';
         out[n + 1] = '0';

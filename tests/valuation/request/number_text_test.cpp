@@ -79,6 +79,21 @@ TEST(NumberText, EdgeValuesMatchTheLibrary) {
     EXPECT_EQ(first_difference(values), "");
 }
 
+// A few ulps either side of short decimals the library prints in few
+// digits: there the last digit is often stepped down toward the value, and
+// the number of digits changes from one neighbour to the next.
+TEST(NumberText, ValuesNearShortDecimalsMatchTheLibrary) {
+    std::vector<double> values;
+    for (int n = 1; n < 1000; ++n)
+        for (int e = -9; e <= 17; ++e) {
+            const double x = std::strtod((std::to_string(n) + "e" + std::to_string(e)).c_str(), nullptr);
+            const auto bits = std::bit_cast<std::uint64_t>(x);
+            for (std::uint64_t ulps = 1; ulps <= 4; ++ulps)
+                values.insert(values.end(), {std::bit_cast<double>(bits - ulps), std::bit_cast<double>(bits + ulps)});
+        }
+    EXPECT_EQ(first_difference(values), "");
+}
+
 TEST(NumberText, RandomBitPatternsMatchTheLibrary) {
     std::mt19937_64 bits(20261213);
     EXPECT_EQ(first_difference(3000000, [&] { return std::bit_cast<double>(bits()); }), "");
