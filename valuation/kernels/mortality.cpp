@@ -68,8 +68,12 @@ double annual_mortality(const mortality_context& context, table_by_id& table, st
     }
     const mortality_improvement_terms& terms = context.improvement;
     if (!terms.failure.empty()) throw std::invalid_argument(terms.failure);
-    return improved_mortality(q, terms.improvement, terms.base_year.value_or(context.valuation_year),
-                              context.tables.month_dates[m].year);
+    const std::int32_t base_year = terms.base_year.value_or(context.valuation_year);
+    const std::int32_t year = context.tables.month_dates[m].year;
+    // Without improvement, q (checked above) passes improved_mortality's
+    // checks unchanged; they are made here without the call.
+    if (terms.improvement == 0.0 && base_year > 0 && year >= base_year && year <= 9999) return q;
+    return improved_mortality(q, terms.improvement, base_year, year);
 }
 
 } // namespace zrval::projection

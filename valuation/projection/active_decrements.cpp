@@ -24,11 +24,21 @@ competition_mode competition_of(const std::string& competition) {
 
 decrement_projection project_decrements(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const participant_grid& grid, bool trace) {
+    decrement_projection out;
+    fill_decrements(out, member, basis, tables, grid, trace);
+    return out;
+}
+
+void fill_decrements(decrement_projection& out, const participant& member, const valuation_basis& basis,
+                     const table_set& tables, const participant_grid& grid, bool trace) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t months = static_cast<std::size_t>(horizon);
-    decrement_projection out;
+    out.cohorts.clear();
     out.active_beginning.assign(months, 0.0);
     out.active_ending.assign(months, 0.0);
+    out.final_active = 0.0;
+    // Left as it is when already an empty array (an untraced member's).
+    if (!out.trace_rows.is_array() || !out.trace_rows.empty()) out.trace_rows = json::array();
 
     if (!member.active) {
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
@@ -129,8 +139,10 @@ decrement_projection project_decrements(const participant& member, const valuati
         out.final_active = a;
     }
 
-    out.working_life_years = working_life(out.active_beginning, 12, false, std::span<const double>());
-    return out;
+    // A member who is not active has none: every beginning probability is 0,
+    // whose sum the empty series gives as well without the pass.
+    const std::span<const double> active(out.active_beginning.data(), member.active ? months : 0);
+    out.working_life_years = working_life(active, 12, false, std::span<const double>());
 }
 
 } // namespace zrval::projection

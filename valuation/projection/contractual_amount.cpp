@@ -73,12 +73,21 @@ formula_amounts* shared_month(contractual_amount_context& context, std::int32_t 
 }
 
 // The request's shared amounts of the formula when its result at a payment
-// month depends on the month alone, else null.
+// month depends on the month (and the member's age at it) alone, else null.
 shared_formula_amounts* request_month(contractual_amount_context& context, bool at_exit) {
     shared_formula_amounts* shared = context.benefit.shared_amounts;
     if (shared == nullptr || at_exit) return nullptr;
-    if (shared->month_only < 0) shared->month_only = reads_month_fields_only(*context.benefit.formula);
+    if (shared->month_only < 0) {
+        const formula::program& code = *context.benefit.formula;
+        shared->reads_age = !reads_month_fields_only(code);
+        shared->month_only = !shared->reads_age || reads_month_fields_and_age_only(code);
+    }
     return shared->month_only != 0 ? shared : nullptr;
+}
+
+// The age the shared amounts of month i are kept by.
+double shared_age(const shared_formula_amounts& shared, const participant_grid& grid, std::size_t i) {
+    return shared.reads_age ? grid.member_age[i] : 0.0;
 }
 
 void remember(formula_amounts* memo, std::size_t ei, double amount, std::int64_t fallbacks) {
@@ -96,13 +105,15 @@ void copy_shared(const contractual_amount_context& context, formula_amounts& mem
     memo.shared_copied = true;
     const std::vector<double>* trend = context.trend_factors;
     if (trend == nullptr) return;
-    const std::vector<civil_date>& dates = context.scenario.grid().dates;
-    const std::size_t months = std::min({memo.known.size(), trend->size(), dates.size()});
+    const participant_grid& grid = context.scenario.grid();
+    const std::vector<civil_date>& dates = grid.dates;
+    const std::size_t months = std::min({memo.known.size(), trend->size(), dates.size(), grid.member_age.size()});
     for (std::size_t i = 0; i < months; ++i) {
         const double g = (*trend)[i];
         if (memo.known[i] || g == 0.0) continue;
         const auto e = static_cast<std::int32_t>(i);
-        if (shared.find(e, dates[i], g, memo.amount[i], memo.fallbacks[i])) memo.known[i] = 1;
+        if (shared.find(e, dates[i], g, shared_age(shared, grid, i), memo.amount[i], memo.fallbacks[i]))
+            memo.known[i] = 1;
     }
 }
 
@@ -125,7 +136,8 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
     if (shared != nullptr) {
         // Checked first, as the scenario's build would.
         context.scenario.require_months(e, context.cohort);
-        if (shared->find(e, context.scenario.grid().dates[ei], g, amount, fallbacks)) {
+        const participant_grid& grid = context.scenario.grid();
+        if (shared->find(e, grid.dates[ei], g, shared_age(*shared, grid, ei), amount, fallbacks)) {
             count_reused_evaluation(context.formulas, fallbacks);
             remember(memo, ei, amount, fallbacks);
             return amount;
@@ -141,7 +153,10 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
     }
     fallbacks = context.formulas.table_fallback_count - fallbacks_before;
     remember(memo, ei, amount, fallbacks);
-    if (shared != nullptr) shared->keep(e, context.scenario.grid().dates[ei], g, amount, fallbacks);
+    if (shared != nullptr) {
+        const participant_grid& grid = context.scenario.grid();
+        shared->keep(e, grid.dates[ei], g, shared_age(*shared, grid, ei), amount, fallbacks);
+    }
     return amount;
 }
 

@@ -49,12 +49,16 @@ std::int64_t event_code(std::string_view event) {
     return 0;
 }
 
-bool reads_month_fields_only(const formula::program& code) {
+namespace {
+
+// Whether every field the program reads is current.month, current.date or
+// current.trend, or (with_age) current.age.
+bool reads_only(const formula::program& code, bool with_age) {
     const auto month_field = [&](std::int32_t index) {
         if (index < 0 || static_cast<std::size_t>(index) >= code.fields().size()) return false;
         const std::string& identity = code.fields()[static_cast<std::size_t>(index)].identity;
         return identity == field_id::current_month || identity == field_id::current_date ||
-               identity == field_id::current_trend;
+               identity == field_id::current_trend || (with_age && identity == field_id::current_age);
     };
     for (std::int32_t index : code.referenced_fields)
         if (!month_field(index)) return false;
@@ -64,6 +68,16 @@ bool reads_month_fields_only(const formula::program& code) {
         if (loads && !month_field(ins.operand)) return false;
     }
     return true;
+}
+
+} // namespace
+
+bool reads_month_fields_only(const formula::program& code) {
+    return reads_only(code, false);
+}
+
+bool reads_month_fields_and_age_only(const formula::program& code) {
+    return reads_only(code, true);
 }
 
 double recipient_age(const participant_grid& grid, std::string_view recipient, std::int32_t t) {

@@ -60,6 +60,9 @@ inline void count_reused_evaluation(formula_context& context, std::int64_t fallb
 // current.trend: its result then depends on the month alone, whoever the
 // participant is.
 bool reads_month_fields_only(const formula::program& code);
+// The same, current.age allowed too: the result then depends on the month
+// and the member's age at it.
+bool reads_month_fields_and_age_only(const formula::program& code);
 
 // 1 Retirement, 2 Termination, 3 Disability, 4 Death, 0 any other event.
 std::int64_t event_code(std::string_view event);

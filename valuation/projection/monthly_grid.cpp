@@ -1,7 +1,9 @@
 // The monthly grid of one participant: dates, ages and service at each month
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 
@@ -20,7 +22,8 @@ namespace {
 // which the grid would otherwise pay for every life in every month.
 double completed_month_years(const civil_date& start, const civil_date& end) {
     const std::int32_t months = (end.year - start.year) * 12 + (end.month - start.month);
-    const std::int32_t length = days_in_month(end.year, end.month);
+    // Every month has at least 28 days, so an earlier day needs no clamp.
+    const std::int32_t length = start.day <= 28 ? 28 : days_in_month(end.year, end.month);
     const std::int32_t day = start.day < length ? start.day : length;
     return static_cast<double>(end.day < day ? months - 1 : months) / 12.0;
 }
@@ -35,6 +38,29 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
 }
 
 } // namespace
+
+bool grid_inputs::same_as(const participant& member) const {
+    const mortality_improvement_terms& terms = member.mortality_improvement;
+    // The improvement by its bits, so that -0 and +0 are not taken for one.
+    return held_ && birth_date_ == member.birth_date && hire_date_ == member.hire_date &&
+           spouse_birth_date_ == member.spouse_birth_date && dependent_birth_date_ == member.dependent_birth_date &&
+           mortality_table_ == member.mortality_table && spouse_mortality_table_ == member.spouse_mortality_table &&
+           dependent_mortality_table_ == member.dependent_mortality_table &&
+           std::bit_cast<std::uint64_t>(improvement_.improvement) == std::bit_cast<std::uint64_t>(terms.improvement) &&
+           improvement_.base_year == terms.base_year && improvement_.failure == terms.failure;
+}
+
+void grid_inputs::keep(const participant& member) {
+    held_ = true;
+    birth_date_ = member.birth_date;
+    hire_date_ = member.hire_date;
+    spouse_birth_date_ = member.spouse_birth_date;
+    dependent_birth_date_ = member.dependent_birth_date;
+    mortality_table_ = member.mortality_table;
+    spouse_mortality_table_ = member.spouse_mortality_table;
+    dependent_mortality_table_ = member.dependent_mortality_table;
+    improvement_ = member.mortality_improvement;
+}
 
 std::vector<double>& request_series::trend_factors_at(double rate, std::size_t months) {
     // Keyed by rate alone: -0 and +0 meet in one entry and give the same factors.
@@ -68,9 +94,15 @@ request_series build_request_series(const valuation_basis& basis) {
 
 participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series) {
+    participant_grid g;
+    fill_participant_grid(g, member, basis, tables, series);
+    return g;
+}
+
+void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+                           const table_set& tables, const request_series* series) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;
-    participant_grid g;
     // Sized up front so that the table views below cover every month; a
     // month is filled before anything reads it.
     g.dates.assign(points, basis.valuation_date);
@@ -155,7 +187,6 @@ participant_grid build_participant_grid(const participant& member, const valuati
         g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
         g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
     }
-    return g;
 }
 
 } // namespace zrval::projection

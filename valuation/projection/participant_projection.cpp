@@ -132,13 +132,8 @@ struct participant_valuation {
 
     std::uint64_t cohort_months = 0;
     double terminal_exposure = 0.0;
-    survival_curves curves; // member survival after the exit, 0..H, by cohort
     std::optional<allocation_schedule> allocation;
-    // Per-month factors of the benefit being valued, shared by its cohorts.
-    std::vector<double> trend_factors;
-    std::vector<double> lapse_factors;
-    std::vector<double> per_payment_amounts;
-    formula_amounts formula_memo;
+    benefit_scratch& scratch; // survival curves and per-month factors
 
     // A cohort that leaves at once, or of a member no longer accruing, has
     // its whole PVFB accrued: one unit of allocation and of service, all past.
@@ -204,10 +199,10 @@ struct participant_valuation {
         liability_totals totals;
         std::int32_t eligible_cohorts = 0;
         benefit_minimums minimums;
-        trend_factors.assign(h + 1, 0.0);
-        lapse_factors.assign(h + 1, 0.0);
-        per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
-        formula_memo.reset(h + 1);
+        scratch.trend_factors.assign(h + 1, 0.0);
+        scratch.lapse_factors.assign(h + 1, 0.0);
+        scratch.per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
+        scratch.formula_memo.reset(h + 1);
         benefit_words words; // found at the first cohort's first payment
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;
@@ -227,7 +222,7 @@ struct participant_valuation {
             if (benefit.eligibility && evaluate_counted(formulas, *benefit.eligibility).integer == 0) continue;
             ++eligible_cohorts;
 
-            survival = &curves.of(exits.cohorts, index, triggers, grid.member_death_probability, h);
+            survival = &scratch.curves.of(exits.cohorts, index, triggers, grid.member_death_probability, h);
 
             if (!terms_read) {
                 trend = benefit.object().contains("annualTrend")
@@ -243,12 +238,13 @@ struct participant_valuation {
             contractual_amount_context amount{benefit, cohort, trend, scenario, formulas, tables};
             // The same factors as the benefit's own, kept for every
             // participant of the request that has this trend.
-            amount.trend_factors = series != nullptr ? &series->trend_factors_at(trend, h + 1) : &trend_factors;
-            amount.formula_memo = &formula_memo;
+            amount.trend_factors = series != nullptr ? &series->trend_factors_at(trend, h + 1)
+                                                   : &scratch.trend_factors;
+            amount.formula_memo = &scratch.formula_memo;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
-            payments.lapse_factors = &lapse_factors;
-            payments.per_payment_amounts = &per_payment_amounts;
+            payments.lapse_factors = &scratch.lapse_factors;
+            payments.per_payment_amounts = &scratch.per_payment_amounts;
 
             if (insurance) {
                 if (benefit.recipient == "Survivor") {
@@ -321,9 +317,31 @@ participant_result project_participant(const json& object, const valuation_basis
 
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace, monthly_rows* rows, request_series* series) {
+    participant_result result;
+    project_participant(result, object, basis, tables, trace, rows, series);
+    return result;
+}
+
+void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
-    const participant_grid grid = build_participant_grid(member, basis, tables, series);
-    decrement_projection exits = project_decrements(member, basis, tables, grid, trace);
+    // With the request's series, the grid, the exits and the benefits'
+    // scratch reuse the storage of the participant before.
+    participant_grid own_grid;
+    decrement_projection own_exits;
+    benefit_scratch own_scratch;
+    participant_grid& grid = series != nullptr ? series->grid : own_grid;
+    decrement_projection& exits = series != nullptr ? series->exits : own_exits;
+    benefit_scratch& scratch = series != nullptr ? series->scratch : own_scratch;
+    if (series == nullptr || !series->grid_of.same_as(member)) {
+        // Forgotten first: a failed fill leaves no grid to reuse. The
+        // survival curves follow from the grid's death probabilities.
+        if (series != nullptr) series->grid_of.forget();
+        scratch.curves.forget();
+        fill_participant_grid(grid, member, basis, tables, series);
+        if (series != nullptr) series->grid_of.keep(member);
+    }
+    fill_decrements(exits, member, basis, tables, grid, trace);
 
     formula_context formulas;
     set_formula_inputs(formulas, member, object, grid);
@@ -331,16 +349,17 @@ participant_result project_participant(const json& object, const valuation_basis
     const projection_tables view{tables, grid.dates};
 
     const std::size_t h = static_cast<std::size_t>(basis.horizon_months);
-    participant_result result;
     result.expected_payments.assign(h, 0.0);
     result.present_values.assign(h, compensated_sum{});
     result.working_life_years = exits.working_life_years;
+    result.totals = liability_totals{};
 
-    json payment_rows = json::array();
+    // Filled for the traced participant only.
+    json payment_rows = trace ? json::array() : json();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
-                                   {}, std::nullopt, {}, {}, {}, {}};
+                                   std::nullopt, scratch};
 
     json benefit_results = json::array();
     for (const benefit_definition& benefit : member.benefits) {
@@ -405,7 +424,6 @@ participant_result project_participant(const json& object, const valuation_basis
         out["decrements"] = std::move(exits.trace_rows);
         out["payments"] = std::move(payment_rows);
     }
-    return result;
 }
 
 } // namespace zrval::projection

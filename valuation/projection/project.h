@@ -16,10 +16,12 @@
 #include "valuation/kernels/civil_date.h"
 #include "valuation/formula/schema.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
+#include "valuation/projection/survival_curves.h"
 #include "valuation/request/readers.h"
 #include "valuation/kernels/tables.h"
 
@@ -62,28 +64,6 @@ struct participant {
 // `object`, which must outlive the participant.
 participant read_participant(const json& object, const valuation_basis& basis, formula_cache* formulas = nullptr);
 
-// What every participant of one request shares on the monthly grid, worked
-// out once per request: the dates of months 0..H, the discount factors of
-// the flat discount rate (empty under a yield curve), and the trend factors
-// of each annual trend met so far (0 where a month's is not yet computed).
-struct request_series {
-    std::vector<civil_date> dates;
-    std::vector<double> discount_factor;
-    std::map<double, std::vector<double>> trend_factors; // by annual rate
-    formula_cache formulas; // compiled as the participants are read
-
-    // The trend factors of months 0..months-1 at the annual rate.
-    std::vector<double>& trend_factors_at(double rate, std::size_t months);
-};
-
-request_series build_request_series(const valuation_basis& basis);
-
-// The monthly grid of months 0..H: dates, ages, service, discount factors,
-// death probabilities and related-life survival; with `series`, the request's
-// shared dates and discount factors are taken from it.
-participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
-                                        const table_set& tables, const request_series* series = nullptr);
-
 // The exits of the member: one cohort at month 0 for a member who is not
 // active, else the month-by-month masses of an active member.
 struct decrement_projection {
@@ -97,6 +77,73 @@ struct decrement_projection {
 
 decrement_projection project_decrements(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const participant_grid& grid, bool trace);
+// The same exits written into `out`, whose storage is reused.
+void fill_decrements(decrement_projection& out, const participant& member, const valuation_basis& basis,
+                     const table_set& tables, const participant_grid& grid, bool trace);
+
+// The working storage of one participant's benefits, each benefit filling
+// it afresh: the member's survival after each exit, and per-month factors
+// shared by the cohorts of the benefit being valued.
+struct benefit_scratch {
+    survival_curves curves; // member survival after the exit, 0..H, by cohort
+    std::vector<double> trend_factors;
+    std::vector<double> lapse_factors;
+    std::vector<double> per_payment_amounts;
+    formula_amounts formula_memo;
+};
+
+// What a member's monthly grid depends on besides the request: the lives'
+// dates of birth (and hire), their mortality tables and the improvement.
+// Two members that agree on all of it have the same grid, to the bit.
+class grid_inputs {
+public:
+    bool same_as(const participant& member) const;
+    // Kept after the member's grid is filled; the text storage is reused.
+    void keep(const participant& member);
+    void forget() { held_ = false; }
+
+private:
+    bool held_ = false;
+    civil_date birth_date_;
+    civil_date hire_date_;
+    std::optional<civil_date> spouse_birth_date_;
+    std::optional<civil_date> dependent_birth_date_;
+    std::string mortality_table_;
+    std::string spouse_mortality_table_;
+    std::string dependent_mortality_table_;
+    mortality_improvement_terms improvement_;
+};
+
+// What every participant of one request shares on the monthly grid, worked
+// out once per request: the dates of months 0..H, the discount factors of
+// the flat discount rate (empty under a yield curve), and the trend factors
+// of each annual trend met so far (0 where a month's is not yet computed).
+struct request_series {
+    std::vector<civil_date> dates;
+    std::vector<double> discount_factor;
+    std::map<double, std::vector<double>> trend_factors; // by annual rate
+    formula_cache formulas; // compiled as the participants are read
+    // Storage each participant fills afresh, kept so that it is allocated
+    // once per request rather than once per participant.
+    participant_grid grid;
+    grid_inputs grid_of; // whose grid `grid` holds, when whole
+    decrement_projection exits;
+    benefit_scratch scratch;
+
+    // The trend factors of months 0..months-1 at the annual rate.
+    std::vector<double>& trend_factors_at(double rate, std::size_t months);
+};
+
+request_series build_request_series(const valuation_basis& basis);
+
+// The monthly grid of months 0..H: dates, ages, service, discount factors,
+// death probabilities and related-life survival; with `series`, the request's
+// shared dates and discount factors are taken from it.
+participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
+                                        const table_set& tables, const request_series* series = nullptr);
+// The same grid written into `g`, whose storage is reused.
+void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+                           const table_set& tables, const request_series* series = nullptr);
 
 // The ee.* values and the participant's own "formulaValues".
 void set_formula_inputs(formula_context& context, const participant& member, const json& object,
@@ -157,6 +204,9 @@ struct monthly_rows {
 // the request's shared series taken from `series` when given.
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace, monthly_rows* rows, request_series* series = nullptr);
+// The same projection written into `result`, whose storage is reused.
+void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series);
 
 // The "project" result with its participants' monthly rows left in `rows`.
 json run_project(const json& request, monthly_rows* rows);

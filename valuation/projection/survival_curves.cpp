@@ -21,7 +21,9 @@ void survival_curves::compute(const std::vector<exit_cohort>& cohorts, const std
         std::vector<double>& curve = curves_[k];
         curve.resize(horizon + 1);
         std::fill(curve.begin(), curve.begin() + static_cast<std::ptrdiff_t>(m), 0.0);
-        value[k] = (cohort.event == "Death" || cohort.event == "Survivor") ? 0.0 : 1.0;
+        held_month_[k] = cohort.exit_month;
+        held_dead_[k] = starts_dead(cohort);
+        value[k] = held_dead_[k] ? 0.0 : 1.0;
         curve[m] = value[k];
         exit_month[k] = m;
         out[k] = curve.data();

@@ -2,7 +2,6 @@
 // the participants' figures in participant-ID order, so that every digit of
 // the result is independent of the order in which the request lists them.
 #include <algorithm>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,12 +26,72 @@ constexpr const char* kConventions[] = {
     "Explicit finite-horizon values; terminal exposure is disclosed or rejected, never silently discarded.",
 };
 
+struct identified_participant {
+    const std::string* id; // null when missing or not text
+    const json* object;
+};
+
 } // namespace
 
 bool compare_by_id(const json& a, const json& b) {
     // std::string orders its characters as unsigned bytes, a prefix first.
     return require_text_member(a, "id") < require_text_member(b, "id");
 }
+
+namespace {
+
+// The participants in id order, each id read once rather than at every
+// comparison. When a member of two or more has no text id, the sort by
+// compare_by_id runs instead and fails at the comparison that meets it.
+std::vector<identified_participant> sort_by_id(const json& participants) {
+    std::vector<identified_participant> sorted;
+    sorted.reserve(participants.size());
+    bool all_text = true;
+    for (const json& p : participants) {
+        const auto id = p.find("id");
+        const bool text = id != p.end() && id->is_string();
+        all_text = all_text && text;
+        sorted.push_back({text ? &id->get_ref<const std::string&>() : nullptr, &p});
+    }
+    if (!all_text) {
+        if (sorted.size() > 1) {
+            std::vector<const json*> objects;
+            for (const json& p : participants) objects.push_back(&p);
+            std::sort(objects.begin(), objects.end(),
+                      [](const json* a, const json* b) { return compare_by_id(*a, *b); });
+        }
+        return sorted;
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const identified_participant& a, const identified_participant& b) { return *a.id < *b.id; });
+    return sorted;
+}
+
+// Adds a participant's monthly figures into the request's, as
+// compensated_add would month by month. Each month's sums take one step
+// each, so the steps run unchecked and compensated_add's checks are made
+// afterwards, in its order, only when some figure is not finite: the sums
+// they read are the ones it would have read, and the run then fails.
+void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
+                         const participant_result& r, std::size_t h) {
+    double probe = 0.0; // 0 while every figure is finite
+    for (std::size_t j = 0; j < h; ++j) {
+        const double e = r.expected_payments[j];
+        const double v = r.present_values[j].sum;
+        compensated_step(expected[j], e);
+        compensated_step(present[j], v);
+        probe += (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+    }
+    if (probe == 0.0) return;
+    for (std::size_t j = 0; j < h; ++j) {
+        require_finite(r.expected_payments[j], "Summand");
+        require_finite(expected[j].sum, "Sum");
+        require_finite(r.present_values[j].sum, "Summand");
+        require_finite(present[j].sum, "Sum");
+    }
+}
+
+} // namespace
 
 json run_project(const json& request) {
     return run_project(request, nullptr);
@@ -66,10 +125,7 @@ json run_project(const json& request, monthly_rows* rows) {
         }
     }
 
-    std::vector<const json*> sorted;
-    sorted.reserve(participants.size());
-    for (const json& p : participants) sorted.push_back(&p);
-    std::sort(sorted.begin(), sorted.end(), [](const json* a, const json* b) { return compare_by_id(*a, *b); });
+    const std::vector<identified_participant> sorted = sort_by_id(participants);
 
     const std::string trace_id =
         request.contains("traceParticipant") ? request.at("traceParticipant").get<std::string>() : std::string();
@@ -80,22 +136,26 @@ json run_project(const json& request, monthly_rows* rows) {
     liability_totals totals;
     compensated_sum working_life;
     std::int64_t warning_count = 0;
-    std::set<std::string, std::less<>> seen;
+    bool trace_found = false;
     request_series series = build_request_series(basis);
     json participant_results = json::array();
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
-    for (const json* p : sorted) {
-        const std::string& id = require_text_member(*p, "id");
-        if (id.empty() || !seen.insert(id).second) {
+    if (rows != nullptr) rows->participants.reserve(rows->participants.size() + sorted.size());
+    participant_result r; // its storage serves every participant in turn
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        const json* p = sorted[k].object;
+        // A lone member is never compared: a missing or non-text id fails here.
+        const std::string& id = sorted[k].id != nullptr ? *sorted[k].id : require_text_member(*p, "id");
+        // Sorted, a repeated id follows its first holder at once.
+        if (id.empty() || (k > 0 && id == *sorted[k - 1].id)) {
             throw std::invalid_argument("Participant IDs must be nonempty and unique.");
         }
+        const bool traced = id == trace_id;
+        trace_found = trace_found || traced;
         try {
-            participant_result r = project_participant(*p, basis, tables, id == trace_id, rows, &series);
-            for (std::size_t j = 0; j < h; ++j) {
-                compensated_add(expected[j], r.expected_payments[j]);
-                compensated_add(present[j], r.present_values[j].sum);
-            }
+            project_participant(r, *p, basis, tables, traced, rows, &series);
+            add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
             warning_count += static_cast<std::int64_t>(r.result.at("warnings").size());
@@ -104,7 +164,7 @@ json run_project(const json& request, monthly_rows* rows) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());
         }
     }
-    if (!trace_id.empty() && seen.find(trace_id) == seen.end()) {
+    if (!trace_id.empty() && !trace_found) {
         throw std::invalid_argument("Trace participant not found.");
     }
 

@@ -16,11 +16,15 @@
 //   formula_over_print   time with the formula / time printing alone
 //   print_ours_per_s     the same printing by the engine's own printer,
 //                        which the response uses (the same text, faster)
+//   varied_per_s         retirees only: members a second when every member
+//                        has a birth date of its own, so that nothing one
+//                        member computes can be kept for the next
 // Retirees: 1,000 in one request against ten requests of 100. Actives: the
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
 // against eight requests of 100.
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,9 +42,19 @@ using zv::json;
 
 namespace {
 
+// A birth date of its own for member i, a week apart from 1941 on (counted
+// in twelve 28-day months a year, so every member's date differs).
+std::string birth_date(int i) {
+    const int day = i * 7;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1941 + day / 336, day % 336 / 28 + 1, day % 28 + 1);
+    return text;
+}
+
 // The sample's member of that status, repeated `count` times, with the
-// benefit's amount from the formula or from the fixed amount.
-json population(bool active, int count, bool formula) {
+// benefit's amount from the formula or from the fixed amount; `varied`
+// gives each member a birth date of its own.
+json population(bool active, int count, bool formula, bool varied = false) {
     json request = zv::sample_request();
     request.erase("traceParticipant");
     json model;
@@ -59,6 +73,7 @@ json population(bool active, int count, bool formula) {
     json people = json::array();
     for (int i = 0; i < count; ++i) {
         model["id"] = (active ? "A" : "R") + std::to_string(100000 + i);
+        if (varied) model["birthDate"] = birth_date(i);
         people.push_back(model);
     }
     request["participants"] = std::move(people);
@@ -66,10 +81,10 @@ json population(bool active, int count, bool formula) {
 }
 
 // `count` members as request texts of at most `per` members each.
-std::vector<std::string> requests(bool active, int count, int per, bool formula) {
+std::vector<std::string> requests(bool active, int count, int per, bool formula, bool varied = false) {
     std::vector<std::string> texts;
     for (int done = 0; done < count; done += per)
-        texts.push_back(population(active, std::min(per, count - done), formula).dump());
+        texts.push_back(population(active, std::min(per, count - done), formula, varied).dump());
     return texts;
 }
 
@@ -121,6 +136,7 @@ struct runs {
     std::vector<std::string> amount;   // the same with the fixed amount: the bound
     std::vector<std::string> large;    // `linear` members in one request
     std::vector<std::string> small;    // `linear` members in requests of 100
+    std::vector<std::string> varied;   // `members` with birth dates of their own (retirees)
 };
 
 void race(benchmark::State& state, bool active) {
@@ -129,21 +145,23 @@ void race(benchmark::State& state, bool active) {
     const int per = active ? 100 : 1000;
     const int linear = active ? 800 : 1000;
     runs r{requests(active, members, per, true), requests(active, members, per, false),
-           requests(active, linear, linear, true), requests(active, linear, 100, true)};
+           requests(active, linear, linear, true), requests(active, linear, 100, true),
+           active ? std::vector<std::string>{} : requests(active, members, per, true, true)};
     // Once untimed: the first run grows the heap.
-    if (!run_all(r.formula) || !run_all(r.amount) || !run_all(r.large) || !run_all(r.small)) {
+    if (!run_all(r.formula) || !run_all(r.amount) || !run_all(r.large) || !run_all(r.small) || !run_all(r.varied)) {
         state.SkipWithError("the project request failed");
         return;
     }
     const std::vector<double> numbers = response_numbers(r.formula);
     std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
-    double seconds[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-    std::vector<std::string>* order[4] = {&r.formula, &r.amount, &r.large, &r.small};
+    double seconds[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<std::string>* order[5] = {&r.formula, &r.amount, &r.large, &r.small, &r.varied};
+    const int timed[5] = {0, 1, 2, 3, 6};
     for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const auto t0 = Clock::now();
             run_all(*order[i]);
-            seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
+            seconds[timed[i]] += std::chrono::duration<double>(Clock::now() - t0).count();
         }
         const auto t0 = Clock::now();
         print_all(numbers, text, library_print);
@@ -160,6 +178,7 @@ void race(benchmark::State& state, bool active) {
     state.counters["print_only_per_s"] = members * n / seconds[4];
     state.counters["formula_over_print"] = seconds[0] / seconds[4];
     state.counters["print_ours_per_s"] = members * n / seconds[5];
+    if (!active) state.counters["varied_per_s"] = members * n / seconds[6];
 }
 
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }

@@ -354,4 +354,71 @@ TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryE
     EXPECT_EQ(shared.at("participants")[0].at("formulaEvaluations"), 21540);
 }
 
+TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
+    // In id order each member differs from the one before in one input of
+    // its grid or in its status, or in nothing; each must get the figures it
+    // gets alone.
+    const std::vector<std::pair<const char*, json>> changes = {{"birthDate", "1956-01-01"},
+                                                               {"birthDate", "1956-01-01"},
+                                                               {"status", "Survivor"},
+                                                               {"status", "Retiree"},
+                                                               {"mortalityTable", "q2"},
+                                                               {"mortalityImprovement", 0.02},
+                                                               {"mortalityBaseYear", 2020},
+                                                               {"birthDate", "1956-03-20"},
+                                                               {"hireDate", "1990-01-01"}};
+    std::vector<json> people;
+    json member = project_test::retiree("");
+    // Named, so that changing the member's table leaves the others alone.
+    member["spouseMortalityTable"] = "q";
+    member["dependentMortalityTable"] = "q";
+    // Paid to a survivor as well, whose curve starts at 0 on the same grid.
+    member["benefits"][0]["triggers"] = {"InPayment", "Survivor"};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        member["id"] = "R" + std::to_string(i);
+        member[changes[i].first] = changes[i].second;
+        people.push_back(member);
+    }
+    json request = project_test::request(people, 60);
+    // Mortality by service, so that the hire date matters too.
+    json by_service = project_test::flat_table("q2", 0.03);
+    by_service["axis"] = "Service";
+    by_service["keys"] = {0, 38};
+    by_service["values"] = {0.03, 0.05};
+    request["tables"].push_back(by_service);
+    const json together = zv::run_project(request);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        json alone_request = request;
+        alone_request["participants"] = json::array({people[i]});
+        const json alone = zv::run_project(alone_request).at("participants")[0];
+        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
+    }
+}
+
+TEST(ParticipantValuation, AmountsOfAFormulaReadingAgeSharedOnlyBetweenEqualAges) {
+    // The members' amounts are kept for the request by month and age: the
+    // first two are born on the same day, the others a few days and years
+    // later, so their ages differ in some months or in all.
+    const char* births[] = {"1956-01-01", "1956-01-01", "1956-01-20", "1960-07-15"};
+    std::vector<json> people;
+    for (int i = 0; i < 4; ++i) {
+        json p = project_test::retiree("R" + std::to_string(i));
+        p["birthDate"] = births[i];
+        json& b = p["benefits"][0];
+        b.erase("amount");
+        b["formula"] = "return 100.0 + Current.Age * Current.TrendFactor;";
+        b["annualTrend"] = 0.02;
+        people.push_back(p);
+    }
+    const json together = zv::run_project(project_test::request(people, 120));
+    for (int i = 0; i < 4; ++i) {
+        const json alone = zv::run_project(project_test::request({people[i]}, 120)).at("participants")[0];
+        const json& shared = together.at("participants")[i];
+        EXPECT_EQ(shared.at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(shared.at("monthly"), alone.at("monthly")) << i;
+        EXPECT_EQ(shared.at("formulaEvaluations"), alone.at("formulaEvaluations")) << i;
+    }
+}
+
 } // namespace

@@ -93,6 +93,22 @@ TEST(ProjectOperation, FailureTexts) {
     unknown_trace["traceParticipant"] = "Z";
     json bad_member = project_test::request({project_test::retiree("A")});
     bad_member["comment"] = "x";
+    // A lone member's id is read after the trace id; among several, the ids
+    // are read first, by the sort.
+    json lone_without_id = project_test::request({project_test::retiree("A")});
+    lone_without_id["participants"][0].erase("id");
+    lone_without_id["traceParticipant"] = 5;
+    json one_without_id = project_test::request(
+        {project_test::retiree("C"), project_test::retiree("A"), project_test::retiree("B")});
+    one_without_id["participants"][1].erase("id");
+    one_without_id["traceParticipant"] = 5;
+
+    // Each member's one payment is finite; their sum for the month is not.
+    json huge = project_test::request({project_test::retiree("A"), project_test::retiree("B")}, 1);
+    for (json& p : huge["participants"]) {
+        p["benefits"][0]["unit"] = "PerPayment";
+        p["benefits"][0]["amount"] = 1.5e308;
+    }
 
     const std::vector<Case> cases = {
         {"numeric ids", numeric_ids, "id must be text."},
@@ -100,7 +116,14 @@ TEST(ProjectOperation, FailureTexts) {
          "Participant IDs must be nonempty and unique."},
         {"empty id", project_test::request({project_test::retiree("")}),
          "Participant IDs must be nonempty and unique."},
+        {"id repeated apart",
+         project_test::request({project_test::retiree("B"), project_test::retiree("A"), project_test::retiree("C"),
+                                project_test::retiree("A")}),
+         "Participant IDs must be nonempty and unique."},
+        {"lone member without id", lone_without_id, "[json.exception.type_error.302] type must be string, but is number"},
+        {"one of several without id", one_without_id, "[json.exception.out_of_range.403] key 'id' not found"},
         {"participant failure", late_spouse, "Participant P-7: Spouse born after valuation date."},
+        {"month sum beyond range", huge, "Participant B: Sum must be finite."},
         {"trace not found", unknown_trace, "Trace participant not found."},
         {"no participants", project_test::request({}), "Project requires 1..1000 participants."},
         {"unknown member", bad_member, "Unknown input property: comment"},
