@@ -3,10 +3,16 @@
 // library's own compact dump (no ASCII escaping, strict UTF-8) would write
 // it, with the numbers written by our faster printer.
 #include <string>
+#include <string_view>
 
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
+
+// True when text is printable ASCII other than '"' and '\\', which JSON
+// text holds as it is; any other text goes to the library, which escapes it
+// and checks its UTF-8.
+bool is_plain(std::string_view text);
 
 // Appends value's compact text to out. Throws what the library's dump throws
 // (invalid UTF-8 in a string).

@@ -1,14 +1,9 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
-#include "valuation/request/json_text.h"
-#include "valuation/request/number_text.h"
 #include "valuation/request/response_buffer.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -61,10 +56,6 @@ constexpr std::string_view kSampleRequest =
     R"("deferralMonths":0,"guaranteeMonths":0,"coverage":1,"participation":1,"annualLapse":0,)"
     R"("triggers":["InPayment"],"amount":500,"annualTrend":0.025}]}],"traceParticipant":"SYN-001"})";
 
-std::string write_compact(const json& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
-}
-
 bool is_continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -96,127 +87,7 @@ std::string failure_envelope(std::string_view message) {
     return envelope.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
-// The envelope's members before "result", written as the library writes them.
-std::string envelope_head(const std::string& operation) {
-    json envelope = json::object();
-    envelope["success"] = true;
-    envelope["status"] = "Success";
-    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
-    envelope["operation"] = operation;
-    std::string text = write_compact(envelope);
-    text.pop_back(); // the closing brace
-    text += ",\"result\":";
-    return text;
-}
-
-// The most text one monthly row can take: 6 + 20 + 22 + 4 * (20 + 24) + 1
-// bytes, rounded up.
-constexpr std::size_t max_row_bytes = 256;
-
-// Copies a fixed text into a row buffer (inlined for literals).
-template <std::size_t N>
-char* put(char* p, const char (&text)[N]) {
-    std::memcpy(p, text, N - 1);
-    return p + N - 1;
-}
-
-// Writes month j's row at p and returns its end.
-char* write_row(char* p, std::size_t j, const double* numbers, const std::string& date) {
-    p = put(p, "{\"month\":");
-    p = std::to_chars(p, p + 20, j).ptr;
-    p = put(p, ",\"date\":\"");
-    if (date.size() != 10) throw std::logic_error("Row date must be YYYY-MM-DD.");
-    std::memcpy(p, date.data(), 10);
-    p += 10;
-    *p++ = '"';
-    // Numbers as the library writes them (its own shortest form, "1500.0"
-    // for whole numbers), so that the rows match a whole dump's text.
-    p = put(p, ",\"expectedPayment\":");
-    p = write_number(p, numbers[0]);
-    p = put(p, ",\"activeBeginning\":");
-    p = write_number(p, numbers[1]);
-    p = put(p, ",\"activeEnding\":");
-    p = write_number(p, numbers[2]);
-    p = put(p, ",\"presentValue\":");
-    p = write_number(p, numbers[3]);
-    *p++ = '}';
-    return p;
-}
-
-// Rows are composed in a block and appended a block at a time: appending
-// row by row costs more in calls than in copying.
-constexpr std::size_t row_block_bytes = 8192;
-
-void append_rows(std::string& out, const std::vector<double>& values, const monthly_rows& rows) {
-    const std::size_t months = values.size() / 4;
-    // Room for a full block, one more row and the last number's whole room.
-    char block[row_block_bytes + max_row_bytes + number_text_room];
-    char* p = block;
-    *p++ = '[';
-    for (std::size_t j = 0; j < months; ++j) {
-        if (p - block >= static_cast<std::ptrdiff_t>(row_block_bytes)) {
-            out.append(block, static_cast<std::size_t>(p - block));
-            p = block;
-        }
-        if (j != 0) *p++ = ',';
-        p = write_row(p, j, &values[4 * j], rows.dates.at(j));
-    }
-    *p++ = ']';
-    out.append(block, static_cast<std::size_t>(p - block));
-}
-
-// Writes value compactly; containers down to the participants' members are
-// walked so that each binary stand-in becomes its rows, everything else is
-// written as the library writes it.
-void append_result(std::string& out, const json& value, const monthly_rows& rows, int depth) {
-    if (depth > 3 || !(value.is_binary() || value.is_object() || value.is_array())) {
-        append_json(out, value);
-    } else if (value.is_binary()) {
-        append_rows(out, rows.participants.at(static_cast<std::size_t>(value.get_binary().subtype())), rows);
-    } else if (value.is_object()) {
-        out += '{';
-        bool first = true;
-        for (const auto& member : *value.get_ptr<const json::object_t*>()) {
-            append_member_name(out, first, member.first);
-            first = false;
-            append_result(out, member.second, rows, depth + 1);
-        }
-        out += '}';
-    } else {
-        out += '[';
-        bool first = true;
-        for (const json& element : value) {
-            if (!first) out += ',';
-            first = false;
-            append_result(out, element, rows, depth + 1);
-        }
-        out += ']';
-    }
-}
-
 } // namespace
-
-std::string write_project_envelope(const json& result, const monthly_rows& rows) {
-    finite_guard(result);
-    for (const std::vector<double>& values : rows.participants) {
-        for (double x : values) {
-            if (!std::isfinite(x)) throw std::invalid_argument("Calculation exceeded finite numeric range.");
-        }
-    }
-    std::string text = envelope_head("project");
-    // Room for the longest rows and a generous share of the rest: growing
-    // the text would copy all of it into fresh memory, while room never
-    // written costs no memory at all.
-    std::size_t months = 0;
-    for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-    reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
-    append_result(text, result, rows, 0);
-    text += '}';
-    if (text.size() > max_response_bytes) {
-        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
-    }
-    return text;
-}
 
 std::span<const operation_entry> operation_table() {
     return kOperations;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "valuation/request/readers.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -25,6 +27,18 @@ void advise_large_pages([[maybe_unused]] std::string& text) {
 }
 
 } // namespace
+
+std::string envelope_head(const std::string& operation) {
+    json envelope = json::object();
+    envelope["success"] = true;
+    envelope["status"] = "Success";
+    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
+    envelope["operation"] = operation;
+    std::string text = envelope.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
+    text.pop_back(); // the closing brace
+    text += ",\"result\":";
+    return text;
+}
 
 void reserve_response_text(std::string& text, std::size_t bytes) {
     text.reserve(bytes);

@@ -1,9 +1,14 @@
 #pragma once
-// The text buffer that a large response is written into.
+// A success response's text: its head and the buffer it is written into.
 #include <cstddef>
 #include <string>
 
 namespace zrval::projection {
+
+// The envelope's members before the result, `{"success":true,...,
+// "operation":<operation>,"result":`, written as the JSON library writes
+// them.
+std::string envelope_head(const std::string& operation);
 
 // Reserves room for `bytes` of text. A large buffer is freshly mapped memory
 // on every response, and first touching it page by page can cost more than

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,65 @@ TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
         FAIL() << "no failure";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Calculation exceeded finite numeric range.");
+    }
+}
+
+// Rows without active lives are written with one fixed text for the two
+// zeros; a negative zero must still keep its sign.
+TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
+    zv::monthly_rows rows;
+    const json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 3), &rows);
+    std::vector<double>& values = rows.participants[0];
+    values[1] = -0.0;     // month 0
+    values[4 + 2] = -0.0; // month 1
+    const std::string text = zv::write_project_envelope(result, rows);
+    EXPECT_NE(text.find("\"month\":0,\"date\":\"2026-01-01\",\"expectedPayment\":100.0,"
+                        "\"activeBeginning\":-0.0,\"activeEnding\":0.0,"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"activeBeginning\":0.0,\"activeEnding\":-0.0,"), std::string::npos);
+    EXPECT_NE(text.find("\"month\":2,\"date\":\"2026-03-01\",\"expectedPayment\":"), std::string::npos);
+}
+
+// Numbers are checked as they are written, yet a non-finite number anywhere
+// must still win over any other failure met on the way, as when every
+// number was checked before writing began.
+TEST(ProjectText, NonFiniteNumberWinsWhereverItIs) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct fault {
+        const char* name;
+        void (*apply)(json& result, zv::monthly_rows& rows, double nan);
+        const char* expected; // the start of the failure text
+    };
+    const fault faults[] = {
+        {"deep in the result",
+         [](json& result, zv::monthly_rows&, double x) { result["participants"][1]["benefits"][0]["pvfb"] = x; },
+         "Calculation exceeded finite numeric range."},
+        {"in a later row, after text that is not UTF-8",
+         [](json& result, zv::monthly_rows& rows, double x) {
+             result["participants"][0]["id"] = std::string("R\xC3", 2);
+             rows.participants[1][7] = x;
+         },
+         "Calculation exceeded finite numeric range."},
+        {"in rows that no participant names",
+         [](json&, zv::monthly_rows& rows, double x) { rows.participants.push_back({1.0, 2.0, 3.0, x}); },
+         "Calculation exceeded finite numeric range."},
+        {"nowhere, with text that is not UTF-8",
+         [](json& result, zv::monthly_rows&, double) { result["participants"][1]["id"] = std::string("R\xC3", 2); },
+         "[json.exception.type_error.316]"},
+    };
+    for (const fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        zv::monthly_rows rows;
+        const json request =
+            project_test::request({project_test::retiree("R1"), project_test::retiree("R2")}, 3);
+        json result = zv::run_project(request, &rows);
+        f.apply(result, rows, nan);
+        try {
+            zv::write_project_envelope(result, rows);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(f.expected, 0), 0u) << e.what();
+        }
     }
 }
 

@@ -1,0 +1,319 @@
+// The "project" response text: the result document with each participant's
+// binary stand-in written as its monthly rows. The rows are most of the text
+// (tens of MiB for a thousand participants), so each month's fixed text is
+// made once per response, all of the text is composed in a scratch block
+// that is appended a block at a time, and numbers are checked for finiteness
+// as they are written rather than in passes of their own.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "valuation/projection/project.h"
+#include "valuation/request/json_text.h"
+#include "valuation/request/number_text.h"
+#include "valuation/request/operations.h"
+#include "valuation/request/response_buffer.h"
+
+namespace zrval::projection {
+
+namespace {
+
+[[noreturn]] void fail_non_finite() {
+    throw std::invalid_argument("Calculation exceeded finite numeric range.");
+}
+
+bool all_finite(const std::vector<double>& values) {
+    for (double x : values) {
+        if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+
+// Copies a fixed text (inlined for literals).
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Month j's row up to its first number, `,{"month":j,"date":"YYYY-MM-DD",
+// "expectedPayment":` ('[' for month 0, which opens the rows), one
+// fixed-size slot a month so that a row starts with one fixed-size copy.
+class row_heads {
+public:
+    // A slot holds the longest head (10 + 20 + 9 + 10 + 1 + 19 bytes) and
+    // its length in the last byte.
+    static constexpr std::size_t slot_bytes = 80;
+
+    explicit row_heads(const std::vector<std::string>& dates)
+        : dates_(dates), slots_(dates.size() * slot_bytes), first_bad_date_(dates.size()) {
+        for (std::size_t j = 0; j < dates.size(); ++j) {
+            if (dates[j].size() != 10) {
+                first_bad_date_ = std::min(first_bad_date_, j);
+                continue;
+            }
+            char* slot = &slots_[j * slot_bytes];
+            char* p = slot;
+            *p++ = j == 0 ? '[' : ',';
+            p = put(p, "{\"month\":");
+            p = std::to_chars(p, p + 20, j).ptr;
+            p = put(p, ",\"date\":\"");
+            std::memcpy(p, dates[j].data(), 10);
+            p += 10;
+            p = put(p, "\",\"expectedPayment\":");
+            slot[slot_bytes - 1] = static_cast<char>(p - slot);
+        }
+    }
+
+    // Fails, as writing month by month would, unless months 0..months-1
+    // all have a head.
+    void require(std::size_t months) const {
+        if (first_bad_date_ < std::min(months, dates_.size())) throw std::logic_error("Row date must be YYYY-MM-DD.");
+        if (months > dates_.size()) (void)dates_.at(dates_.size()); // the library's range failure
+    }
+
+    // Writes month j's head at p, which needs slot_bytes of room; j has
+    // passed `require`.
+    char* write(char* p, std::size_t j) const {
+        const char* slot = &slots_[j * slot_bytes];
+        std::memcpy(p, slot, slot_bytes);
+        return p + static_cast<unsigned char>(slot[slot_bytes - 1]);
+    }
+
+private:
+    const std::vector<std::string>& dates_;
+    std::vector<char> slots_;
+    std::size_t first_bad_date_;
+};
+
+// 0.0 as opposed to -0.0, which is written "-0.0".
+bool is_positive_zero(double x) {
+    return std::bit_cast<std::uint64_t>(x) == 0;
+}
+
+// The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
+// + 1 bytes, rounded up.
+constexpr std::size_t max_row_bytes = 256;
+
+// Room for one row: its text and the last number's whole room.
+constexpr std::size_t row_room = max_row_bytes + number_text_room;
+
+// Writes month j's row at p and returns its end. Numbers are written as the
+// library writes them (its own shortest form, "1500.0" for whole numbers),
+// so that the rows match a whole dump's text.
+char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    if (!(std::isfinite(numbers[0]) && std::isfinite(numbers[1]) && std::isfinite(numbers[2]) &&
+          std::isfinite(numbers[3])))
+        fail_non_finite();
+    p = heads.write(p, j);
+    p = write_number(p, numbers[0]);
+    if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
+        // Retirees' rows: no active life at either end of the month.
+        p = put(p, ",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":");
+    } else {
+        p = put(p, ",\"activeBeginning\":");
+        p = write_number(p, numbers[1]);
+        p = put(p, ",\"activeEnding\":");
+        p = write_number(p, numbers[2]);
+        p = put(p, ",\"presentValue\":");
+    }
+    p = write_number(p, numbers[3]);
+    *p++ = '}';
+    return p;
+}
+
+// Text composed in a block on the stack and appended to the response a block
+// at a time: appending member by member and row by row costs more in calls
+// than the one copy.
+class scratch_text {
+public:
+    // The most that one `room` may ask for; longer texts go to the response
+    // directly.
+    static constexpr std::size_t max_room = 1024;
+
+    explicit scratch_text(std::string& out) : out_(out) {}
+
+    // Room for n <= max_room bytes at the returned position; advance past
+    // what is written with `written`.
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) flush();
+        return p_;
+    }
+    void written(char* end) { p_ = end; }
+
+    void put(char c) { *room(1) = c; ++p_; }
+
+    // The response text itself, for writers that append to it directly.
+    std::string& flushed() {
+        flush();
+        return out_;
+    }
+
+    void flush() {
+        out_.append(block_.data(), static_cast<std::size_t>(p_ - block_.data()));
+        p_ = block_.data();
+    }
+
+private:
+    std::string& out_;
+    std::array<char, 16384> block_;
+    char* p_ = block_.data();
+};
+
+// Writes a result document compactly, as the library's dump writes it, but
+// failing on a non-finite number where the library would write null; the
+// participants' binary stand-ins (down to the participants' members) become
+// their rows.
+class project_writer {
+public:
+    project_writer(std::string& out, const monthly_rows& rows)
+        : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false) {}
+
+    void write(const json& value, int depth) {
+        switch (value.type()) {
+        case json::value_t::object: {
+            text_.put('{');
+            bool first = true;
+            for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
+                write_name(key, first);
+                first = false;
+                write(member, depth + 1);
+            }
+            text_.put('}');
+            return;
+        }
+        case json::value_t::array: {
+            text_.put('[');
+            bool first = true;
+            for (const json& element : *value.get_ptr<const json::array_t*>()) {
+                if (!first) text_.put(',');
+                first = false;
+                write(element, depth + 1);
+            }
+            text_.put(']');
+            return;
+        }
+        case json::value_t::number_float: {
+            const double x = value.get<double>();
+            if (!std::isfinite(x)) fail_non_finite();
+            text_.written(write_number(text_.room(number_text_room), x));
+            return;
+        }
+        case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
+        case json::value_t::binary:
+            if (depth <= 3) {
+                write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
+                return;
+            }
+            break;
+        default: break;
+        }
+        append_json(text_.flushed(), value);
+    }
+
+    // Closes the envelope. Row sets that no stand-in named are not written;
+    // they must still hold only finite numbers.
+    void finish() {
+        text_.put('}');
+        text_.flush();
+        for (std::size_t i = 0; i < written_.size(); ++i) {
+            if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
+        }
+    }
+
+private:
+    void write_name(const std::string& name, bool first) {
+        if (name.size() + 4 > scratch_text::max_room || !is_plain(name)) {
+            append_member_name(text_.flushed(), first, name);
+            return;
+        }
+        char* p = text_.room(name.size() + 4);
+        if (!first) *p++ = ',';
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        text_.written(p);
+    }
+
+    void write_text(const std::string& value) {
+        if (value.size() + 2 > scratch_text::max_room || !is_plain(value)) {
+            append_json_text(text_.flushed(), value);
+            return;
+        }
+        char* p = text_.room(value.size() + 2);
+        *p++ = '"';
+        std::memcpy(p, value.data(), value.size());
+        p += value.size();
+        *p++ = '"';
+        text_.written(p);
+    }
+
+    // One participant's rows, "[...]".
+    void write_participant_rows(std::size_t index) {
+        const std::vector<double>& values = rows_.participants.at(index);
+        const std::size_t months = values.size() / 4;
+        heads_.require(months);
+        if (months == 0) text_.put('[');
+        for (std::size_t j = 0; j < months; ++j) {
+            text_.written(write_row(text_.room(row_room), j, &values[4 * j], heads_));
+        }
+        // Values past the last whole month are not written but must be finite
+        // all the same.
+        for (std::size_t i = 4 * months; i < values.size(); ++i) {
+            if (!std::isfinite(values[i])) fail_non_finite();
+        }
+        text_.put(']');
+        written_[index] = true;
+    }
+
+    scratch_text text_;
+    const monthly_rows& rows_;
+    const row_heads heads_;
+    std::vector<bool> written_;
+};
+
+// The failure to report when writing failed: a non-finite number anywhere
+// in the result or its rows wins over the failure met on the way, as when
+// the numbers were all checked before writing began.
+void check_all_finite(const json& result, const monthly_rows& rows) {
+    finite_guard(result);
+    for (const std::vector<double>& values : rows.participants) {
+        if (!all_finite(values)) fail_non_finite();
+    }
+}
+
+} // namespace
+
+std::string write_project_envelope(const json& result, const monthly_rows& rows) {
+    std::string text;
+    try {
+        text = envelope_head("project");
+        // Room for the longest rows and a generous share of the rest: growing
+        // the text would copy all of it into fresh memory, while room never
+        // written costs no memory at all.
+        std::size_t months = 0;
+        for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
+        reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        project_writer writer(text, rows);
+        writer.write(result, 0);
+        writer.finish();
+    } catch (...) {
+        check_all_finite(result, rows);
+        throw;
+    }
+    if (text.size() > max_response_bytes) {
+        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
+    }
+    return text;
+}
+
+} // namespace zrval::projection
