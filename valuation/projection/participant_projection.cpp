@@ -345,9 +345,10 @@ void project_participant(participant_result& result, const json& object, const v
     }
     fill_decrements(exits, member, basis, tables, grid, trace);
 
-    formula_context formulas;
+    formula_context own_formulas;
+    formula_context& formulas = series != nullptr ? series->formula_values : own_formulas;
     set_formula_inputs(formulas, member, object, grid);
-    scenario_builder scenario(formulas.values, grid);
+    scenario_builder scenario(formulas, grid);
     const projection_tables view{tables, grid.dates};
 
     const std::size_t h = static_cast<std::size_t>(basis.horizon_months);

@@ -142,6 +142,7 @@ struct request_series {
     grid_inputs grid_of; // whose grid `grid` holds, when whole
     decrement_projection exits;
     benefit_scratch scratch;
+    formula_context formula_values; // its entries reused as spare nodes
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);
