@@ -331,6 +331,30 @@ json sample_paid_by(const std::string& formula) {
     return request;
 }
 
+// A mortality table by service (0.03 up to 38 years, then 0.05), so that a
+// member's hire date reaches the lives valued on it.
+json mortality_by_service(const char* id) {
+    json table = project_test::flat_table(id, 0.03);
+    table["axis"] = "Service";
+    table["keys"] = {0, 38};
+    table["values"] = {0.03, 0.05};
+    return table;
+}
+
+// Each participant of the request gets, among the others, the figures it
+// gets alone.
+void expect_each_as_alone(const json& request) {
+    const json together = zv::run_project(request);
+    const json& people = request.at("participants");
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        json alone_request = request;
+        alone_request["participants"] = json::array({people[i]});
+        const json alone = zv::run_project(alone_request).at("participants")[0];
+        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
+    }
+}
+
 TEST(ParticipantValuation, FormulaAmountsSharedAcrossExitCohortsStillCountEveryEvaluation) {
     // The first formula reads only the month's fields, so one month's amount
     // serves every exit cohort; the second also reads the exit age, so it is
@@ -381,19 +405,8 @@ TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
     }
     json request = project_test::request(people, 60);
     // Mortality by service, so that the hire date matters too.
-    json by_service = project_test::flat_table("q2", 0.03);
-    by_service["axis"] = "Service";
-    by_service["keys"] = {0, 38};
-    by_service["values"] = {0.03, 0.05};
-    request["tables"].push_back(by_service);
-    const json together = zv::run_project(request);
-    for (std::size_t i = 0; i < people.size(); ++i) {
-        json alone_request = request;
-        alone_request["participants"] = json::array({people[i]});
-        const json alone = zv::run_project(alone_request).at("participants")[0];
-        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
-        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
-    }
+    request["tables"].push_back(mortality_by_service("q2"));
+    expect_each_as_alone(request);
 }
 
 TEST(ParticipantValuation, RelatedLivesKeptFromTheMemberBeforeOnlyWhenTheirInputsAgree) {
@@ -431,23 +444,12 @@ TEST(ParticipantValuation, RelatedLivesKeptFromTheMemberBeforeOnlyWhenTheirInput
         people.push_back(member);
     }
     json request = project_test::request(people, 60);
-    json by_service = project_test::flat_table("q2", 0.03);
-    by_service["axis"] = "Service";
-    by_service["keys"] = {0, 38};
-    by_service["values"] = {0.03, 0.05};
-    request["tables"].push_back(by_service);
+    request["tables"].push_back(mortality_by_service("q2"));
     json by_age = project_test::flat_table("qa", 0.001);
     by_age["keys"] = {0, 19, 20, 69, 70, 78};
     by_age["values"] = {0.001, 0.002, 0.004, 0.02, 0.06, 0.1};
     request["tables"].push_back(by_age);
-    const json together = zv::run_project(request);
-    for (std::size_t i = 0; i < people.size(); ++i) {
-        json alone_request = request;
-        alone_request["participants"] = json::array({people[i]});
-        const json alone = zv::run_project(alone_request).at("participants")[0];
-        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
-        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
-    }
+    expect_each_as_alone(request);
 }
 
 TEST(ParticipantValuation, AmountsOfAFormulaReadingAgeSharedOnlyBetweenEqualAges) {
