@@ -101,8 +101,25 @@ constexpr std::uint32_t exit_fields = (1u << 1) | (1u << 4) | (1u << 5) | (1u <<
 } // namespace
 
 formula::value& scenario_builder::slot(int index) {
-    if (slots_[index] == nullptr) slots_[index] = &values_.try_emplace(slot_identities[index]).first->second;
+    if (slots_[index] == nullptr) slots_[index] = &value_slot(values_, spare_, slot_identities[index]);
     return *slots_[index];
+}
+
+void recycle_values(formula_context& context) {
+    scenario_values& values = context.values;
+    while (!values.empty()) context.spare.push_back(values.extract(values.begin()));
+}
+
+formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
+                           std::string_view identity) {
+    const auto found = values.find(identity);
+    if (found != values.end()) return found->second;
+    if (spare == nullptr || spare->empty()) return values.try_emplace(std::string(identity)).first->second;
+    scenario_values::node_type node = std::move(spare->back());
+    spare->pop_back();
+    node.key().assign(identity); // the key's storage is reused as well
+    node.mapped() = formula::value{};
+    return values.insert(std::move(node)).position->second;
 }
 
 void scenario_builder::throw_outside_grid() {

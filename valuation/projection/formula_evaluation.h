@@ -30,6 +30,9 @@ struct found_inputs {
 
 struct formula_context {
     scenario_values values;
+    // Entries of an earlier participant, kept as nodes so that the next one
+    // fills them instead of allocating its own (see value_slot).
+    std::vector<scenario_values::node_type> spare;
     // Entries stay where they are (values only gains entries while a
     // participant is projected); cleared whenever values is.
     std::vector<found_inputs> found;
@@ -39,6 +42,14 @@ struct formula_context {
     std::uint64_t evaluation_count = 0;
     std::string participant_id;
 };
+
+// Empties values into spare.
+void recycle_values(formula_context& context);
+
+// The entry of `identity` in values, made (value-initialised) from a spare
+// node when there is one.
+formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
+                           std::string_view identity);
 
 // Runs the program on the context's values, adds its fallbacks to the
 // context's count and counts the evaluation; above 2,000,000 evaluations
@@ -75,6 +86,9 @@ std::int64_t event_code(std::string_view event);
 class scenario_builder {
 public:
     scenario_builder(scenario_values& values, const participant_grid& grid) : values_(values), grid_(grid) {}
+    // Entries it makes are taken from the context's spare nodes first.
+    scenario_builder(formula_context& context, const participant_grid& grid)
+        : values_(context.values), grid_(grid), spare_(&context.spare) {}
 
     const participant_grid& grid() const { return grid_; }
 
@@ -114,6 +128,7 @@ private:
 
     scenario_values& values_;
     const participant_grid& grid_;
+    std::vector<scenario_values::node_type>* spare_ = nullptr;
     formula::value* slots_[9] = {};
     std::vector<std::pair<const formula::program*, std::uint32_t>> readers_;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
@@ -37,17 +38,40 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
     return completed_month_years(start, g.dates[j]);
 }
 
+// Years from start at every grid month under "CompletedMonths": month 0
+// through the full conversion, which alone can fail, the rest counted.
+void fill_completed_years(std::vector<double>& years, const civil_date& start, const std::vector<civil_date>& dates,
+                          std::string_view convention) {
+    years[0] = age_service_between(start, dates[0], convention);
+    for (std::size_t j = 1; j < dates.size(); ++j) years[j] = completed_month_years(start, dates[j]);
+}
+
 } // namespace
 
 bool grid_inputs::same_as(const participant& member) const {
     const mortality_improvement_terms& terms = member.mortality_improvement;
-    // The improvement by its bits, so that -0 and +0 are not taken for one.
     return held_ && birth_date_ == member.birth_date && hire_date_ == member.hire_date &&
            spouse_birth_date_ == member.spouse_birth_date && dependent_birth_date_ == member.dependent_birth_date &&
            mortality_table_ == member.mortality_table && spouse_mortality_table_ == member.spouse_mortality_table &&
-           dependent_mortality_table_ == member.dependent_mortality_table &&
-           std::bit_cast<std::uint64_t>(improvement_.improvement) == std::bit_cast<std::uint64_t>(terms.improvement) &&
+           dependent_mortality_table_ == member.dependent_mortality_table && same_improvement(terms);
+}
+
+bool grid_inputs::same_improvement(const mortality_improvement_terms& terms) const {
+    // By its bits, so that -0 and +0 are not taken for one.
+    return std::bit_cast<std::uint64_t>(improvement_.improvement) == std::bit_cast<std::uint64_t>(terms.improvement) &&
            improvement_.base_year == terms.base_year && improvement_.failure == terms.failure;
+}
+
+shared_grid_parts grid_inputs::parts_shared_with(const participant& member) const {
+    shared_grid_parts parts;
+    parts.service = held_ && hire_date_ == member.hire_date;
+    // A related life's mortality reads the service and the improvement.
+    const bool same_context = parts.service && same_improvement(member.mortality_improvement);
+    parts.spouse = same_context && spouse_birth_date_ == member.spouse_birth_date &&
+                   spouse_mortality_table_ == member.spouse_mortality_table;
+    parts.dependent = same_context && dependent_birth_date_ == member.dependent_birth_date &&
+                      dependent_mortality_table_ == member.dependent_mortality_table;
+    return parts;
 }
 
 void grid_inputs::keep(const participant& member) {
@@ -100,22 +124,30 @@ participant_grid build_participant_grid(const participant& member, const valuati
 }
 
 void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
-                           const table_set& tables, const request_series* series) {
+                           const table_set& tables, const request_series* series, shared_grid_parts kept) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;
     // Sized up front so that the table views below cover every month; a
     // month is filled before anything reads it.
     g.dates.assign(points, basis.valuation_date);
     g.member_age.assign(points, 0.0);
-    g.service.assign(points, 0.0);
-    g.spouse_age.assign(points, 0.0);
-    g.dependent_age.assign(points, 0.0);
+    if (!kept.service) g.service.assign(points, 0.0);
     g.discount_factor.assign(points, 0.0);
     g.member_death_probability.assign(points - 1, 0.0);
-    g.spouse_death_probability.assign(points - 1, 0.0);
-    g.dependent_death_probability.assign(points - 1, 0.0);
-    g.spouse_survival.assign(points, 1.0);
-    g.dependent_survival.assign(points, 1.0);
+    if (!kept.spouse) {
+        g.spouse_age.assign(points, 0.0);
+        g.spouse_death_probability.assign(points - 1, 0.0);
+        g.spouse_survival.assign(points, 1.0);
+    }
+    if (!kept.dependent) {
+        g.dependent_age.assign(points, 0.0);
+        g.dependent_death_probability.assign(points - 1, 0.0);
+        g.dependent_survival.assign(points, 1.0);
+    }
+    // A kept part threw nothing when it was filled from the same inputs, so
+    // leaving it out cannot change which failure, if any, a fill meets.
+    const bool fill_spouse = member.spouse_birth_date && !kept.spouse;
+    const bool fill_dependent = member.dependent_birth_date && !kept.dependent;
 
     // The request's shared series, when given, hold the same dates and flat
     // discount factors as the loop below would compute.
@@ -156,16 +188,30 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
     const bool completed_months = convention == "CompletedMonths";
     table_by_id yield_curve{tables, basis.yield_curve};
 
+    // With the dates known up front, each life's ages take a pass of their
+    // own: only month 0 can fail, and the lives meet it in the order the
+    // monthly loop below would.
+    const bool ages_ahead = shared_dates && completed_months;
+    if (ages_ahead) {
+        fill_completed_years(g.member_age, member.birth_date, g.dates, convention);
+        if (!kept.service) fill_completed_years(g.service, member.hire_date, g.dates, convention);
+        if (fill_spouse) fill_completed_years(g.spouse_age, *member.spouse_birth_date, g.dates, convention);
+        if (fill_dependent) fill_completed_years(g.dependent_age, *member.dependent_birth_date, g.dates, convention);
+    }
+
     for (std::int32_t j = 0; j <= horizon; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         if (!shared_dates) g.dates[i] = add_months(basis.valuation_date, j);
-        g.member_age[i] = years_at_month(member.birth_date, g, i, convention, completed_months);
-        g.service[i] = years_at_month(member.hire_date, g, i, convention, completed_months);
-        if (member.spouse_birth_date) {
-            g.spouse_age[i] = years_at_month(*member.spouse_birth_date, g, i, convention, completed_months);
-        }
-        if (member.dependent_birth_date) {
-            g.dependent_age[i] = years_at_month(*member.dependent_birth_date, g, i, convention, completed_months);
+        if (!ages_ahead) {
+            g.member_age[i] = years_at_month(member.birth_date, g, i, convention, completed_months);
+            if (!kept.service) g.service[i] = years_at_month(member.hire_date, g, i, convention, completed_months);
+            if (fill_spouse) {
+                g.spouse_age[i] = years_at_month(*member.spouse_birth_date, g, i, convention, completed_months);
+            }
+            if (fill_dependent) {
+                g.dependent_age[i] =
+                    years_at_month(*member.dependent_birth_date, g, i, convention, completed_months);
+            }
         }
 
         if (!shared_discount) {
@@ -177,15 +223,17 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
 
         if (j == horizon) break;
         g.member_death_probability[i] = death_probability(member_table, j, g.member_age[i], member_last);
-        if (member.spouse_birth_date) {
+        if (fill_spouse) {
             g.spouse_death_probability[i] = death_probability(spouse_table, j, g.spouse_age[i], spouse_last);
         }
-        if (member.dependent_birth_date) {
+        if (fill_dependent) {
             g.dependent_death_probability[i] =
                 death_probability(dependent_table, j, g.dependent_age[i], dependent_last);
         }
-        g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
-        g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
+        if (!kept.spouse) g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
+        if (!kept.dependent) {
+            g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];
+        }
     }
 }
 

@@ -336,16 +336,19 @@ void project_participant(participant_result& result, const json& object, const v
     if (series == nullptr || !series->grid_of.same_as(member)) {
         // Forgotten first: a failed fill leaves no grid to reuse. The
         // survival curves follow from the grid's death probabilities.
+        const shared_grid_parts kept =
+            series != nullptr ? series->grid_of.parts_shared_with(member) : shared_grid_parts{};
         if (series != nullptr) series->grid_of.forget();
         scratch.curves.forget();
-        fill_participant_grid(grid, member, basis, tables, series);
+        fill_participant_grid(grid, member, basis, tables, series, kept);
         if (series != nullptr) series->grid_of.keep(member);
     }
     fill_decrements(exits, member, basis, tables, grid, trace);
 
-    formula_context formulas;
+    formula_context own_formulas;
+    formula_context& formulas = series != nullptr ? series->formula_values : own_formulas;
     set_formula_inputs(formulas, member, object, grid);
-    scenario_builder scenario(formulas.values, grid);
+    scenario_builder scenario(formulas, grid);
     const projection_tables view{tables, grid.dates};
 
     const std::size_t h = static_cast<std::size_t>(basis.horizon_months);

@@ -95,9 +95,20 @@ struct benefit_scratch {
 // What a member's monthly grid depends on besides the request: the lives'
 // dates of birth (and hire), their mortality tables and the improvement.
 // Two members that agree on all of it have the same grid, to the bit.
+// The parts of a held grid that a member would fill with the same figures
+// even when its own age differs: the service (same hire date) and each
+// related life's age and mortality (same birth date, table and improvement;
+// same hire date too, since a table may read service).
+struct shared_grid_parts {
+    bool service = false;
+    bool spouse = false;
+    bool dependent = false;
+};
+
 class grid_inputs {
 public:
     bool same_as(const participant& member) const;
+    shared_grid_parts parts_shared_with(const participant& member) const;
     // Kept after the member's grid is filled; the text storage is reused.
     void keep(const participant& member);
     void forget() { held_ = false; }
@@ -112,6 +123,8 @@ private:
     std::string spouse_mortality_table_;
     std::string dependent_mortality_table_;
     mortality_improvement_terms improvement_;
+
+    bool same_improvement(const mortality_improvement_terms& terms) const;
 };
 
 // What every participant of one request shares on the monthly grid, worked
@@ -129,6 +142,7 @@ struct request_series {
     grid_inputs grid_of; // whose grid `grid` holds, when whole
     decrement_projection exits;
     benefit_scratch scratch;
+    formula_context formula_values; // its entries reused as spare nodes
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);
@@ -142,8 +156,11 @@ request_series build_request_series(const valuation_basis& basis);
 participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series = nullptr);
 // The same grid written into `g`, whose storage is reused.
+// The parts named in `kept` are taken to hold this member's figures already
+// (see grid_inputs::parts_shared_with) and are left as they are.
 void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
-                           const table_set& tables, const request_series* series = nullptr);
+                           const table_set& tables, const request_series* series = nullptr,
+                           shared_grid_parts kept = {});
 
 // The ee.* values and the participant's own "formulaValues".
 void set_formula_inputs(formula_context& context, const participant& member, const json& object,

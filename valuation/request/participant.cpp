@@ -95,18 +95,20 @@ participant read_participant(const json& object, const valuation_basis& basis, f
 
 void set_formula_inputs(formula_context& context, const participant& member, const json& object,
                         const participant_grid& grid) {
-    scenario_values& values = context.values;
-    values.clear();
+    recycle_values(context);
     context.found.clear();
+    const auto slot = [&context](std::string_view identity) -> formula::value& {
+        return value_slot(context.values, &context.spare, identity);
+    };
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };
-    values[field_id::ee_dob] = date_value(member.birth_date);
-    values[field_id::ee_doh] = date_value(member.hire_date);
-    values[field_id::ee_salary] = formula::make_double_value(member.annual_salary);
-    values[field_id::ee_service] = formula::make_double_value(grid.service.at(0));
-    if (member.spouse_birth_date) values[field_id::ee_spouse_dob] = date_value(*member.spouse_birth_date);
-    if (member.dependent_birth_date) values[field_id::ee_dependent_dob] = date_value(*member.dependent_birth_date);
+    slot(field_id::ee_dob) = date_value(member.birth_date);
+    slot(field_id::ee_doh) = date_value(member.hire_date);
+    slot(field_id::ee_salary) = formula::make_double_value(member.annual_salary);
+    slot(field_id::ee_service) = formula::make_double_value(grid.service.at(0));
+    if (member.spouse_birth_date) slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
+    if (member.dependent_birth_date) slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
 
     const auto supplied = object.find("formulaValues");
     if (supplied != object.end() && supplied->is_object()) {
@@ -116,7 +118,7 @@ void set_formula_inputs(formula_context& context, const participant& member, con
                 throw std::invalid_argument("Built-in formula fields cannot be overridden.");
             }
             const std::string& text = require_text_member(*supplied, field.identity);
-            values[field.identity] = formula::parse_typed_value(field.type, text);
+            slot(field.identity) = formula::parse_typed_value(field.type, text);
         }
     }
     context.table_fallback_count = 0;

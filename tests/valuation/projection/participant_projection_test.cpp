@@ -396,6 +396,60 @@ TEST(ParticipantValuation, GridKeptFromTheMemberBeforeOnlyWhenItsInputsAgree) {
     }
 }
 
+TEST(ParticipantValuation, RelatedLivesKeptFromTheMemberBeforeOnlyWhenTheirInputsAgree) {
+    // Every member has a birth date of its own, so its grid is filled; in id
+    // order each also differs from the one before in one input of the
+    // service or a related life, or in none. Each must get the figures it
+    // gets alone.
+    const std::vector<std::pair<const char*, json>> changes = {
+        {"spouseBirthDate", "1958-03-01"},    {"spouseBirthDate", "1958-03-01"},
+        {"spouseBirthDate", "1947-07-31"},    {"dependentBirthDate", "2005-03-01"},
+        {"dependentBirthDate", "2005-03-01"}, {"dependentBirthDate", "2008-10-31"},
+        {"spouseMortalityTable", "q2"},       {"dependentMortalityTable", "q2"},
+        {"hireDate", "1990-01-01"},           {"hireDate", "1990-01-01"},
+        {"mortalityImprovement", 0.02},       {"mortalityImprovement", -0.0},
+        {"mortalityImprovement", 0.0},        {"spouseMortalityTable", "qa"},
+        {"dependentMortalityTable", "qa"},    {"hireDate", "1996-01-01"}};
+    json member = project_test::retiree("");
+    // By age to begin with; later by service, so that the hire date
+    // reaches the related lives' mortality.
+    member["spouseMortalityTable"] = "qa";
+    member["dependentMortalityTable"] = "qa";
+    member["spouseBirthDate"] = "1957-05-05";
+    member["dependentBirthDate"] = "2007-01-01";
+    json to_spouse = project_test::annuity("InPayment");
+    to_spouse["recipient"] = "LastSurvivor";
+    json to_dependent = project_test::annuity("InPayment");
+    to_dependent["id"] = "Orphan";
+    to_dependent["recipient"] = "Dependent";
+    member["benefits"] = json::array({to_spouse, to_dependent});
+    std::vector<json> people;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        member["id"] = "R" + std::to_string(10 + i);
+        member["birthDate"] = "1956-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 7);
+        member[changes[i].first] = changes[i].second;
+        people.push_back(member);
+    }
+    json request = project_test::request(people, 60);
+    json by_service = project_test::flat_table("q2", 0.03);
+    by_service["axis"] = "Service";
+    by_service["keys"] = {0, 38};
+    by_service["values"] = {0.03, 0.05};
+    request["tables"].push_back(by_service);
+    json by_age = project_test::flat_table("qa", 0.001);
+    by_age["keys"] = {0, 19, 20, 69, 70, 78};
+    by_age["values"] = {0.001, 0.002, 0.004, 0.02, 0.06, 0.1};
+    request["tables"].push_back(by_age);
+    const json together = zv::run_project(request);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        json alone_request = request;
+        alone_request["participants"] = json::array({people[i]});
+        const json alone = zv::run_project(alone_request).at("participants")[0];
+        EXPECT_EQ(together.at("participants")[i].at("summary"), alone.at("summary")) << i;
+        EXPECT_EQ(together.at("participants")[i].at("monthly"), alone.at("monthly")) << i;
+    }
+}
+
 TEST(ParticipantValuation, AmountsOfAFormulaReadingAgeSharedOnlyBetweenEqualAges) {
     // The members' amounts are kept for the request by month and age: the
     // first two are born on the same day, the others a few days and years
