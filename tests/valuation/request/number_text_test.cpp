@@ -79,6 +79,38 @@ TEST(NumberText, EdgeValuesMatchTheLibrary) {
     EXPECT_EQ(first_difference(values), "");
 }
 
+// Where the fixed notation's layout changes: one digit after the point, the
+// most digits there can be, zeros right after the point or before the last
+// digit, the last digit stepped toward the value, and whole numbers. The
+// texts are the library's, spelled out so a change on either side shows.
+TEST(NumberText, FixedNotationBoundariesMatchTheLibrary) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.5, "0.5"},
+                 {123.4, "123.4"},
+                 {499.97395087050086, "499.97395087050086"},
+                 {498.3425071795863, "498.3425071795863"},
+                 {0.1 + 0.2, "0.30000000000000004"},
+                 {1.0000000000000002, "1.0000000000000002"},
+                 {7.000000000000001, "7.000000000000001"},
+                 {100.00000000000001, "100.00000000000001"},
+                 {100.001, "100.001"},
+                 {0.00012, "0.00012"},
+                 {0.00010000000000000002, "0.00010000000000000002"},
+                 {0.0001, "0.0001"},
+                 {0.009999999999999998, "0.009999999999999998"},
+                 {1e-5, "1e-05"},
+                 {12345.678900000001, "12345.6789"},
+                 {1500.0, "1500.0"},
+                 {999999999999999.0, "999999999999999.0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(our_text(c.value), c.text);
+        EXPECT_EQ(library_text(c.value), c.text);
+        EXPECT_EQ(our_text(-c.value), std::string("-") + c.text);
+    }
+}
+
 // A few ulps either side of short decimals the library prints in few
 // digits: there the last digit is often stepped down toward the value, and
 // the number of digits changes from one neighbour to the next.
