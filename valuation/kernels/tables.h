@@ -86,6 +86,12 @@ public:
     // table's last interval between two keys is kept: a life's age stays
     // in one for months, with the same value.
     double value_at(double key);
+    // Whether `key` lies strictly inside the kept step interval, where
+    // value_at returns kept_step_value() without a search.
+    bool holds_kept_step(double key) const { return key > step_lower_ && key < step_upper_; }
+    double kept_step_value() const { return step_value_; }
+    // Whether the snapshot, once found, is read by age.
+    bool found_by_age() const { return found_ != nullptr && found_->axis.front() == 'A'; }
 
 private:
     const table_set& tables_;

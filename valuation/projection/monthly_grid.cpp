@@ -172,12 +172,26 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
         double monthly = 0.0;
     };
     conversion member_last, spouse_last, dependent_last;
+    // Under constant force and without improvement, a month whose age lies
+    // strictly inside the step interval that the life's table kept reads
+    // that interval's value again: when it is the last annual probability,
+    // the month's probability is the last one, and the lookup and its
+    // checks (which that value passed) can be skipped.
+    const mortality_improvement_terms& terms = member.mortality_improvement;
+    const bool unimproved = constant_force && terms.improvement == 0.0 && terms.failure.empty();
+    const std::int32_t base_year = terms.base_year.value_or(basis.valuation_date.year);
+    const auto reads_last_annual = [&](const table_by_id& table, std::int32_t j, double age, double annual) {
+        if (!unimproved || !table.holds_kept_step(age) || table.kept_step_value() != annual) return false;
+        const std::int32_t year = g.dates[static_cast<std::size_t>(j)].year;
+        return base_year > 0 && year >= base_year && year <= 9999 && table.found_by_age();
+    };
     // Each life's table is found once, at its first lookup.
     table_by_id member_table{tables, member.mortality_table};
     table_by_id spouse_table{tables, member.spouse_mortality_table};
     table_by_id dependent_table{tables, member.dependent_mortality_table};
     const auto death_probability = [&](table_by_id& table, std::int32_t j, double age, conversion& last) {
         if (age >= basis.terminal_age) return 1.0;
+        if (last.held && reads_last_annual(table, j, age, last.annual)) return last.monthly;
         const double q = annual_mortality(mortality, table, j, age);
         if (constant_force && last.held && q == last.annual && std::isfinite(age)) return last.monthly;
         const double p = monthly_probability(q, age, !constant_force);

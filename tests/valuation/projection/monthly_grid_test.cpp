@@ -1,0 +1,80 @@
+// The monthly grid's probabilities of death, which keep a life's last
+// lookup and conversion across months, against each month computed afresh.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/valuation/project_request_fixture.h"
+#include "valuation/kernels/kernels.h"
+#include "valuation/projection/project.h"
+#include "valuation/request/basis.h"
+#include "valuation/request/kernel_inputs.h"
+
+namespace zv = zrval::projection;
+using zv::json;
+
+namespace {
+
+json stepped_table(const char* id, const char* interpolation) {
+    return {{"id", id},
+            {"axis", "Age"},
+            {"keys", {60, 63, 66, 69, 72, 75}},
+            {"values", {0.01, 0.02, 0.02, 0.05, 0.3, 1.0}},
+            {"interpolation", interpolation},
+            {"boundary", "Hold"}};
+}
+
+// Each month's probability from a fresh lookup and conversion.
+void expect_fresh_months(const zv::participant_grid& grid, const zv::participant& member,
+                         const zv::valuation_basis& basis, const zv::table_set& tables, const std::string& where) {
+    const zv::projection_tables view{tables, grid.dates};
+    const zv::mortality_context context{view, grid.service, member.mortality_improvement, basis.valuation_date.year};
+    const bool uniform = basis.mortality_conversion == "UniformDeaths";
+    const auto fresh = [&](const std::string& id, std::size_t j, double age) {
+        if (age >= basis.terminal_age) return 1.0;
+        const double q = zv::annual_mortality(context, id, static_cast<std::int32_t>(j), age);
+        return zv::monthly_probability(q, age, uniform);
+    };
+    for (std::size_t j = 0; j < grid.member_death_probability.size(); ++j) {
+        const std::string month = where + " month " + std::to_string(j);
+        EXPECT_EQ(grid.member_death_probability[j], fresh(member.mortality_table, j, grid.member_age[j])) << month;
+        EXPECT_EQ(grid.spouse_death_probability[j], fresh(member.spouse_mortality_table, j, grid.spouse_age[j]))
+            << month;
+        EXPECT_EQ(grid.dependent_death_probability[j],
+                  fresh(member.dependent_mortality_table, j, grid.dependent_age[j]))
+            << month;
+    }
+}
+
+TEST(MonthlyGrid, KeptMortalityMatchesEachMonthAfresh) {
+    json request = project_test::request({project_test::retiree("R")}, 180);
+    request["basis"]["terminalAge"] = 74;
+    request["tables"] = json::array({stepped_table("step", "Step"), stepped_table("linear", "Linear")});
+    json object = project_test::retiree("R");
+    object["birthDate"] = "1962-05-17";
+    object["mortalityTable"] = "step";
+    object["spouseBirthDate"] = "1960-11-30";
+    object["spouseMortalityTable"] = "step";
+    object["dependentBirthDate"] = "1963-02-01";
+    object["dependentMortalityTable"] = "linear";
+    for (const char* conversion : {"ConstantForce", "UniformDeaths"}) {
+        for (const char* convention : {"CompletedMonths", "NearestMonth"}) {
+            for (double improvement : {0.0, 0.01}) {
+                request["basis"]["mortalityConversion"] = conversion;
+                request["basis"]["monthConvention"] = convention;
+                object["mortalityImprovement"] = improvement;
+                const zv::valuation_basis basis = zv::read_basis(request);
+                const zv::table_set tables = zv::read_table_snapshots(request);
+                const zv::participant member = zv::read_participant(object, basis);
+                const zv::request_series series = zv::build_request_series(basis);
+                const std::string where = std::string(conversion) + " " + convention + " " +
+                                          std::to_string(improvement);
+                expect_fresh_months(zv::build_participant_grid(member, basis, tables, &series), member, basis,
+                                    tables, where);
+            }
+        }
+    }
+}
+
+} // namespace
