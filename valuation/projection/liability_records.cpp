@@ -14,17 +14,19 @@ void add_liability_totals(liability_totals& into, const liability_totals& from) 
 }
 
 json write_liabilities(const liability_totals& totals) {
-    // Room for the two members a benefit's result adds.
+    // Appended in order into reserved room (with room for the two members a
+    // benefit's result adds): the keys are known distinct, so no look-up.
     json out = json::object();
-    out.get_ref<json::object_t&>().reserve(10);
-    out["pvfb"] = totals.pvfb.sum;
-    out["eanAccruedLiability"] = totals.ean_accrued_liability.sum;
-    out["eanNormalCost"] = totals.ean_normal_cost.sum;
-    out["pucAccruedLiability"] = totals.puc_accrued_liability.sum;
-    out["pucNormalCost"] = totals.puc_normal_cost.sum;
-    out["expectedPayments"] = totals.expected_payments.sum;
-    out["expectedEndpointEanLiability"] = totals.expected_endpoint_ean_liability.sum;
-    out["expectedEndpointPucLiability"] = totals.expected_endpoint_puc_liability.sum;
+    json::object_t& members = out.get_ref<json::object_t&>();
+    members.reserve(10);
+    members.emplace_back("pvfb", totals.pvfb.sum);
+    members.emplace_back("eanAccruedLiability", totals.ean_accrued_liability.sum);
+    members.emplace_back("eanNormalCost", totals.ean_normal_cost.sum);
+    members.emplace_back("pucAccruedLiability", totals.puc_accrued_liability.sum);
+    members.emplace_back("pucNormalCost", totals.puc_normal_cost.sum);
+    members.emplace_back("expectedPayments", totals.expected_payments.sum);
+    members.emplace_back("expectedEndpointEanLiability", totals.expected_endpoint_ean_liability.sum);
+    members.emplace_back("expectedEndpointPucLiability", totals.expected_endpoint_puc_liability.sum);
     return out;
 }
 

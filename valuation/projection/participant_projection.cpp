@@ -301,8 +301,9 @@ struct participant_valuation {
         }
 
         json out = write_liabilities(totals);
-        out["id"] = benefit.id;
-        out["eligibleExitCohorts"] = eligible_cohorts;
+        json::object_t& members = out.get_ref<json::object_t&>();
+        members.emplace_back("id", benefit.id);
+        members.emplace_back("eligibleExitCohorts", eligible_cohorts);
         add_liability_totals(participant_totals, totals);
         return out;
     }
@@ -365,6 +366,7 @@ void project_participant(participant_result& result, const json& object, const v
                                    std::nullopt, scratch};
 
     json benefit_results = json::array();
+    benefit_results.get_ref<json::array_t&>().reserve(member.benefits.size());
     for (const benefit_definition& benefit : member.benefits) {
         benefit_results.push_back(valuation.value_benefit(benefit, result.totals));
     }
@@ -410,22 +412,23 @@ void project_participant(participant_result& result, const json& object, const v
     }
 
     json& out = result.result;
-    // Members are reserved up front: the object's storage holds its keys as
-    // const, so growing it copies every member already in, monthly rows and all.
-    start_row(out, 12);
-    out["id"] = member.id;
-    out["status"] = member.status;
-    out["summary"] = write_liabilities(result.totals);
-    out["workingLifeYears"] = exits.working_life_years;
-    out["benefits"] = std::move(benefit_results);
-    out["monthly"] = std::move(monthly);
-    out["warnings"] = std::move(warnings);
-    out["terminalExposureIndicator"] = valuation.terminal_exposure;
-    out["formulaEvaluations"] = formulas.evaluation_count;
-    out["tableFallbackCount"] = formulas.table_fallback_count;
+    // Members are reserved up front and appended in order (their keys are
+    // distinct, so no look-up): the object's storage holds its keys as const,
+    // so growing it copies every member already in, monthly rows and all.
+    json::object_t& members = start_row(out, 12);
+    members.emplace_back("id", member.id);
+    members.emplace_back("status", member.status);
+    members.emplace_back("summary", write_liabilities(result.totals));
+    members.emplace_back("workingLifeYears", exits.working_life_years);
+    members.emplace_back("benefits", std::move(benefit_results));
+    members.emplace_back("monthly", std::move(monthly));
+    members.emplace_back("warnings", std::move(warnings));
+    members.emplace_back("terminalExposureIndicator", valuation.terminal_exposure);
+    members.emplace_back("formulaEvaluations", formulas.evaluation_count);
+    members.emplace_back("tableFallbackCount", formulas.table_fallback_count);
     if (trace) {
-        out["decrements"] = std::move(exits.trace_rows);
-        out["payments"] = std::move(payment_rows);
+        members.emplace_back("decrements", std::move(exits.trace_rows));
+        members.emplace_back("payments", std::move(payment_rows));
     }
 }
 
