@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "valuation/request/number_text.h"
+#include "valuation/request/plain_text.h"
 
 namespace zrval::projection {
 
@@ -32,25 +33,9 @@ void append_integer(std::string& out, Integer n) {
 
 } // namespace
 
-// Eight bytes at a time: a result has thousands of member names and texts.
-// Each test is exact for bytes below 0x80, which the first one ensures.
 bool is_plain(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t high = 0x8080808080808080u;
-    const auto has_zero = [](std::uint64_t w) { return ((w - ones) & ~w & high) != 0; };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        if ((w & high) != 0 || ((w - 0x20 * ones) & ~w & high) != 0 || has_zero(w ^ ('"' * ones)) ||
-            has_zero(w ^ ('\\' * ones)))
-            return false;
-    }
-    for (; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u < 0x20 || u >= 0x80 || u == '"' || u == '\\') return false;
-    }
-    return true;
+    const char* end = text.data() + text.size();
+    return plain_run_end(text.data(), end) == end;
 }
 
 // Short plain texts go in one append: a result has many small members, and

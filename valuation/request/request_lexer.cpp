@@ -10,43 +10,12 @@
 #include <string>
 #include <system_error>
 
+#include "valuation/request/plain_text.h"
 #include "valuation/request/request_builder.h"
 
 namespace zrval::projection {
 
 namespace {
-
-// String bytes taken as they are: printable ASCII and DEL, but not the quote
-// or backslash (the library takes the same bytes, and refuses control bytes).
-constexpr std::array<bool, 256> kPlainStringBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c <= 0x7F; ++c) plain[c] = c != '"' && c != '\\';
-    return plain;
-}();
-
-bool is_plain_string_byte(char c) {
-    return kPlainStringBytes[static_cast<unsigned char>(c)];
-}
-
-// Skips the plain bytes from first on, eight at a time while a whole word is
-// plain: no byte below 0x20 or from 0x80 on, no quote, no backslash. The
-// borrow of a subtraction reaches a byte's high bit only if some byte of the
-// word is below the bound, so a word is never wrongly taken as plain.
-const char* skip_plain_bytes(const char* first, const char* last) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (last - first >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, first, 8);
-        const std::uint64_t quotes = word ^ (ones * '"');
-        const std::uint64_t backslashes = word ^ (ones * '\\');
-        const std::uint64_t stops = (word - ones * 0x20) | (quotes - ones) | (backslashes - ones);
-        if (((stops & ~word) | word) & highs) break;
-        first += 8;
-    }
-    while (first != last && is_plain_string_byte(*first)) ++first;
-    return first;
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -283,7 +252,7 @@ bool plain_lexer::scalar() {
 
 bool plain_lexer::string_token(std::string& out) {
     const char* first = ++at_;
-    at_ = skip_plain_bytes(at_, end_);
+    at_ = plain_run_end(at_, end_);
     if (at_ == end_) return false;
     out.append(first, static_cast<std::size_t>(at_ - first));
     if (*at_ == '"') {
@@ -310,7 +279,7 @@ bool plain_lexer::escaped_rest(std::string& out) {
             at_ += size;
         }
         const char* first = at_;
-        at_ = skip_plain_bytes(at_, end_);
+        at_ = plain_run_end(at_, end_);
         out.append(first, static_cast<std::size_t>(at_ - first));
     }
     return false;
