@@ -135,6 +135,28 @@ void benefit_words::give(payment_context& context) const {
     amount.fixed_amount = fixed_amount;
 }
 
+namespace {
+
+// The request's amounts per payment for the cohort's benefit, once its words
+// are known, when they depend on nothing but the benefit's terms: amounts
+// from one of the request's formula memos or from a fixed amount, at the
+// request's trend factors. Else null.
+std::vector<double>* request_per_payment(const payment_context& context) {
+    request_amounts* kept = context.kept_amounts;
+    const contractual_amount_context& amount = context.amount;
+    if (kept == nullptr || context.unit_kind < 0 || amount.at_exit != 0 || amount.trend_factors == nullptr)
+        return nullptr;
+    const std::int32_t frequency = context.benefit.payments_per_year;
+    if (context.benefit.formula) {
+        if (!kept->holds(amount.formula_memo)) return nullptr;
+        return &kept->per_payment(amount.formula_memo, 0.0, *amount.trend_factors, context.unit_kind, frequency);
+    }
+    if (amount.amount_source != 1) return nullptr;
+    return &kept->per_payment(nullptr, amount.fixed_amount, *amount.trend_factors, context.unit_kind, frequency);
+}
+
+} // namespace
+
 void book_annuity_payments(payment_context& context, const annuity_schedule& schedule) {
     const life_contingency contingency{schedule.contingency};
     const std::vector<double>& survival = *schedule.survival;
@@ -143,7 +165,8 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
     short_path plan;
     std::vector<double> own_amounts; // when the benefit's cohorts share none
     const auto make_plan = [&] {
-        std::vector<double>* amounts = context.per_payment_amounts;
+        std::vector<double>* amounts = request_per_payment(context);
+        if (amounts == nullptr) amounts = context.per_payment_amounts;
         if (amounts == nullptr) {
             own_amounts.assign(context.grid.dates.size(), std::numeric_limits<double>::quiet_NaN());
             amounts = &own_amounts;

@@ -14,6 +14,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
+#include "valuation/projection/request_amounts.h"
 
 namespace zrval::projection {
 
@@ -45,6 +46,10 @@ struct payment_context {
     // short path of book_annuity_payments (NaN where not yet found); null:
     // each cohort finds its own.
     std::vector<double>* per_payment_amounts = nullptr;
+    // The request's amounts per payment shared by its members, taken in
+    // place of per_payment_amounts where the benefit's terms allow; null:
+    // none.
+    request_amounts* kept_amounts = nullptr;
     // What the benefit's words select, found at the first payment.
     int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
     const std::vector<double>* recipient_ages = nullptr;

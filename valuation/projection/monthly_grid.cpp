@@ -93,6 +93,13 @@ std::vector<double>& request_series::trend_factors_at(double rate, std::size_t m
     return factors;
 }
 
+formula_amounts* request_series::formula_memo_of(const benefit_definition& benefit, const std::vector<double>& trend) {
+    // Only a program compiled in the request's cache lives as long as the
+    // request; a formula timed at exit keeps no amounts by month.
+    if (!benefit.formula || benefit.shared_amounts == nullptr || benefit.formula_timing == "AtExit") return nullptr;
+    return amounts.formula_memo(*benefit.formula, trend, trend.size());
+}
+
 request_series build_request_series(const valuation_basis& basis) {
     const std::int32_t horizon = basis.horizon_months;
     request_series series;

@@ -240,11 +240,14 @@ struct participant_valuation {
             // participant of the request that has this trend.
             amount.trend_factors = series != nullptr ? &series->trend_factors_at(trend, h + 1)
                                                    : &scratch.trend_factors;
-            amount.formula_memo = &scratch.formula_memo;
+            formula_amounts* kept_memo =
+                series != nullptr ? series->formula_memo_of(benefit, *amount.trend_factors) : nullptr;
+            amount.formula_memo = kept_memo != nullptr ? kept_memo : &scratch.formula_memo;
             payment_context payments{benefit, grid,     amount, cohort, basis, result, sums,
                                      stop_age, trace, &payment_rows};
             payments.lapse_factors = &scratch.lapse_factors;
             payments.per_payment_amounts = &scratch.per_payment_amounts;
+            payments.kept_amounts = series != nullptr ? &series->amounts : nullptr;
 
             if (insurance) {
                 if (benefit.recipient == "Survivor") {

@@ -21,6 +21,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
+#include "valuation/projection/request_amounts.h"
 #include "valuation/projection/survival_curves.h"
 #include "valuation/request/readers.h"
 #include "valuation/kernels/tables.h"
@@ -143,9 +144,14 @@ struct request_series {
     decrement_projection exits;
     benefit_scratch scratch;
     formula_context formula_values; // its entries reused as spare nodes
+    request_amounts amounts;        // month amounts that members share
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);
+    // The request's memo of the benefit's formula amounts at the trend whose
+    // factors (from trend_factors_at) are `trend`, when every member's
+    // amounts at a month are the same; else null.
+    formula_amounts* formula_memo_of(const benefit_definition& benefit, const std::vector<double>& trend);
 };
 
 request_series build_request_series(const valuation_basis& basis);
