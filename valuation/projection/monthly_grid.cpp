@@ -1,6 +1,7 @@
 // The monthly grid of one participant: dates, ages and service at each month
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/projection/life_mortality.h"
 #include "valuation/projection/project.h"
 
 namespace zrval::projection {
@@ -21,12 +23,33 @@ namespace {
 // one when end's day falls before start's day clamped to end's month. The
 // same count as age_service_between's, without its checks and day numbers,
 // which the grid would otherwise pay for every life in every month.
-double completed_month_years(const civil_date& start, const civil_date& end) {
+// A count of months in years, k / 12.0: read from a table filled with that
+// division for the counts that ages and service take, so that a grid's
+// ages cost no division.
+class month_years {
+public:
+    static const month_years& table() {
+        static const month_years years;
+        return years;
+    }
+    double of(std::int32_t k) const {
+        return k >= 0 && k < size ? years_[static_cast<std::size_t>(k)] : static_cast<double>(k) / 12.0;
+    }
+
+private:
+    static constexpr std::int32_t size = 4096; // above 341 years
+    month_years() {
+        for (std::int32_t k = 0; k < size; ++k) years_[static_cast<std::size_t>(k)] = static_cast<double>(k) / 12.0;
+    }
+    std::array<double, size> years_;
+};
+
+double completed_month_years(const civil_date& start, const civil_date& end, const month_years& years) {
     const std::int32_t months = (end.year - start.year) * 12 + (end.month - start.month);
     // Every month has at least 28 days, so an earlier day needs no clamp.
     const std::int32_t length = start.day <= 28 ? 28 : days_in_month(end.year, end.month);
     const std::int32_t day = start.day < length ? start.day : length;
-    return static_cast<double>(end.day < day ? months - 1 : months) / 12.0;
+    return years.of(end.day < day ? months - 1 : months);
 }
 
 // Age or service at grid month j. Month 0 goes through the full conversion,
@@ -35,7 +58,7 @@ double completed_month_years(const civil_date& start, const civil_date& end) {
 double years_at_month(const civil_date& start, const participant_grid& g, std::size_t j,
                       std::string_view convention, bool completed_months) {
     if (j == 0 || !completed_months) return age_service_between(start, g.dates[j], convention);
-    return completed_month_years(start, g.dates[j]);
+    return completed_month_years(start, g.dates[j], month_years::table());
 }
 
 // Years from start at every grid month under "CompletedMonths": month 0
@@ -43,7 +66,8 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
 void fill_completed_years(std::vector<double>& years, const civil_date& start, const std::vector<civil_date>& dates,
                           std::string_view convention) {
     years[0] = age_service_between(start, dates[0], convention);
-    for (std::size_t j = 1; j < dates.size(); ++j) years[j] = completed_month_years(start, dates[j]);
+    const month_years& table = month_years::table();
+    for (std::size_t j = 1; j < dates.size(); ++j) years[j] = completed_month_years(start, dates[j], table);
 }
 
 } // namespace
@@ -130,16 +154,24 @@ participant_grid build_participant_grid(const participant& member, const valuati
     return g;
 }
 
-void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
-                           const table_set& tables, const request_series* series, shared_grid_parts kept) {
-    const std::int32_t horizon = basis.horizon_months;
-    const std::size_t points = static_cast<std::size_t>(horizon) + 1;
-    // Sized up front so that the table views below cover every month; a
-    // month is filled before anything reads it.
-    g.dates.assign(points, basis.valuation_date);
+namespace {
+
+// Sizes the grid's series for months 0..H (the table views cover every
+// month; a month is filled before anything reads it), the parts in `kept`
+// left as they are, and takes the request's dates and flat discount factors
+// when given.
+void size_grid(participant_grid& g, std::size_t points, const valuation_basis& basis, shared_grid_parts kept,
+               const std::vector<civil_date>* dates, const std::vector<double>* discount) {
+    if (dates != nullptr)
+        g.dates = *dates;
+    else
+        g.dates.assign(points, basis.valuation_date);
     g.member_age.assign(points, 0.0);
     if (!kept.service) g.service.assign(points, 0.0);
-    g.discount_factor.assign(points, 0.0);
+    if (discount != nullptr)
+        g.discount_factor = *discount;
+    else
+        g.discount_factor.assign(points, 0.0);
     g.member_death_probability.assign(points - 1, 0.0);
     if (!kept.spouse) {
         g.spouse_age.assign(points, 0.0);
@@ -151,60 +183,48 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
         g.dependent_death_probability.assign(points - 1, 0.0);
         g.dependent_survival.assign(points, 1.0);
     }
+}
+
+// The member's probabilities alone, for a grid whose dates, discount factors
+// and ages are already filled and whose related lives are kept or absent:
+// nothing else in a month can fail, so the months take one pass, the runs
+// of months that repeat the last probability without a lookup.
+void fill_member_mortality(participant_grid& g, life_mortality& life, const grid_mortality_rules& rules,
+                           std::int32_t horizon) {
+    const double* ages = g.member_age.data();
+    double* out = g.member_death_probability.data();
+    for (std::int32_t j = 0; j < horizon; ++j) {
+        j = life.fill_kept(rules, ages, out, j, horizon);
+        if (j == horizon) break;
+        out[static_cast<std::size_t>(j)] = life.at(rules, j, ages[static_cast<std::size_t>(j)]);
+    }
+}
+
+} // namespace
+
+void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+                           const table_set& tables, const request_series* series, shared_grid_parts kept) {
+    const std::int32_t horizon = basis.horizon_months;
+    const std::size_t points = static_cast<std::size_t>(horizon) + 1;
+    // The request's shared series, when given, hold the same dates and flat
+    // discount factors as the loop below would compute.
+    const bool shared_dates = series != nullptr && series->dates.size() == points;
+    const bool shared_discount = shared_dates && series->discount_factor.size() == points;
+    size_grid(g, points, basis, kept, shared_dates ? &series->dates : nullptr,
+              shared_discount ? &series->discount_factor : nullptr);
     // A kept part threw nothing when it was filled from the same inputs, so
     // leaving it out cannot change which failure, if any, a fill meets.
     const bool fill_spouse = member.spouse_birth_date && !kept.spouse;
     const bool fill_dependent = member.dependent_birth_date && !kept.dependent;
 
-    // The request's shared series, when given, hold the same dates and flat
-    // discount factors as the loop below would compute.
-    const bool shared_dates = series != nullptr && series->dates.size() == points;
-    const bool shared_discount = shared_dates && series->discount_factor.size() == points;
-    if (shared_dates) g.dates = series->dates;
-    if (shared_discount) g.discount_factor = series->discount_factor;
-
     const projection_tables view{tables, g.dates};
     const mortality_context mortality{view, g.service, member.mortality_improvement, basis.valuation_date.year};
     const std::string_view convention = basis.month_convention;
-
-    // Month j's probability of death of a life aged `age`: certain from the
-    // terminal age on, with no table read. Under constant force a month's
-    // probability depends on the annual one only (where in the year of age
-    // the month lies does not matter), so a life's last conversion is kept
-    // for the months that read the same annual probability.
-    const bool constant_force = basis.mortality_conversion != "UniformDeaths";
-    struct conversion {
-        bool held = false;
-        double annual = 0.0;
-        double monthly = 0.0;
-    };
-    conversion member_last, spouse_last, dependent_last;
-    // Under constant force and without improvement, a month whose age lies
-    // strictly inside the step interval that the life's table kept reads
-    // that interval's value again: when it is the last annual probability,
-    // the month's probability is the last one, and the lookup and its
-    // checks (which that value passed) can be skipped.
-    const mortality_improvement_terms& terms = member.mortality_improvement;
-    const bool unimproved = constant_force && terms.improvement == 0.0 && terms.failure.empty();
-    const std::int32_t base_year = terms.base_year.value_or(basis.valuation_date.year);
-    const auto reads_last_annual = [&](const table_by_id& table, std::int32_t j, double age, double annual) {
-        if (!unimproved || !table.holds_kept_step(age) || table.kept_step_value() != annual) return false;
-        const std::int32_t year = g.dates[static_cast<std::size_t>(j)].year;
-        return base_year > 0 && year >= base_year && year <= 9999 && table.found_by_age();
-    };
-    // Each life's table is found once, at its first lookup.
-    table_by_id member_table{tables, member.mortality_table};
-    table_by_id spouse_table{tables, member.spouse_mortality_table};
-    table_by_id dependent_table{tables, member.dependent_mortality_table};
-    const auto death_probability = [&](table_by_id& table, std::int32_t j, double age, conversion& last) {
-        if (age >= basis.terminal_age) return 1.0;
-        if (last.held && reads_last_annual(table, j, age, last.annual)) return last.monthly;
-        const double q = annual_mortality(mortality, table, j, age);
-        if (constant_force && last.held && q == last.annual && std::isfinite(age)) return last.monthly;
-        const double p = monthly_probability(q, age, !constant_force);
-        last = {true, q, p};
-        return p;
-    };
+    const grid_mortality_rules rules = make_grid_mortality_rules(
+        mortality, g.dates.data(), basis.terminal_age, basis.mortality_conversion != "UniformDeaths");
+    life_mortality member_life{tables, member.mortality_table};
+    life_mortality spouse_life{tables, member.spouse_mortality_table};
+    life_mortality dependent_life{tables, member.dependent_mortality_table};
 
     const bool completed_months = convention == "CompletedMonths";
     table_by_id yield_curve{tables, basis.yield_curve};
@@ -218,6 +238,12 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
         if (!kept.service) fill_completed_years(g.service, member.hire_date, g.dates, convention);
         if (fill_spouse) fill_completed_years(g.spouse_age, *member.spouse_birth_date, g.dates, convention);
         if (fill_dependent) fill_completed_years(g.dependent_age, *member.dependent_birth_date, g.dates, convention);
+        if (shared_discount && !fill_spouse && !fill_dependent) {
+            // A related life that is absent keeps its survival of 1 (its
+            // probabilities are 0); one that is present is kept.
+            fill_member_mortality(g, member_life, rules, horizon);
+            return;
+        }
     }
 
     for (std::int32_t j = 0; j <= horizon; ++j) {
@@ -243,14 +269,9 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
         }
 
         if (j == horizon) break;
-        g.member_death_probability[i] = death_probability(member_table, j, g.member_age[i], member_last);
-        if (fill_spouse) {
-            g.spouse_death_probability[i] = death_probability(spouse_table, j, g.spouse_age[i], spouse_last);
-        }
-        if (fill_dependent) {
-            g.dependent_death_probability[i] =
-                death_probability(dependent_table, j, g.dependent_age[i], dependent_last);
-        }
+        g.member_death_probability[i] = member_life.at(rules, j, g.member_age[i]);
+        if (fill_spouse) g.spouse_death_probability[i] = spouse_life.at(rules, j, g.spouse_age[i]);
+        if (fill_dependent) g.dependent_death_probability[i] = dependent_life.at(rules, j, g.dependent_age[i]);
         if (!kept.spouse) g.spouse_survival[i + 1] = (1.0 - g.spouse_death_probability[i]) * g.spouse_survival[i];
         if (!kept.dependent) {
             g.dependent_survival[i + 1] = (1.0 - g.dependent_death_probability[i]) * g.dependent_survival[i];

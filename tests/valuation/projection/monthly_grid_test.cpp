@@ -1,6 +1,7 @@
 // The monthly grid's probabilities of death, which keep a life's last
 // lookup and conversion across months, against each month computed afresh.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,68 @@ TEST(MonthlyGrid, KeptMortalityMatchesEachMonthAfresh) {
                                           std::to_string(improvement);
                 expect_fresh_months(zv::build_participant_grid(member, basis, tables, &series), member, basis,
                                     tables, where);
+            }
+        }
+    }
+}
+
+// A member without related lives takes its months in one pass of its own
+// when the request's dates and discount factors are shared and ages are
+// counted ahead; under any other basis the months take the monthly loop.
+// Both must give each month's probability as a fresh lookup would, and
+// leave the absent lives' survival at 1.
+TEST(MonthlyGrid, MemberAloneMatchesEachMonthAfresh) {
+    json request = project_test::request({project_test::retiree("R")}, 240);
+    request["tables"] = json::array({stepped_table("step", "Step"), stepped_table("linear", "Linear"),
+                                     project_test::flat_table("curve", 0.03)});
+    const struct {
+        const char* birth;
+        double terminal_age;
+        const char* table;
+        const char* convention;
+        const char* curve;
+    } cases[] = {
+        {"1962-05-17", 74, "step", "CompletedMonths", nullptr},  // steps and the terminal age crossed
+        {"1950-01-31", 120, "step", "CompletedMonths", nullptr}, // held beyond the last key
+        {"1962-05-17", 74, "linear", "CompletedMonths", nullptr},
+        {"1962-05-17", 74, "step", "NearestMonth", nullptr},
+        {"1962-05-17", 74, "step", "CompletedMonths", "curve"},
+    };
+    for (const auto& c : cases) {
+        for (const char* conversion : {"ConstantForce", "UniformDeaths"}) {
+            for (double improvement : {0.0, 0.01}) {
+                json object = project_test::retiree("R");
+                object["birthDate"] = c.birth;
+                object["mortalityTable"] = c.table;
+                object["mortalityImprovement"] = improvement;
+                object["mortalityBaseYear"] = 2020;
+                request["basis"]["terminalAge"] = c.terminal_age;
+                request["basis"]["monthConvention"] = c.convention;
+                request["basis"]["mortalityConversion"] = conversion;
+                request["basis"].erase("yieldCurve");
+                if (c.curve != nullptr) request["basis"]["yieldCurve"] = c.curve;
+                const zv::valuation_basis basis = zv::read_basis(request);
+                const zv::table_set tables = zv::read_table_snapshots(request);
+                const zv::participant member = zv::read_participant(object, basis);
+                const zv::request_series series = zv::build_request_series(basis);
+                const zv::participant_grid grid = zv::build_participant_grid(member, basis, tables, &series);
+                const std::string where = std::string(c.birth) + " " + c.table + " " + c.convention + " " +
+                                          conversion + " " + std::to_string(improvement);
+                const zv::projection_tables view{tables, grid.dates};
+                const zv::mortality_context context{view, grid.service, member.mortality_improvement,
+                                                    basis.valuation_date.year};
+                for (std::size_t j = 0; j < grid.member_death_probability.size(); ++j) {
+                    const double age = grid.member_age[j];
+                    const double fresh =
+                        age >= basis.terminal_age
+                            ? 1.0
+                            : zv::monthly_probability(
+                                  zv::annual_mortality(context, c.table, static_cast<std::int32_t>(j), age), age,
+                                  std::string_view(conversion) == "UniformDeaths");
+                    EXPECT_EQ(grid.member_death_probability[j], fresh) << where << " month " << j;
+                }
+                EXPECT_EQ(grid.spouse_survival, std::vector<double>(241, 1.0)) << where;
+                EXPECT_EQ(grid.dependent_survival, std::vector<double>(241, 1.0)) << where;
             }
         }
     }
