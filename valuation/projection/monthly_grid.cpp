@@ -1,6 +1,7 @@
 // The monthly grid of one participant: dates, ages and service at each month
 // of the horizon, discount factors, the probability that each life dies
 // within each month, and the related lives' survival from the valuation date.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -18,11 +19,6 @@ namespace zrval::projection {
 
 namespace {
 
-// Years from start to end under "CompletedMonths" for an end date that the
-// caller knows is not before start: the calendar months between them, less
-// one when end's day falls before start's day clamped to end's month. The
-// same count as age_service_between's, without its checks and day numbers,
-// which the grid would otherwise pay for every life in every month.
 // A count of months in years, k / 12.0: read from a table filled with that
 // division for the counts that ages and service take, so that a grid's
 // ages cost no division.
@@ -35,6 +31,12 @@ public:
     double of(std::int32_t k) const {
         return k >= 0 && k < size ? years_[static_cast<std::size_t>(k)] : static_cast<double>(k) / 12.0;
     }
+    // The years of counts k, k + 1, ..., k + count - 1 when the table holds
+    // them all, else null.
+    const double* run(std::int32_t k, std::size_t count) const {
+        const bool held = k >= 0 && static_cast<std::size_t>(k) + count <= static_cast<std::size_t>(size);
+        return held ? years_.data() + k : nullptr;
+    }
 
 private:
     static constexpr std::int32_t size = 4096; // above 341 years
@@ -44,12 +46,22 @@ private:
     std::array<double, size> years_;
 };
 
-double completed_month_years(const civil_date& start, const civil_date& end, const month_years& years) {
+// Months from start to end under "CompletedMonths" for an end date that the
+// caller knows is not before start: the calendar months between them, less
+// one when end's day falls before start's day clamped to end's month. The
+// same count as age_service_between's, without its checks and day numbers,
+// which the grid would otherwise pay for every life in every month.
+std::int32_t completed_month_count(const civil_date& start, const civil_date& end) {
     const std::int32_t months = (end.year - start.year) * 12 + (end.month - start.month);
     // Every month has at least 28 days, so an earlier day needs no clamp.
     const std::int32_t length = start.day <= 28 ? 28 : days_in_month(end.year, end.month);
     const std::int32_t day = start.day < length ? start.day : length;
-    return years.of(end.day < day ? months - 1 : months);
+    return end.day < day ? months - 1 : months;
+}
+
+// The same in years.
+double completed_month_years(const civil_date& start, const civil_date& end, const month_years& years) {
+    return years.of(completed_month_count(start, end));
 }
 
 // Age or service at grid month j. Month 0 goes through the full conversion,
@@ -63,11 +75,27 @@ double years_at_month(const civil_date& start, const participant_grid& g, std::s
 
 // Years from start at every grid month under "CompletedMonths": month 0
 // through the full conversion, which alone can fail, the rest counted.
+// Month j's date is month 0's moved by j months.
 void fill_completed_years(std::vector<double>& years, const civil_date& start, const std::vector<civil_date>& dates,
                           std::string_view convention) {
     years[0] = age_service_between(start, dates[0], convention);
     const month_years& table = month_years::table();
-    for (std::size_t j = 1; j < dates.size(); ++j) years[j] = completed_month_years(start, dates[j], table);
+    const civil_date from = start;
+    const civil_date* date = dates.data();
+    double* out = years.data();
+    const std::size_t months = dates.size();
+    if (months < 2) return;
+    // With both days below 29 no date is clamped: every month's date falls
+    // on month 0's day, a month after the one before, so each count is one
+    // more than the month before's.
+    if (from.day <= 28 && date[0].day <= 28) {
+        const double* run = table.run(completed_month_count(from, date[1]), months - 1);
+        if (run != nullptr) {
+            std::copy(run, run + (months - 1), out + 1);
+            return;
+        }
+    }
+    for (std::size_t j = 1; j < months; ++j) out[j] = completed_month_years(from, date[j], table);
 }
 
 } // namespace
