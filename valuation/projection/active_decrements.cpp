@@ -73,7 +73,7 @@ void fill_decrements(decrement_projection& out, const participant& member, const
                         throw std::invalid_argument("Annual multiple-decrement probabilities exceed one for " +
                                                     member.id);
                     }
-                    const double p = monthly_probability(std::min(total, 1.0), age, uniform_deaths);
+                    const double p = out.conversions.at(std::min(total, 1.0), age, uniform_deaths);
                     if (total != 0.0) {
                         retirement = p * r / total;
                         termination = p * t / total;
@@ -81,9 +81,9 @@ void fill_decrements(decrement_projection& out, const participant& member, const
                         death = p * qa / total;
                     }
                 } else {
-                    retirement = monthly_probability(r, age, uniform_deaths);
-                    termination = monthly_probability(t, age, uniform_deaths);
-                    disability = monthly_probability(d, age, uniform_deaths);
+                    retirement = out.conversions.at(r, age, uniform_deaths);
+                    termination = out.conversions.at(t, age, uniform_deaths);
+                    disability = out.conversions.at(d, age, uniform_deaths);
                     death = grid.member_death_probability[i];
                 }
 

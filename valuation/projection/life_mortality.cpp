@@ -6,13 +6,15 @@
 namespace zrval::projection {
 
 grid_mortality_rules make_grid_mortality_rules(const mortality_context& mortality, const civil_date* dates,
-                                               double terminal_age, bool constant_force) {
+                                               double terminal_age, bool constant_force,
+                                               monthly_conversions* conversions) {
     const mortality_improvement_terms& terms = mortality.improvement;
     grid_mortality_rules rules{mortality, dates};
     rules.terminal_age = terminal_age;
     rules.constant_force = constant_force;
     rules.unimproved = constant_force && terms.improvement == 0.0 && terms.failure.empty();
     rules.base_year = terms.base_year.value_or(mortality.valuation_year);
+    rules.conversions = conversions;
     return rules;
 }
 
@@ -30,7 +32,8 @@ double life_mortality::at(const grid_mortality_rules& rules, std::int32_t j, dou
     if (reads_last_annual(rules, j, age)) return monthly_;
     const double q = annual_mortality(rules.mortality, table_, j, age);
     if (rules.constant_force && held_ && q == annual_ && std::isfinite(age)) return monthly_;
-    const double p = monthly_probability(q, age, !rules.constant_force);
+    const double p = rules.conversions != nullptr ? rules.conversions->at(q, age, !rules.constant_force)
+                                                  : monthly_probability(q, age, !rules.constant_force);
     held_ = true;
     annual_ = q;
     monthly_ = p;

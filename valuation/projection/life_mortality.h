@@ -8,6 +8,7 @@
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/kernels/tables.h"
+#include "valuation/projection/monthly_conversions.h"
 
 namespace zrval::projection {
 
@@ -21,10 +22,12 @@ struct grid_mortality_rules {
     // annual probability is then the table's value as it stands.
     bool unimproved = false;
     std::int32_t base_year = 0; // the improvement's, or the valuation year
+    monthly_conversions* conversions = nullptr; // null: each conversion made afresh
 };
 
 grid_mortality_rules make_grid_mortality_rules(const mortality_context& mortality, const civil_date* dates,
-                                               double terminal_age, bool constant_force);
+                                               double terminal_age, bool constant_force,
+                                               monthly_conversions* conversions);
 
 class life_mortality {
 public:

@@ -248,8 +248,10 @@ void fill_participant_grid(participant_grid& g, const participant& member, const
     const projection_tables view{tables, g.dates};
     const mortality_context mortality{view, g.service, member.mortality_improvement, basis.valuation_date.year};
     const std::string_view convention = basis.month_convention;
-    const grid_mortality_rules rules = make_grid_mortality_rules(
-        mortality, g.dates.data(), basis.terminal_age, basis.mortality_conversion != "UniformDeaths");
+    const grid_mortality_rules rules =
+        make_grid_mortality_rules(mortality, g.dates.data(), basis.terminal_age,
+                                  basis.mortality_conversion != "UniformDeaths",
+                                  series != nullptr ? &series->conversions : nullptr);
     life_mortality member_life{tables, member.mortality_table};
     life_mortality spouse_life{tables, member.spouse_mortality_table};
     life_mortality dependent_life{tables, member.dependent_mortality_table};

@@ -20,6 +20,7 @@
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
+#include "valuation/projection/monthly_conversions.h"
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
 #include "valuation/projection/survival_curves.h"
@@ -74,6 +75,7 @@ struct decrement_projection {
     double final_active = 0.0;             // active probability after month H-1
     double working_life_years = 0.0;
     json trace_rows = json::array();       // traced participant only
+    monthly_conversions conversions;       // of the rates, kept with the storage
 };
 
 decrement_projection project_decrements(const participant& member, const valuation_basis& basis,
@@ -145,6 +147,10 @@ struct request_series {
     benefit_scratch scratch;
     formula_context formula_values; // its entries reused as spare nodes
     request_amounts amounts;        // month amounts that members share
+    // The grid's conversions of annual probabilities; a memory of answers
+    // rather than part of the series, so a grid built on a const series
+    // still adds to it.
+    mutable monthly_conversions conversions;
 
     // The trend factors of months 0..months-1 at the annual rate.
     std::vector<double>& trend_factors_at(double rate, std::size_t months);
