@@ -61,6 +61,21 @@ double annual_mortality(const mortality_context& context, std::string_view id, s
 // The same for a table that the caller keeps across months.
 double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age);
 
+// The last improvement a life's lookups made: the table's probability and
+// the calendar year it was improved to, and the result. Improvement is the
+// same for every month of a life, so the same two give the same result.
+struct improvement_memo {
+    bool held = false;
+    std::uint64_t q_bits = 0;
+    std::int32_t year = 0;
+    double improved = 0.0;
+};
+
+// The same, the improvement taken from `memo` when it holds this month's
+// probability and year, and kept there otherwise.
+double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age,
+                        improvement_memo& memo);
+
 // ---- Competing decrements -------------------------------------------------
 
 // How the three rates of an interval compete.

@@ -1,6 +1,8 @@
 // Mortality improvement and the conversion of an annual probability of death
 // into the probability over part of the year of age.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +59,12 @@ double annual_mortality(const mortality_context& context, std::string_view id, s
 }
 
 double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age) {
+    improvement_memo none;
+    return annual_mortality(context, table, month, age, none);
+}
+
+double annual_mortality(const mortality_context& context, table_by_id& table, std::int32_t month, double age,
+                        improvement_memo& memo) {
     if (month < 0 || static_cast<std::size_t>(month) >= context.services.size()) {
         throw std::invalid_argument("Projection month out of range.");
     }
@@ -73,7 +81,12 @@ double annual_mortality(const mortality_context& context, table_by_id& table, st
     // Without improvement, q (checked above) passes improved_mortality's
     // checks unchanged; they are made here without the call.
     if (terms.improvement == 0.0 && base_year > 0 && year >= base_year && year <= 9999) return q;
-    return improved_mortality(q, terms.improvement, base_year, year);
+    // improved_mortality passed its checks on these same inputs.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);
+    if (memo.held && memo.q_bits == bits && memo.year == year) return memo.improved;
+    const double improved = improved_mortality(q, terms.improvement, base_year, year);
+    memo = {true, bits, year, improved};
+    return improved;
 }
 
 } // namespace zrval::projection

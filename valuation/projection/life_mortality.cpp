@@ -30,7 +30,7 @@ bool life_mortality::reads_last_annual(const grid_mortality_rules& rules, std::i
 double life_mortality::at(const grid_mortality_rules& rules, std::int32_t j, double age) {
     if (age >= rules.terminal_age) return 1.0;
     if (reads_last_annual(rules, j, age)) return monthly_;
-    const double q = annual_mortality(rules.mortality, table_, j, age);
+    const double q = annual_mortality(rules.mortality, table_, j, age, improved_);
     if (rules.constant_force && held_ && q == annual_ && std::isfinite(age)) return monthly_;
     const double p = rules.conversions != nullptr ? rules.conversions->at(q, age, !rules.constant_force)
                                                   : monthly_probability(q, age, !rules.constant_force);

@@ -54,6 +54,7 @@ private:
     bool reads_last_annual(const grid_mortality_rules& rules, std::int32_t j, double age) const;
 
     table_by_id table_;
+    improvement_memo improved_;
     bool held_ = false; // a conversion is kept
     double annual_ = 0.0;
     double monthly_ = 0.0;
