@@ -90,6 +90,7 @@ public:
     // value_at returns kept_step_value() without a search.
     bool holds_kept_step(double key) const { return key > step_lower_ && key < step_upper_; }
     double kept_step_value() const { return step_value_; }
+    double kept_step_upper() const { return step_upper_; }
     // Whether the snapshot, once found, is read by age.
     bool found_by_age() const { return found_ != nullptr && found_->axis.front() == 'A'; }
 

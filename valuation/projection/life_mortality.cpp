@@ -1,5 +1,6 @@
 #include "valuation/projection/life_mortality.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -47,6 +48,22 @@ std::int32_t life_mortality::fill_kept(const grid_mortality_rules& rules, const 
         rules.base_year <= 0)
         return j;
     const double terminal = rules.terminal_age;
+    if (j >= end) return j;
+    // Neither ages nor years decrease: once month j qualifies, the run lasts
+    // until an age reaches the interval's upper key or the terminal age,
+    // provided the last month's year is still one the improvement accepts.
+    const std::size_t first = static_cast<std::size_t>(j);
+    const std::int32_t first_year = rules.dates[first].year;
+    if (ages[first] < terminal && table_.holds_kept_step(ages[first]) && first_year >= rules.base_year &&
+        first_year <= 9999) {
+        const double bound = std::min(table_.kept_step_upper(), terminal);
+        const double* stop = std::lower_bound(ages + first, ages + end, bound);
+        const std::int32_t run_end = static_cast<std::int32_t>(stop - ages);
+        if (rules.dates[static_cast<std::size_t>(run_end - 1)].year <= 9999) {
+            std::fill(out + first, out + run_end, monthly_);
+            return run_end;
+        }
+    }
     for (; j < end; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
         const double age = ages[i];

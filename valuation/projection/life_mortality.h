@@ -46,7 +46,8 @@ public:
     // the terminal age, in a year the improvement accepts, reads that
     // interval's value again, and when it is the last annual probability the
     // month's probability is the last one. Returns the first month (at most
-    // `end`) left for at().
+    // `end`) left for at(). The ages and the dates' years never decrease
+    // from one month to the next (ages counted in completed months).
     std::int32_t fill_kept(const grid_mortality_rules& rules, const double* ages, double* out, std::int32_t j,
                            std::int32_t end) const;
 
