@@ -141,7 +141,7 @@ bool scenario_builder::reads_exit_fields(const formula::program& code) {
 }
 
 std::uint32_t scenario_builder::fields_read(const formula::program& code) {
-    for (const auto& [program, fields] : readers_)
+    for (const auto& [program, fields] : *readers_)
         if (program == &code) return fields;
     std::uint32_t fields = 0;
     for (std::int32_t index : code.referenced_fields) {
@@ -149,7 +149,7 @@ std::uint32_t scenario_builder::fields_read(const formula::program& code) {
         for (int i = 0; i < 9; ++i)
             if (identity == slot_identities[i]) fields |= 1u << i;
     }
-    readers_.emplace_back(&code, fields);
+    readers_->emplace_back(&code, fields);
     return fields;
 }
 

@@ -41,6 +41,10 @@ struct formula_context {
     std::int64_t table_fallback_count = 0;
     std::uint64_t evaluation_count = 0;
     std::string participant_id;
+    // The scenario fields each program reads (see scenario_builder), which
+    // depend on the program alone: kept for as long as the context, whose
+    // programs outlive it.
+    std::vector<std::pair<const formula::program*, std::uint32_t>> fields_read;
 };
 
 // Empties values into spare.
@@ -85,10 +89,14 @@ std::int64_t event_code(std::string_view event);
 // clear or erase) while the builder is in use.
 class scenario_builder {
 public:
-    scenario_builder(scenario_values& values, const participant_grid& grid) : values_(values), grid_(grid) {}
-    // Entries it makes are taken from the context's spare nodes first.
+    scenario_builder(scenario_values& values, const participant_grid& grid)
+        : values_(values), grid_(grid), readers_(&own_readers_) {}
+    // Entries it makes are taken from the context's spare nodes first, and
+    // the fields a program reads are found once for the context.
     scenario_builder(formula_context& context, const participant_grid& grid)
-        : values_(context.values), grid_(grid), spare_(&context.spare) {}
+        : values_(context.values), grid_(grid), spare_(&context.spare), readers_(&context.fields_read) {}
+    scenario_builder(const scenario_builder&) = delete;
+    scenario_builder& operator=(const scenario_builder&) = delete;
 
     const participant_grid& grid() const { return grid_; }
 
@@ -130,7 +138,8 @@ private:
     const participant_grid& grid_;
     std::vector<scenario_values::node_type>* spare_ = nullptr;
     formula::value* slots_[9] = {};
-    std::vector<std::pair<const formula::program*, std::uint32_t>> readers_;
+    std::vector<std::pair<const formula::program*, std::uint32_t>> own_readers_;
+    std::vector<std::pair<const formula::program*, std::uint32_t>>* readers_;
 };
 
 inline void build_scenario_fields(scenario_builder& builder, std::int32_t t, const exit_cohort& cohort,
