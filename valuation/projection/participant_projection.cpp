@@ -386,14 +386,12 @@ void project_participant(participant_result& result, const json& object, const v
 
     json monthly;
     if (rows != nullptr) {
-        // Appended rather than zeroed first: every figure is written.
-        std::vector<double> values;
-        values.reserve(4 * h);
+        std::vector<double> values(4 * h);
         for (std::size_t j = 0; j < h; ++j) {
-            values.push_back(result.expected_payments[j]);
-            values.push_back(exits.active_beginning[j]);
-            values.push_back(exits.active_ending[j]);
-            values.push_back(result.present_values[j].sum);
+            values[4 * j] = result.expected_payments[j];
+            values[4 * j + 1] = exits.active_beginning[j];
+            values[4 * j + 2] = exits.active_ending[j];
+            values[4 * j + 3] = result.present_values[j].sum;
         }
         monthly = json::binary({}, rows->participants.size());
         rows->participants.push_back(std::move(values));
