@@ -5,9 +5,11 @@
 // up in the object would compare it with the object's names again and
 // again.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
