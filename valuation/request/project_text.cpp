@@ -201,7 +201,7 @@ public:
             return;
         }
         case json::value_t::number_float: {
-            const double x = value.get<double>();
+            const double x = *value.get_ptr<const json::number_float_t*>();
             if (!std::isfinite(x)) fail_non_finite();
             text_.written(write_number(text_.room(number_text_room), x));
             return;
