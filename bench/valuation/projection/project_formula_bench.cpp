@@ -19,6 +19,13 @@
 //   varied_per_s         retirees only: members a second when every member
 //                        has a birth date of its own, so that nothing one
 //                        member computes can be kept for the next
+//   fill_only_per_s      members a second whose response text can merely be
+//                        placed in fresh memory as the engine places it (a
+//                        new reserved buffer per response, filled from a hot
+//                        16 KB block): what first touching the response costs
+//   text_bound_per_s     members a second when a member costs only printing
+//                        its numbers with the engine's printer and placing
+//                        its text: the bound the response's text sets
 // Retirees: 1,000 in one request against ten requests of 100. Actives: the
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
@@ -36,6 +43,7 @@
 #include "valuation/projection/project.h"
 #include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"
+#include "valuation/request/response_buffer.h"
 
 namespace zv = zrval::projection;
 using zv::json;
@@ -131,6 +139,20 @@ void print_all(const std::vector<double>& numbers, std::vector<char>& text, Prin
 constexpr auto library_print = [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); };
 constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x); };
 
+// Places texts of the responses' sizes in fresh buffers reserved as the
+// engine reserves its response, a 16 KB block at a time.
+void fill_all(const std::vector<std::size_t>& sizes) {
+    static const std::string block(16384, 'x');
+    for (const std::size_t size : sizes) {
+        std::string text;
+        zv::reserve_response_text(text, size);
+        while (text.size() + block.size() <= size) text.append(block);
+        text.append(block, 0, size - text.size());
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 struct runs {
     std::vector<std::string> formula;  // `members` with the formula, the headline figure
     std::vector<std::string> amount;   // the same with the fixed amount: the bound
@@ -154,7 +176,9 @@ void race(benchmark::State& state, bool active) {
     }
     const std::vector<double> numbers = response_numbers(r.formula);
     std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
-    double seconds[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<std::size_t> sizes;
+    for (const std::string& request : r.formula) sizes.push_back(zv::evaluate_json(request).size());
+    double seconds[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<std::string>* order[5] = {&r.formula, &r.amount, &r.large, &r.small, &r.varied};
     const int timed[5] = {0, 1, 2, 3, 6};
     for (auto _ : state) {
@@ -168,7 +192,10 @@ void race(benchmark::State& state, bool active) {
         const auto t1 = Clock::now();
         print_all(numbers, text, our_print);
         seconds[4] += std::chrono::duration<double>(t1 - t0).count();
-        seconds[5] += std::chrono::duration<double>(Clock::now() - t1).count();
+        const auto t2 = Clock::now();
+        fill_all(sizes);
+        seconds[5] += std::chrono::duration<double>(t2 - t1).count();
+        seconds[7] += std::chrono::duration<double>(Clock::now() - t2).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["formula_per_s"] = members * n / seconds[0];
@@ -178,6 +205,8 @@ void race(benchmark::State& state, bool active) {
     state.counters["print_only_per_s"] = members * n / seconds[4];
     state.counters["formula_over_print"] = seconds[0] / seconds[4];
     state.counters["print_ours_per_s"] = members * n / seconds[5];
+    state.counters["fill_only_per_s"] = members * n / seconds[7];
+    state.counters["text_bound_per_s"] = members * n / (seconds[5] + seconds[7]);
     if (!active) state.counters["varied_per_s"] = members * n / seconds[6];
 }
 
