@@ -219,6 +219,18 @@ public:
             return;
         }
         case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
+        // Written here rather than by append_json, which would flush the
+        // block for each (a few times per participant).
+        case json::value_t::number_integer: write_integer(*value.get_ptr<const json::number_integer_t*>()); return;
+        case json::value_t::number_unsigned: write_integer(*value.get_ptr<const json::number_unsigned_t*>()); return;
+        case json::value_t::boolean:
+            if (*value.get_ptr<const json::boolean_t*>()) {
+                text_.written(put(text_.room(4), "true"));
+            } else {
+                text_.written(put(text_.room(5), "false"));
+            }
+            return;
+        case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
             if (depth <= 3) {
                 write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
@@ -267,6 +279,14 @@ private:
         p += value.size();
         *p++ = '"';
         text_.written(p);
+    }
+
+    // Digits as the library writes them ('-' and the decimal digits).
+    template <typename Integer>
+    void write_integer(Integer n) {
+        constexpr std::size_t max_bytes = 20; // "-9223372036854775808", "18446744073709551615"
+        char* p = text_.room(max_bytes);
+        text_.written(std::to_chars(p, p + max_bytes, n).ptr);
     }
 
     // One participant's rows, "[...]".
