@@ -48,9 +48,9 @@ char* put(char* p, const char (&text)[N]) {
 // fixed-size slot a month so that a row starts with one fixed-size copy.
 class row_heads {
 public:
-    // A slot holds the longest head (10 + 9 + 10 + 21 bytes and the month's
-    // digits, of which a list of dates in memory has at most 13) and its
-    // length in the last byte.
+    // A slot holds the longest head (10 + 9 + 10 + 1 + 19 bytes and the
+    // month's digits, of which a list of dates in memory has at most 13) and
+    // its length in the last byte.
     static constexpr std::size_t slot_bytes = 64;
 
     explicit row_heads(const std::vector<std::string>& dates)
