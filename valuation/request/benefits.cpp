@@ -7,6 +7,7 @@
 
 #include "valuation/formula/compile.h"
 #include "valuation/kernels/guards.h"
+#include "valuation/request/member_table.h"
 
 namespace zrval::projection {
 
@@ -15,13 +16,22 @@ namespace {
 constexpr std::string_view trigger_words[] = {"Retirement", "Termination", "Disability",
                                               "Death",      "InPayment",   "Survivor"};
 
+// A benefit's members, by their place in kBenefitMembers.
+enum benefit_member : std::size_t {
+    b_id, b_label, b_recipient, b_kind, b_unit, b_payments_per_year, b_deferral_months, b_guarantee_months,
+    b_coverage, b_participation, b_annual_lapse, b_triggers, b_formula_timing, b_amount, b_formula,
+    b_medical_cost, b_eligibility_formula, b_minimum_age, b_minimum_service, b_minimum_points, b_annual_trend,
+    b_stop_age
+};
+constexpr member_names kBenefitMembers(std::array<std::string_view, 22>{
+    "id", "label", "recipient", "kind", "unit", "paymentsPerYear", "deferralMonths", "guaranteeMonths", "coverage",
+    "participation", "annualLapse", "triggers", "formulaTiming", "amount", "formula", "medicalCost",
+    "eligibilityFormula", "minimumAge", "minimumService", "minimumPoints", "annualTrend", "stopAge"});
+
 benefit_definition read_benefit(const json& element, const std::vector<benefit_definition>& earlier,
                                 const std::shared_ptr<const formula::schema>& participant_schema,
                                 formula_cache* cache, bool view_request) {
-    require_object_keys(element, {"id", "label", "recipient", "kind", "unit", "paymentsPerYear", "deferralMonths",
-                                  "guaranteeMonths", "coverage", "participation", "annualLapse", "triggers",
-                                  "formulaTiming", "amount", "formula", "medicalCost", "eligibilityFormula",
-                                  "minimumAge", "minimumService", "minimumPoints", "annualTrend", "stopAge"});
+    const member_table members(element, kBenefitMembers);
     benefit_definition out;
     if (view_request) {
         out.request_object = &element;
@@ -29,29 +39,29 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
         out.definition = element;
     }
 
-    out.id = require_text_member(element, "id");
+    out.id = members.text(b_id);
     const bool repeated = std::any_of(earlier.begin(), earlier.end(),
                                       [&](const benefit_definition& b) { return b.id == out.id; });
     if (out.id.empty() || repeated) throw std::invalid_argument("Benefit IDs must be unique within a participant.");
 
-    out.recipient = read_enum_text(element, "recipient",
-                                   {"Member", "Spouse", "Dependent", "Survivor", "Joint", "LastSurvivor"}, "");
-    out.kind = read_enum_text(element, "kind", {"Annuity", "Insurance"}, "");
-    out.unit = read_enum_text(element, "unit", {"Monthly", "Annual", "PerPayment"}, "");
+    out.recipient = members.enum_text(b_recipient,
+                                      {"Member", "Spouse", "Dependent", "Survivor", "Joint", "LastSurvivor"}, "");
+    out.kind = members.enum_text(b_kind, {"Annuity", "Insurance"}, "");
+    out.unit = members.enum_text(b_unit, {"Monthly", "Annual", "PerPayment"}, "");
 
-    out.payments_per_year = read_int_in_range(element, "paymentsPerYear", 1, 12);
+    out.payments_per_year = members.int_in_range(b_payments_per_year, 1, 12);
     if (12 % out.payments_per_year != 0) throw std::invalid_argument("Monthly grid requires a frequency dividing 12.");
-    out.deferral_months = read_int_in_range(element, "deferralMonths", 0, 1800);
-    out.guarantee_months = read_int_in_range(element, "guaranteeMonths", 0, 1800);
+    out.deferral_months = members.int_in_range(b_deferral_months, 0, 1800);
+    out.guarantee_months = members.int_in_range(b_guarantee_months, 0, 1800);
 
-    out.coverage = read_finite_number(element, "coverage");
-    out.participation = read_finite_number(element, "participation");
-    out.annual_lapse = read_finite_number(element, "annualLapse");
+    out.coverage = members.number(b_coverage);
+    out.participation = members.number(b_participation);
+    out.annual_lapse = members.number(b_annual_lapse);
     require_unit_interval(out.coverage, "Coverage");
     require_unit_interval(out.participation, "Participation");
     require_unit_interval(out.annual_lapse, "Lapse");
 
-    const json& triggers = element.at("triggers");
+    const json& triggers = members.at(b_triggers);
     if (!triggers.is_array() || triggers.empty()) throw std::invalid_argument("Benefit needs explicit event triggers.");
     out.triggers.reserve(triggers.size());
     for (const json& trigger : triggers) {
@@ -63,23 +73,23 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
         out.triggers.push_back(std::move(word));
     }
 
-    out.formula_timing = read_enum_text(element, "formulaTiming", {"AtPayment", "AtExit"}, "AtPayment");
+    out.formula_timing = members.enum_text(b_formula_timing, {"AtPayment", "AtExit"}, "AtPayment");
 
-    const int sources = static_cast<int>(element.contains("amount")) + static_cast<int>(element.contains("formula")) +
-                        static_cast<int>(element.contains("medicalCost"));
+    const int sources = static_cast<int>(members.contains(b_amount)) + static_cast<int>(members.contains(b_formula)) +
+                        static_cast<int>(members.contains(b_medical_cost));
     if (sources != 1)
         throw std::invalid_argument("Benefit must have exactly one amount, formula, or medical-cost source.");
 
-    const auto compile = [&](std::string_view member, formula::value_type type,
+    const auto compile = [&](benefit_member member, formula::value_type type,
                              shared_formula_amounts** amounts = nullptr) {
-        const std::string& source = require_text_member(element, member);
+        const std::string& source = members.text(member);
         if (cache != nullptr) return cache->compile(source, participant_schema, type, amounts);
         return std::make_shared<const formula::program>(formula::compile_formula(source, participant_schema, type));
     };
-    if (element.contains("formula"))
-        out.formula = compile("formula", formula::value_type::double_type, &out.shared_amounts);
-    if (element.contains("eligibilityFormula"))
-        out.eligibility = compile("eligibilityFormula", formula::value_type::bool_type);
+    if (members.contains(b_formula))
+        out.formula = compile(b_formula, formula::value_type::double_type, &out.shared_amounts);
+    if (members.contains(b_eligibility_formula))
+        out.eligibility = compile(b_eligibility_formula, formula::value_type::bool_type);
 
     // Checked after compiling, so a formula fault is reported first.
     if (out.kind == "Insurance" && (out.guarantee_months != 0 || out.deferral_months != 0))

@@ -34,8 +34,20 @@ void append_integer(std::string& out, Integer n) {
 } // namespace
 
 bool is_plain(std::string_view text) {
-    const char* end = text.data() + text.size();
-    return plain_run_end(text.data(), end) == end;
+    // Member names and short texts are most of what is tested: a text of
+    // eight bytes or more ends with one overlapping word, a shorter one is
+    // padded to a word with a plain byte, instead of testing a byte at a time.
+    const std::size_t n = text.size();
+    if (n < 8) {
+        std::uint64_t word = 0x0101010101010101u * 'a';
+        std::memcpy(&word, text.data(), n);
+        return is_plain_word(word);
+    }
+    const char* last = text.data() + n - 8;
+    for (const char* p = text.data(); p < last; p += 8) {
+        if (!is_plain_word(load_word(p))) return false;
+    }
+    return is_plain_word(load_word(last));
 }
 
 // Short plain texts go in one append: a result has many small members, and
@@ -106,7 +118,7 @@ void append_json(std::string& out, const json& value) {
     case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     case json::value_t::number_integer: append_integer(out, value.get<json::number_integer_t>()); return;
     case json::value_t::number_unsigned: append_integer(out, value.get<json::number_unsigned_t>()); return;
-    case json::value_t::number_float: append_float(out, value.get<double>()); return;
+    case json::value_t::number_float: append_float(out, *value.get_ptr<const json::number_float_t*>()); return;
     case json::value_t::null: out += "null"; return;
     default: append_library_text(out, value); return; // binary, discarded
     }

@@ -13,9 +13,10 @@
 // (taken from the library itself), products rounded the same way, the same
 // stopping and rounding rules. Only the arithmetic is cheaper: one 128-bit
 // product instead of four 32-bit ones, the integral digits written at once
-// instead of a division per digit by a variable power of ten, the fractional
-// digits four a step, the last digit's rounding counted at once, the cached
-// power looked up by exponent, and the text laid out with fixed-size copies.
+// instead of a division per digit by a variable power of ten (their count
+// read off a table by the scale), the fractional digits four a step, the
+// last digit's rounding counted at once, the cached power looked up by
+// exponent, and the text laid out with fixed-size copies.
 namespace zrval::projection {
 
 namespace {
@@ -80,9 +81,33 @@ inline bounded boundaries_of(double value) {
     return {f << (shift + 1), minus << (minus_e - plus_e), plus << shift, plus_e};
 }
 
-inline int decimal_digits(uint32_t n) {
-    const int t = ((32 - std::countl_zero(n | 1u)) * 1233) >> 12;
-    return t + (n >= powers_of_ten[t] ? 1 : 0);
+// The decimal digit count of the integral part M+ >> s by table rather than
+// from its bit length, so that it waits on no count of leading zeros: M+
+// lies in [2^62 - 1, 2^64) (both factors of its product have their top bit
+// set), so M+ >> s lies in [2^(62 - s) - 1, 2^(64 - s)), a factor of four.
+// For each s: the fewest digits it can have and the powers of ten that add
+// one more.
+struct digit_count_bounds {
+    std::uint8_t fewest;
+    uint64_t one_more;
+    uint64_t two_more;
+};
+
+constexpr auto digit_counts = [] {
+    std::array<digit_count_bounds, 61> t{};
+    for (int s = 32; s <= 60; ++s) {
+        const uint64_t lowest = (uint64_t{1} << (62 - s)) - 1;
+        int fewest = 1;
+        while (lowest >= powers_of_ten[fewest]) ++fewest;
+        t[static_cast<std::size_t>(s)] = {static_cast<std::uint8_t>(fewest), powers_of_ten[fewest],
+                                          fewest + 1 < 18 ? powers_of_ten[fewest + 1] : ~uint64_t{0}};
+    }
+    return t;
+}();
+
+inline int decimal_digits(uint32_t integral, int shift) {
+    const digit_count_bounds& b = digit_counts[static_cast<std::size_t>(shift)];
+    return b.fewest + static_cast<int>(integral >= b.one_more) + static_cast<int>(integral >= b.two_more);
 }
 
 // Eight digits of n < 10^8 as characters, the first in the lowest byte:
@@ -136,7 +161,7 @@ decimal generate_digits(char* buffer, uint64_t minus, uint64_t w, uint64_t plus,
     const uint64_t one = uint64_t{1} << shift;
     const auto integral = static_cast<uint32_t>(plus >> shift);
     uint64_t fractional = plus & (one - 1);
-    const int k = decimal_digits(integral);
+    const int k = decimal_digits(integral, shift);
     write_integer(buffer, integral, k);
 
     if (fractional <= delta) {

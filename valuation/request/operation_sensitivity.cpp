@@ -6,17 +6,25 @@
 #include <string>
 
 #include "valuation/projection/project.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
 json run_sensitivity(const json& request) {
+    // Every run copies or builds a whole population's tree; each is taken
+    // apart from its leaves up when done with.
     json base = request.at("base");
+    const tree_release release_base(base);
     if (require_text_member(base, "operation") != "project") {
         throw std::invalid_argument("Sensitivity base must be a project request.");
     }
     // No run of a sensitivity request writes trace rows.
     base["traceParticipant"] = "";
-    const json baseline = run_project(base);
+    // Only the summaries are reported: the monthly rows stay numbers rather
+    // than a JSON row for every month of every participant.
+    monthly_rows unused_rows;
+    json baseline = run_project(base, &unused_rows);
+    const tree_release release_baseline(baseline);
     const json& baseline_summary = baseline.at("summary");
 
     const json& scenarios = request.at("scenarios");
@@ -32,6 +40,7 @@ json run_sensitivity(const json& request) {
         if (!seen.insert(id).second) throw std::invalid_argument("Duplicate sensitivity ID.");
 
         json shifted = base;
+        const tree_release release_shifted(shifted);
         json& basis = shifted.at("basis");
         const double rate = read_finite_number(base.at("basis"), "discountRate");
         basis["discountRate"] = rate + read_finite_number(scenario, "discountShift");
@@ -48,7 +57,9 @@ json run_sensitivity(const json& request) {
             }
         }
 
-        json result = run_project(shifted);
+        monthly_rows scenario_rows;
+        json result = run_project(shifted, &scenario_rows);
+        const tree_release release_result(result);
         const json& summary = result.at("summary");
         json delta = json::object();
         for (const auto& figure : summary.items()) {

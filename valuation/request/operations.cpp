@@ -2,6 +2,7 @@
 
 #include "valuation/projection/project.h"
 #include "valuation/request/response_buffer.h"
+#include "valuation/request/tree_release.h"
 
 #include <array>
 #include <stdexcept>
@@ -118,6 +119,7 @@ json run_sample(const json&) {
 }
 
 std::string write_success_envelope(const std::string& operation, json result) {
+    const tree_release release_result(result);
     finite_guard(result);
     std::string text = envelope_head(operation);
     // Written straight after the head, as the library would write it inside
@@ -135,14 +137,16 @@ std::string write_success_envelope(const std::string& operation, json result) {
 std::string evaluate_json(std::string_view request_text) {
     try {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
-        const json request = parse_request(request_text);
+        json request = parse_request(request_text);
+        const tree_release release_request(request);
         if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
         const std::string& op = require_text_member(request, "operation");
         if (op == "project") {
             // The monthly rows go straight to the text: as JSON values they
             // would cost allocations for every month of every participant.
             monthly_rows rows;
-            const json result = run_project(request, &rows);
+            json result = run_project(request, &rows);
+            const tree_release release_result(result);
             return write_project_envelope(result, rows);
         }
         json result = dispatch_operation(request);

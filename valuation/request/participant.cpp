@@ -8,32 +8,40 @@
 #include "valuation/projection/participant_schema.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/kernel_inputs.h"
+#include "valuation/request/member_table.h"
 
 namespace zrval::projection {
 
 namespace {
 
-constexpr std::string_view kParticipantMembers[] = {
+// A participant's members, by their place in kParticipantMembers.
+enum participant_member : std::size_t {
+    p_id, p_status, p_birth_date, p_hire_date, p_annual_salary, p_salary_growth, p_forced_retirement_age,
+    p_spouse_birth_date, p_dependent_birth_date, p_benefits, p_formula_schema, p_formula_values,
+    p_mortality_table, p_spouse_mortality_table, p_dependent_mortality_table, p_mortality_improvement,
+    p_mortality_base_year, p_retirement_table, p_termination_table, p_disability_table, p_allocation_basis
+};
+constexpr member_names kParticipantMembers(std::array<std::string_view, 21>{
     "id",          "status",         "birthDate",           "hireDate",
     "annualSalary", "salaryGrowth",  "forcedRetirementAge", "spouseBirthDate",
     "dependentBirthDate", "benefits", "formulaSchema",      "formulaValues",
     "mortalityTable", "spouseMortalityTable", "dependentMortalityTable", "mortalityImprovement",
     "mortalityBaseYear", "retirementTable", "terminationTable", "disabilityTable",
-    "allocationBasis"};
+    "allocationBasis"});
 
-civil_date read_date(const json& object, std::string_view name) {
-    return parse_iso_date(require_text_member(object, name));
+civil_date read_date(const member_table& members, participant_member place) {
+    return parse_iso_date(members.text(place));
 }
 
 // An optional date member; null counts as absent.
-std::optional<civil_date> read_optional_date(const json& object, std::string_view name) {
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return read_date(object, name);
+std::optional<civil_date> read_optional_date(const member_table& members, participant_member place) {
+    const json* value = members.find(place);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    return read_date(members, place);
 }
 
-std::string text_or(const json& object, std::string_view name, const std::string& fallback) {
-    return object.contains(name) ? require_text_member(object, name) : fallback;
+std::string text_or(const member_table& members, participant_member place, const std::string& fallback) {
+    return members.contains(place) ? members.text(place) : fallback;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -43,29 +51,29 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 } // namespace
 
 participant read_participant(const json& object, const valuation_basis& basis, formula_cache* formulas) {
-    require_object_keys(object, kParticipantMembers);
+    const member_table members(object, kParticipantMembers);
     participant p;
-    p.id = require_text_member(object, "id");
-    p.status = read_enum_text(object, "status", {"Active", "Retiree", "Disabled", "Terminated", "Survivor"}, "");
+    p.id = members.text(p_id);
+    p.status = members.enum_text(p_status, {"Active", "Retiree", "Disabled", "Terminated", "Survivor"}, "");
     p.active = p.status == "Active";
 
-    p.birth_date = read_date(object, "birthDate");
-    p.hire_date = read_date(object, "hireDate");
+    p.birth_date = read_date(members, p_birth_date);
+    p.hire_date = read_date(members, p_hire_date);
     const std::int32_t valuation_day = days_from_civil(basis.valuation_date);
     if (days_from_civil(p.birth_date) > days_from_civil(p.hire_date) || days_from_civil(p.hire_date) > valuation_day) {
         throw std::invalid_argument("Birth/hire/valuation dates must be ordered for " + p.id);
     }
 
-    p.annual_salary = read_finite_number(object, "annualSalary");
-    p.salary_growth = read_finite_number(object, "salaryGrowth");
-    p.forced_retirement_age = read_finite_number(object, "forcedRetirementAge");
+    p.annual_salary = members.number(p_annual_salary);
+    p.salary_growth = members.number(p_salary_growth);
+    p.forced_retirement_age = members.number(p_forced_retirement_age);
     if (!(p.annual_salary >= 0.0 && p.forced_retirement_age > 0.0 && p.forced_retirement_age <= basis.terminal_age)) {
         throw std::invalid_argument("Invalid salary or retirement age for " + p.id);
     }
     compound_annual_rate(p.salary_growth, 1.0);
 
-    p.spouse_birth_date = read_optional_date(object, "spouseBirthDate");
-    p.dependent_birth_date = read_optional_date(object, "dependentBirthDate");
+    p.spouse_birth_date = read_optional_date(members, p_spouse_birth_date);
+    p.dependent_birth_date = read_optional_date(members, p_dependent_birth_date);
     if (p.spouse_birth_date && days_from_civil(*p.spouse_birth_date) > valuation_day) {
         throw std::invalid_argument("Spouse born after valuation date.");
     }
@@ -83,9 +91,9 @@ participant read_participant(const json& object, const valuation_basis& basis, f
         }
     }
 
-    p.mortality_table = require_text_member(object, "mortalityTable");
-    p.spouse_mortality_table = text_or(object, "spouseMortalityTable", p.mortality_table);
-    p.dependent_mortality_table = text_or(object, "dependentMortalityTable", p.mortality_table);
+    p.mortality_table = members.text(p_mortality_table);
+    p.spouse_mortality_table = text_or(members, p_spouse_mortality_table, p.mortality_table);
+    p.dependent_mortality_table = text_or(members, p_dependent_mortality_table, p.mortality_table);
     p.mortality_improvement = read_mortality_improvement(object);
     p.retirement_table = read_participant_rate_table(object, "retirementTable");
     p.termination_table = read_participant_rate_table(object, "terminationTable");

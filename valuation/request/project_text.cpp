@@ -48,9 +48,10 @@ char* put(char* p, const char (&text)[N]) {
 // fixed-size slot a month so that a row starts with one fixed-size copy.
 class row_heads {
 public:
-    // A slot holds the longest head (10 + 20 + 9 + 10 + 1 + 19 bytes) and
+    // A slot holds the longest head (10 + 9 + 10 + 1 + 19 bytes and the
+    // month's digits, of which a list of dates in memory has at most 13) and
     // its length in the last byte.
-    static constexpr std::size_t slot_bytes = 80;
+    static constexpr std::size_t slot_bytes = 64;
 
     explicit row_heads(const std::vector<std::string>& dates)
         : dates_(dates), slots_(dates.size() * slot_bytes), first_bad_date_(dates.size()) {
@@ -63,7 +64,7 @@ public:
             char* p = slot;
             *p++ = j == 0 ? '[' : ',';
             p = put(p, "{\"month\":");
-            p = std::to_chars(p, p + 20, j).ptr;
+            p = std::to_chars(p, p + 13, j).ptr;
             p = put(p, ",\"date\":\"");
             std::memcpy(p, dates[j].data(), 10);
             p += 10;
@@ -105,13 +106,22 @@ constexpr std::size_t max_row_bytes = 256;
 // Room for one row: its text and the last number's whole room.
 constexpr std::size_t row_room = max_row_bytes + number_text_room;
 
+// Rows written into one request for room: one test of the room left for a
+// few rows rather than for each.
+constexpr std::size_t rows_per_room = 8;
+
+// True when all four numbers are finite: x - x is 0 for a finite x and NaN
+// for an infinite or NaN one, and a NaN carries through the sum.
+bool all_four_finite(const double* x) {
+    const double sum = ((x[0] - x[0]) + (x[1] - x[1])) + ((x[2] - x[2]) + (x[3] - x[3]));
+    return sum == sum;
+}
+
 // Writes month j's row at p and returns its end. Numbers are written as the
 // library writes them (its own shortest form, "1500.0" for whole numbers),
 // so that the rows match a whole dump's text.
 char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
-    if (!(std::isfinite(numbers[0]) && std::isfinite(numbers[1]) && std::isfinite(numbers[2]) &&
-          std::isfinite(numbers[3])))
-        fail_non_finite();
+    if (!all_four_finite(numbers)) fail_non_finite();
     p = heads.write(p, j);
     p = write_number(p, numbers[0]);
     if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
@@ -134,9 +144,9 @@ char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& 
 // than the one copy.
 class scratch_text {
 public:
-    // The most that one `room` may ask for; longer texts go to the response
-    // directly.
-    static constexpr std::size_t max_room = 1024;
+    // The most that one `room` may ask for (a few rows); longer texts go to
+    // the response directly.
+    static constexpr std::size_t max_room = 4096;
 
     explicit scratch_text(std::string& out) : out_(out) {}
 
@@ -166,6 +176,8 @@ private:
     std::array<char, 16384> block_;
     char* p_ = block_.data();
 };
+
+static_assert(rows_per_room * row_room <= scratch_text::max_room);
 
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; the
@@ -201,12 +213,24 @@ public:
             return;
         }
         case json::value_t::number_float: {
-            const double x = value.get<double>();
+            const double x = *value.get_ptr<const json::number_float_t*>();
             if (!std::isfinite(x)) fail_non_finite();
             text_.written(write_number(text_.room(number_text_room), x));
             return;
         }
         case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
+        // Written here rather than by append_json, which would flush the
+        // block for each (a few times per participant).
+        case json::value_t::number_integer: write_integer(*value.get_ptr<const json::number_integer_t*>()); return;
+        case json::value_t::number_unsigned: write_integer(*value.get_ptr<const json::number_unsigned_t*>()); return;
+        case json::value_t::boolean:
+            if (*value.get_ptr<const json::boolean_t*>()) {
+                text_.written(put(text_.room(4), "true"));
+            } else {
+                text_.written(put(text_.room(5), "false"));
+            }
+            return;
+        case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
             if (depth <= 3) {
                 write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
@@ -257,14 +281,25 @@ private:
         text_.written(p);
     }
 
+    // Digits as the library writes them ('-' and the decimal digits).
+    template <typename Integer>
+    void write_integer(Integer n) {
+        constexpr std::size_t max_bytes = 20; // "-9223372036854775808", "18446744073709551615"
+        char* p = text_.room(max_bytes);
+        text_.written(std::to_chars(p, p + max_bytes, n).ptr);
+    }
+
     // One participant's rows, "[...]".
     void write_participant_rows(std::size_t index) {
         const std::vector<double>& values = rows_.participants.at(index);
         const std::size_t months = values.size() / 4;
         heads_.require(months);
         if (months == 0) text_.put('[');
-        for (std::size_t j = 0; j < months; ++j) {
-            text_.written(write_row(text_.room(row_room), j, &values[4 * j], heads_));
+        for (std::size_t j = 0; j < months;) {
+            const std::size_t batch_end = std::min(months, j + rows_per_room);
+            char* p = text_.room(rows_per_room * row_room);
+            for (; j < batch_end; ++j) p = write_row(p, j, &values[4 * j], heads_);
+            text_.written(p);
         }
         // Values past the last whole month are not written but must be finite
         // all the same.

@@ -41,13 +41,19 @@ void require_object_keys(const json& value, std::span<const std::string_view> al
 }
 
 const std::string& require_text_member(const json& object, std::string_view name) {
-    const json& value = object.at(name);
+    return require_text_value(object.at(name), name);
+}
+
+const std::string& require_text_value(const json& value, std::string_view name) {
     if (!value.is_string()) fail(name, " must be text.");
     return value.get_ref<const std::string&>();
 }
 
 double read_finite_number(const json& object, std::string_view name) {
-    const json& value = object.at(name);
+    return read_finite_value(object.at(name), name);
+}
+
+double read_finite_value(const json& value, std::string_view name) {
     if (!value.is_number()) fail(name, " must be numeric.");
     const double x = value.get<double>();
     if (!std::isfinite(x)) fail(name, " must be finite.");
@@ -56,7 +62,12 @@ double read_finite_number(const json& object, std::string_view name) {
 
 std::int32_t read_int_in_range(const json& object, std::string_view name, std::int32_t lowest,
                                std::int32_t highest) {
-    const double x = read_finite_number(object, name);
+    return read_int_value_in_range(object.at(name), name, lowest, highest);
+}
+
+std::int32_t read_int_value_in_range(const json& value, std::string_view name, std::int32_t lowest,
+                                     std::int32_t highest) {
+    const double x = read_finite_value(value, name);
     if (!(x >= lowest && x <= highest && std::trunc(x) == x)) fail(name, " must be an integer in range.");
     return static_cast<std::int32_t>(x);
 }
@@ -84,10 +95,14 @@ std::string read_enum_text(const json& value, std::string_view name, std::span<c
                            std::string_view fallback) {
     std::string text =
         value.is_object() && value.contains(name) ? require_text_member(value, name) : std::string(fallback);
+    require_allowed_text(text, name, allowed);
+    return text;
+}
+
+void require_allowed_text(std::string_view text, std::string_view name, std::span<const std::string_view> allowed) {
     if (!is_allowed(text, allowed)) {
         throw std::invalid_argument("Unsupported " + std::string(name) + ": " + echo_text(text));
     }
-    return text;
 }
 
 void finite_guard(const json& value) {

@@ -47,6 +47,14 @@ inline std::string read_enum_text(const json& value, std::string_view name,
     return read_enum_text(value, name, std::span<const std::string_view>(allowed.begin(), allowed.size()), fallback);
 }
 
+// The same readers on a member already found; `name` names it in failures.
+const std::string& require_text_value(const json& value, std::string_view name);
+double read_finite_value(const json& value, std::string_view name);
+std::int32_t read_int_value_in_range(const json& value, std::string_view name, std::int32_t lowest,
+                                     std::int32_t highest);
+// Fails with "Unsupported <name>: <text>" unless the text is allowed.
+void require_allowed_text(std::string_view text, std::string_view name, std::span<const std::string_view> allowed);
+
 // Fails on the first floating number of a result that is infinite or NaN.
 void finite_guard(const json& value);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "valuation/request/json_text.h"
+#include "valuation/request/plain_text.h"
 
 namespace zv = zrval::projection;
 using zv::json;
@@ -54,6 +55,33 @@ TEST(JsonText, InvalidUtf8FailsAsTheLibraryFails) {
         ADD_FAILURE() << "no failure";
     } catch (const json::type_error& failure) {
         EXPECT_EQ(failure.what(), expected);
+    }
+}
+
+// Texts are tested a word at a time, the last word overlapping or padded:
+// a byte that needs escaping (or is not ASCII) must be found at every
+// position of texts on either side of a word's length.
+TEST(JsonText, EveryByteThatNeedsEscapingIsFoundWhereverItIs) {
+    const char stops[] = {'\x00', '\x1f', '"', '\\', '\x80', '\xff'};
+    const char plains[] = {' ', '~', '\x7f', 'a'};
+    for (std::size_t size = 0; size <= 24; ++size) {
+        for (char plain : plains) {
+            const std::string text(size, plain);
+            EXPECT_TRUE(zv::is_plain(text)) << size;
+            EXPECT_EQ(zv::plain_run_end(text.data(), text.data() + size), text.data() + size);
+        }
+        for (std::size_t at = 0; at < size; ++at) {
+            for (char stop : stops) {
+                std::string text(size, 'p');
+                text[at] = stop;
+                SCOPED_TRACE(testing::Message() << "size " << size << " at " << at << " byte " << int(stop));
+                EXPECT_FALSE(zv::is_plain(text));
+                EXPECT_EQ(zv::plain_run_end(text.data(), text.data() + size), text.data() + at);
+                if (static_cast<unsigned char>(stop) < 0x80) {
+                    EXPECT_EQ(our_text(json(text)), library_text(json(text)));
+                }
+            }
+        }
     }
 }
 

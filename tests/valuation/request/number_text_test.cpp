@@ -111,6 +111,57 @@ TEST(NumberText, FixedNotationBoundariesMatchTheLibrary) {
     }
 }
 
+// Both sides of where "e" notation starts and ends, the smallest and the
+// largest doubles, and fixed texts with one digit after the point, the most
+// integral digits (ten), or zeros inside the fractional digits.
+TEST(NumberText, NotationEdgesMatchTheLibrary) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1e-5, "1e-05"},
+                 {9.999999999999999e-06, "9.999999999999999e-06"},
+                 {1.0000000000000003e-05, "1.0000000000000003e-05"},
+                 {2.5e-5, "2.5e-05"},
+                 {1e15, "1e+15"},
+                 {999999999999999.9, "999999999999999.9"},
+                 {1.0000000000000001e+15, "1.0000000000000001e+15"},
+                 {9007199254740992.0, "9.007199254740992e+15"},
+                 {1e21, "1e+21"},
+                 {1.5e300, "1.5e+300"},
+                 {5e-324, "5e-324"},
+                 {2.2250738585072014e-308, "2.2250738585072014e-308"},
+                 {2.225073858507201e-308, "2.225073858507201e-308"},
+                 {1.7976931348623157e+308, "1.7976931348623157e+308"},
+                 {123456.5, "123456.5"},
+                 {4294967295.5, "4294967295.5"},
+                 {123456789.12345678, "123456789.12345678"},
+                 {1234567.0000000002, "1234567.0000000002"},
+                 {3.0000000000000004, "3.0000000000000004"},
+                 {0.000123456789012345, "0.000123456789012345"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(our_text(c.value), c.text);
+        EXPECT_EQ(library_text(c.value), c.text);
+        EXPECT_EQ(our_text(-c.value), std::string("-") + c.text);
+    }
+}
+
+// Where the integral part gains a digit: near every power of ten (where
+// the scaled value's integral part reaches one) and every power of two
+// (where the scale changes), up to sixteen ulps either side.
+TEST(NumberText, DigitCountBoundariesMatchTheLibrary) {
+    std::vector<double> values;
+    auto add_ulps = [&](double x) {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        for (std::uint64_t ulps = 0; ulps <= 16; ++ulps) {
+            values.push_back(std::bit_cast<double>(bits + ulps));
+            if (bits > ulps) values.push_back(std::bit_cast<double>(bits - ulps));
+        }
+    };
+    for (int e = -323; e <= 308; ++e) add_ulps(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
+    for (int e = -1022; e <= 1023; ++e) add_ulps(std::ldexp(1.0, e));
+    EXPECT_EQ(first_difference(values), "");
+}
+
 // A few ulps either side of short decimals the library prints in few
 // digits: there the last digit is often stepped down toward the value, and
 // the number of digits changes from one neighbour to the next.

@@ -201,6 +201,33 @@ TEST(SensitivityOperation, ShiftsAndDeltas) {
     EXPECT_EQ(failure(not_project), "Sensitivity base must be a project request.");
 }
 
+TEST(SensitivityOperation, FiguresAreThoseOfTheProjectRuns) {
+    // The runs keep their monthly rows as numbers; the summaries and
+    // warning counts must be those of the same project requests run alone.
+    json base = project_test::request({project_test::retiree("R1"), project_test::active("A1")}, 36);
+    base["participants"][0]["benefits"][0]["annualTrend"] = 0.01;
+    const json request = {
+        {"operation", "sensitivity"},
+        {"base", base},
+        {"scenarios", {{{"id", "all"}, {"discountShift", 0.01}, {"salaryGrowthShift", 0.02}, {"trendShift", 0.03}}}}};
+    const json result = zv::run_sensitivity(request);
+
+    json shifted = base;
+    shifted["basis"]["discountRate"] = 0.05 + 0.01;
+    for (json& p : shifted["participants"]) {
+        p["salaryGrowth"] = p["salaryGrowth"].get<double>() + 0.02;
+        for (json& b : p["benefits"]) b["annualTrend"] = b.value("annualTrend", 0.0) + 0.03;
+    }
+    const json alone = zv::run_project(base);
+    const json shifted_alone = zv::run_project(shifted);
+    EXPECT_EQ(result.at("baseline"), alone.at("summary"));
+    const json& scenario = result.at("scenarios")[0];
+    EXPECT_EQ(scenario.at("summary"), shifted_alone.at("summary"));
+    EXPECT_EQ(scenario.at("warningCount"), shifted_alone.at("warningCount"));
+    EXPECT_EQ(scenario.at("delta").at("pvfb").get<double>(),
+              shifted_alone.at("summary").at("pvfb").get<double>() - alone.at("summary").at("pvfb").get<double>());
+}
+
 // Participants compiled in one request share a program only when schema,
 // formula text and return type all agree.
 TEST(OperationProject, FormulasCompileAgainstEachParticipantsOwnSchema) {

@@ -2,6 +2,7 @@
 // rows as numbers straight into the text; it must be byte for byte the
 // library's dump of the whole result.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -80,6 +81,27 @@ TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
               std::string::npos);
     EXPECT_NE(text.find("\"activeBeginning\":0.0,\"activeEnding\":-0.0,"), std::string::npos);
     EXPECT_NE(text.find("\"month\":2,\"date\":\"2026-03-01\",\"expectedPayment\":"), std::string::npos);
+}
+
+// Scalars of every kind, wherever a result holds them, are written as the
+// library writes them.
+TEST(ProjectText, ScalarsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
+    zv::monthly_rows rows;
+    json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 2), &rows);
+    const json extra = {{"yes", true},
+                        {"no", false},
+                        {"none", nullptr},
+                        {"lowest", std::numeric_limits<std::int64_t>::min()},
+                        {"highest", std::numeric_limits<std::uint64_t>::max()},
+                        {"zero", 0},
+                        {"list", {-1, 2u, -0.0, true, nullptr}}};
+    result["participants"][0]["extra"] = extra;
+    result["extra"] = extra;
+    const std::string text = zv::write_project_envelope(result, rows);
+    const std::string member = "\"extra\":" + extra.dump();
+    const std::size_t first = text.find(member);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(member, first + 1), std::string::npos);
 }
 
 // Numbers are checked as they are written, yet a non-finite number anywhere

@@ -1,0 +1,90 @@
+#pragma once
+// A request object's members found by name in one pass over the object,
+// then read by their place in the list of names the object allows: a
+// participant or benefit is read member by member, and looking each name
+// up in the object would compare it with the object's names again and
+// again.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "valuation/request/readers.h"
+
+namespace zrval::projection {
+
+// A cheap stand-in for a name, from its length and its first and last
+// eight bytes: equal names have equal marks, so a name need only be
+// compared with the allowed names that share its mark.
+constexpr std::uint64_t member_mark(std::string_view name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    const std::size_t n = name.size();
+    if (std::is_constant_evaluated()) {
+        for (std::size_t i = 0; i < 8 && i < n; ++i) head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+        for (std::size_t i = 0; n > 8 && i < 8; ++i) {
+            tail |= std::uint64_t{static_cast<unsigned char>(name[n - 8 + i])} << (8 * i);
+        }
+    } else {
+        static_assert(std::endian::native == std::endian::little, "marks are read as little-endian words");
+        std::memcpy(&head, name.data(), n < 8 ? n : 8);
+        if (n > 8) std::memcpy(&tail, name.data() + n - 8, 8);
+    }
+    return (head * 0x9E3779B97F4A7C15u) ^ tail ^ n;
+}
+
+// The member names that one kind of request object allows, in the order in
+// which its readers refer to them, with their marks worked out at compile
+// time.
+template <std::size_t N>
+struct member_names {
+    std::array<std::string_view, N> names{};
+    std::array<std::uint64_t, N> marks{};
+    constexpr explicit member_names(const std::array<std::string_view, N>& list) : names(list) {
+        for (std::size_t i = 0; i < N; ++i) marks[i] = member_mark(list[i]);
+    }
+};
+
+// The members of one object by their place in its allowed names. Built, it
+// has checked the object as require_object_keys does (same failures, same
+// order). A member the object lacks is read through the object, so that
+// its failure is the JSON library's own; the readers fail as the member
+// readers of readers.h do.
+class member_table {
+public:
+    static constexpr std::size_t max_names = 32;
+
+    template <std::size_t N>
+    member_table(const json& object, const member_names<N>& allowed)
+        : member_table(object, allowed.names, allowed.marks) {
+        static_assert(N <= max_names);
+    }
+
+    const json* find(std::size_t place) const { return found_[place]; }
+    bool contains(std::size_t place) const { return found_[place] != nullptr; }
+    const json& at(std::size_t place) const {
+        return found_[place] != nullptr ? *found_[place] : object_.at(names_[place]);
+    }
+
+    const std::string& text(std::size_t place) const;
+    double number(std::size_t place) const;
+    std::int32_t int_in_range(std::size_t place, std::int32_t lowest, std::int32_t highest) const;
+    // The member's text, or `fallback` when absent; either must be allowed.
+    std::string enum_text(std::size_t place, std::initializer_list<std::string_view> allowed,
+                          std::string_view fallback) const;
+
+private:
+    member_table(const json& object, std::span<const std::string_view> names, std::span<const std::uint64_t> marks);
+
+    const json& object_;
+    std::span<const std::string_view> names_;
+    std::array<const json*, max_names> found_{};
+};
+
+} // namespace zrval::projection
