@@ -187,20 +187,22 @@ namespace {
 // Sizes the grid's series for months 0..H (the table views cover every
 // month; a month is filled before anything reads it), the parts in `kept`
 // left as they are, and takes the request's dates and flat discount factors
-// when given.
+// when given. The member's ages and probabilities and the service are
+// written for every month by the fill (a fill that fails leaves a grid
+// nobody reads), so they are only sized.
 void size_grid(participant_grid& g, std::size_t points, const valuation_basis& basis, shared_grid_parts kept,
                const std::vector<civil_date>* dates, const std::vector<double>* discount) {
     if (dates != nullptr)
         g.dates = *dates;
     else
         g.dates.assign(points, basis.valuation_date);
-    g.member_age.assign(points, 0.0);
-    if (!kept.service) g.service.assign(points, 0.0);
+    g.member_age.resize(points);
+    if (!kept.service) g.service.resize(points);
     if (discount != nullptr)
         g.discount_factor = *discount;
     else
         g.discount_factor.assign(points, 0.0);
-    g.member_death_probability.assign(points - 1, 0.0);
+    g.member_death_probability.resize(points - 1);
     if (!kept.spouse) {
         g.spouse_age.assign(points, 0.0);
         g.spouse_death_probability.assign(points - 1, 0.0);
