@@ -199,8 +199,10 @@ struct participant_valuation {
         liability_totals totals;
         std::int32_t eligible_cohorts = 0;
         benefit_minimums minimums;
-        scratch.trend_factors.assign(h + 1, 0.0);
-        scratch.lapse_factors.assign(h + 1, 0.0);
+        // Only factors that are read: the request's trend factors serve in
+        // place of the scratch ones, and without lapse the factor is 1.
+        if (series == nullptr) scratch.trend_factors.assign(h + 1, 0.0);
+        if (benefit.annual_lapse != 0.0) scratch.lapse_factors.assign(h + 1, 0.0);
         scratch.per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
         scratch.formula_memo.reset(h + 1);
         benefit_words words; // found at the first cohort's first payment
