@@ -146,10 +146,15 @@ std::vector<double>& request_series::trend_factors_at(double rate, std::size_t m
 }
 
 formula_amounts* request_series::formula_memo_of(const benefit_definition& benefit, const std::vector<double>& trend) {
+    if (!shares_formula_amounts(benefit)) return nullptr;
+    return amounts.formula_memo(*benefit.formula, trend, trend.size());
+}
+
+bool request_series::shares_formula_amounts(const benefit_definition& benefit) {
     // Only a program compiled in the request's cache lives as long as the
     // request; a formula timed at exit keeps no amounts by month.
-    if (!benefit.formula || benefit.shared_amounts == nullptr || benefit.formula_timing == "AtExit") return nullptr;
-    return amounts.formula_memo(*benefit.formula, trend, trend.size());
+    if (!benefit.formula || benefit.shared_amounts == nullptr || benefit.formula_timing == "AtExit") return false;
+    return amounts.reads_month_only(*benefit.formula);
 }
 
 request_series build_request_series(const valuation_basis& basis) {

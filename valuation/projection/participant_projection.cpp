@@ -203,8 +203,12 @@ struct participant_valuation {
         // place of the scratch ones, and without lapse the factor is 1.
         if (series == nullptr) scratch.trend_factors.assign(h + 1, 0.0);
         if (benefit.annual_lapse != 0.0) scratch.lapse_factors.assign(h + 1, 0.0);
-        scratch.per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
-        scratch.formula_memo.reset(h + 1);
+        // A formula whose amounts the request shares uses its memo and
+        // amounts per payment instead.
+        if (series == nullptr || !series->shares_formula_amounts(benefit)) {
+            scratch.per_payment_amounts.assign(h + 1, std::numeric_limits<double>::quiet_NaN());
+            scratch.formula_memo.reset(h + 1);
+        }
         benefit_words words; // found at the first cohort's first payment
         // Read at the first eligible cohort; the same for every later one.
         bool terms_read = false;

@@ -158,6 +158,9 @@ struct request_series {
     // factors (from trend_factors_at) are `trend`, when every member's
     // amounts at a month are the same; else null.
     formula_amounts* formula_memo_of(const benefit_definition& benefit, const std::vector<double>& trend);
+    // Whether formula_memo_of gives the benefit a memo at every trend; the
+    // benefit's cohorts then book from the request's amounts per payment.
+    bool shares_formula_amounts(const benefit_definition& benefit);
 };
 
 request_series build_request_series(const valuation_basis& basis);

@@ -11,14 +11,21 @@ formula_amounts* request_amounts::formula_memo(const formula::program& code, con
                                                std::size_t months) {
     const memo_key key{&code, &trend};
     if (last_memo_ != nullptr && key == last_memo_key_ && last_memo_->known.size() == months) return last_memo_;
-    const auto [reader, added] = month_only_.try_emplace(&code, false);
-    if (added) reader->second = reads_month_fields_only(code);
-    if (!reader->second) return nullptr;
+    if (!reads_month_only(code)) return nullptr;
     formula_amounts& memo = memos_[key];
     if (memo.known.size() != months) memo.reset(months);
     last_memo_key_ = key;
     last_memo_ = &memo;
     return &memo;
+}
+
+bool request_amounts::reads_month_only(const formula::program& code) {
+    if (&code == last_reader_) return last_reads_month_only_;
+    const auto [reader, added] = month_only_.try_emplace(&code, false);
+    if (added) reader->second = reads_month_fields_only(code);
+    last_reader_ = &code;
+    last_reads_month_only_ = reader->second;
+    return reader->second;
 }
 
 bool request_amounts::holds(const formula_amounts* memo) const {

@@ -38,6 +38,10 @@ public:
     // Whether the memo is one of this request's shared ones.
     bool holds(const formula_amounts* memo) const;
 
+    // Whether the program reads nothing but the month, its date and the
+    // trend factor (formula_memo then gives it a memo).
+    bool reads_month_only(const formula::program& code);
+
 private:
     using memo_key = std::pair<const formula::program*, const std::vector<double>*>;
     // (memo, fixed amount's bits, trend, unit kind, payments a year)
@@ -48,6 +52,8 @@ private:
     std::map<memo_key, formula_amounts> memos_;
     std::map<payment_key, std::vector<double>> per_payment_;
     // The last answers, asked for again by the next member most of the time.
+    const formula::program* last_reader_ = nullptr;
+    bool last_reads_month_only_ = false;
     memo_key last_memo_key_{nullptr, nullptr};
     formula_amounts* last_memo_ = nullptr;
     payment_key last_payment_key_{nullptr, 0, nullptr, 0, 0};
