@@ -67,6 +67,7 @@ TEST(RequestAmounts, EachMemberGetsWhatItGetsAlone) {
         member("R-07", "1955-09-09", {{nullptr, 0.02, "Annual", 4}, {by_month, 0.03, "Monthly", 12}}),
         member("R-08", "1950-03-15", {{by_month, 0.02, "Monthly", 12}, {nullptr, 0.02, "Annual", 12}}),
         member("R-09", "1956-01-01", {{by_age, 0.02, "Monthly", 12}, {by_trend, 0.05, "Monthly", 12}}),
+        member("R-10", "1948-08-20", {{by_age, 0.02, "Monthly", 12}}), // its own ages, not R-09's
     };
     const json together = zv::run_project(project_test::request(people, 36));
     for (std::size_t i = 0; i < people.size(); ++i) {
