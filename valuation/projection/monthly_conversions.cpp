@@ -8,12 +8,15 @@
 namespace zrval::projection {
 
 double monthly_conversions::at(double q, double age, bool uniform_deaths) {
+    // A non-finite age fails in the conversion whatever the rate: never
+    // answered from memory.
+    if (!std::isfinite(age)) return monthly_probability(q, age, uniform_deaths);
     std::int32_t month = 0;
     if (uniform_deaths) {
         // The month monthly_probability starts the interval at, clamped as
         // it clamps the start to 0..11/12.
         const double m = std::floor((age - std::floor(age)) * 12.0 + 1e-9);
-        if (!(m >= 0.0)) return monthly_probability(q, age, true); // NaN: its own failure
+        if (!(m >= 0.0)) return monthly_probability(q, age, true);
         month = m > 11.0 ? 11 : static_cast<std::int32_t>(m);
     }
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);

@@ -4,6 +4,8 @@
 // of age or under the other conversion, and more rates than it remembers).
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,20 @@ TEST(MonthlyConversions, FailuresAreTheConversionsOwnAndNotRemembered) {
                     EXPECT_EQ(std::string(failure.what()), "Annual probability must be in [0,1].");
                 }
             }
+        }
+    }
+}
+
+TEST(MonthlyConversions, NonFiniteAgesFailEvenForARememberedRate) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (bool uniform : {true, false}) {
+        zv::monthly_conversions conversions;
+        conversions.at(0.25, 70.0, uniform);
+        for (double age : {nan, inf, -inf}) {
+            EXPECT_THROW(zv::monthly_probability(0.25, age, uniform), std::invalid_argument);
+            EXPECT_THROW(conversions.at(0.25, age, uniform), std::invalid_argument)
+                << age << (uniform ? " uniform" : " constant");
         }
     }
 }
