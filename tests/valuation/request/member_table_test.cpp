@@ -6,20 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/valuation/failure_text.h"
+
 namespace zv = zrval::projection;
 using zv::json;
 
 namespace {
-
-template <class F>
-std::string failure_of(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Two long names that differ only in the middle share a mark, so only the
 // full comparison tells them apart.
