@@ -79,15 +79,28 @@ TEST(NumberText, EdgeValuesMatchTheLibrary) {
     EXPECT_EQ(first_difference(values), "");
 }
 
+// A value and its text as the library writes it, spelled out; both
+// printers must give it, and its negative with a '-' in front.
+struct spelled_out {
+    double value;
+    const char* text;
+};
+
+template <std::size_t N>
+void expect_spelled_out(const spelled_out (&cases)[N]) {
+    for (const spelled_out& c : cases) {
+        EXPECT_EQ(our_text(c.value), c.text);
+        EXPECT_EQ(library_text(c.value), c.text);
+        EXPECT_EQ(our_text(-c.value), std::string("-") + c.text);
+    }
+}
+
 // Where the fixed notation's layout changes: one digit after the point, the
 // most digits there can be, zeros right after the point or before the last
 // digit, the last digit stepped toward the value, and whole numbers. The
 // texts are the library's, spelled out so a change on either side shows.
 TEST(NumberText, FixedNotationBoundariesMatchTheLibrary) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {{0.5, "0.5"},
+    const spelled_out cases[] = {{0.5, "0.5"},
                  {123.4, "123.4"},
                  {499.97395087050086, "499.97395087050086"},
                  {498.3425071795863, "498.3425071795863"},
@@ -104,21 +117,14 @@ TEST(NumberText, FixedNotationBoundariesMatchTheLibrary) {
                  {12345.678900000001, "12345.6789"},
                  {1500.0, "1500.0"},
                  {999999999999999.0, "999999999999999.0"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(our_text(c.value), c.text);
-        EXPECT_EQ(library_text(c.value), c.text);
-        EXPECT_EQ(our_text(-c.value), std::string("-") + c.text);
-    }
+    expect_spelled_out(cases);
 }
 
 // Both sides of where "e" notation starts and ends, the smallest and the
 // largest doubles, and fixed texts with one digit after the point, the most
 // integral digits (ten), or zeros inside the fractional digits.
 TEST(NumberText, NotationEdgesMatchTheLibrary) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {{1e-5, "1e-05"},
+    const spelled_out cases[] = {{1e-5, "1e-05"},
                  {9.999999999999999e-06, "9.999999999999999e-06"},
                  {1.0000000000000003e-05, "1.0000000000000003e-05"},
                  {2.5e-5, "2.5e-05"},
@@ -138,11 +144,7 @@ TEST(NumberText, NotationEdgesMatchTheLibrary) {
                  {1234567.0000000002, "1234567.0000000002"},
                  {3.0000000000000004, "3.0000000000000004"},
                  {0.000123456789012345, "0.000123456789012345"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(our_text(c.value), c.text);
-        EXPECT_EQ(library_text(c.value), c.text);
-        EXPECT_EQ(our_text(-c.value), std::string("-") + c.text);
-    }
+    expect_spelled_out(cases);
 }
 
 // Where the integral part gains a digit: near every power of ten (where
