@@ -13,6 +13,21 @@ void add_liability_totals(liability_totals& into, const liability_totals& from) 
     compensated_add(into.expected_endpoint_puc_liability, from.expected_endpoint_puc_liability.sum);
 }
 
+liability_figures figures_of(const liability_totals& totals) {
+    return {totals.pvfb.sum,
+            totals.ean_accrued_liability.sum,
+            totals.ean_normal_cost.sum,
+            totals.puc_accrued_liability.sum,
+            totals.puc_normal_cost.sum,
+            totals.expected_payments.sum,
+            totals.expected_endpoint_ean_liability.sum,
+            totals.expected_endpoint_puc_liability.sum};
+}
+
+std::string table_fallback_warning(std::int64_t count) {
+    return "Formula table fallback used " + std::to_string(count) + " times.";
+}
+
 json write_liabilities(const liability_totals& totals) {
     // Appended in order into reserved room (with room for the two members a
     // benefit's result adds): the keys are known distinct, so no look-up.

@@ -1,8 +1,13 @@
 #pragma once
 // The records that the stages of the project operation share: the eight
 // running liability figures of a benefit, a participant and the project, what
-// one participant's projection hands back, and the liability object written
-// from the figures.
+// one participant's projection hands back, the liability object written from
+// the figures, and the compact records a participant's result is kept as
+// while the response is written as text.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "valuation/kernels/guards.h"
@@ -27,7 +32,49 @@ struct participant_result {
     std::vector<compensated_sum> present_values;  // by month 0..H-1
     double working_life_years = 0.0;
     liability_totals totals;
+    std::int64_t warning_count = 0; // the entries of the result's "warnings"
 };
+
+// The eight figures of a liability object, in its order.
+using liability_figures = std::array<double, 8>;
+liability_figures figures_of(const liability_totals& totals);
+
+// The member names of a liability object, in its order.
+inline constexpr std::array<const char*, 8> liability_names = {
+    "pvfb",          "eanAccruedLiability", "eanNormalCost",
+    "pucAccruedLiability", "pucNormalCost", "expectedPayments",
+    "expectedEndpointEanLiability", "expectedEndpointPucLiability"};
+
+// What a benefit's result object holds: the liability object, "id" and
+// "eligibleExitCohorts".
+struct benefit_record {
+    std::string id;
+    liability_figures figures{};
+    std::int32_t eligible_exit_cohorts = 0;
+};
+
+// What a participant's result object holds, without the object: its
+// benefits are `benefit_count` records from `first_benefit` of the request's
+// benefit records, its monthly rows the request's row set `rows`, and its
+// warnings follow from the exposure flag and the fallback count.
+struct participant_record {
+    std::string id;
+    std::string status;
+    liability_figures summary{};
+    double working_life_years = 0.0;
+    std::size_t first_benefit = 0;
+    std::size_t benefit_count = 0;
+    std::size_t rows = 0;
+    bool unextinguished_exposure = false;
+    double terminal_exposure = 0.0;
+    std::uint64_t formula_evaluations = 0;
+    std::int64_t table_fallback_count = 0;
+};
+
+// The warning texts of a participant's result.
+inline constexpr char unextinguished_exposure_warning[] =
+    "Projection stops with unextinguished exposure; values cover this finite horizon only.";
+std::string table_fallback_warning(std::int64_t count);
 
 // Adds each of the benefit's eight running sums into the participant's, in
 // the order of the record; a compensation term is never carried over.

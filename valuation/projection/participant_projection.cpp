@@ -115,6 +115,12 @@ struct cohort_liabilities {
     double endpoint_puc = 0.0;
 };
 
+// One benefit's figures and the number of cohorts it was valued on.
+struct benefit_outcome {
+    liability_totals totals;
+    std::int32_t eligible_cohorts = 0;
+};
+
 // State shared by the benefits of one participant.
 struct participant_valuation {
     const participant& member;
@@ -181,8 +187,8 @@ struct participant_valuation {
         return out;
     }
 
-    // Values one benefit on every cohort it triggers; returns its result.
-    json value_benefit(const benefit_definition& benefit, liability_totals& participant_totals) {
+    // Values one benefit on every cohort it triggers; returns its figures.
+    benefit_outcome value_benefit(const benefit_definition& benefit, liability_totals& participant_totals) {
         const std::int32_t horizon = basis.horizon_months;
         const std::size_t h = static_cast<std::size_t>(horizon);
         const bool insurance = benefit.kind == "Insurance";
@@ -309,14 +315,114 @@ struct participant_valuation {
             compensated_add(totals.expected_endpoint_puc_liability, l.endpoint_puc);
         }
 
-        json out = write_liabilities(totals);
-        json::object_t& members = out.get_ref<json::object_t&>();
-        members.emplace_back("id", benefit.id);
-        members.emplace_back("eligibleExitCohorts", eligible_cohorts);
         add_liability_totals(participant_totals, totals);
-        return out;
+        return {totals, eligible_cohorts};
     }
 };
+
+// A benefit's result object.
+json benefit_result(const benefit_definition& benefit, const benefit_outcome& outcome) {
+    json out = write_liabilities(outcome.totals);
+    json::object_t& members = out.get_ref<json::object_t&>();
+    members.emplace_back("id", benefit.id);
+    members.emplace_back("eligibleExitCohorts", outcome.eligible_cohorts);
+    return out;
+}
+
+// The participant's rows, four numbers a month, as a row set of `rows`;
+// returns its index.
+std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
+                      std::size_t h) {
+    std::vector<double> values(4 * h);
+    for (std::size_t j = 0; j < h; ++j) {
+        values[4 * j] = result.expected_payments[j];
+        values[4 * j + 1] = exits.active_beginning[j];
+        values[4 * j + 2] = exits.active_ending[j];
+        values[4 * j + 3] = result.present_values[j].sum;
+    }
+    rows.participants.push_back(std::move(values));
+    return rows.participants.size() - 1;
+}
+
+// What the participant's result needs besides its benefits and rows.
+struct participant_outcome {
+    const participant& member;
+    decrement_projection& exits; // its trace rows are taken by the object
+    const participant_result& result;
+    double terminal_exposure;
+    bool unextinguished_exposure;
+    const formula_context& formulas;
+};
+
+// The participant's result kept as a record of `rows`, its benefits' records
+// already appended from `first_benefit` on; returns the record's index.
+std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, std::size_t first_benefit,
+                        std::size_t h) {
+    const std::size_t row_set = keep_rows(rows, outcome.result, outcome.exits, h);
+    participant_record& record = rows.records.emplace_back();
+    record.id = outcome.member.id;
+    record.status = outcome.member.status;
+    record.summary = figures_of(outcome.result.totals);
+    record.working_life_years = outcome.exits.working_life_years;
+    record.first_benefit = first_benefit;
+    record.benefit_count = rows.benefits.size() - first_benefit;
+    record.rows = row_set;
+    record.unextinguished_exposure = outcome.unextinguished_exposure;
+    record.terminal_exposure = outcome.terminal_exposure;
+    record.formula_evaluations = outcome.formulas.evaluation_count;
+    record.table_fallback_count = outcome.formulas.table_fallback_count;
+    return rows.records.size() - 1;
+}
+
+// The participant's result object, with its rows as JSON rows or, with
+// `rows`, as a row set of `rows` named by a binary stand-in.
+json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
+                        bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
+    json monthly;
+    if (rows != nullptr) {
+        monthly = json::binary({}, keep_rows(*rows, outcome.result, outcome.exits, h));
+    } else {
+        monthly = json::array();
+        monthly.get_ref<json::array_t&>().reserve(h);
+        for (std::size_t j = 0; j < h; ++j) {
+            json row;
+            json::object_t& members = start_row(row, 6);
+            members.emplace_back("month", static_cast<std::int32_t>(j));
+            members.emplace_back("date", format_iso_date(grid.dates[j]));
+            members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
+            members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
+            members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
+            members.emplace_back("presentValue", outcome.result.present_values[j].sum);
+            monthly.push_back(std::move(row));
+        }
+    }
+    json warnings = json::array();
+    if (outcome.unextinguished_exposure) warnings.push_back(unextinguished_exposure_warning);
+    if (outcome.formulas.table_fallback_count > 0) {
+        warnings.push_back(table_fallback_warning(outcome.formulas.table_fallback_count));
+    }
+
+    json out;
+    // Members are reserved up front and appended in order (their keys are
+    // distinct, so no look-up): the object's storage holds its keys as const,
+    // so growing it copies every member already in, monthly rows and all.
+    json::object_t& members = start_row(out, 12);
+    members.emplace_back("id", outcome.member.id);
+    members.emplace_back("status", outcome.member.status);
+    members.emplace_back("summary", write_liabilities(outcome.result.totals));
+    members.emplace_back("workingLifeYears", outcome.exits.working_life_years);
+    members.emplace_back("benefits", std::move(benefit_results));
+    members.emplace_back("monthly", std::move(monthly));
+    members.emplace_back("warnings", std::move(warnings));
+    members.emplace_back("terminalExposureIndicator", outcome.terminal_exposure);
+    members.emplace_back("formulaEvaluations", outcome.formulas.evaluation_count);
+    members.emplace_back("tableFallbackCount", outcome.formulas.table_fallback_count);
+    if (trace) {
+        members.emplace_back("decrements", std::move(outcome.exits.trace_rows));
+        members.emplace_back("payments", std::move(payment_rows));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -374,70 +480,42 @@ void project_participant(participant_result& result, const json& object, const v
                                    payment_rows, series,   0,        exits.final_active,
                                    std::nullopt, scratch};
 
-    json benefit_results = json::array();
-    benefit_results.get_ref<json::array_t&>().reserve(member.benefits.size());
+    // With rows kept, the result is a record rather than an object (the
+    // traced participant keeps its object, trace rows and all).
+    const bool record = rows != nullptr && !trace;
+    const bool keep_result = rows == nullptr || !rows->summaries_only;
+    const std::size_t first_benefit = record ? rows->benefits.size() : 0;
+    json benefit_results;
+    if (keep_result && !record) {
+        benefit_results = json::array();
+        benefit_results.get_ref<json::array_t&>().reserve(member.benefits.size());
+    }
     for (const benefit_definition& benefit : member.benefits) {
-        benefit_results.push_back(valuation.value_benefit(benefit, result.totals));
+        const benefit_outcome outcome = valuation.value_benefit(benefit, result.totals);
+        if (!keep_result) continue;
+        if (record) {
+            rows->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
+        } else {
+            benefit_results.push_back(benefit_result(benefit, outcome));
+        }
     }
 
-    json warnings = json::array();
-    if (valuation.terminal_exposure > 1e-10) {
-        if (basis.terminal_policy == "RequireExtinguished") {
-            throw std::invalid_argument("Unextinguished terminal exposure for " + member.id +
-                                        "; extend the horizon or provide an explicit contractual stop age.");
-        }
-        warnings.push_back("Projection stops with unextinguished exposure; values cover this finite horizon only.");
+    const bool unextinguished = valuation.terminal_exposure > 1e-10;
+    if (unextinguished && basis.terminal_policy == "RequireExtinguished") {
+        throw std::invalid_argument("Unextinguished terminal exposure for " + member.id +
+                                    "; extend the horizon or provide an explicit contractual stop age.");
     }
-    if (formulas.table_fallback_count > 0) {
-        warnings.push_back("Formula table fallback used " + std::to_string(formulas.table_fallback_count) +
-                           " times.");
-    }
+    result.warning_count = static_cast<std::int64_t>(unextinguished) +
+                           static_cast<std::int64_t>(formulas.table_fallback_count > 0);
 
-    json monthly;
-    if (rows != nullptr) {
-        std::vector<double> values(4 * h);
-        for (std::size_t j = 0; j < h; ++j) {
-            values[4 * j] = result.expected_payments[j];
-            values[4 * j + 1] = exits.active_beginning[j];
-            values[4 * j + 2] = exits.active_ending[j];
-            values[4 * j + 3] = result.present_values[j].sum;
-        }
-        monthly = json::binary({}, rows->participants.size());
-        rows->participants.push_back(std::move(values));
+    const participant_outcome outcome{member, exits, result, valuation.terminal_exposure, unextinguished, formulas};
+    if (!keep_result) {
+        result.result = json();
+    } else if (record) {
+        result.result = json::binary({}, keep_record(*rows, outcome, first_benefit, h));
     } else {
-        monthly = json::array();
-        monthly.get_ref<json::array_t&>().reserve(h);
-        for (std::size_t j = 0; j < h; ++j) {
-            json row;
-            json::object_t& members = start_row(row, 6);
-            members.emplace_back("month", static_cast<std::int32_t>(j));
-            members.emplace_back("date", format_iso_date(grid.dates[j]));
-            members.emplace_back("expectedPayment", result.expected_payments[j]);
-            members.emplace_back("activeBeginning", exits.active_beginning[j]);
-            members.emplace_back("activeEnding", exits.active_ending[j]);
-            members.emplace_back("presentValue", result.present_values[j].sum);
-            monthly.push_back(std::move(row));
-        }
-    }
-
-    json& out = result.result;
-    // Members are reserved up front and appended in order (their keys are
-    // distinct, so no look-up): the object's storage holds its keys as const,
-    // so growing it copies every member already in, monthly rows and all.
-    json::object_t& members = start_row(out, 12);
-    members.emplace_back("id", member.id);
-    members.emplace_back("status", member.status);
-    members.emplace_back("summary", write_liabilities(result.totals));
-    members.emplace_back("workingLifeYears", exits.working_life_years);
-    members.emplace_back("benefits", std::move(benefit_results));
-    members.emplace_back("monthly", std::move(monthly));
-    members.emplace_back("warnings", std::move(warnings));
-    members.emplace_back("terminalExposureIndicator", valuation.terminal_exposure);
-    members.emplace_back("formulaEvaluations", formulas.evaluation_count);
-    members.emplace_back("tableFallbackCount", formulas.table_fallback_count);
-    if (trace) {
-        members.emplace_back("decrements", std::move(exits.trace_rows));
-        members.emplace_back("payments", std::move(payment_rows));
+        result.result =
+            participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows, rows, h);
     }
 }
 

@@ -222,14 +222,23 @@ json::object_t& start_row(json& row, std::size_t count);
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace);
 
-// Participants' monthly rows kept as numbers while the response is written
-// as text: a result then holds, in place of each participant's "monthly"
-// array, a binary value whose subtype indexes `participants` (a parsed
-// request can hold no binary value). Each entry holds, per month, the
-// expected payment, active at the beginning and end, and present value.
+// Participants' results kept as records and numbers while the response is
+// written as text, rather than as a JSON object each (a few dozen
+// allocations a participant). A result then holds, in place of each
+// participant's object, a binary value whose subtype indexes `records`; the
+// traced participant keeps its object, with a binary value whose subtype
+// indexes `participants` in place of its "monthly" array (a parsed request
+// can hold no binary value). Each entry of `participants` holds, per month,
+// the expected payment, active at the beginning and end, and present value.
 struct monthly_rows {
     std::vector<std::vector<double>> participants;
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
+    std::vector<participant_record> records;
+    std::vector<benefit_record> benefits; // of every record, each one's in a run
+    // Set by a caller that reads only the project's summary and warning
+    // count: no participant's rows or record are kept, and its place in the
+    // result's "participants" holds null.
+    bool summaries_only = false;
 };
 
 // The same projection with the monthly rows left in `rows` (see above) and

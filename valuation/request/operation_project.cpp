@@ -116,9 +116,11 @@ json run_project(const json& request, monthly_rows* rows) {
     // The work of the run, estimated before anything is projected: an active
     // member's cohorts can each pay over the horizon.
     std::uint64_t work = 0;
+    std::size_t benefit_total = 0;
     for (const json& p : participants) {
         const std::string status = p.contains("status") ? p.at("status").get<std::string>() : std::string();
         const std::uint64_t benefit_count = p.at("benefits").size();
+        benefit_total += benefit_count;
         work += status == "Active" ? benefit_count * months * months : benefit_count * months;
         if (work > max_projection_work) {
             throw std::invalid_argument("Debug projection work budget exceeded; split the run.");
@@ -141,7 +143,11 @@ json run_project(const json& request, monthly_rows* rows) {
     json participant_results = json::array();
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
-    if (rows != nullptr) rows->participants.reserve(rows->participants.size() + sorted.size());
+    if (rows != nullptr && !rows->summaries_only) {
+        rows->participants.reserve(rows->participants.size() + sorted.size());
+        rows->records.reserve(rows->records.size() + sorted.size());
+        rows->benefits.reserve(rows->benefits.size() + benefit_total);
+    }
     participant_result r; // its storage serves every participant in turn
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         const json* p = sorted[k].object;
@@ -158,7 +164,7 @@ json run_project(const json& request, monthly_rows* rows) {
             add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
-            warning_count += static_cast<std::int64_t>(r.result.at("warnings").size());
+            warning_count += r.warning_count;
             participant_results.push_back(std::move(r.result));
         } catch (const std::exception& failure) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());

@@ -20,9 +20,9 @@ json run_sensitivity(const json& request) {
     }
     // No run of a sensitivity request writes trace rows.
     base["traceParticipant"] = "";
-    // Only the summaries are reported: the monthly rows stay numbers rather
-    // than a JSON row for every month of every participant.
+    // Only the summaries are reported: no participant's result is kept.
     monthly_rows unused_rows;
+    unused_rows.summaries_only = true;
     json baseline = run_project(base, &unused_rows);
     const tree_release release_baseline(baseline);
     const json& baseline_summary = baseline.at("summary");
@@ -58,6 +58,7 @@ json run_sensitivity(const json& request) {
         }
 
         monthly_rows scenario_rows;
+        scenario_rows.summaries_only = true;
         json result = run_project(shifted, &scenario_rows);
         const tree_release release_result(result);
         const json& summary = result.at("summary");

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "valuation/projection/project.h"
@@ -32,6 +34,24 @@ namespace {
 bool all_finite(const std::vector<double>& values) {
     for (double x : values) {
         if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+
+bool figures_finite(const liability_figures& figures) {
+    return std::all_of(figures.begin(), figures.end(), [](double x) { return std::isfinite(x); });
+}
+
+// Whether every number a participant's record writes (its rows aside) is
+// finite; benefits outside the request's list are left to the failure met
+// when writing them.
+bool record_finite(const monthly_rows& rows, const participant_record& record) {
+    if (!figures_finite(record.summary) || !std::isfinite(record.working_life_years) ||
+        !std::isfinite(record.terminal_exposure)) {
+        return false;
+    }
+    for (std::size_t k = 0; k < record.benefit_count && record.first_benefit + k < rows.benefits.size(); ++k) {
+        if (!figures_finite(rows.benefits[record.first_benefit + k].figures)) return false;
     }
     return true;
 }
@@ -186,7 +206,8 @@ static_assert(rows_per_room * row_room <= scratch_text::max_room);
 class project_writer {
 public:
     project_writer(std::string& out, const monthly_rows& rows)
-        : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false) {}
+        : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false),
+          written_records_(rows.records.size(), false) {}
 
     void write(const json& value, int depth) {
         switch (value.type()) {
@@ -212,12 +233,7 @@ public:
             text_.put(']');
             return;
         }
-        case json::value_t::number_float: {
-            const double x = *value.get_ptr<const json::number_float_t*>();
-            if (!std::isfinite(x)) fail_non_finite();
-            text_.written(write_number(text_.room(number_text_room), x));
-            return;
-        }
+        case json::value_t::number_float: write_double(*value.get_ptr<const json::number_float_t*>()); return;
         case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
         // Written here rather than by append_json, which would flush the
         // block for each (a few times per participant).
@@ -232,6 +248,12 @@ public:
             return;
         case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
+            // An element of "participants" stands for a participant's
+            // record; a member of a participant's object for its rows.
+            if (depth == 2) {
+                write_record(static_cast<std::size_t>(value.get_binary().subtype()));
+                return;
+            }
             if (depth <= 3) {
                 write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
                 return;
@@ -242,13 +264,16 @@ public:
         append_json(text_.flushed(), value);
     }
 
-    // Closes the envelope. Row sets that no stand-in named are not written;
-    // they must still hold only finite numbers.
+    // Closes the envelope. Row sets and records that no stand-in named are
+    // not written; they must still hold only finite numbers.
     void finish() {
         text_.put('}');
         text_.flush();
         for (std::size_t i = 0; i < written_.size(); ++i) {
             if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
+        }
+        for (std::size_t i = 0; i < written_records_.size(); ++i) {
+            if (!written_records_[i] && !record_finite(rows_, rows_.records[i])) fail_non_finite();
         }
     }
 
@@ -279,6 +304,81 @@ private:
         p += value.size();
         *p++ = '"';
         text_.written(p);
+    }
+
+    void write_double(double x) {
+        if (!std::isfinite(x)) fail_non_finite();
+        text_.written(write_number(text_.room(number_text_room), x));
+    }
+
+    // A fixed text (a literal).
+    template <std::size_t N>
+    void write_fixed(const char (&text)[N]) {
+        text_.written(put(text_.room(N - 1), text));
+    }
+
+    // The members of a liability object, without its braces.
+    void write_figures(const liability_figures& figures) {
+        static constexpr const char* heads[] = {
+            "\"pvfb\":",          ",\"eanAccruedLiability\":",          ",\"eanNormalCost\":",
+            ",\"pucAccruedLiability\":", ",\"pucNormalCost\":",          ",\"expectedPayments\":",
+            ",\"expectedEndpointEanLiability\":", ",\"expectedEndpointPucLiability\":"};
+        static_assert(std::size(heads) == std::tuple_size_v<liability_figures>);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (!std::isfinite(figures[i])) fail_non_finite();
+            const std::size_t length = std::char_traits<char>::length(heads[i]);
+            char* p = text_.room(length + number_text_room);
+            std::memcpy(p, heads[i], length);
+            text_.written(write_number(p + length, figures[i]));
+        }
+    }
+
+    // A participant's record, as its result object would be written: the
+    // same members in the same order, the same texts and numbers.
+    void write_record(std::size_t index) {
+        const participant_record& record = rows_.records.at(index);
+        write_fixed("{\"id\":");
+        write_text(record.id);
+        write_fixed(",\"status\":");
+        write_text(record.status);
+        write_fixed(",\"summary\":{");
+        write_figures(record.summary);
+        write_fixed("},\"workingLifeYears\":");
+        write_double(record.working_life_years);
+        write_fixed(",\"benefits\":[");
+        for (std::size_t k = 0; k < record.benefit_count; ++k) {
+            const benefit_record& benefit = rows_.benefits.at(record.first_benefit + k);
+            if (k > 0) text_.put(',');
+            text_.put('{');
+            write_figures(benefit.figures);
+            write_fixed(",\"id\":");
+            write_text(benefit.id);
+            write_fixed(",\"eligibleExitCohorts\":");
+            write_integer(benefit.eligible_exit_cohorts);
+            text_.put('}');
+        }
+        write_fixed("],\"monthly\":");
+        write_participant_rows(record.rows);
+        write_fixed(",\"warnings\":[");
+        if (record.unextinguished_exposure) {
+            write_fixed("\"");
+            write_fixed(unextinguished_exposure_warning);
+            write_fixed("\"");
+        }
+        if (record.table_fallback_count > 0) {
+            if (record.unextinguished_exposure) text_.put(',');
+            write_fixed("\"Formula table fallback used ");
+            write_integer(record.table_fallback_count);
+            write_fixed(" times.\"");
+        }
+        write_fixed("],\"terminalExposureIndicator\":");
+        write_double(record.terminal_exposure);
+        write_fixed(",\"formulaEvaluations\":");
+        write_integer(record.formula_evaluations);
+        write_fixed(",\"tableFallbackCount\":");
+        write_integer(record.table_fallback_count);
+        text_.put('}');
+        written_records_[index] = true;
     }
 
     // Digits as the library writes them ('-' and the decimal digits).
@@ -314,6 +414,7 @@ private:
     const monthly_rows& rows_;
     const row_heads heads_;
     std::vector<bool> written_;
+    std::vector<bool> written_records_;
 };
 
 // The failure to report when writing failed: a non-finite number anywhere
@@ -323,6 +424,9 @@ void check_all_finite(const json& result, const monthly_rows& rows) {
     finite_guard(result);
     for (const std::vector<double>& values : rows.participants) {
         if (!all_finite(values)) fail_non_finite();
+    }
+    for (const participant_record& record : rows.records) {
+        if (!record_finite(rows, record)) fail_non_finite();
     }
 }
 
