@@ -228,6 +228,24 @@ TEST(SensitivityOperation, FiguresAreThoseOfTheProjectRuns) {
               shifted_alone.at("summary").at("pvfb").get<double>() - alone.at("summary").at("pvfb").get<double>());
 }
 
+// The runs keep no participant's result, yet count every participant's
+// warnings of both kinds.
+TEST(SensitivityOperation, WarningsCountedWithoutParticipantResults) {
+    json warned = project_test::retiree("R1");
+    warned["formulaSchema"] = "T\tfactors\tFactor\tdouble\tFallback\t0.25\t1\nA\tKey\tinteger\t1,2\nC\t0.5,0.6\n";
+    warned["benefits"][0].erase("amount");
+    warned["benefits"][0]["formula"] = "return 500.0 * Factor[month(Current.Date)];";
+    const json base = project_test::request({warned, project_test::retiree("R2")}, 12);
+    const json request = {
+        {"operation", "sensitivity"},
+        {"base", base},
+        {"scenarios", {{{"id", "none"}, {"discountShift", 0}, {"salaryGrowthShift", 0}, {"trendShift", 0}}}}};
+    const json result = zv::run_sensitivity(request);
+    // Both members stop with exposure left; only R1 falls back to a table.
+    EXPECT_EQ(zv::run_project(base).at("warningCount"), 3);
+    EXPECT_EQ(result.at("scenarios")[0].at("warningCount"), 3);
+}
+
 // Participants compiled in one request share a program only when schema,
 // formula text and return type all agree.
 TEST(OperationProject, FormulasCompileAgainstEachParticipantsOwnSchema) {

@@ -33,7 +33,21 @@ TEST(ProjectText, MatchesTheWholeDump) {
     odd["participants"][2]["benefits"][0]["annualLapse"] = 0.1;
     odd["title"] = "Caf\u00e9 \"test\"";
     json one_month = project_test::request({project_test::retiree("R1")}, 1);
-    for (const json& request : {sample, odd, one_month}) {
+    // Several benefits with ids to escape, and warnings of both kinds.
+    json warned = project_test::retiree("W\u0001\u00e9-long-enough-to-leave-the-string");
+    warned["formulaSchema"] = "T\tfactors\tFactor\tdouble\tFallback\t0.25\t1\nA\tKey\tinteger\t1,2\nC\t0.5,0.6\n";
+    json& by_date = warned["benefits"][0];
+    by_date.erase("amount");
+    by_date["formula"] = "return 500.0 * Factor[month(Current.Date)];";
+    json lump = project_test::annuity("InPayment", -0.0);
+    lump["id"] = "Lump \"sum\"\\\u2603";
+    warned["benefits"].push_back(lump);
+    json insured = project_test::annuity("Death", 1e-7);
+    insured["id"] = "Insurance-benefit-with-a-long-id";
+    insured["kind"] = "Insurance";
+    warned["benefits"].push_back(insured);
+    json benefits = project_test::request({warned, project_test::retiree("R\t9")}, 14, 0.02);
+    for (const json& request : {sample, odd, one_month, benefits}) {
         const std::string text = zv::evaluate_json(request.dump());
         EXPECT_EQ(text, whole_dump(request));
         EXPECT_TRUE(json::parse(text).at("success").get<bool>());
@@ -48,11 +62,30 @@ TEST(ProjectText, StandInsHoldTheirRows) {
     ASSERT_EQ(rows.dates.size(), 3u);
     EXPECT_EQ(rows.dates[2], "2026-03-01");
     // In participant-ID order, each with four numbers a month.
+    // Each participant's place holds a stand-in for its record, which
+    // names its rows.
     const json& first = result.at("participants").at(0);
-    EXPECT_EQ(first.at("id"), "R1");
-    ASSERT_TRUE(first.at("monthly").is_binary());
-    EXPECT_EQ(first.at("monthly").get_binary().subtype(), 0u);
+    ASSERT_TRUE(first.is_binary());
+    const zv::participant_record& record = rows.records.at(first.get_binary().subtype());
+    EXPECT_EQ(record.id, "R1");
+    EXPECT_EQ(record.rows, 0u);
     EXPECT_EQ(rows.participants[0].size(), 12u);
+}
+
+// The traced participant keeps its whole object, its rows named in it.
+TEST(ProjectText, TracedParticipantKeepsItsObject) {
+    zv::monthly_rows rows;
+    json request = project_test::request({project_test::retiree("R2"), project_test::retiree("R1")}, 3);
+    request["traceParticipant"] = "R2";
+    const json result = zv::run_project(request, &rows);
+    const json& traced = result.at("participants").at(1);
+    ASSERT_TRUE(traced.is_object());
+    EXPECT_EQ(traced.at("id"), "R2");
+    EXPECT_TRUE(traced.at("monthly").is_binary());
+    EXPECT_TRUE(traced.contains("payments"));
+    ASSERT_EQ(rows.records.size(), 1u);
+    EXPECT_EQ(rows.records[0].id, "R1");
+    EXPECT_EQ(zv::write_project_envelope(result, rows), zv::evaluate_json(request.dump()));
 }
 
 TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
@@ -87,7 +120,10 @@ TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
 // library writes them.
 TEST(ProjectText, ScalarsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
     zv::monthly_rows rows;
-    json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 2), &rows);
+    // Traced, so that the participant's result is an object to add to.
+    json request = project_test::request({project_test::retiree("R1")}, 2);
+    request["traceParticipant"] = "R1";
+    json result = zv::run_project(request, &rows);
     const json extra = {{"yes", true},
                         {"no", false},
                         {"none", nullptr},
@@ -116,19 +152,49 @@ TEST(ProjectText, NonFiniteNumberWinsWhereverItIs) {
     };
     const fault faults[] = {
         {"deep in the result",
-         [](json& result, zv::monthly_rows&, double x) { result["participants"][1]["benefits"][0]["pvfb"] = x; },
+         [](json& result, zv::monthly_rows&, double x) { result["annual"][0]["expectedPayment"] = x; },
+         "Calculation exceeded finite numeric range."},
+        {"in a benefit's record",
+         [](json&, zv::monthly_rows& rows, double x) { rows.benefits[rows.records[1].first_benefit].figures[7] = x; },
+         "Calculation exceeded finite numeric range."},
+        {"in a benefit's record, before text that is not UTF-8",
+         [](json&, zv::monthly_rows& rows, double x) {
+             rows.benefits[rows.records[0].first_benefit].figures[0] = x;
+             rows.records[1].id = std::string("R\xC3", 2);
+         },
+         "Calculation exceeded finite numeric range."},
+        {"in a later record's benefit, after text that is not UTF-8",
+         [](json&, zv::monthly_rows& rows, double x) {
+             rows.records[0].id = std::string("R\xC3", 2);
+             rows.benefits[rows.records[1].first_benefit].figures[3] = x;
+         },
+         "Calculation exceeded finite numeric range."},
+        {"in a later record's own figures, after text that is not UTF-8",
+         [](json&, zv::monthly_rows& rows, double x) {
+             rows.records[0].status = std::string("R\xC3", 2);
+             rows.records[1].terminal_exposure = x;
+         },
          "Calculation exceeded finite numeric range."},
         {"in a later row, after text that is not UTF-8",
-         [](json& result, zv::monthly_rows& rows, double x) {
-             result["participants"][0]["id"] = std::string("R\xC3", 2);
+         [](json&, zv::monthly_rows& rows, double x) {
+             rows.records[0].id = std::string("R\xC3", 2);
              rows.participants[1][7] = x;
          },
          "Calculation exceeded finite numeric range."},
         {"in rows that no participant names",
          [](json&, zv::monthly_rows& rows, double x) { rows.participants.push_back({1.0, 2.0, 3.0, x}); },
          "Calculation exceeded finite numeric range."},
+        {"in a record that no participant names",
+         [](json&, zv::monthly_rows& rows, double x) {
+             rows.records.push_back(rows.records[0]);
+             rows.records.back().summary[2] = x;
+         },
+         "Calculation exceeded finite numeric range."},
         {"nowhere, with text that is not UTF-8",
-         [](json& result, zv::monthly_rows&, double) { result["participants"][1]["id"] = std::string("R\xC3", 2); },
+         [](json&, zv::monthly_rows& rows, double) { rows.records[1].id = std::string("R\xC3", 2); },
+         "[json.exception.type_error.316]"},
+        {"nowhere, with a benefit id that is not UTF-8",
+         [](json&, zv::monthly_rows& rows, double) { rows.benefits[0].id = std::string("B\xE2\x98", 3); },
          "[json.exception.type_error.316]"},
     };
     for (const fault& f : faults) {
