@@ -442,13 +442,14 @@ void project_participant(participant_result& result, const json& object, const v
                          const table_set& tables, bool trace, monthly_rows* rows, request_series* series) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
     // With the request's series, the grid, the exits and the benefits'
-    // scratch reuse the storage of the participant before.
-    participant_grid own_grid;
-    decrement_projection own_exits;
-    benefit_scratch own_scratch;
-    participant_grid& grid = series != nullptr ? series->grid : own_grid;
-    decrement_projection& exits = series != nullptr ? series->exits : own_exits;
-    benefit_scratch& scratch = series != nullptr ? series->scratch : own_scratch;
+    // scratch reuse the storage of the participant before; storage of its
+    // own is made only without one (empty exits already hold an array).
+    std::optional<participant_grid> own_grid;
+    std::optional<decrement_projection> own_exits;
+    std::optional<benefit_scratch> own_scratch;
+    participant_grid& grid = series != nullptr ? series->grid : own_grid.emplace();
+    decrement_projection& exits = series != nullptr ? series->exits : own_exits.emplace();
+    benefit_scratch& scratch = series != nullptr ? series->scratch : own_scratch.emplace();
     if (series == nullptr || !series->grid_of.same_as(member)) {
         // Forgotten first: a failed fill leaves no grid to reuse. The
         // survival curves follow from the grid's death probabilities.
@@ -461,8 +462,8 @@ void project_participant(participant_result& result, const json& object, const v
     }
     fill_decrements(exits, member, basis, tables, grid, trace);
 
-    formula_context own_formulas;
-    formula_context& formulas = series != nullptr ? series->formula_values : own_formulas;
+    std::optional<formula_context> own_formulas;
+    formula_context& formulas = series != nullptr ? series->formula_values : own_formulas.emplace();
     set_formula_inputs(formulas, member, object, grid);
     scenario_builder scenario(formulas, grid);
     const projection_tables view{tables, grid.dates};
