@@ -344,6 +344,27 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
     return rows.participants.size() - 1;
 }
 
+// Values each benefit, adding its figures into `totals`; its result is kept
+// as a record of `records` when given, else as an object of the returned
+// array with `objects`, else not at all.
+json value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
+                    liability_totals& totals, monthly_rows* records, bool objects) {
+    json results;
+    if (objects) {
+        results = json::array();
+        results.get_ref<json::array_t&>().reserve(benefits.size());
+    }
+    for (const benefit_definition& benefit : benefits) {
+        const benefit_outcome outcome = valuation.value_benefit(benefit, totals);
+        if (records != nullptr) {
+            records->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
+        } else if (objects) {
+            results.push_back(benefit_result(benefit, outcome));
+        }
+    }
+    return results;
+}
+
 // What the participant's result needs besides its benefits and rows.
 struct participant_outcome {
     const participant& member;
@@ -486,20 +507,8 @@ void project_participant(participant_result& result, const json& object, const v
     const bool record = rows != nullptr && !trace;
     const bool keep_result = rows == nullptr || !rows->summaries_only;
     const std::size_t first_benefit = record ? rows->benefits.size() : 0;
-    json benefit_results;
-    if (keep_result && !record) {
-        benefit_results = json::array();
-        benefit_results.get_ref<json::array_t&>().reserve(member.benefits.size());
-    }
-    for (const benefit_definition& benefit : member.benefits) {
-        const benefit_outcome outcome = valuation.value_benefit(benefit, result.totals);
-        if (!keep_result) continue;
-        if (record) {
-            rows->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
-        } else {
-            benefit_results.push_back(benefit_result(benefit, outcome));
-        }
-    }
+    json benefit_results = value_benefits(valuation, member.benefits, result.totals,
+                                          keep_result && record ? rows : nullptr, keep_result && !record);
 
     const bool unextinguished = valuation.terminal_exposure > 1e-10;
     if (unextinguished && basis.terminal_policy == "RequireExtinguished") {
