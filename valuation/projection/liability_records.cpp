@@ -25,7 +25,7 @@ liability_figures figures_of(const liability_totals& totals) {
 }
 
 std::string table_fallback_warning(std::int64_t count) {
-    return "Formula table fallback used " + std::to_string(count) + " times.";
+    return table_fallback_warning_head + std::to_string(count) + table_fallback_warning_tail;
 }
 
 json write_liabilities(const liability_totals& totals) {

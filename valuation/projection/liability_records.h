@@ -39,12 +39,6 @@ struct participant_result {
 using liability_figures = std::array<double, 8>;
 liability_figures figures_of(const liability_totals& totals);
 
-// The member names of a liability object, in its order.
-inline constexpr std::array<const char*, 8> liability_names = {
-    "pvfb",          "eanAccruedLiability", "eanNormalCost",
-    "pucAccruedLiability", "pucNormalCost", "expectedPayments",
-    "expectedEndpointEanLiability", "expectedEndpointPucLiability"};
-
 // What a benefit's result object holds: the liability object, "id" and
 // "eligibleExitCohorts".
 struct benefit_record {
@@ -71,9 +65,13 @@ struct participant_record {
     std::int64_t table_fallback_count = 0;
 };
 
-// The warning texts of a participant's result.
+// The warning texts of a participant's result: the exposure left at the
+// horizon, and the count of table look-ups that fell back, written between
+// a head and a tail.
 inline constexpr char unextinguished_exposure_warning[] =
     "Projection stops with unextinguished exposure; values cover this finite horizon only.";
+inline constexpr char table_fallback_warning_head[] = "Formula table fallback used ";
+inline constexpr char table_fallback_warning_tail[] = " times.";
 std::string table_fallback_warning(std::int64_t count);
 
 // Adds each of the benefit's eight running sums into the participant's, in

@@ -234,15 +234,17 @@ struct monthly_rows {
     std::vector<std::vector<double>> participants;
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
     std::vector<participant_record> records;
-    std::vector<benefit_record> benefits; // of every record, each one's in a run
+    std::vector<benefit_record> benefits; // of every record, each record's in a run
     // Set by a caller that reads only the project's summary and warning
     // count: no participant's rows or record are kept, and its place in the
     // result's "participants" holds null.
     bool summaries_only = false;
 };
 
-// The same projection with the monthly rows left in `rows` (see above) and
-// the request's shared series taken from `series` when given.
+// The same projection with the participant's result and monthly rows left
+// in `rows` (see above; its result is then the stand-in, or null when only
+// summaries are kept) and the request's shared series taken from `series`
+// when given.
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
                                        bool trace, monthly_rows* rows, request_series* series = nullptr);
 // The same projection written into `result`, whose storage is reused.

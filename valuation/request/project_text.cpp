@@ -306,6 +306,7 @@ private:
         text_.written(p);
     }
 
+    // A number, failing where the library would write null.
     void write_double(double x) {
         if (!std::isfinite(x)) fail_non_finite();
         text_.written(write_number(text_.room(number_text_room), x));
@@ -319,10 +320,14 @@ private:
 
     // The members of a liability object, without its braces.
     void write_figures(const liability_figures& figures) {
-        static constexpr const char* heads[] = {
-            "\"pvfb\":",          ",\"eanAccruedLiability\":",          ",\"eanNormalCost\":",
-            ",\"pucAccruedLiability\":", ",\"pucNormalCost\":",          ",\"expectedPayments\":",
-            ",\"expectedEndpointEanLiability\":", ",\"expectedEndpointPucLiability\":"};
+        static constexpr const char* heads[] = {"\"pvfb\":",
+                                                ",\"eanAccruedLiability\":",
+                                                ",\"eanNormalCost\":",
+                                                ",\"pucAccruedLiability\":",
+                                                ",\"pucNormalCost\":",
+                                                ",\"expectedPayments\":",
+                                                ",\"expectedEndpointEanLiability\":",
+                                                ",\"expectedEndpointPucLiability\":"};
         static_assert(std::size(heads) == std::tuple_size_v<liability_figures>);
         for (std::size_t i = 0; i < figures.size(); ++i) {
             if (!std::isfinite(figures[i])) fail_non_finite();
@@ -367,9 +372,11 @@ private:
         }
         if (record.table_fallback_count > 0) {
             if (record.unextinguished_exposure) text_.put(',');
-            write_fixed("\"Formula table fallback used ");
+            write_fixed("\"");
+            write_fixed(table_fallback_warning_head);
             write_integer(record.table_fallback_count);
-            write_fixed(" times.\"");
+            write_fixed(table_fallback_warning_tail);
+            write_fixed("\"");
         }
         write_fixed("],\"terminalExposureIndicator\":");
         write_double(record.terminal_exposure);
