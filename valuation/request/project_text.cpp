@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -320,21 +321,20 @@ private:
 
     // The members of a liability object, without its braces.
     void write_figures(const liability_figures& figures) {
-        static constexpr const char* heads[] = {"\"pvfb\":",
-                                                ",\"eanAccruedLiability\":",
-                                                ",\"eanNormalCost\":",
-                                                ",\"pucAccruedLiability\":",
-                                                ",\"pucNormalCost\":",
-                                                ",\"expectedPayments\":",
-                                                ",\"expectedEndpointEanLiability\":",
-                                                ",\"expectedEndpointPucLiability\":"};
+        static constexpr std::string_view heads[] = {"\"pvfb\":",
+                                                     ",\"eanAccruedLiability\":",
+                                                     ",\"eanNormalCost\":",
+                                                     ",\"pucAccruedLiability\":",
+                                                     ",\"pucNormalCost\":",
+                                                     ",\"expectedPayments\":",
+                                                     ",\"expectedEndpointEanLiability\":",
+                                                     ",\"expectedEndpointPucLiability\":"};
         static_assert(std::size(heads) == std::tuple_size_v<liability_figures>);
         for (std::size_t i = 0; i < figures.size(); ++i) {
             if (!std::isfinite(figures[i])) fail_non_finite();
-            const std::size_t length = std::char_traits<char>::length(heads[i]);
-            char* p = text_.room(length + number_text_room);
-            std::memcpy(p, heads[i], length);
-            text_.written(write_number(p + length, figures[i]));
+            char* p = text_.room(heads[i].size() + number_text_room);
+            std::memcpy(p, heads[i].data(), heads[i].size());
+            text_.written(write_number(p + heads[i].size(), figures[i]));
         }
     }
 
