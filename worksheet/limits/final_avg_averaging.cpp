@@ -38,9 +38,9 @@ double MonthPay(const qnFinalAvgWork& w, std::int32_t m) {
 }
 
 // Pay of the period from `from` (a first of month) up to, not including,
-// `to`. The limit is capped once per period, so pay uneven within a year is
-// not cut: a month is held to a twelfth of its plan year's limit, a
-// year-based period (whole or part) to the limit of the plan year it starts in.
+// `to`, capped once for the whole period so that pay uneven within a year is
+// not cut: a month to a twelfth of its plan year's limit, a year-based
+// period (whole or part) to the limit of the plan year it starts in.
 double SpanPay(const qnFinalAvgWork& w, const Grid& g, std::int32_t from, std::int32_t to) {
     double pay = 0.0;
     for (std::int32_t m = MonthIndex(w, from); m < MonthIndex(w, to); ++m) pay += MonthPay(w, m);
