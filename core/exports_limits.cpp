@@ -131,7 +131,9 @@ double ProjectedLimit(const Series& s, std::int32_t type, std::int32_t lawYear, 
     n = std::min(n, 10);
     if (!rounded) return value;
     for (std::int32_t k = 0; k < n && index - k >= s.first; ++k) value = std::max(value, s.At(index - k));
-    const double d = LimitUnit(type, lawYear, limitYear);
+    // A published figure stands as published: before 1995 the limits were
+    // not multiples of today's increments (415(b) was 112,221 in 1992).
+    const double d = limitYear <= L ? 1.0 : LimitUnit(type, lawYear, limitYear);
     return std::trunc(value / d + 1e-12) * d;
 }
 

@@ -112,11 +112,11 @@ TEST_F(ExportsTest, PlanLimitRules) {
     EXPECT_EQ(Limit(1, 2026, 2028, -0.05), 290000);
     EXPECT_EQ(Limit(0, 1988, 2020), 9999999.0);
     EXPECT_EQ(Limit(0, 2020, 1988), 200000.0);
-    EXPECT_EQ(Limit(1, 2026, 1995), 135000);  // before the series: its first value
+    EXPECT_EQ(Limit(1, 2026, 1988), 98064);  // before the series: its first value
 
     double v = -7;
     EXPECT_EQ(qn_USPensionLimit(7, 2026, 2026, 0.03, 0, &v, 4), QN_STATUS_NO_SUCH_VALUE);
-    EXPECT_EQ(qn_USPensionLimit(1, 1999, 2026, 0.03, 0, &v, 4), QN_STATUS_BEFORE_FIRST_YEAR);
+    EXPECT_EQ(qn_USPensionLimit(1, 1988, 2026, 0.03, 0, &v, 4), QN_STATUS_BEFORE_FIRST_YEAR);
     EXPECT_EQ(qn_USPensionLimit(1, 2026, 2026, 0.03, 5, &v, 4), QN_STATUS_NO_SUCH_VALUE);
     EXPECT_EQ(v, -7);
 

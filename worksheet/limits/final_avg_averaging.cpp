@@ -17,6 +17,14 @@ struct Periods {
     int count = 0;
 };
 
+// The period length in months and the first period boundary on or after
+// hire and the last one on or before termination.
+struct Grid {
+    std::int32_t months;
+    std::int32_t firstWhole;
+    std::int32_t lastBoundary;
+};
+
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 double PlanYearLimit(const qnFinalAvgWork& w, std::int32_t date) {
@@ -26,17 +34,17 @@ double PlanYearLimit(const qnFinalAvgWork& w, std::int32_t date) {
 
 double MonthPay(const qnFinalAvgWork& w, std::int32_t m) {
     if (m < 0 || m >= w.months) return 0.0;
-    double pay = w.monthlySalary[At(m)] + (w.noBonus ? 0.0 : w.monthlyBonus[At(m)]);
-    if (w.apply401a17)
-        pay = std::min(pay, PlanYearLimit(w, qnAddYearsMonthsDays(qnFirstOfMonth(w.doh), 0, m, 0)) / 12.0);
-    return pay;
+    return w.monthlySalary[At(m)] + (w.noBonus ? 0.0 : w.monthlyBonus[At(m)]);
 }
 
-// Pay from `from` (a first of month) up to, not including, `to`.
-double SpanPay(const qnFinalAvgWork& w, std::int32_t from, std::int32_t to) {
+// Pay of the period from `from` (a first of month) up to, not including,
+// `to`, capped once for the whole period so that pay uneven within a year is
+// not cut: a month to a twelfth of its plan year's limit, a year-based
+// period (whole or part) to the limit of the plan year it starts in.
+double SpanPay(const qnFinalAvgWork& w, const Grid& g, std::int32_t from, std::int32_t to) {
     double pay = 0.0;
     for (std::int32_t m = MonthIndex(w, from); m < MonthIndex(w, to); ++m) pay += MonthPay(w, m);
-    if (w.apply401a17) pay = std::min(pay, PlanYearLimit(w, from));
+    if (w.apply401a17) pay = std::min(pay, PlanYearLimit(w, from) * g.months / 12.0);
     return pay;
 }
 
@@ -58,14 +66,6 @@ double HighestAverage(Periods& p, int n, bool consecutive) {
     }
     return best / n;
 }
-
-// The period length in months and the first period boundary on or after
-// hire and the last one on or before termination.
-struct Grid {
-    std::int32_t months;
-    std::int32_t firstWhole;
-    std::int32_t lastBoundary;
-};
 
 // The first period boundary on or after the date, periods starting in `month`.
 std::int32_t BoundaryOnOrAfter(std::int32_t date, std::int32_t month) {
@@ -94,9 +94,9 @@ double WindowAverage(const qnFinalAvgWork& w, const Grid& g, int whole, int look
     const int wholeTaken = std::min(whole, partial ? lookback - 1 : lookback);
     for (int i = wholeTaken; i >= 1; --i) {
         const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);
-        p.pay[At(p.count++)] = SpanPay(w, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
+        p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
     }
-    if (partial) p.pay[At(p.count++)] = SpanPay(w, g.lastBoundary, qnFirstOfNextMonth(w.dot));
+    if (partial) p.pay[At(p.count++)] = SpanPay(w, g, g.lastBoundary, qnFirstOfNextMonth(w.dot));
     return HighestAverage(p, w.averagePeriod, w.consecutive);
 }
 
@@ -123,7 +123,7 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
         p.count = 0;
         for (int i = whole; i >= 1; --i) {
             const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);
-            p.pay[At(p.count++)] = SpanPay(w, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
+            p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
         }
         average = HighestAverage(p, whole, true);
     } else {

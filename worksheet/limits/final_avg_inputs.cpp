@@ -180,7 +180,7 @@ bool CheckAssumptions(bool bonusHistoryGiven, qnFinalAvgWork& w, FinalAvgFailure
         return fail(u"Cannot calculate a monthly limited compensation average that is non-consecutive.  It is "
                     u"unclear exactly how that would work -- please let us know if you understand how to do it.",
                     true);
-    if (w.doh <= w.dob) return fail(u"Invalid dates -- check to ensure DOB < DOH < DOT");
+    if (w.doh < w.dob) return fail(u"Invalid dates -- check to ensure DOB < DOH < DOT");
     if (w.ssdoc < w.dot) return fail(u"Invalid dates -- SSDOC must not precede DOT");
     return true;
 }

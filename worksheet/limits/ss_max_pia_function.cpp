@@ -1,10 +1,8 @@
 // SSMaxPIA: the primary insurance amount of a worker who earned at least the
 // taxable wage base every year, or the exhibit of its calculation.
 #include <algorithm>
-#include <array>
 
 #include "addin/code_set.h"
-#include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "worksheet/limits/caller_range.h"
@@ -25,20 +23,14 @@ bool NotGiven(const CXlOper& value) {
     return !v.IsInitialized() || v.IsMissing() || v.IsNil();
 }
 
-// A one-cell caller learns the size to select; a larger range receives the
-// exhibit, grown to the range.
+// The exhibit is the result whatever the calling range: as many rows as the
+// calculation needs, or as the range has when it is taller.
 CXlOper* PIAExhibit(CXlOper& result, const qnPIAInput& input) {
     const std::optional<limits::CallerSize> caller = limits::CallerDims();
     if (!caller) return CXlOper::RetError(xlerrNA);
     const qnPIADates dates = qnPIADerive(input);
     if (dates.entries > kPIAEarningsYears) return CXlOper::RetError(xlerrValue);
     const int needed = qnPIAExhibitRows(dates);
-    if (caller->rows == 1 && caller->columns == 1) {
-        std::array<char16_t, 64> text{};
-        addin::qnEntryPointTable.qn_ExhibitSizeStr(needed, kPIAExhibitColumns, text.data());
-        result.SetString(text.data());
-        return &result;
-    }
     const int rows = std::min(kMostExhibitRows, std::max(caller->rows, needed));
     if (!result.AllocArray(rows, kPIAExhibitColumns, CXlOper(u""))) return CXlOper::RetError(xlerrValue);
     qnPIA(input, &result);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "runtime/serial_date.h"
 #include "tests/worksheet/limits/limits_host.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
          salaries, none,
          "Cannot calculate a monthly limited compensation average that is non-consecutive.  It is unclear exactly "
          "how that would work -- please let us know if you understand how to do it."},
-        {Assumptions({{"DOB", N(kDoh)}}), salaries, none, "Invalid dates -- check to ensure DOB < DOH < DOT"},
+        {Assumptions({{"DOB", N(kDoh + 1)}}), salaries, none, "Invalid dates -- check to ensure DOB < DOH < DOT"},
         {Assumptions({{"SSDOC", N(kDot - 1)}}), salaries, none, "Invalid dates -- SSDOC must not precede DOT"},
         {Assumptions(), Value::Array(1, 3, {N(2020), N(1), N(2)}), none,
          "Salary history should have two columns and at least 1 item."},
@@ -123,6 +124,8 @@ TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
     EXPECT_EQ(Final(cases[3].assumptions, salaries, none, 0), kValueError);
     EXPECT_EQ(Final(cases[4].assumptions, salaries, none, 0), T(cases[4].message));
     EXPECT_EQ(Final(cases[7].assumptions, salaries, none, -1), T(cases[7].message));
+    // Hired on the day of birth: accepted.
+    EXPECT_NEAR(Final(Assumptions({{"DOB", N(kDoh)}}), salaries, none, 0).num, 211000.0 / 3, 1e-6);
 }
 
 TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
@@ -130,11 +133,76 @@ TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
     EXPECT_NEAR(Final(Assumptions(), salaries, Value::MissingArg(), 0).num, 60000.0, 1e-6);
 }
 
-TEST(FinalAvgComp2Function, TooManyHistoryRowsAnswerValueError) {
+// `rows` history rows, one a day from hire.
+Value DailyRows(int rows) {
     std::vector<Value> cells;
-    for (int i = 0; i < 300; ++i) cells.push_back(N(kDoh + i)), cells.push_back(N(1000));
-    const Value v = Final(Assumptions(), Value::Array(300, 2, cells), Value::MissingArg(), 1);
-    EXPECT_EQ(v, kValueError);
+    for (int i = 0; i < rows; ++i) cells.push_back(N(kDoh + i)), cells.push_back(N(1000));
+    return Value::Array(rows, 2, cells);
+}
+
+TEST(FinalAvgComp2Function, ProjectionCapacities) {
+    // A schedule holds 256 entries: the rows (here from hire, so none is
+    // added before them) and the closing entry at termination. 128 plan
+    // years hold at most 1536 months, within the 2048 the months hold.
+    const std::int32_t hired = qnDateSerial(1, 1, 1950);
+    auto career = [hired](int lastYear) {
+        const double dot = qnDateSerial(1, 1, lastYear + 1);
+        return Assumptions({{"DOB", N(qnDateSerial(1, 1, 1930))}, {"DOH", N(hired)}, {"EarningsAsOf", N(dot - 1)},
+                            {"ValuationDate", N(dot)}, {"DOT", N(dot)}});
+    };
+    const Value careerSalary = Value::Array(1, 2, {N(1950), N(50000)});
+    const Value none = Value::MissingArg();
+    struct Case {
+        const char* what;
+        Value assumptions, salary, bonus;
+        bool fits;
+    } cases[] = {
+        {"255 salary rows", Assumptions(), DailyRows(255), none, true},
+        {"256 salary rows", Assumptions(), DailyRows(256), none, false},
+        {"300 salary rows", Assumptions(), DailyRows(300), none, false},
+        {"255 bonus rows", Assumptions(), Salaries(), DailyRows(255), true},
+        {"256 bonus rows", Assumptions(), Salaries(), DailyRows(256), false},
+        {"128 plan years", career(2076), careerSalary, none, true},
+        {"129 plan years", career(2077), careerSalary, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value v = Final(c.assumptions, c.salary, c.bonus, 0);
+        if (c.fits) EXPECT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        else EXPECT_EQ(v, kValueError);
+    }
+}
+
+TEST(FinalAvgComp2Function, CompensationLimitCapsEachYearOnce) {
+    // Hired 2020, leaving 1 January 2025, best 3 of the last 5 years under
+    // the limits of 2022 to 2024: 305,000, 330,000 and 345,000.
+    const Value salary = Value::Array(1, 2, {N(2020), N(240000)});
+    const Value marchBonuses = Value::Array(4, 2, {N(44256), N(90000), N(44621), N(90000), N(44986), N(90000),
+                                                   N(45352), N(90000)});
+    // 300,000 rising to 420,000 on 1 July 2024: 360,000 paid in 2024.
+    const Value raise = Value::Array(2, 2, {N(2020), N(300000), N(45474), N(420000)});
+    struct Case {
+        const char* what;
+        Value salary, bonus;
+        double average;
+        int limitColumn;
+    } cases[] = {
+        {"a 90,000 bonus each March", salary, marchBonuses, (305000.0 + 330000.0 + 330000.0) / 3, 18},
+        {"a raise in July", raise, Value::MissingArg(), (300000.0 + 300000.0 + 345000.0) / 3, 11},
+    };
+    for (const char* type : {"Years", "PlanYears", "CalendarYears"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type) + ", " + c.what);
+            const Value assumptions = Assumptions({{"LawYear", N(2026)}, {"Apply401a17Limits", Value::Boolean(true)},
+                                                   {"AverageType", T(type)}, {"MonthBonusPaid", N(3)}});
+            const Value v = Final(assumptions, c.salary, c.bonus, 0);
+            EXPECT_NEAR(v.num, c.average, 1e-6) << v.ToText();
+            // The exhibit shows the limit the 2024 pay was held to.
+            const Value x = Final(assumptions, c.salary, c.bonus, 1);
+            ASSERT_EQ(x.kind, Value::Kind::Multi) << x.ToText();
+            EXPECT_EQ(At(x, 6 + 4, c.limitColumn), N(345000));
+        }
+    }
 }
 
 TEST(FinalAvgComp2Function, RequestsWithoutALayoutAndTheReplacedFunction) {

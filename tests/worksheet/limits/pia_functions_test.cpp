@@ -51,8 +51,9 @@ TEST(MaxPIAFunction, ExhibitShowsTheBendPointFormula) {
 // commencement year alone would give room for.
 TEST(MaxPIAFunction, ExhibitHoldsEveryEarningsYearAndItsTotals) {
     const std::vector<Value> args = {N(2026), N(21990), N(45731), N(46478), N(0), N(0.02), N(0.03), N(1)};
-    EXPECT_EQ(LimitsHost::Get().CallOver(1, 1, "SSMaxPIA", args), T("qnExhibit Rows=78 Columns=9"));
     const Value exhibit = LimitsHost::Get().CallOver(10, 9, "SSMaxPIA", args);
+    // From a single cell: the same array, sized by the function.
+    EXPECT_EQ(LimitsHost::Get().CallOver(1, 1, "SSMaxPIA", args), exhibit);
     ASSERT_EQ(exhibit.kind, Value::Kind::Multi) << exhibit.ToText();
     ASSERT_EQ(exhibit.rows, 78);
     EXPECT_EQ(exhibit.cols, 9);

@@ -2,6 +2,7 @@
 // limits the Internal Revenue Service announced.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tests/worksheet/limits/limits_host.h"
 
@@ -32,6 +33,42 @@ TEST(PlanLimitFunctions, PublishedLimitsOfThisYearAndTwoBefore) {
             EXPECT_EQ(Call("USPensionLimit", {N(type), N(2026), N(y.year), N(0.03)}), N(y.limits[type]));
         }
     }
+}
+
+TEST(PlanLimitFunctions, PublishedLimitsFrom1989) {
+    // The IRS's announcements of 1989 to 1999; the figures before 1995 were
+    // not multiples of today's increments and are answered as published.
+    struct Year {
+        int year;
+        double comp, definedBenefit, definedContribution, deferral;
+    } years[] = {
+        {1989, 200000, 98064, 30000, 7627},  {1990, 209200, 102582, 30000, 7979},
+        {1991, 222220, 108963, 30000, 8475}, {1992, 228860, 112221, 30000, 8728},
+        {1993, 235840, 115641, 30000, 8994}, {1994, 150000, 118800, 30000, 9240},
+        {1995, 150000, 120000, 30000, 9240}, {1996, 150000, 120000, 30000, 9500},
+        {1997, 160000, 125000, 30000, 9500}, {1998, 160000, 130000, 30000, 10000},
+        {1999, 160000, 130000, 30000, 10000},
+    };
+    for (const Year& y : years) {
+        const std::pair<const char*, double> limits[] = {{"CompLimit", y.comp},
+                                                         {"DBDollarLimit", y.definedBenefit},
+                                                         {"DCDollarLimit", y.definedContribution},
+                                                         {"DefLimit", y.deferral}};
+        for (const auto& [function, limit] : limits) {
+            SCOPED_TRACE(std::string(function) + " " + std::to_string(y.year));
+            EXPECT_EQ(Call(function, {N(2026), N(y.year), N(0.03)}), N(limit));
+            EXPECT_EQ(Call(function, {N(y.year), N(y.year), N(0.03)}), N(limit));
+            EXPECT_EQ(Call(function, {N(2026), N(y.year), N(0.03), Value::Boolean(false)}), N(limit));
+        }
+    }
+    // A year before a limit's first published year takes that first figure;
+    // a law year before it has no figures to project from.
+    EXPECT_EQ(Call("DefLimitSimple", {N(2026), N(1996), N(0)}), N(6000));
+    EXPECT_EQ(Call("DefLimitSimple", {N(2026), N(1997), N(0)}), N(6000));
+    EXPECT_EQ(Call("DefLimitSimple", {N(1996), N(1997), N(0)}), kValueError);
+    EXPECT_EQ(Call("CatchUpLimit", {N(2026), N(2002), N(0)}), N(1000));
+    EXPECT_EQ(Call("CatchUpLimit", {N(2001), N(2002), N(0)}), kValueError);
+    EXPECT_EQ(Call("DBDollarLimit", {N(1988), N(1989), N(0)}), kValueError);
 }
 
 TEST(PlanLimitFunctions, ProjectedLimitsRoundDownAndNeverFallBelowThePublished) {
@@ -74,7 +111,7 @@ TEST(PlanLimitFunctions, TextsAndRefusals) {
 
     EXPECT_EQ(Call("USPensionLimit", {N(7), N(2026), N(2026), N(0)}), kValueError);
     EXPECT_EQ(Call("USPensionLimit", {N(1), N(2026), N(2026), N(0), N(5)}), kValueError);
-    EXPECT_EQ(Call("DBDollarLimit", {N(1999), N(2026), N(0.03)}), kValueError);  // before the series
+    EXPECT_EQ(Call("DBDollarLimit", {N(1988), N(2026), N(0.03)}), kValueError);  // before the series
     EXPECT_EQ(Call("DBDollarLimit", {N(2026), N(2026), N(0.03), T("maybe")}), kValueError);
 }
 

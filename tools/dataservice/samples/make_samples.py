@@ -5,7 +5,12 @@ Every item is generated here from its definition: the mortality tables from
 a Makeham law with stated parameters, the improvement scale and the yield
 curves from stated closed forms, and the Social Security and plan-limit
 arrays from the public figures in us_figures.json (each array names its
-source there). Nothing is copied from another program's files.
+source there). The plan limits are the Internal Revenue Service's: its
+published COLA table ("COLA Increases for Dollar Limitations on Benefits and
+Contributions") and, for 1989 to 1999, its news releases announcing each
+year's cost-of-living adjustments. Each limit starts in its first published
+year (1989; SIMPLE deferrals 1997; catch-up contributions 2002). Nothing is
+copied from another program's files.
 
     python3 make_samples.py OUTPUT_FOLDER
 
