@@ -15,6 +15,7 @@
 #include "tables/expression/expression_evaluator.h"
 #include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
+#include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
 #include "tables/ultimate_array.h"
 
@@ -95,16 +96,24 @@ std::u16string ItemText(const qnMortalityTable& table, int item) {
     }
 }
 
+// A select-and-ultimate table answers the ages it was given; any other
+// table the rows of its rates.
+qnSelectTableAges AgesOf(const qnSurvivorshipTable& v, const qnMortalityTable& table) {
+    if (table.GetSelectAges()) return *table.GetSelectAges();
+    return {v.firstAge, v.lastAge, v.firstSelectAge, v.lastSelectAge};
+}
+
 std::int16_t ItemNumber(const qnSurvivorshipTable& v, const qnMortalityTable& table, int item) {
-    const bool select = !v.IsUltimate() && v.firstSelectAge <= v.lastSelectAge;
+    const qnSelectTableAges ages = AgesOf(v, table);
+    const bool select = !v.IsUltimate() && ages.firstSelectAge <= ages.lastSelectAge;
     switch (item) {
         case 8: return table.GetHeader()->GetTableYear();
         case 9: return table.GetHeader()->GetGender();
         case 10: return select ? 1 : 0;
-        case 11: return v.firstAge;
-        case 12: return v.lastAge;
-        case 13: return select ? v.firstSelectAge : -1;
-        default: return select ? v.lastSelectAge : -1;
+        case 11: return ages.firstAge;
+        case 12: return ages.lastAge;
+        case 13: return select ? ages.firstSelectAge : -1;
+        default: return select ? ages.lastSelectAge : -1;
     }
 }
 
@@ -174,6 +183,9 @@ QN_EXPORT double qn_ScaleRate(std::int16_t Age, const char16_t* ScaleName, std::
     if (!((ProjectionYear == 0 || ProjectionYear == Year) && ProjectionRate < -1.0)) return kRetired;
     if (!SetupReady() || ScaleName == nullptr) return F;
     return Guarded([&] {
+        // The scale is read through the store, as a table is, whether or not
+        // anything in this process has looked a table up before.
+        qnUseServerTableSource();
         std::u16string name;
         if (!qnNormaliseTableName(ScaleName, name, false)) return F;
         int depth = 0;

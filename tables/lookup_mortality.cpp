@@ -213,6 +213,7 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     header->SetGender(keepGender ? gender : rates->GetGender());
     if (rates->GetDimension() == 2) {
         const auto& select = static_cast<const qnSelectandUltimateArray&>(*rates);
+        table->SetSelectAges({select.FirstAge(), select.LastAge(), select.FirstRow(), select.LastRow()});
         std::unique_ptr<qnGenerationalArray> converted = qnSelectToGenerational(select);
         converted->SetKind(select.GetKind());
         converted->SetYear(select.GetYear());

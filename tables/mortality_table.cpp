@@ -22,6 +22,7 @@ void qnMortalityTable::Release() {
     survivorship_.reset();
     rates_.reset();
     header_.reset();
+    selectAges_.reset();
 }
 
 void qnMortalityTable::BuildSurvivorship() {

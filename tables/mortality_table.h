@@ -7,12 +7,20 @@
 // when the last of them has let it go.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "runtime/locks.h"
 #include "tables/array_type.h"
 #include "tables/table_record.h"
 
 inline constexpr std::int32_t qnMortalityObjectKind = 2644;
+
+// The ages a select-and-ultimate table was given with. Its rates are kept in
+// triangular form over the union of both ranges, whose rows tell neither.
+struct qnSelectTableAges {
+    std::int16_t firstAge = 0, lastAge = 0;              // ultimate
+    std::int16_t firstSelectAge = 0, lastSelectAge = 0;  // select
+};
 
 class qnMortalityTable : public qnLockedObject {
 public:
@@ -23,8 +31,11 @@ public:
     void SetHeader(std::unique_ptr<qnItemHeader> header) { header_ = std::move(header); }
     void SetRates(std::unique_ptr<qnArrayType> rates);
     qnArrayType* GetRates() const { return rates_.get(); }
-    // Drops the header, the rates and the survivorship.
+    // Drops the header, the rates, the survivorship and the given ages.
     void Release();
+    // Kept when the table was built from select-and-ultimate rates.
+    void SetSelectAges(const qnSelectTableAges& ages) { selectAges_ = ages; }
+    const std::optional<qnSelectTableAges>& GetSelectAges() const { return selectAges_; }
 
     // Replaces the survivorship array (radix 1,000,000). Select-and-ultimate
     // rates throw 0x100000; rates of another dimension leave none.
@@ -60,4 +71,5 @@ private:
     std::unique_ptr<qnItemHeader> header_;
     std::unique_ptr<qnArrayType> rates_;
     std::unique_ptr<qnArrayType> survivorship_;
+    std::optional<qnSelectTableAges> selectAges_;
 };

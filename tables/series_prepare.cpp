@@ -338,7 +338,10 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
     if (year != 0) {
         const char16_t* op = OperatorText(rule);
         if (op == nullptr || year < 0 || year > 9999) return false;
+        // The operator carries its own two blanks on each side: a name that
+        // held an operator keeps none of the blanks that stood before it.
         out = q.name;
+        while (!out.empty() && IsBlank(out.back())) out.pop_back();
         out += op;
         AppendDecimal(out, month);
         out.push_back(u'/');

@@ -118,6 +118,8 @@ bool DecrementNameOk(const char16_t* name) {
 }
 
 bool DecrementAgesOk(int first, int last) { return first >= 0 && last <= 150 && last >= first + 3; }
+// A select block on the sheet may hold as few as two select ages.
+bool SelectAgesOk(int first, int last) { return first >= 0 && last <= 150 && last >= first + 1; }
 bool ScaleAgesOk(int first, int last) { return first >= 0 && last <= 150 && last >= first; }
 
 }  // namespace
@@ -293,7 +295,7 @@ bool qnBuildSelectMortalityRecord(const qnRecordTexts& texts, std::int16_t kind,
                                   std::vector<std::uint8_t>& body) {
     if (!DecrementNameOk(texts.name) || ultimateRates == nullptr || selectRates == nullptr ||
         selectLengths == nullptr || !qnIsDecrementKind(kind) || !DecrementAgesOk(firstAge, lastAge) ||
-        !DecrementAgesOk(firstSelectAge, lastSelectAge))
+        !SelectAgesOk(firstSelectAge, lastSelectAge))
         return false;
     const int rows = lastSelectAge - firstSelectAge + 1;
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(rows));

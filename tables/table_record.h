@@ -108,8 +108,8 @@ struct qnRecordTexts {
 };
 
 // Decrement tables: the name is 1 to 58 characters and does not start with a
-// blank; kind has every bit of 0x0A54; ages 0..150 with at least four ages
-// (the same for the select ages).
+// blank; kind has every bit of 0x0A54; ages 0..150 with at least four ages,
+// select ages 0..150 with at least two.
 bool qnBuildMortalityRecord(const qnRecordTexts& texts, std::int16_t kind, std::int16_t year, std::int16_t gender,
                             std::int16_t firstAge, std::int16_t lastAge, const double* rates,
                             std::int64_t timeStamp, std::vector<std::uint8_t>& body);

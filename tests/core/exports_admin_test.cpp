@@ -2,11 +2,13 @@
 // stand-in data service: create, import, change and delete round trips for
 // a table, a scale, a series and an array group, each read back through the
 // store's lookups; and every check that refuses a request before it is sent.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/import_layout.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_prepare.h"
 #include "tables/series_store.h"
@@ -272,6 +274,7 @@ std::vector<std::uint8_t> GroupRecord(double scale) {
         {u"Limit B", u"Second limit", u"", u"", 2019, {10 * scale, 20 * scale}},
     };
     std::vector<std::uint8_t> record = qn::standin::EncodeArrayGroupRecord(u"Admin Limits", arrays);
+    // A save time the service replaces with its own.
     const std::int64_t saved = 1709647387250;  // 2024-03-05 14:03:07.250 UTC
     std::memcpy(record.data() + 8, &saved, sizeof saved);
     return record;
@@ -287,23 +290,40 @@ std::vector<double> GroupValues(const char16_t* group, const char16_t* array) {
     return out;
 }
 
+std::int64_t RealMsecs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 TEST_F(AdminTest, ArrayGroupRoundTrip) {
     const char16_t* name = u"Admin Limits";
     const std::vector<std::uint8_t> record = GroupRecord(1.0);
+    const std::int64_t before = RealMsecs();
     ASSERT_EQ(qnSaveArrayGroup(name, record.data(), static_cast<std::int32_t>(record.size())), 1);
+    const std::int64_t after = RealMsecs();
     Sync();
     EXPECT_EQ(GroupValues(name, u"Limit A"), (std::vector<double>{1000, 2000, 3000}));
     EXPECT_EQ(GroupValues(name, u"Limit B"), (std::vector<double>{10, 20}));
 
-    // The record as stored, the date text's offset at 60, then the text.
+    // The record as stored, with the time the service saved it at 8, the
+    // date text's offset at 60, then the text.
     qnDetailMemory detail(366);
     ASSERT_EQ(qnImportNamedItem(name, detail.get()), 1);
     const qnDetailRecord* d = detail.get();
+    const std::int64_t saved = At<std::int64_t>(d, 8);
+    EXPECT_GE(saved, before);
+    EXPECT_LE(saved, after);
     std::vector<std::uint8_t> expected = record;
     const auto length = static_cast<std::uint32_t>(record.size());
+    std::memcpy(expected.data() + 8, &saved, 8);
     std::memcpy(expected.data() + 60, &length, 4);
     EXPECT_EQ(0, std::memcmp(Row(d, 0), expected.data(), expected.size()));
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(Row(d, length))), u"Mar 5, 2024 @ 14:03:07.250 UTC");
+    // The date text of the save time, laid out for a record that holds a
+    // time one knows.
+    std::vector<std::uint8_t> laidOut(record.size() + 128);
+    ASSERT_GT(qnLayOutImportedItem(record, 29989, laidOut.data(), laidOut.size()), 0u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(laidOut.data() + length)),
+              u"Mar 5, 2024 @ 14:03:07.250 UTC");
 
     // Saved again with other values: this process uses them at once.
     const std::vector<std::uint8_t> changed = GroupRecord(1.5);
@@ -353,7 +373,7 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
                                      nullptr, nullptr)},
         {"no rates", qnCreateTable(u"Admin Refused", u"", u"", u"", 2644, 2020, 1, 20, 60, nullptr, -1, -1, nullptr,
                                    nullptr)},
-        {"three select ages", qnCreateTable(u"Admin Refused", u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), 30, 32,
+        {"one select age", qnCreateTable(u"Admin Refused", u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), 30, 30,
                                             q.data(), lengths)},
         {"negative select ages with arrays", qnCreateTable(u"Admin Refused", u"", u"", u"", 2644, 2020, 1, 20, 60,
                                                            q.data(), -1, -1, q.data(), lengths)},

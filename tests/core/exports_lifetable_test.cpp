@@ -187,9 +187,15 @@ TEST_F(ExportsTest, TableAttributesAreCopiedIntoTheCallersBuffer) {
         ASSERT_TRUE(qn_TableInfo(T, k.item, &value, 1)) << k.item;
         EXPECT_EQ(value, k.expected) << k.item;
     }
+    // A select table answers its own ultimate ages (11, 12) and select ages
+    // (13, 14), not the rows of the form it is computed in.
+    const Case selectNumbers[] = {{10, 1}, {11, 20}, {12, 120}, {13, 20}, {14, 100}};
+    for (const auto& k : selectNumbers) {
+        std::int16_t value = 0;
+        ASSERT_TRUE(qn_TableInfo(kSelect, k.item, &value, 1)) << k.item;
+        EXPECT_EQ(value, k.expected) << k.item;
+    }
     std::int16_t value = 0;
-    ASSERT_TRUE(qn_TableInfo(kSelect, 10, &value, 1));
-    EXPECT_EQ(value, 1);
     EXPECT_FALSE(qn_TableInfo(T, 15, &value, 1));
     EXPECT_FALSE(qn_TableInfo(T, -1, &value, 1));
     EXPECT_FALSE(qn_TableInfo(u"No Such Table", 0, text, 64));

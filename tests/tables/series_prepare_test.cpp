@@ -149,9 +149,22 @@ TEST(SeriesQuery, MakeAndParse) {
     EXPECT_EQ(out, u"Treasury  >=  1/15/2020  @  2.5");
     EXPECT_FALSE(qnMakeSeriesQuery(u"Treasury  >=  1/15/2020", 0, 0, 0, qnRuleAtOrAfter, 0, out));
     EXPECT_FALSE(qnMakeSeriesQuery(u"Treasury", 15, 1, 2020, qnRuleNone, 0, out));
-    ASSERT_TRUE(qnMakeSeriesQuery(u"Treasury  <  March 3 2021", 0, 0, 0, qnRuleNone, 1.0 / 3.0, out));
-    // The name keeps all but one of its trailing blanks; lookups normalise it.
-    EXPECT_EQ(out, u"Treasury   <  3/3/2021  @  0.333333333");
+    // A name that holds its operator is written anew: two blanks on each
+    // side of the operator, however it was spaced.
+    struct Written {
+        const char16_t* name;
+        double years;
+        const char16_t* query;
+    } written[] = {
+        {u"Treasury  <  March 3 2021", 1.0 / 3.0, u"Treasury  <  3/3/2021  @  0.333333333"},
+        {u"Sample Yield Curve  >=  6/15/2020", 0, u"Sample Yield Curve  >=  6/15/2020"},
+        {u"Sample Yield Curve>=6/15/2020", 0, u"Sample Yield Curve  >=  6/15/2020"},
+        {u"Sample Yield Curve \t <= 6/15/2020 @ 2", 0, u"Sample Yield Curve  <=  6/15/2020  @  2"},
+    };
+    for (const auto& w : written) {
+        ASSERT_TRUE(qnMakeSeriesQuery(w.name, 0, 0, 0, qnRuleNone, w.years, out));
+        EXPECT_EQ(out, w.query);
+    }
 
     char16_t buffer[qnSeriesQueryUnits];
     EXPECT_EQ(qn_MakeSeriesQuery(u"T", 1, 2, 2003, qnRuleEqual, 0, buffer) & 0xFF, 1);

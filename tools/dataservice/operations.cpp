@@ -328,10 +328,13 @@ DataReply ArrayWrite(const DataRequest& request, ItemStore& items, State& state)
     const std::u16string name = r.WideString(4096);
     const std::uint32_t length = r.U32();
     if (!r.ok() || length > r.left()) return BadRequest();
-    const Bytes record = r.Raw(length);
+    Bytes record = r.Raw(length);
     if (!r.AtEnd() || !IsItemNameUsable(name)) return BadRequest();
     std::string why;
     if (!CheckArrayGroupRecord(record, why)) return Refused(why);
+    // The store keeps when the group was saved (milliseconds since 1970,
+    // UTC, at bytes 8 to 15), as a real service does; an import shows it.
+    Set<std::int64_t>(record, 8, NowMs());
     std::lock_guard<std::mutex> guard(state.writeLock);
     if (auto existing = items.Read(Utf16ToUtf8(name)); existing && existing->type != kArrayGroupType)
         return DataReply::Failure(409, "DEMO_ITEM_EXISTS");

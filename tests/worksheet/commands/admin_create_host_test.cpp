@@ -254,31 +254,23 @@ TEST_F(AdminCommands, SheetChecksRefuseBeforeSending) {
     EXPECT_TRUE(Host().Operations().empty());
 }
 
-// A name the writer would refuse is refused on the sheet, with the reason.
-TEST_F(AdminCommands, NamesTheWriterRefusesAreRefusedWithTheReason) {
+// A name the writer would refuse is refused on the sheet: FALSE, no dialog
+// (a dialog would stop a macro that runs many commands), nothing sent.
+TEST_F(AdminCommands, NamesTheWriterRefusesAreRefusedWithoutADialog) {
     struct Case {
         const char* command;
         std::vector<Value> args;
-        const char16_t* message;
     } cases[] = {
-        {"qnCreateTable",
-         {TableInfo("RP.2014", "TERMINATION", "MALE", 2014, false), Ultimate(20, 30, 0.1), E()},
-         u"\"RP.2014\" cannot be stored. The name may not contain \".\"."},
+        {"qnCreateTable", {TableInfo("RP.2014", "TERMINATION", "MALE", 2014, false), Ultimate(20, 30, 0.1), E()}},
         {"qnCreateScale",
-         {ScaleInfo("MP\t2021", "1D"), Block({{N(60), N(0)}, {N(61), N(0)}, {N(62), N(0)}, {N(63), N(0)}})},
-         u"\"MP\t2021\" cannot be stored. The name may not contain a tab, a line break or another control "
-         u"character."},
-        {"qnCreateSeries", {SeriesInfo("2024", 45000, 46000)},
-         u"\"2024\" cannot be stored. The name must contain at least one letter (A to Z)."},
-        {"qnAddRates", {T("Yield-Curve"), Block({{N(45200), N(0.03)}}), N(0)},
-         u"\"Yield-Curve\" cannot be stored. The name may not contain the character \"-\"."},
+         {ScaleInfo("MP\t2021", "1D"), Block({{N(60), N(0)}, {N(61), N(0)}, {N(62), N(0)}, {N(63), N(0)}})}},
+        {"qnCreateSeries", {SeriesInfo("2024", 45000, 46000)}},
+        {"qnAddRates", {T("Yield-Curve"), Block({{N(45200), N(0.03)}}), N(0)}},
     };
     for (const Case& c : cases) {
         const std::size_t before = Host().Host().Alerts().size();
         EXPECT_EQ(Call(c.command, c.args), kFalse) << c.command;
-        const auto alerts = Host().Host().Alerts();
-        ASSERT_EQ(alerts.size(), before + 1) << c.command;
-        EXPECT_EQ(alerts.back().text, c.message);
+        EXPECT_EQ(Host().Host().Alerts().size(), before) << c.command;
         EXPECT_TRUE(Host().Operations().empty()) << c.command;
     }
 }

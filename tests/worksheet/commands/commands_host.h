@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +70,31 @@ public:
         void* address = ::dlsym(library_, name);
         if (address == nullptr) throw std::runtime_error(std::string("no export ") + name);
         return reinterpret_cast<F*>(address);
+    }
+    // Every file of the service's item folder with its bytes: a refused
+    // command leaves it as it was.
+    std::map<std::string, std::string> ItemFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(service_.items)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[entry.path().string()] = bytes.str();
+        }
+        return files;
+    }
+    // The item files that were added, removed or changed since `before`.
+    std::vector<std::string> ChangedItemFiles(const std::map<std::string, std::string>& before) const {
+        const auto after = ItemFiles();
+        std::vector<std::string> changed;
+        for (const auto& [path, bytes] : after) {
+            const auto was = before.find(path);
+            if (was == before.end() || was->second != bytes) changed.push_back(path);
+        }
+        for (const auto& [path, bytes] : before)
+            if (after.count(path) == 0) changed.push_back(path);
+        return changed;
     }
     void Sync() {
         double directoryTime = 0;

@@ -1,5 +1,5 @@
-// The write commands as an ordinary user: each answers FALSE, tells the user
-// why, and sends nothing, whatever its arguments.
+// The write commands as an ordinary user: each answers FALSE, shows no
+// dialog, and sends nothing, whatever its arguments.
 #include "tests/worksheet/commands/commands_host.h"
 
 namespace {
@@ -8,7 +8,7 @@ using namespace commands_test;
 
 CommandsHost& Host() { return CommandsHost::Get(false); }
 
-TEST(UserCommands, WriteCommandsAreRefusedWithTheMessage) {
+TEST(UserCommands, WriteCommandsAreRefusedWithoutADialog) {
     const Value info = Block({{T("Table Title"), T("User Table")}, {T("Type of Decrement"), T("TERMINATION")},
                               {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
                               {T("Gender"), T("MALE")}, {T("Table Year"), N(2020)},
@@ -34,17 +34,17 @@ TEST(UserCommands, WriteCommandsAreRefusedWithTheMessage) {
         {"qnCreateTable", {N(1), N(2), N(3)}},
     };
     Host().Control("clear");
+    const auto files = Host().ItemFiles();
     for (const Case& c : cases) {
         const std::size_t before = Host().Host().Alerts().size();
         EXPECT_EQ(Host().Call(c.command, c.args), kFalse) << c.command;
-        const auto alerts = Host().Host().Alerts();
-        ASSERT_EQ(alerts.size(), before + 1) << c.command;
-        EXPECT_EQ(alerts.back().text, u"Only an administrator of the table library can change it.");
+        EXPECT_EQ(Host().Host().Alerts().size(), before) << c.command;
     }
     for (const std::string& op : Host().Operations())
         EXPECT_TRUE(op.find("write") == std::string::npos && op.find("create") == std::string::npos &&
                     op.find("delete") == std::string::npos)
             << op;
+    EXPECT_EQ(Host().ChangedItemFiles(files), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "addin/entry_points.h"
-#include "platform/excel/xlapi.h"
 #include "runtime/text.h"
 
 namespace qn::worksheet::commands {
@@ -54,23 +53,7 @@ std::u16string ItemNameProblem(std::u16string_view name) {
     return {};
 }
 
-void ShowCommandMessage(std::u16string_view text) {
-    CXlOper answer;
-    answer.Excel(xlcAlert, CXlOper(text), CXlOper(2.0));
-}
-
-bool RequireAdminRights() {
-    if (qnEntryPointTable.qnHasAdminRights() != 0) return true;
-    ShowCommandMessage(u"Only an administrator of the table library can change it.");
-    return false;
-}
-
-bool AcceptItemName(std::u16string_view name) {
-    const std::u16string problem = ItemNameProblem(name);
-    if (problem.empty()) return true;
-    ShowCommandMessage(u"\"" + std::u16string(name) + u"\" cannot be stored. " + problem);
-    return false;
-}
+bool HasAdminRights() { return qnEntryPointTable.qnHasAdminRights() != 0; }
 
 bool HasLabelColumn(const CXlOper& block, std::initializer_list<std::u16string_view> labels) {
     if (!block.IsMulti() || block.GetRows() != static_cast<int>(labels.size()) || block.GetCols() != 2)
@@ -92,6 +75,7 @@ std::u16string TextCell(const CXlOper& cell) {
 std::u16string AnyTextCell(const CXlOper& cell) { return cell.ToWString(); }
 
 double NumberCell(const CXlOper& cell) {
+    if (!cell.IsNumber()) throw CXlConversionException("a number was expected");
     const double v = cell.ToDouble();
     if (!std::isfinite(v)) throw CXlConversionException("a number was expected");
     return v;

@@ -25,16 +25,10 @@ std::u16string TrimBlanks(std::u16string_view text);
 std::u16string ItemNameProblem(std::u16string_view name);
 inline bool qnIsValidItemName(std::u16string_view name) { return ItemNameProblem(name).empty(); }
 
-// Shows `text` to the user (Excel's ALERT, information icon).
-void ShowCommandMessage(std::u16string_view text);
-
-// True when the signed-in user is an administrator of the table library;
-// otherwise tells the user so and answers false.
-bool RequireAdminRights();
-
-// The name check of the write commands: true when `name` is valid; else the
-// user is told why and the answer is false.
-bool AcceptItemName(std::u16string_view name);
+// True when the signed-in user is an administrator of the table library.
+// A refusal shows nothing: a command's failure is its result, and a dialog
+// would stop a macro that runs many commands.
+bool HasAdminRights();
 
 // A block of `labels.size()` rows and two columns whose first column holds,
 // row by row, the labels (compared upper-cased, blanks kept).
@@ -44,6 +38,8 @@ bool HasLabelColumn(const CXlOper& block, std::initializer_list<std::u16string_v
 // command then answers its failure value).
 std::u16string TextCell(const CXlOper& cell);            // must be a text
 std::u16string AnyTextCell(const CXlOper& cell);         // toolkit text conversion
+// Must hold a number: an empty cell, a text (even "2020") or a boolean is
+// not one.
 double NumberCell(const CXlOper& cell);
 bool IsWhole(double value);
 // A cell with nothing in it: empty, missing, or an empty text.

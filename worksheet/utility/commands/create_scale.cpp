@@ -37,7 +37,7 @@ bool ReadHead(const CXlOper& info, ScaleHead& head) {
     const int gender = GenderCode(qnUpperCased(TextCell(info.Cell(5, 1))));
     if (gender < 0) return false;
     head.gender = static_cast<std::int16_t>(gender);
-    return AcceptItemName(head.title);
+    return qnIsValidItemName(head.title);
 }
 
 bool IsRate(double v) { return v >= -0.2 && v <= 0.2; }
@@ -92,7 +92,7 @@ bool ReadTwoDimensional(const CXlOper& block, ScaleRates& s) {
 }
 
 bool CreateScale(const CXlOper& info, const CXlOper& values) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     ScaleHead head;
     if (!ReadHead(info, head)) return false;
     ScaleRates s;

@@ -50,7 +50,7 @@ bool ReadHead(const CXlOper& info, TableHead& head) {
     head.gender = static_cast<std::int16_t>(gender);
     bool ok = false;
     head.hasSelect = info.Cell(7, 1).ToBool(&ok);
-    return ok && AcceptItemName(head.title);
+    return ok && qnIsValidItemName(head.title);
 }
 
 struct Ultimate {
@@ -102,8 +102,22 @@ bool ReadSelectFrame(const CXlOper& block, Select& s) {
     return true;
 }
 
-bool ReadSelect(const CXlOper& block, int lastUltimateAge, Select& s) {
+// Select ages may start below the first ultimate age, but the table must
+// then run into its ultimate ages without a gap: each select age's rates
+// reach the first ultimate age, and the select ages reach the age before it.
+// Otherwise some ages would have no rate and the stored table could not be
+// read.
+bool RunsIntoUltimate(const Select& s, int firstUltimateAge) {
+    if (s.firstAge >= firstUltimateAge) return true;
+    if (s.lastAge < firstUltimateAge - 1) return false;
+    for (int age = s.firstAge; age <= s.lastAge; ++age)
+        if (age + s.counts[static_cast<std::size_t>(age - s.firstAge)] < firstUltimateAge) return false;
+    return true;
+}
+
+bool ReadSelect(const CXlOper& block, const Ultimate& u, Select& s) {
     if (!ReadSelectFrame(block, s)) return false;
+    const int lastUltimateAge = u.lastAge;
     for (int r = 1; r < block.GetRows(); ++r) {
         const int age = s.firstAge + r - 1;
         int count = 0;
@@ -120,11 +134,11 @@ bool ReadSelect(const CXlOper& block, int lastUltimateAge, Select& s) {
         if (count == 0) return false;
         s.counts[static_cast<std::size_t>(r - 1)] = static_cast<std::int16_t>(count);
     }
-    return true;
+    return RunsIntoUltimate(s, u.firstAge);
 }
 
 bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOper& selectBlock) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     TableHead head;
     if (!ReadHead(info, head)) return false;
     Ultimate u;
@@ -136,7 +150,7 @@ bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOpe
                                                age(u.firstAge), age(u.lastAge), u.rates.data(), kNoSelectAge,
                                                kNoSelectAge, nullptr, nullptr) != 0;
     Select s;
-    if (!ReadSelect(selectBlock, u.lastAge, s)) return false;
+    if (!ReadSelect(selectBlock, u, s)) return false;
     return qnEntryPointTable.qnCreateTable(head.title.c_str(), head.description.c_str(), head.comments.c_str(),
                                            head.reference.c_str(), head.kind, head.year, head.gender,
                                            age(u.firstAge), age(u.lastAge), u.rates.data(), age(s.firstAge),

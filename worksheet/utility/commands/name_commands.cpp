@@ -20,7 +20,7 @@ constexpr std::size_t kDirectoryRecordBytes = 128;
 constexpr std::size_t kDirectoryNameUnits = (kDirectoryRecordBytes - 2) / 2;
 
 bool DeleteNames(const CXlOper& names) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     const int rows = names.GetRows();
     if (names.GetCols() != 1 || rows < 1 || rows > kMaxNamesPerDelete) return false;
     // 64 names of at most 58 characters and their zeros fill 3,776 units.

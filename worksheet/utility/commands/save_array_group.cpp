@@ -171,7 +171,7 @@ std::u16string CheckBlock(const CXlOper& block, const GroupLayout& g, const Disp
     for (int r = 0; r < 5; ++r)
         if (!block.Cell(r, 0).IsString()) return std::u16string(kImproper);
     if (!block.Cell(0, 1).IsString()) return std::u16string(kImproper);
-    if (!AcceptItemName(block.Cell(0, 1).GetStringW())) return std::u16string(kInvalidName);
+    if (!qnIsValidItemName(block.Cell(0, 1).GetStringW())) return std::u16string(kInvalidName);
     if (!block.Cell(4, 1).IsString()) return std::u16string(kImproper);
     for (int j = 0; j < g.arrays; ++j)
         if (!block.Cell(1, j + 1).IsString()) return std::u16string(kImproper);

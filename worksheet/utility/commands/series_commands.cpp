@@ -19,7 +19,7 @@ constexpr double kRateLimit = 0.99;
 bool IsSeriesRate(double r) { return r >= -kRateLimit && r <= kRateLimit; }
 
 bool CreateSeries(const CXlOper& info) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     if (!HasLabelColumn(info, {u"INTEREST SERIES TITLE", u"DESCRIPTION", u"COMMENTS", u"PUBLISHED REFERENCE",
                                u"EARLIEST DATE", u"LATEST DATE", u"AVERAGE RATES PER ENTRY",
                                u"DAYS BETWEEN ENTRIES"}))
@@ -28,7 +28,7 @@ bool CreateSeries(const CXlOper& info) {
     const std::u16string description = AnyTextCell(info.Cell(1, 1));
     const std::u16string comments = AnyTextCell(info.Cell(2, 1));
     const std::u16string reference = AnyTextCell(info.Cell(3, 1));
-    if (!AcceptItemName(name)) return false;
+    if (!qnIsValidItemName(name)) return false;
     double numbers[4];
     for (int k = 0; k < 4; ++k) {
         numbers[k] = NumberCell(info.Cell(4 + k, 1));
@@ -73,11 +73,11 @@ bool CheckYieldCurve(const std::vector<double>& pairs, double date, std::int32_t
 }
 
 bool AddRates(const CXlOper& nameArg, const CXlOper& data, const CXlOper& dateArg) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     if (data.GetCols() != 2) return false;
     const double date = NumberCell(dateArg);
     const std::u16string name = TextCell(nameArg);
-    if (!AcceptItemName(name)) return false;
+    if (!qnIsValidItemName(name)) return false;
     if (!IsWhole(date) || date < 0 || date > 131071) return false;
     std::int32_t earliest = 0, latest = 0;
     if (!AllowedDates(name, earliest, latest)) return false;
@@ -97,7 +97,7 @@ bool AddRates(const CXlOper& nameArg, const CXlOper& data, const CXlOper& dateAr
 }
 
 bool DeleteRates(const CXlOper& nameArg, const CXlOper& dates) {
-    if (!RequireAdminRights()) return false;
+    if (!HasAdminRights()) return false;
     const int rows = dates.GetRows();
     if (dates.GetCols() != 1 || rows < 1 || rows > 65536) return false;
     std::vector<std::int32_t> keys;
