@@ -15,7 +15,6 @@
 #include "dataservice/setup.h"
 #include "platform/export.h"
 #include "platform/win/clock.h"
-#include "runtime/date_function_table.h"
 #include "runtime/date_text.h"
 #include "runtime/digest.h"
 #include "runtime/text.h"
@@ -197,11 +196,11 @@ QN_EXPORT std::int32_t vbmnaxc(std::int32_t DateOfBirth, std::int32_t PaymentSta
                                std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount,
                                const double* Points, double* Out) {
     if (Points == nullptr || PointCount < 1 || PointCount > kTableYears) return 0;
-    const qnCalendarCallbackTable& dates = qnBuiltInCalendarTable;
-    const double age = dates.Age(DateOfBirth, ValuationDate, 3);
-    const double deferral = dates.Service(ValuationDate, PaymentStartDate, 3);
-    const double certain = dates.Service(PaymentStartDate, CertainEndDate, 3);
-    const double paid = dates.Service(PaymentStartDate, PaymentEndDate, 3);
+    // Through the current date table, as the date exports read them.
+    const double age = qn_Age(DateOfBirth, ValuationDate, 3);
+    const double deferral = qn_Service(ValuationDate, PaymentStartDate, 3);
+    const double certain = qn_Service(PaymentStartDate, CertainEndDate, 3);
+    const double paid = qn_Service(PaymentStartDate, PaymentEndDate, 3);
     double pairs[2 * kTableYears];
     for (int i = 0; i < kTableYears; ++i) {
         pairs[2 * i] = Points[i];

@@ -50,6 +50,8 @@ struct Reversion {
     // The member age at which the insurance stops: values below 20 are years
     // after the decrement, on both paths.
     double StopAge() const { return insuranceStop < 20.0 ? memberDecAge + insuranceStop : insuranceStop; }
+    // A stop at or before the decrement leaves no death to insure.
+    bool NothingInsured() const { return StopAge() <= memberDecAge + kEps2; }
 };
 
 using Pairs = std::array<double, 2 * kTableYears>;
@@ -74,7 +76,8 @@ std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member
     const double memberEnd = member.lastAge + 1.0 + B - a.memberBenStartAge;
     const double spouseEnd = std::min(a.spouseStopAge, spouse.lastAge + 1.0) - a.spouseBenStartAge;
     const double x = a.m * std::min(memberEnd, std::min(spouseEnd, B + (a.StopAge() - a.memberDecAge)));
-    if (!(x < 1e7)) return x > 0 ? -1 : 0;
+    if (!(x < 1e7)) return -1;  // NaN too
+    if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
     if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
     return I;
@@ -82,6 +85,7 @@ std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member
 
 bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                 Pairs& pairs) {
+    if (a.NothingInsured()) return true;
     const double B = std::trunc(a.m * a.stopYears + 1e-9) / a.m;
     const std::int32_t I = DirectHorizon(a, member, spouse, B);
     if (I < 0) return false;
@@ -131,8 +135,8 @@ struct MonthWalk {
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                  Pairs& pairs) {
+    if (a.NothingInsured()) return true;
     const double r = a.StopAge();
-    if (r <= a.memberDecAge + kEps2) return true;
     MonthWalk walk;
     if (!walk.benefits.Assign(a.benefits)) return false;
     walk.interest[0] = {0.0, a.interestRate, 1.0, 0.0};
@@ -163,9 +167,11 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         const double paid = std::min(a.stopYears, A - K);
         if (!(paid > 0.0)) break;
         // The spouse annuity runs without mortality before its first
-        // payment, so the spouse's survival from the death (or from the end
-        // of the death month, which J holds) to that payment is applied here.
-        const double from = a.anySpouse ? a.spouseDecAge : a.spouseDecAge + end;
+        // payment, so the spouse's survival from the death to that payment
+        // is applied here. It runs from the end of the death month with or
+        // without AnySpouse: the survival up to the death is what AnySpouse
+        // leaves out (J holds it when AnySpouse is false).
+        const double from = a.spouseDecAge + end;
         const double startAge = a.spouseValAge + L;
         if (startAge > from) {
             const double s = qnSurvivalCore(from, startAge - from, spouse, a.spouseValAge);

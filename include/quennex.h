@@ -360,7 +360,12 @@ bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* r
    caller: release it with qn_ReleasePooledMemoryPtr. */
 bool qn_SeriesInformation(const qn_char16* query, void** out);
 /* Interest rates into a prepared series: out holds QN_PREPARED_SERIES_BYTES
-   bytes (at most 511 values). */
+   bytes (at most 511 values). type 1: yearly rates from year 0; type 2:
+   (time, rate) pairs whose first time is the timing code and reads as time
+   0: 0 spot rates, -1 late spot rates (a payment exactly at a step keeps
+   the earlier rate), -2 forward rates (each rate compounds on from the one
+   before). 65535 and 65534 are accepted for -1 and -2; the prepared head
+   holds those 16-bit forms. */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
 /* A cost-of-living schedule: out holds count + 2 segments. */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,

@@ -26,6 +26,17 @@ template <class T> T Load(const std::uint8_t* p) {
     return v;
 }
 
+// The timing convention a first pair's time names: 0, -1 (late spot) or -2
+// (forward), or the 16-bit forms of the last two (65535, 65534), which the
+// series writers pass.
+bool TimingOfCode(std::int64_t code, std::uint16_t& timing) {
+    if (code == -2 || code == qnTimingForward) timing = qnTimingForward;
+    else if (code == -1 || code == qnTimingSpotLate) timing = qnTimingSpotLate;
+    else if (code == 0) timing = qnTimingSpot;
+    else return false;
+    return true;
+}
+
 // Steps shared by the interest builders. The exported builder takes any
 // rate above -1; the writers' (`narrow`) only rates within +-0.99.
 bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type, void* out, double shift,
@@ -61,9 +72,7 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
         double firstTime = values[0];
         if (type == 2) {
             if (!(std::fabs(values[0]) < 2147483648.0)) return false;
-            const auto c = static_cast<std::int64_t>(values[0]);
-            if (c != 0 && c != qnTimingForward && c != qnTimingSpotLate) return false;
-            timing = static_cast<std::uint16_t>(c);
+            if (!TimingOfCode(static_cast<std::int64_t>(values[0]), timing)) return false;
             firstTime = 0.0;
         }
         for (int k = count - 1; k >= 0; --k) {

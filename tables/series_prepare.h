@@ -48,8 +48,9 @@ struct qnPreparedSeriesHead {
 static_assert(sizeof(qnPreparedSeriesHead) == 16);
 
 // Interest: type 1 yearly rates, type 2 (time, rate) pairs whose first time
-// carries the timing convention (any other type: pairs under the spot
-// convention). `out` must hold qnPreparedSeriesBytes. A shift above 0
+// carries the timing convention: 0 spot, -1 late spot, -2 forward (65535 and
+// 65534 are taken for -1 and -2); any other type: pairs under the spot
+// convention. The head keeps the 16-bit code. `out` must hold qnPreparedSeriesBytes. A shift above 0
 // re-bases the result at that many years.
 QN_EXPORT bool qn_PrepareRateSeries(const double* values, std::uint16_t count, std::uint16_t type, void* out,
                                     double shift);

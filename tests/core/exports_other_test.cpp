@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exports_other.h"
+#include "runtime/date_function_table.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #include "tests/core/exports_fixture.h"
@@ -106,6 +107,38 @@ TEST_F(ExportsTest, DeferredAnnuityYearTable) {
     EXPECT_EQ(vbmnaxc(birth, start, certainEnd, end, 12, 0.05, 0, 0, valuation, "Standard Ultimate Life Table", 152,
                       points, out),
               0);
+}
+
+// A plan's own date rules installed as the current table: vbmnaxc reads its
+// age and periods through them (method 3), as the date exports do.
+int g_lastAgeMethod = -1, g_lastServiceMethod = -1;
+double PlanAge(std::int32_t, std::int32_t, std::int32_t method) {
+    g_lastAgeMethod = method;
+    return 70.0;
+}
+double PlanService(std::int32_t hire, std::int32_t asOf, std::int32_t method) {
+    g_lastServiceMethod = method;
+    return qnBuiltInCalendarTable.Service(hire, asOf, method) / 2;
+}
+
+TEST_F(ExportsTest, DeferredAnnuityYearTableReadsDatesThroughTheCurrentTable) {
+    qnCalendarCallbackTable plan = qnBuiltInCalendarTable;
+    plan.Age = PlanAge;
+    plan.Service = PlanService;
+    qnGetQNTable(&plan);
+    const std::int32_t birth = 21916, valuation = 45658, start = 47484, certainEnd = 49310, end = 54789;
+    double points[302] = {};
+    points[151] = 1.0;
+    double out[302];
+    const std::int32_t answered = vbmnaxc(birth, start, certainEnd, end, 12, 0.05, 0, 0, valuation,
+                                          "Standard Ultimate Life Table", 1, points, out);
+    qnGetQNTable(nullptr);
+    ASSERT_EQ(answered, 1);
+    EXPECT_EQ(g_lastAgeMethod, 3);
+    EXPECT_EQ(g_lastServiceMethod, 3);
+    // Age 70; the plan's rules halve the 5-year deferral and certain period
+    // and the 20 years paid.
+    EXPECT_NEAR(out[151], qn_mnaxc(70, 2.5, 2.5, 10, 12, 0.05, kUltimate, 0, -1, 0.0, false, nullptr), 1e-9);
 }
 
 TEST_F(ExportsTest, UserNamesAndDefaultMethods) {

@@ -80,6 +80,33 @@ TEST(PrepareRateSeries, ForwardPairsAndTheCallersArrayStaysAsItWas) {
     EXPECT_EQ(std::memcmp(&p, &again, p.head.totalBytes), 0);
 }
 
+// The first pair's time names the timing as the sheet writes it (0, -1,
+// -2); the 16-bit forms of the last two are the same codes. The head keeps
+// the 16-bit form.
+TEST(PrepareRateSeries, TimingCodesOfTheFirstPair) {
+    const struct {
+        double code;
+        bool accepted;
+        std::uint16_t timing;
+    } cases[] = {{0, true, 0},         {0.5, true, 0},          {-1, true, 65535},    {65535, true, 65535},
+                 {-2, true, 65534},    {-2.5, true, 65534},     {65534, true, 65534}, {1, false, 0},
+                 {-3, false, 0},       {65533, false, 0},       {65536, false, 0},    {-65534, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const double pairs[] = {c.code, 0.04, 5, 0.06};
+        Prepared p{};
+        ASSERT_EQ(qn_PrepareRateSeries(pairs, 2, 2, &p, 0.0), c.accepted);
+        if (!c.accepted) continue;
+        EXPECT_EQ(p.head.timing, c.timing);
+        ASSERT_EQ(p.head.count, 2);
+        ExpectSegment(p.segments[1], 0, 0.04, 1, 0);
+        // Forward rates compound on from the earlier rate; spot rates step
+        // just before (spot) or just after (late spot) their time.
+        const double from = c.timing == 65534 ? 5 : c.timing == 65535 ? 5 + kEps : 5 - kEps;
+        ExpectSegment(p.segments[0], 5, 0.06, std::pow(c.timing == 65534 ? 1.04 : 1.06, 5), from);
+    }
+}
+
 TEST(PrepareRateSeries, ShiftRebasesDiscounting) {
     const double rates[] = {0.05, 0.05, 0.06};
     Prepared p{};

@@ -135,8 +135,9 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     const bool oneCell = callerRows == 1 && callerColumns == 1;
     const int perYear = request == 3 || request == -3 ? 4 : 1;
     const std::int32_t count = PeriodCount(d, perYear);
+    // The year the last payment is counted in.
+    const std::int32_t lastYear = qnExhibitPeriod(DetailRow(d, d->rowCount - 1)[kTime], 1, d->timing != 0);
     if (request == 2) {
-        const std::int32_t lastYear = qnExhibitPeriod(DetailRow(d, d->rowCount - 1)[kTime], 1, d->timing != 0);
         return Summary(title, std::max(lastYear + 5, callerRows), 4, 1, d, value, result, interest);
     }
     if (request == 3) {
@@ -145,8 +146,10 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
                        interest);
     }
     if (request == -4) {
-        // Years 0..148 fit; later payments would run into the values.
-        if (count > kStackedValues - 1) return static_cast<void>(result.SetError(kExhibitErrorNA));
+        // Years 0..148 fit; later payments would run into the values, and
+        // the value after year 149 would fall below the last row. A time
+        // just short of 149 is counted in year 149.
+        if (lastYear > kStackedValues - 2) return static_cast<void>(result.SetError(kExhibitErrorNA));
         if (oneCell) return SizeText(result, kStackedRows, 1);
         AllocExhibit(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
         CashFlow(kStackedValues, 1, d, value, result, interest);

@@ -46,6 +46,9 @@ struct LifeColumns {
     // the one its time ends, the ages are those at time 0 plus the period,
     // and the summary shows the average amount of insurance.
     bool insurance;
+    // The record of a life beyond its table (one row, timing flag clear)
+    // holds the time the cover starts rather than the end of its period.
+    bool zeroRowAtStart = false;
     // Columns Request 1 shows: the record's own (0), or the layout's where
     // the record carries columns nobody writes.
     int shownColumns;

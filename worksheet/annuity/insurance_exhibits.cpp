@@ -56,6 +56,7 @@ const LifeColumns kLifeInsuranceColumns{
     .shares = {{{2, 3}}},
     .presentValue = 5,
     .insurance = true,
+    .zeroRowAtStart = true,
     .shownColumns = 6,
     .paymentHeaders = kLifeInsurancePaymentHeaders,
     .paymentHeaderCount = 6,

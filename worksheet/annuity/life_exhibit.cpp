@@ -64,13 +64,14 @@ struct LifeScan {
 
 // The ages at time 0. An insurance row holds the age at the start of its
 // period and the time at its end; a record of one row takes the period's
-// length from the pay mode.
+// length from the pay mode, unless it is a life's beyond its table that
+// holds the start.
 std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, int payMode) {
     const double* first = DetailRow(d, 0);
     double shift = 0.0;
     if (c.insurance) {
         if (d->rowCount >= 2) shift = DetailRow(d, 1)[c.time] - first[c.time];
-        else shift = payMode > 0 ? 1.0 / payMode : 1.0;
+        else if (!(c.zeroRowAtStart && d->timing == 0)) shift = payMode > 0 ? 1.0 / payMode : 1.0;
     }
     std::array<double, 2> ages{};
     for (int l = 0; l < c.lives; ++l) ages[l] = first[c.age[l]] - first[c.time] + shift;

@@ -1,6 +1,7 @@
 // Certain annuities and every form of the rate and cost-of-living
 // arguments through the host: each form gives the value of the equivalent
 // number rate or prepared series.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -62,6 +63,35 @@ TEST_F(CertainAndRates, ArraysOfChangingRatesAsPreparedSeries) {
     double expected = 0;
     for (int k = 0; k < 10; ++k) expected += std::pow(k < 5 ? 1.04 : 1.06, -k);
     EXPECT_NEAR(rows, expected, 1e-12);
+}
+
+// The first time of a (time, rate) array names the timing: -2 forward rates
+// (4% for years 0-5, then 6% compounded on from there), -1 late spot rates
+// (the payment at year 5 still discounted at 4% for five years), and an "@"
+// header before the timing row leaves it the first data row.
+TEST_F(CertainAndRates, ForwardAndLateSpotRateArrays) {
+    const auto forward = [](int k) { return std::pow(1.04, -std::min(k, 5)) * std::pow(1.06, -std::max(k - 5, 0)); };
+    const auto lateSpot = [](int k) { return std::pow(k <= 5 ? 1.04 : 1.06, -k); };
+    double forwardDue = 0, lateSpotDue = 0;
+    for (int k = 0; k < 10; ++k) {
+        forwardDue += forward(k);
+        lateSpotDue += lateSpot(k);
+    }
+    const struct {
+        const char* rates;
+        double expected;
+    } cases[] = {
+        {"{-2,0.04;5,0.06}", forwardDue},
+        {"{-1,0.04;5,0.06}", lateSpotDue},
+        {"{\"@\",0;-2,0.04;5,0.06}", forwardDue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rates);
+        EXPECT_NEAR(h.Number("ac", {"10", "1", c.rates}), c.expected, 1e-12);
+    }
+    EXPECT_NEAR(forwardDue, 8.29988656188, 1e-11);
+    EXPECT_NEAR(h.Number("ax", {"65", "12", "{-2,0.04;5,0.06}", kSult}), 12.9177398967, 1e-10);
+    EXPECT_EQ(h.Call("ac", {"10", "1", "{-3,0.04;5,0.06}"}), Value::Error(15));
 }
 
 // The deferred certain annuity reads its rates over the deferral and the

@@ -202,3 +202,58 @@ TEST_F(Exhibits, InsuranceSingleEquivalentRateOfATwoRateSeries) {
 }
 
 }  // namespace
+
+// A life beyond its table is insured for nothing; its rows still show the
+// life's own ages, whatever the pay mode and deferral, and for two lives
+// each life's.
+TEST_F(Exhibits, InsuranceOfALifeBeyondItsTableShowsItsOwnAge) {
+    auto& h = SharedHost();
+    From(4, 6);
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        double age;
+    } cases[] = {
+        {"AAx", {"125", "1", "0.05", kSult, "@missing", "@missing", "@missing", "2"}, 125},
+        {"AAx", {"125", "12", "0.05", kSult, "@missing", "@missing", "@missing", "2"}, 125},
+        {"AAx", {"121", "4", "0.05", kSult, "@missing", "@missing", "@missing", "3"}, 121},
+        {"nAAx", {"118", "5", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "2"}, 118},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args[0] + " " + c.args[1]);
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(qn::host::ParseValue(a));
+        const Value a = h.Call(c.name, args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        EXPECT_EQ(At(a, 0, 1).num, 0.0);
+        EXPECT_NEAR(At(a, 3, 1).num, c.age, 1e-12);
+    }
+    From(4, 7);
+    const Value two = h.Call("AAxy", {"125", "62", "12", "0.05", kSult, kSult, "@missing", "@missing", "@missing",
+                                      "@missing", "2"});
+    ASSERT_EQ(two.kind, Value::Kind::Multi) << two.ToText();
+    EXPECT_NEAR(At(two, 3, 1).num, 125.0, 1e-12);
+    EXPECT_NEAR(At(two, 3, 2).num, 62.0, 1e-12);
+}
+
+// The stacked exhibit holds the cash flows of years 0 to 148 above the
+// values: a payment counted in year 149 (a time just short of 149 rounds up
+// into it) has no row, while one in year 148 fills the last value row.
+TEST_F(Exhibits, StackedCashFlowKeepsEveryPaymentInsideItsRows) {
+    auto& h = SharedHost();
+    From(300, 1);
+    const auto stacked = [&](const char* deferred) {
+        // Half a year paid: one payment of 0.5, the record's only row.
+        return h.Call("nac", {deferred, "0.5", "1", "0.05", "@missing", "@missing", "@missing", "-4"});
+    };
+    for (const char* lateDeferral : {"148.999999999", "149"}) {
+        SCOPED_TRACE(lateDeferral);
+        EXPECT_EQ(stacked(lateDeferral), Value::Error(42));
+    }
+    const Value last = stacked("148.9");
+    ASSERT_EQ(last.kind, Value::Kind::Multi) << last.ToText();
+    ASSERT_EQ(last.rows, 300);
+    EXPECT_EQ(At(last, 148, 0).num, 0.5);
+    EXPECT_NEAR(At(last, 150 + 148, 0).num, 0.5 * std::pow(1.05, -0.9), 1e-12);
+    EXPECT_NEAR(At(last, 299, 0).num, 0.0, 1e-12);
+}
