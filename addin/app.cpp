@@ -60,7 +60,7 @@ int Cxliqn6App::Open() {
     qnSetLogPath(*localAppData / "Quennel" / "logs" / "qnLog.txt");
     qnStartLog(GetExcelVersion());
     qnStartDispatcher(qnStartupTask(folder), qnReinitPoolsCallback());
-    RemoveFunction(u"FinalAvgComp");  // obsolete; FinalAvgComp2 replaces it
+    RemoveFunction(kFunctionWithdrawnAtOpen);
     return 1;
 }
 

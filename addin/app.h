@@ -2,10 +2,15 @@
 // The add-in's one application object. The toolkit owns the XLL entry
 // points and calls these hooks at attach, open, close, remove and detach.
 #include <string>
+#include <string_view>
 
 #include "platform/toolkit/app.h"
 
 namespace qn::addin {
+
+// Described by its row but taken out of the registrations at open: obsolete,
+// FinalAvgComp2 replaces it.
+inline constexpr std::u16string_view kFunctionWithdrawnAtOpen = u"FinalAvgComp";
 
 class Cxliqn6App : public CXllApp {
 public:

@@ -20,8 +20,14 @@
  *    table expression.
  *  - PPY / PayMode: payments (periods) per year, 1 to 366.
  *  - SelectAge -1 stands for the age itself.
- *  - DeferredMortalityAssumption: 0 mortality during the deferral, 1 none,
- *    -1 only life 1's, -2 only life 2's; other codes fail.
+ *  - DeferredMortalityAssumption (deferred forms): 0 mortality during the
+ *    deferral (forms with a certain period: on the contingent payments
+ *    only), 1 none during the deferral. Two-life forms also take -1 (-2):
+ *    only life 1's (life 2's) survival through the deferral, applied to the
+ *    certain payments too; naxc and mnaxc also take -1: mortality on all
+ *    payments, the certain ones too. Codes outside -2..1 fail; -1 or -2 on a
+ *    form that does not define it is not refused but its result has no
+ *    meaning (the worksheet functions refuse it).
  *  - A negative YearsDeferred means payments that began that many years ago.
  *  - detail: null for the value only, or a record from AcquireDetailMemory
  *    with its request set; the calculation fills its rows. Return it with

@@ -125,6 +125,8 @@ void AnnualCashFlow(int rows, int columns, const qnDetailRecord* d, double value
 
 }  // namespace
 
+CertainHeadings qnCertainExhibitHeadings() { return {kPaymentHeaders, kSummaryHeaders}; }
+
 void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerColumns, std::int16_t request,
                              qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest) {
     if (request == 1) return PaymentDetail(title, callerRows, d, value, result);

@@ -3,6 +3,7 @@
 // dispatcher a body hands its filled detail record to, and the renderers.
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/toolkit/xloper.h"
 #include "runtime/memory_pool.h"
@@ -62,6 +63,16 @@ extern const LifeColumns kJointSurvivorColumns;
 extern const LifeColumns kLifeInsuranceColumns;
 extern const LifeColumns kJointLifeInsuranceColumns;
 extern const LifeColumns kLastSurvivorInsuranceColumns;
+
+// The layout a kind's exhibits are drawn with; null for the certain
+// annuities (kinds 0..2), which have their own renderer.
+const LifeColumns* qnLifeColumnsOfKind(std::int32_t kind);
+// The column headings of the certain annuities' exhibits: per payment
+// (Request 1) and per year or quarter (Requests 2 and 3).
+struct CertainHeadings {
+    std::span<const char16_t* const> payment, summary;
+};
+CertainHeadings qnCertainExhibitHeadings();
 
 // Renderers: they read the record (kept by the dispatcher) and write the
 // result; callerRows/callerColumns are 0 when not called from cells. The

@@ -41,23 +41,28 @@ const char16_t* const qnDetailExhibitTitles[3][kExhibitKinds] = {
     QN_TITLES(" (By Payment)"), QN_TITLES(" (By Year)"), QN_TITLES(" (By Quarter)")};
 #undef QN_TITLES
 
-// Calls the renderer of the kind's band (0..40, checked by the caller).
+// Calls the renderer of the kind (0..40, checked by the caller); only the
+// insurance layouts read the frequency.
 void Render(std::int32_t kind, const char16_t* title, int rows, int columns, std::int16_t request,
             qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest,
             std::int32_t frequency) {
-    if (kind <= 2) return qnCertainAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
-    if (kind <= 11) return qnLifeAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
-    if (kind <= 20) return qnJointLifeAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
-    if (kind <= 28)
-        return qnJointSurvivorAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
-    if (kind <= 32)
-        return qnLifeInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
-    if (kind <= 36)
-        return qnJointLifeInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
-    qnLastSurvivorInsuranceExhibit(title, rows, columns, request, d, value, result, interest, frequency);
+    const LifeColumns* layout = qnLifeColumnsOfKind(kind);
+    if (layout == nullptr) return qnCertainAnnuityExhibit(title, rows, columns, request, d, value, result, interest);
+    qnLifeExhibit(*layout, title, rows, columns, request, d, value, result, interest,
+                  layout->insurance ? frequency : 0);
 }
 
 }  // namespace
+
+const LifeColumns* qnLifeColumnsOfKind(std::int32_t kind) {
+    if (kind <= 2) return nullptr;
+    if (kind <= 11) return &kSingleLifeColumns;
+    if (kind <= 20) return &kJointLifeColumns;
+    if (kind <= 28) return &kJointSurvivorColumns;
+    if (kind <= 32) return &kLifeInsuranceColumns;
+    if (kind <= 36) return &kJointLifeInsuranceColumns;
+    return &kLastSurvivorInsuranceColumns;
+}
 
 const char16_t* qnDetailExhibitTitle(std::int32_t kind, std::int16_t request) {
     if (request < 1 || request > 3 || kind < 0 || kind >= kExhibitKinds) return u"";

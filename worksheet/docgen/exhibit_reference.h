@@ -1,0 +1,14 @@
+// The exhibits of an annuity or insurance function, described from the
+// layouts their renderer draws them with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qn::worksheet::docgen {
+
+// What the function's Requests other than 0 show, in Markdown; empty for a
+// function without detail exhibits.
+std::string ExhibitReference(std::u16string_view functionName);
+
+}  // namespace qn::worksheet::docgen
