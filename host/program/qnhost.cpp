@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "  --caller @R1C1[:R2C2]    the calling cell or range of the --call actions that\n"
     "                           follow, as an array formula entered over it\n"
     "  --wizard NAME [ARG...]   call a function as the function wizard would and list\n"
-    "                           the allowed values of each of its arguments\n"
+    "                           the allowed values of its arguments that have a list\n"
     "  --summary                how many functions the add-in registered, by category\n"
     "  --list                   every registration: name, procedure, types, arguments,\n"
     "                           category, help link and description\n"

@@ -35,7 +35,13 @@ void PrintRange(const Value& shown, std::FILE* out) {
         auto& w = widths[i % widths.size()];
         w = std::max(w, Width(texts.back()));
     }
-    for (int r = 0; r < shown.rows; ++r) {
+    // Blank rows at the foot of the range are told in one line.
+    int filled = shown.rows;
+    while (filled > 0 && std::all_of(texts.begin() + static_cast<std::ptrdiff_t>((filled - 1) * shown.cols),
+                                     texts.begin() + static_cast<std::ptrdiff_t>(filled * shown.cols),
+                                     [](const std::string& t) { return t.empty(); }))
+        --filled;
+    for (int r = 0; r < filled; ++r) {
         std::string line = "   ";
         for (int c = 0; c < shown.cols; ++c) {
             const std::string& t = texts[static_cast<std::size_t>(r * shown.cols + c)];
@@ -44,6 +50,8 @@ void PrintRange(const Value& shown, std::FILE* out) {
         line.erase(line.find_last_not_of(' ') + 1);
         std::fprintf(out, "%s\n", line.c_str());
     }
+    if (filled == shown.rows - 1) std::fprintf(out, "     (row %d empty)\n", shown.rows);
+    if (filled < shown.rows - 1) std::fprintf(out, "     (rows %d-%d empty)\n", filled + 1, shown.rows);
 }
 
 }  // namespace
