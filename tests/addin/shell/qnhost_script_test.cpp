@@ -7,28 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
+#include "tests/run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// What a command printed (stdout) and its exit status.
-struct Finished {
-    std::string out;
-    int status = -1;
-};
-
-Finished RunCommand(const std::string& command) {
-    Finished run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using qn::testing::Finished;
+using qn::testing::RunCommand;
 
 TEST(QnhostScript, HelpPrintsTheUsageInsteadOfLoadingAnything) {
     for (const std::string args : {"--help", "-h", "'" QN_SHELL_TEST_ADDIN "' --run 600 --help"}) {

@@ -2,8 +2,6 @@
 // docs/valuation-json.md writes down: the example values as the README says,
 // qn-valuation-demo runs it from the file, and every member the document
 // lists is one the engine's readers accept.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/run_command.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;
@@ -87,39 +86,26 @@ TEST(WorkedExample, ThePlanValuesAsTheReadmeSays) {
     }
 }
 
-struct Finished {
-    std::string out;
-    int status = -1;
-};
-
-Finished RunDemo(const std::string& args) {
-    Finished run;
-    const std::string command = "'" + kBuild + "/qn-valuation-demo' " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+qn::testing::Finished RunDemo(const std::string& args) {
+    return qn::testing::RunCommand("'" + kBuild + "/qn-valuation-demo' " + args + " 2>&1");
 }
 
 TEST(WorkedExample, TheDemoRunsTheFileAndPrintsTheWarnings) {
     ASSERT_FALSE(kBuild.empty());
     const std::string xll = "'" + kBuild + "/Quennex.xll'";
-    const Finished plan = RunDemo(xll + " '" + kSource + "/examples/plan.json'");
+    const qn::testing::Finished plan = RunDemo(xll + " '" + kSource + "/examples/plan.json'");
     EXPECT_EQ(plan.status, 0) << plan.out;
     for (const char* shown : {"Valuation 2026-01-01, 1032 months, discount rate 0.05, 5 participants",
                               "1215838.53", "R-002", "warnings: 0"})
         EXPECT_NE(plan.out.find(shown), std::string::npos) << shown << "\n" << plan.out;
 
-    const Finished sample = RunDemo(xll);
+    const qn::testing::Finished sample = RunDemo(xll);
     EXPECT_EQ(sample.status, 0) << sample.out;
     EXPECT_NE(sample.out.find("warnings: 2\n    SYN-001: Projection stops with unextinguished exposure"),
               std::string::npos)
         << sample.out;
 
-    const Finished help = RunDemo("--help");
+    const qn::testing::Finished help = RunDemo("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: qn-valuation-demo <Quennex.xll> [request.json]", 0), 0u) << help.out;
     EXPECT_EQ(RunDemo(xll + " /nonexistent/request.json").status, 1);
