@@ -70,9 +70,13 @@ void Cxliqn6App::LinkHelpPage(const std::u16string& localAppData) {
     std::error_code ec;
     // Any failure of the test (missing, unreadable) counts as no page.
     if (!std::filesystem::exists(page, ec) || ec) return;
-    std::u16string link = u"file:///" + page.generic_u16string();
-    for (auto& c : link)
+    // A file URL: "file://" and the absolute path with forward slashes, which
+    // starts with its own slash on Linux (file:///tmp/...) and needs one put
+    // before the drive on Windows (file:///C:/...).
+    std::u16string path = page.generic_u16string();
+    for (auto& c : path)
         if (c == u'\\') c = u'/';
+    const std::u16string link = (path.starts_with(u'/') ? u"file://" : u"file:///") + path;
     for (const auto& f : GetRegisteredFunctions()) {
         if (!TakesTableName(*f)) continue;
         f->SetHelpContext(0);

@@ -51,7 +51,8 @@ struct Value {
 // For test failure messages.
 inline void PrintTo(const Value& value, std::ostream* os) { *os << value.ToText(); }
 
-// Command-line form of a value: a number, TRUE / FALSE, an error ("#N/A"),
+// Command-line form of a value: a number, an ISO date "2026-01-01" (its
+// serial number, 46023), TRUE / FALSE, an error ("#N/A"),
 // "@missing", "@empty", a reference "@R3C4" or "@R3C4:R5C6" (1-based), an
 // array {1,2;3,4}, a text in double quotes, or any other word as text.
 Value ParseValue(std::string_view token);

@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "platform/excel/xlapi.h"
 #include "platform/excel/xltext.h"
+#include "platform/win/civil_days.h"
 
 namespace qn::host {
 
@@ -107,6 +108,28 @@ bool ParseNumberText(std::string_view s, double& out) {
     return std::isfinite(out);
 }
 
+// The serial number of an ISO date "YYYY-MM-DD" (years 1900 to 9999, a day
+// the calendar has), counted as a sheet counts dates: 1 is 1900-01-01, and
+// from 1900-03-01 on one more for the 29 February 1900 the sheet keeps.
+bool ParseIsoDate(std::string_view s, double& serial) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    int digits[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (std::size_t i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            digits[part] = digits[part] * 10 + (s[i] - '0');
+        }
+    }
+    const auto [year, month, day] = digits;
+    if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
+    const std::int64_t days = qn::win::DaysFromCivil(year, month, day);
+    if (qn::win::CivilFromDays(days).day != day) return false;  // 31 April and the like
+    const std::int64_t fromBase = days - qn::win::DaysFromCivil(1899, 12, 30);
+    serial = static_cast<double>(days < qn::win::DaysFromCivil(1900, 3, 1) ? fromBase - 1 : fromBase);
+    return true;
+}
+
 // Splits at separators outside double quotes.
 std::vector<std::string> Split(std::string_view s, char sep) {
     std::vector<std::string> out;
@@ -184,7 +207,7 @@ Value ParseValue(std::string_view token) {
     int code = ErrorCodeOf(token);
     if (code >= 0) return Value::Error(code);
     double d = 0;
-    if (ParseNumberText(token, d)) return Value::Number(d);
+    if (ParseNumberText(token, d) || ParseIsoDate(token, d)) return Value::Number(d);
     return Value::Text(token);
 }
 

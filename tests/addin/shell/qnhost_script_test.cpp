@@ -1,5 +1,5 @@
 // qnhost runs a script of worksheet calls, each from its calling range, and
-// prints them like a small workbook.
+// prints them like a small workbook; it explains itself with --help.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,18 +7,56 @@
 #include <fstream>
 #include <string>
 
+#include "tests/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
+using qn::testing::Finished;
+using qn::testing::RunCommand;
+
+TEST(QnhostScript, HelpPrintsTheUsageInsteadOfLoadingAnything) {
+    for (const std::string args : {"--help", "-h", "'" QN_SHELL_TEST_ADDIN "' --run 600 --help"}) {
+        const Finished run = RunCommand("'" QNHOST "' " + args + " 2>&1");
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.out.rfind("usage: qnhost <add-in>", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find("xlAutoOpen ="), std::string::npos) << run.out;  // nothing loaded
+        for (const char* told : {"--run MS", "#VALUE!", "--wizard NAME", "allowed values", "--summary", "2026-01-01"})
+            EXPECT_NE(run.out.find(told), std::string::npos) << told;
+    }
+    // No add-in before the actions: a usage error, not an attempt to load "--list".
+    for (const std::string args : {"", "--list"}) {
+        const Finished run = RunCommand("'" QNHOST "' " + args + " 2>&1");
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_NE(run.out.find("qnhost --help"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("cannot load"), std::string::npos) << run.out;
+    }
+}
+
+TEST(QnhostScript, DatesAndRangesReadAsOnASheet) {
+    const fs::path folder = fs::temp_directory_path() / ("qn_script_dates_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path script = folder / "calls.txt";
+    std::ofstream(script) << "Age 1960-03-15 2026-01-01 5\n"
+                             "@R1C1:R2C1 qnSkip {10;20;30;40;50;60} 2 1 0\n"
+                             "@R1C1:R3C2 qnOrient {1,\"two\";3,4} TRUE TRUE FALSE 2\n"
+                             "@R1C1:R1C3 Age 1960-03-15 2026-01-01 5\n";
+    const std::string out = RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN
+                                       "' --script '" + script.string() + "' 2>&1")
+                                .out;
+    fs::remove_all(folder);
+    EXPECT_NE(out.find("= Age(21990,46023,5) = 65\n"
+                       "@R1C1:R2C1 qnSkip({10;20;30;40;50;60},2,1,0) =\n"  // cut to two rows
+                       "     10\n"
+                       "     30\n"
+                       "@R1C1:R3C2 qnOrient({1,\"two\";3,4},TRUE,TRUE,FALSE,2) =\n"  // padded as Excel pads
+                       "     4     two\n"
+                       "     3     1\n"
+                       "     #N/A  #N/A\n"
+                       "@R1C1:R1C3 Age(21990,46023,5) = 65\n"),  // one value fills the range
+              std::string::npos)
+        << out;
 }
 
 TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
@@ -33,7 +71,8 @@ TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
                              "ShellTestMix \"two words\" 1.5 2 3 TRUE \"x y\"\n";
     const std::string out =
         RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN "' --script '" +
-            script.string() + "' --caller @R2C3:R4C5 --call ShellTestCaller 2>&1");
+            script.string() + "' --caller @R2C3:R4C5 --call ShellTestCaller 2>&1")
+            .out;
     fs::remove_all(folder);
     EXPECT_NE(out.find("= ShellTestThrow(42) = 42\n"
                        "@R1C1:R30C6 ShellTestCaller() = \"30x6\"\n"

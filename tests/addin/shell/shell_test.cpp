@@ -187,6 +187,19 @@ TEST_P(ShellTest, TheWizardOptionsComeFromTheRow) {
     EXPECT_EQ(Call("ShellTestWizard", {Value::Number(1)}), Value::Number(1));
 }
 
+TEST_P(ShellTest, TheHelpLinkIsTheFileUrlOfTheLocalPage) {
+    const fs::path page = folder_ / "Quennel" / "help" / "helpMortalityTables.htm";
+    fs::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>";
+    ASSERT_EQ(host_.Open(), 1);
+    // An absolute path brings its own slash: three after "file:", never four.
+    ASSERT_TRUE(page.is_absolute());
+    const std::u16string link = u"file://" + page.generic_u16string() + u"!0";
+    EXPECT_EQ(host_.Find(u"qx")->helpTopic, link);           // takes a TableName
+    EXPECT_EQ(host_.Find(u"qnScaleRate")->helpTopic, link);  // named for it
+    EXPECT_EQ(host_.Find(u"Age")->helpTopic, u"");
+}
+
 TEST_P(ShellTest, CloseStopsTheDispatcherAndRemoveWritesTheExitLine) {
     ASSERT_EQ(host_.Open(), 1);
     ASSERT_EQ(host_.Close(), 1);
