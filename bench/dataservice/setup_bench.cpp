@@ -1,62 +1,59 @@
-// The set-up a fresh process runs before its first calculation (memory pool,
-// trusted authorities, log-in to the stand-in data service on loopback, the
-// item directory and its copy in the per-user folder), against one
-// data request over the connection the set-up left, timed in the same run.
-// Each iteration is a new process (the set-up runs once per process); the
-// first run, untimed, writes the directory's copy. Counters:
-//   setup_ms           qn_SetupDLL's work in a fresh process
+// qn_SetupDLL as a caller meets it: a fresh process loads the library with
+// dlopen and calls it against the stand-in data service on loopback
+// (memory pool, trusted authorities, log-in, the item directory and its copy
+// in the per-user folder), against one data request after it
+// (qn_GetDataVersion), timed in the same run. Each iteration is a new
+// process (the set-up runs once per process); the first run, untimed,
+// writes the directory's copy. Counters:
+//   setup_ms           qn_SetupDLL in a fresh process
 //   request_ms         one data request after it
 //   setup_over_request their ratio
-//   step<i>_ms         the set-up's steps (3 is the log-in and directory)
 // Goal: setup_ms under 10 on loopback.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
-#include <string>
 
-#include "dataservice/connection.h"
-#include "dataservice/setup.h"
 #include "tests/core/exports_service.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSteps = 10;
-
-// What a child measured, in milliseconds: the set-up's steps, the set-up,
-// the request after it; a negative set-up when it failed.
+// What a child measured, in milliseconds; negative when it failed.
 struct Timings {
-    std::array<double, kSteps> steps{};
     double setup = -1.0;
-    double request = 0.0;
+    double request = -1.0;
 };
-
-Clock::time_point gStepStart[kSteps + 1];
-
-void MarkStep(int step) { gStepStart[step - 1] = Clock::now(); }
 
 double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Runs in the child: set-up, then one request.
+// Runs in the child: loads the library, then times the set-up and one
+// request.
 Timings MeasureFreshProcess() {
+    using Setup = std::int16_t (*)(const char16_t**);
+    using DataVersion = std::int32_t (*)(double*, double*);
     Timings t;
-    qnSetSetupStepHook(&MarkStep);
+    // QN_BENCH_LIBRARY names another build of the library to compare with.
+    const char* other = std::getenv("QN_BENCH_LIBRARY");
+    void* library = dlopen(other != nullptr ? other : QN_XLL, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return t;
+    auto setup = reinterpret_cast<Setup>(dlsym(library, "qn_SetupDLL"));
+    auto version = reinterpret_cast<DataVersion>(dlsym(library, "qn_GetDataVersion"));
+    if (setup == nullptr || version == nullptr) return t;
     const auto t0 = Clock::now();
-    const bool ok = qnEnsureSetup();
+    const bool ok = setup(nullptr) == 1;
     const auto t1 = Clock::now();
     if (!ok) return t;
-    gStepStart[kSteps] = t1;
-    for (int i = 0; i < kSteps; ++i) t.steps[i] = Ms(gStepStart[i], gStepStart[i + 1]);
     t.setup = Ms(t0, t1);
-    const std::int64_t version = qnGetDataVersionFromServer();
-    t.request = version != 0 ? Ms(t1, Clock::now()) : -1.0;
+    double directoryTime = 0.0, dataVersion = 0.0;
+    if (version(&directoryTime, &dataVersion) == 1) t.request = Ms(t1, Clock::now());
     return t;
 }
 
@@ -87,8 +84,7 @@ void SetupOverRequest(benchmark::State& state) {
         state.SkipWithError("the set-up against the stand-in data service failed");
         return;
     }
-    Timings sum;
-    sum.setup = 0.0;
+    Timings sum{0.0, 0.0};
     for (auto _ : state) {
         Timings t;
         if (!RunChild(t)) {
@@ -97,13 +93,11 @@ void SetupOverRequest(benchmark::State& state) {
         }
         sum.setup += t.setup;
         sum.request += t.request;
-        for (int i = 0; i < kSteps; ++i) sum.steps[i] += t.steps[i];
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["setup_ms"] = sum.setup / n;
     state.counters["request_ms"] = sum.request / n;
     state.counters["setup_over_request"] = sum.setup / sum.request;
-    for (int i = 0; i < kSteps; ++i) state.counters["step" + std::to_string(i + 1) + "_ms"] = sum.steps[i] / n;
 }
 BENCHMARK(SetupOverRequest)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/host.h"
@@ -21,9 +22,12 @@ struct Ready {
     qn::host::Host host;
     void* library = nullptr;
     Ready() {
-        if (!host.Load(QN_XLL) || host.Open() != 1) std::abort();
+        // QN_BENCH_LIBRARY names another build of the library to compare with.
+        const char* other = std::getenv("QN_BENCH_LIBRARY");
+        const char* path = other != nullptr ? other : QN_XLL;
+        if (!host.Load(path) || host.Open() != 1) std::abort();
         host.RunFor(600);
-        library = dlopen(QN_XLL, RTLD_NOW | RTLD_NOLOAD);
+        library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
         if (library == nullptr) std::abort();
     }
 };

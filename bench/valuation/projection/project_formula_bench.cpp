@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -231,7 +232,9 @@ struct c_pair {
     release_fn release = nullptr;
 
     c_pair() {
-        void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_LOCAL);
+        // QN_BENCH_LIBRARY names another build of the library to compare with.
+        const char* other = std::getenv("QN_BENCH_LIBRARY");
+        void* library = dlopen(other != nullptr ? other : QN_XLL, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return;
         evaluate = reinterpret_cast<evaluate_fn>(dlsym(library, "qn_offline_evaluate_json"));
         release = reinterpret_cast<release_fn>(dlsym(library, "qn_offline_free"));
