@@ -5,8 +5,6 @@
 // The C header's prototypes must match the definitions below.
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
-#include <cstring>
-#include <string>
 #include <string_view>
 
 #include "platform/export.h"
@@ -18,12 +16,8 @@
 QN_EXPORT char* qn_offline_evaluate_json(const char* request) {
     try {
         const std::string_view text = request != nullptr ? std::string_view(request) : std::string_view("null");
-        const std::string response = zrval::projection::evaluate_json(text);
-        char* copy = static_cast<char*>(std::malloc(response.size() + 1));
-        if (copy == nullptr) return nullptr;
-        std::memcpy(copy, response.data(), response.size());
-        copy[response.size()] = '\0';
-        return copy;
+        // The engine writes into malloc'd memory, which the caller takes over.
+        return zrval::projection::evaluate_response(text).release();
     } catch (...) {
         return nullptr;
     }

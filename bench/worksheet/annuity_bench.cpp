@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/host.h"
@@ -21,9 +22,12 @@ struct Ready {
     qn::host::Host host;
     void* library = nullptr;
     Ready() {
-        if (!host.Load(QN_XLL) || host.Open() != 1) std::abort();
+        // QN_BENCH_LIBRARY names another build of the library to compare with.
+        const char* other = std::getenv("QN_BENCH_LIBRARY");
+        const char* path = other != nullptr ? other : QN_XLL;
+        if (!host.Load(path) || host.Open() != 1) std::abort();
         host.RunFor(600);
-        library = dlopen(QN_XLL, RTLD_NOW | RTLD_NOLOAD);
+        library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
         if (library == nullptr) std::abort();
     }
 };
@@ -94,4 +98,41 @@ void AxLayerOverFrame(benchmark::State& state) {
     state.counters["layer_over_frame"] = layer / frameNs;
 }
 BENCHMARK(AxLayerOverFrame);
+
+// An exhibit of ax (the benchmark's argument is its Request: 1 the payment
+// detail, 2 by year) through the host against qnx_ax filling the same detail
+// record, timed in the same run: exhibit_over_detail is their ratio, whose
+// goal is at most 5 (building the result array costs little beside the
+// calculation).
+void ExhibitOverDetail(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    using Acquire = void* (*)(std::int32_t);
+    using Release = void (*)(void*);
+    Ready& r = Loaded();
+    auto ax = reinterpret_cast<QnxAx>(dlsym(r.library, "qnx_ax"));
+    auto acquire = reinterpret_cast<Acquire>(dlsym(r.library, "AcquireDetailMemory"));
+    auto release = reinterpret_cast<Release>(dlsym(r.library, "ReleaseDetailMemory"));
+    const std::vector<Value> exhibit = AxArgs(static_cast<double>(state.range(0)));
+    if (r.host.Call(std::u16string_view(u"ax"), exhibit).value.rows < 3) {
+        state.SkipWithError("no exhibit");
+        return;
+    }
+    Clock::duration host{}, direct{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), exhibit));
+        const auto t1 = Clock::now();
+        void* detail = acquire(12);
+        benchmark::DoNotOptimize(ax(65, 12, kInterest, u"Standard Ultimate Life Table", -1, kNoCola, false, detail));
+        release(detail);
+        const auto t2 = Clock::now();
+        host += t1 - t0;
+        direct += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["exhibit_us"] = std::chrono::duration<double, std::micro>(host).count() / n;
+    state.counters["detail_us"] = std::chrono::duration<double, std::micro>(direct).count() / n;
+    state.counters["exhibit_over_detail"] = std::chrono::duration<double>(host) / std::chrono::duration<double>(direct);
+}
+BENCHMARK(ExhibitOverDetail)->Arg(1)->Arg(2)->ArgName("request");
 }  // namespace

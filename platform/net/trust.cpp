@@ -1,10 +1,12 @@
 #include "platform/net/trust.h"
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/net/endpoint.h"
@@ -44,6 +46,62 @@ void AddBundle(X509_STORE* store, const FileStamp& file) {
     if (file.size >= 0) X509_STORE_load_locations(store, file.path.c_str(), nullptr);
 }
 
+// The system's bundle, read when a verification first looks for an
+// authority the store does not hold yet: parsing its hundred-odd
+// authorities costs more than a whole log-in on loopback, and a service
+// whose authority was added itself (QUENNEX_DATA_SERVICE_CA) never needs
+// them. Whatever asks afterwards finds them in the store.
+struct LazyBundle {
+    std::string path;
+    std::once_flag loaded;
+};
+
+int FindInBundle(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
+    auto* bundle = static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
+    if (bundle == nullptr || type != X509_LU_X509) return 0;
+    std::call_once(bundle->loaded, [&] {
+        X509_load_cert_crl_file(lookup, bundle->path.c_str(), X509_FILETYPE_PEM);
+        ERR_clear_error();
+    });
+    X509_STORE* store = X509_LOOKUP_get_store(lookup);
+    if (store == nullptr || !X509_STORE_lock(store)) return 0;
+    X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type, name);
+    const int ok = held != nullptr && X509_OBJECT_set1_X509(found, X509_OBJECT_get0_X509(held));
+    X509_STORE_unlock(store);
+    return ok;
+}
+
+void FreeLazyBundle(X509_LOOKUP* lookup) {
+    delete static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
+    X509_LOOKUP_set_method_data(lookup, nullptr);
+}
+
+X509_LOOKUP_METHOD* LazyBundleMethod() {
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("system bundle, read on first use");
+        if (m != nullptr) {
+            X509_LOOKUP_meth_set_get_by_subject(m, &FindInBundle);
+            X509_LOOKUP_meth_set_free(m, &FreeLazyBundle);
+        }
+        return m;
+    }();
+    return method;
+}
+
+// Adds the bundle to be read on first use; where that cannot be set up it
+// is read now.
+void AddBundleOnFirstUse(X509_STORE* store, const FileStamp& file) {
+    if (file.size < 0) return;
+    X509_LOOKUP_METHOD* method = LazyBundleMethod();
+    X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
+    if (lookup == nullptr) return AddBundle(store, file);
+    auto* bundle = new (std::nothrow) LazyBundle{file.path, {}};
+    if (bundle == nullptr || !X509_LOOKUP_set_method_data(lookup, bundle)) {
+        delete bundle;
+        AddBundle(store, file);
+    }
+}
+
 std::shared_ptr<const TrustStore> Build(const StoreStamps& stamps) {
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) return nullptr;
@@ -51,9 +109,9 @@ std::shared_ptr<const TrustStore> Build(const StoreStamps& stamps) {
     // As the transfer library sets up its own store: the shortest chain to
     // a trusted certificate, which may be an intermediate in the bundle.
     X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    AddBundle(store, stamps.bundle);
-    if (!stamps.folder.empty()) X509_STORE_load_locations(store, nullptr, stamps.folder.c_str());
     AddBundle(store, stamps.extra);
+    if (!stamps.folder.empty()) X509_STORE_load_locations(store, nullptr, stamps.folder.c_str());
+    AddBundleOnFirstUse(store, stamps.bundle);
     // What failed to parse must not be mistaken later for a failure of the
     // handshake that happens to run on this thread.
     ERR_clear_error();

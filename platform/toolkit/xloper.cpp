@@ -226,12 +226,35 @@ void CopyInt(const BasicOper<From>& from, BasicOper<To>& out) {
     }
 }
 
+// The empty text that every owned empty string shares, never written and
+// never freed: the blank cells of a result array (an exhibit's, a range's)
+// are often most of it, and a string of their own would cost an allocation
+// per cell.
+template <class I>
+typename I::Char* SharedEmptyText() noexcept {
+    static typename I::Char empty[1] = {0};
+    return empty;
+}
+
+// True when freeing the value would give memory back.
+template <class I>
+bool OwnsMemory(const BasicOper<I>& x) noexcept {
+    const std::uint32_t type = x.xltype & xltypeMask;
+    if (type == xltypeStr) return x.val.str != SharedEmptyText<I>();
+    return (type & (xltypeMulti | xltypeRef)) != 0;
+}
+
+template <class I>
+typename I::Char* NewOwnedText(qn::excel::CountedView<I> text) {
+    return text.empty() ? SharedEmptyText<I>() : NewCountedString<I>(text);
+}
+
 template <class To, class From>
 void CopyText(const BasicOper<From>& from, BasicOper<To>& out) {
     if constexpr (std::is_same_v<To, From>)
-        out.val.str = NewCountedString<To>(ViewCounted<From>(from.val.str));
+        out.val.str = NewOwnedText<To>(ViewCounted<From>(from.val.str));
     else
-        out.val.str = NewCountedString<To>(Recode<To>(ViewCounted<From>(from.val.str)));
+        out.val.str = NewOwnedText<To>(Recode<To>(ViewCounted<From>(from.val.str)));
     out.xltype = xltypeStr;
 }
 
@@ -270,11 +293,13 @@ template <class I>
 void FreeOwned(BasicOper<I>& oper) noexcept {
     switch (oper.xltype & xltypeMask) {
         case xltypeStr:
-            delete[] oper.val.str;
+            if (oper.val.str != SharedEmptyText<I>()) delete[] oper.val.str;
             break;
         case xltypeMulti: {
             std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
-            for (std::int64_t i = 0; i < n; ++i) FreeOwned(oper.val.array.lparray[i]);
+            // Most elements of a result array (numbers, shared blanks) own nothing.
+            for (std::int64_t i = 0; i < n; ++i)
+                if (OwnsMemory(oper.val.array.lparray[i])) FreeOwned(oper.val.array.lparray[i]);
             delete[] oper.val.array.lparray;
             break;
         }
@@ -511,8 +536,13 @@ bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill) {
     XLOPER12* items = nullptr;
     try {
         items = new XLOPER12[n];
-        for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<Interface12>();
-        for (std::int64_t i = 0; i < n; ++i) qn::toolkit::CopyOwned(element, items[i]);
+        if (!qn::toolkit::OwnsMemory(element)) {
+            // Every element the same plain value: copied, not built.
+            std::fill(items, items + n, element);
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<Interface12>();
+            for (std::int64_t i = 0; i < n; ++i) qn::toolkit::CopyOwned(element, items[i]);
+        }
     } catch (...) {
         if (items) {
             for (std::int64_t i = 0; i < n; ++i) qn::toolkit::FreeOwned(items[i]);
@@ -528,6 +558,20 @@ bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill) {
     slot.val.array.columns = columns;
     slot.xltype = xltypeMulti;
     return true;
+}
+
+CXlOper& CXlOper::SetCellNum(int row, int column, double value) {
+    if (!Owns() || (own_.xltype & xltypeMask) != xltypeMulti) {
+        Cell(row, column).SetNum(value);
+        return *this;
+    }
+    const auto& array = own_.val.array;
+    if (row < 0 || column < 0 || row >= array.rows || column >= array.columns) throw CXlOutOfRangeException();
+    XLOPER12& element = array.lparray[static_cast<std::int64_t>(row) * array.columns + column];
+    if (qn::toolkit::OwnsMemory(element)) qn::toolkit::FreeOwned(element);
+    element.val.num = value;
+    element.xltype = xltypeNum;
+    return *this;
 }
 
 CXlOper& CXlOper::SetNum(double value) {
@@ -555,7 +599,7 @@ CXlOper& CXlOper::SetError(int errorCode, bool) {
 
 CXlOper& CXlOper::SetString(std::u16string_view text) {
     if (text.size() > static_cast<std::size_t>(Interface12::kMaxString)) throw CXlStringTooLongException();
-    XCHAR* s = NewCountedString<Interface12>(text);
+    XCHAR* s = qn::toolkit::NewOwnedText<Interface12>(text);
     XLOPER12& slot = Slot();
     slot.val.str = s;
     slot.xltype = xltypeStr;

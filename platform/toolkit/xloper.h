@@ -66,6 +66,9 @@ public:
     // the 12 interface's limits.
     bool AllocArray(int rows, int columns);
     bool AllocArray(int rows, int columns, const CXlOper& fill);
+    // Cell(row, column).SetNum(value) without building the view: writers
+    // that fill a whole array call it once per element.
+    CXlOper& SetCellNum(int row, int column, double value);
 
     // --- setters (free the old value first) ------------------------------
     CXlOper& SetNum(double value);

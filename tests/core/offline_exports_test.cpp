@@ -62,4 +62,23 @@ TEST(OfflineExports, ResponseIsNulTerminatedCopy) {
     qn_offline_free(second);
 }
 
+// A "project" response, written where the caller receives it, is whole
+// and NUL-terminated: the sample's result is a project request.
+TEST(OfflineExports, ProjectResponseIsTheCallersToRelease) {
+    char* sample = qn_offline_evaluate_json(R"({"operation":"sample"})");
+    ASSERT_NE(sample, nullptr);
+    const std::string text = sample;
+    qn_offline_free(sample);
+    const std::size_t at = text.find("\"result\":");
+    ASSERT_NE(at, std::string::npos);
+    const std::string request = text.substr(at + 9, text.size() - at - 10);
+    char* response = qn_offline_evaluate_json(request.c_str());
+    ASSERT_NE(response, nullptr);
+    const std::string answer = response;
+    EXPECT_EQ(answer.rfind(R"({"success":true,"status":"Success","numericalPolicy":"ZRval-Monthly-Debug-1","operation":"project","result":{"basis":)", 0), 0u);
+    EXPECT_EQ(answer.back(), '}');
+    EXPECT_NE(answer.find(R"("participantCount":2)"), std::string::npos);
+    qn_offline_free(response);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "valuation/request/basis.h"
 #include "valuation/request/benefits.h"
+#include "valuation/request/response_buffer.h"
 #include "valuation/kernels/civil_date.h"
 #include "valuation/formula/schema.h"
 #include "valuation/kernels/kernels.h"
@@ -256,7 +257,7 @@ json run_project(const json& request, monthly_rows* rows);
 
 // The compact text of {"success":true,...,"result":result} as
 // write_success_envelope gives it, with the rows written in their places.
-std::string write_project_envelope(const json& result, const monthly_rows& rows);
+response_text write_project_envelope(const json& result, const monthly_rows& rows);
 
 // True when a's "id" sorts before b's as unsigned bytes (shorter first when
 // one is a prefix of the other).

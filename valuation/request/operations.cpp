@@ -5,6 +5,7 @@
 #include "valuation/request/tree_release.h"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -77,7 +78,24 @@ std::string bounded_error(std::string_view text) {
     return bounded;
 }
 
-std::string failure_envelope(std::string_view message) {
+// The library's compact writer, writing into a response's text.
+class response_output : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit response_output(response_text& text) : text_(text) {}
+    void write_character(char c) override { text_.push_back(c); }
+    void write_characters(const char* s, std::size_t length) override { text_.append(s, length); }
+
+private:
+    response_text& text_;
+};
+
+// Appends value's compact text as the library's dump writes it.
+void append_dump(response_text& text, const json& value, json::error_handler_t on_bad_utf8) {
+    nlohmann::detail::serializer<json> writer(std::make_shared<response_output>(text), ' ', on_bad_utf8);
+    writer.dump(value, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
+}
+
+response_text failure_envelope(std::string_view message) {
     json envelope = json::object();
     envelope["success"] = false;
     envelope["status"] = "InvalidInput";
@@ -85,7 +103,9 @@ std::string failure_envelope(std::string_view message) {
     envelope["result"] = nullptr;
     // Parse errors quote the bytes last read, often half a character; the
     // answer must stay valid UTF-8, so such bytes become U+FFFD.
-    return envelope.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
+    response_text text;
+    append_dump(text, envelope, json::error_handler_t::replace);
+    return text;
 }
 
 } // namespace
@@ -118,23 +138,22 @@ json run_sample(const json&) {
     return sample_request();
 }
 
-std::string write_success_envelope(const std::string& operation, json result) {
+response_text write_success_envelope(const std::string& operation, json result) {
     const tree_release release_result(result);
     finite_guard(result);
-    std::string text = envelope_head(operation);
+    response_text text;
+    text.append(envelope_head(operation));
     // Written straight after the head, as the library would write it inside
     // the envelope.
-    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                              json::error_handler_t::strict);
-    writer.dump(result, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
-    text += '}';
+    append_dump(text, result, json::error_handler_t::strict);
+    text.push_back('}');
     if (text.size() > max_response_bytes) {
         throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
     }
     return text;
 }
 
-std::string evaluate_json(std::string_view request_text) {
+response_text evaluate_response(std::string_view request_text) {
     try {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
         json request = parse_request(request_text);
@@ -154,6 +173,10 @@ std::string evaluate_json(std::string_view request_text) {
     } catch (const std::exception& failure) {
         return failure_envelope(failure.what());
     }
+}
+
+std::string evaluate_json(std::string_view request_text) {
+    return std::string(evaluate_response(request_text).view());
 }
 
 } // namespace zrval::projection

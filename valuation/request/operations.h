@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "valuation/request/readers.h"
+#include "valuation/request/response_buffer.h"
 
 namespace zrval::projection {
 
@@ -21,12 +22,16 @@ inline constexpr std::size_t max_error_bytes = 4096;
 
 // Answers one request. Failures of the request or its calculation (anything
 // derived from std::exception) come back as the failure envelope; only a
-// failure to write that envelope leaves as an exception.
+// failure to write that envelope leaves as an exception. The answer is
+// written where a C caller can take it over without a copy.
+response_text evaluate_response(std::string_view request_text);
+
+// evaluate_response's answer as a string, for C++ callers that keep it.
 std::string evaluate_json(std::string_view request_text);
 
 // The success envelope of a result, written compactly; fails when the text
 // exceeds max_response_bytes or the result holds a non-finite number.
-std::string write_success_envelope(const std::string& operation, json result);
+response_text write_success_envelope(const std::string& operation, json result);
 
 // Runs the operation that the request's "operation" names and returns its
 // result value.

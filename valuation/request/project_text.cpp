@@ -169,7 +169,7 @@ public:
     // the response directly.
     static constexpr std::size_t max_room = 4096;
 
-    explicit scratch_text(std::string& out) : out_(out) {}
+    explicit scratch_text(response_text& out) : out_(out) {}
 
     // Room for n <= max_room bytes at the returned position; advance past
     // what is written with `written`.
@@ -181,10 +181,10 @@ public:
 
     void put(char c) { *room(1) = c; ++p_; }
 
-    // The response text itself, for writers that append to it directly.
-    std::string& flushed() {
+    // A text written elsewhere (by the library's writers), appended whole.
+    void append(std::string_view text) {
         flush();
-        return out_;
+        out_.append(text);
     }
 
     void flush() {
@@ -193,7 +193,7 @@ public:
     }
 
 private:
-    std::string& out_;
+    response_text& out_;
     std::array<char, 16384> block_;
     char* p_ = block_.data();
 };
@@ -206,7 +206,7 @@ static_assert(rows_per_room * row_room <= scratch_text::max_room);
 // their rows.
 class project_writer {
 public:
-    project_writer(std::string& out, const monthly_rows& rows)
+    project_writer(response_text& out, const monthly_rows& rows)
         : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false),
           written_records_(rows.records.size(), false) {}
 
@@ -262,7 +262,9 @@ public:
             break;
         default: break;
         }
-        append_json(text_.flushed(), value);
+        std::string text;
+        append_json(text, value);
+        text_.append(text);
     }
 
     // Closes the envelope. Row sets and records that no stand-in named are
@@ -281,7 +283,9 @@ public:
 private:
     void write_name(const std::string& name, bool first) {
         if (name.size() + 4 > scratch_text::max_room || !is_plain(name)) {
-            append_member_name(text_.flushed(), first, name);
+            std::string text;
+            append_member_name(text, first, name);
+            text_.append(text);
             return;
         }
         char* p = text_.room(name.size() + 4);
@@ -296,7 +300,9 @@ private:
 
     void write_text(const std::string& value) {
         if (value.size() + 2 > scratch_text::max_room || !is_plain(value)) {
-            append_json_text(text_.flushed(), value);
+            std::string text;
+            append_json_text(text, value);
+            text_.append(text);
             return;
         }
         char* p = text_.room(value.size() + 2);
@@ -439,16 +445,17 @@ void check_all_finite(const json& result, const monthly_rows& rows) {
 
 } // namespace
 
-std::string write_project_envelope(const json& result, const monthly_rows& rows) {
-    std::string text;
+response_text write_project_envelope(const json& result, const monthly_rows& rows) {
+    response_text text;
     try {
-        text = envelope_head("project");
+        const std::string head = envelope_head("project");
         // Room for the longest rows and a generous share of the rest: growing
         // the text would copy all of it into fresh memory, while room never
         // written costs no memory at all.
         std::size_t months = 0;
         for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-        reserve_response_text(text, text.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        text.append(head);
         project_writer writer(text, rows);
         writer.write(result, 0);
         writer.finish();

@@ -1,7 +1,9 @@
 #pragma once
-// A success response's text: its head and the buffer it is written into.
+// A response's text: its head and the buffer it is written into.
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace zrval::projection {
 
@@ -10,10 +12,53 @@ namespace zrval::projection {
 // them.
 std::string envelope_head(const std::string& operation);
 
-// Reserves room for `bytes` of text. A large buffer is freshly mapped memory
-// on every response, and first touching it page by page can cost more than
-// writing the text (a thousand participants' monthly rows are tens of MiB):
-// such a buffer is asked to be backed by large pages where the system can.
-void reserve_response_text(std::string& text, std::size_t bytes);
+// A response's text in one malloc'd block, kept NUL-terminated, that the
+// C caller can be handed as it is (and releases with free): a response of a
+// thousand participants is tens of MiB, and copying it into the caller's
+// memory would cost more than the projection. Growing it fails with
+// std::bad_alloc.
+class response_text {
+public:
+    response_text() = default;
+    response_text(const response_text&) = delete;
+    response_text& operator=(const response_text&) = delete;
+    response_text(response_text&& other) noexcept;
+    response_text& operator=(response_text&& other) noexcept;
+    ~response_text();
+
+    // Room for `bytes` of text. A large block is freshly mapped memory on
+    // every response, and first touching it page by page can cost more than
+    // writing the text: such a block is asked to be backed by large pages
+    // where the system can.
+    void reserve(std::size_t bytes);
+    void append(const char* text, std::size_t bytes) {
+        if (capacity_ - size_ < bytes) grow(bytes);
+        if (bytes > 0) std::memcpy(data_ + size_, text, bytes);
+        size_ += bytes;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) {
+        if (size_ == capacity_) grow(1);
+        data_[size_++] = c;
+    }
+    void pop_back() noexcept { --size_; }
+
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    const char* data() const noexcept { return data_ != nullptr ? data_ : ""; }
+    std::string_view view() const noexcept { return {data(), size_}; }
+
+    // The NUL-terminated text, which the caller now owns (release it with
+    // free); this object is left empty.
+    char* release();
+
+private:
+    void grow(std::size_t more);
+    void reallocate(std::size_t capacity);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0; // bytes of text the block holds besides the NUL
+};
 
 } // namespace zrval::projection

@@ -21,7 +21,7 @@ inline constexpr int kExhibitErrorNA = 42;
 inline void AllocExhibit(CXlOper& result, int rows, int columns, const CXlOper& fill) {
     if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(kExhibitErrorValue);
 }
-inline void PutNum(CXlOper& result, int row, int column, double v) { result.Cell(row, column).SetNum(v); }
+inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v); }
 inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {
     result.Cell(row, column).SetString(text);
 }

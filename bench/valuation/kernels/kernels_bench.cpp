@@ -69,7 +69,7 @@ void BM_LifeAnnuityRequest(benchmark::State& state) {
     request["due"] = true;
     request["discountRate"] = 0.04;
     const std::string text = request.dump();
-    for (auto _ : state) benchmark::DoNotOptimize(zv::evaluate_json(text));
+    for (auto _ : state) benchmark::DoNotOptimize(zv::evaluate_response(text).data());
 }
 BENCHMARK(BM_LifeAnnuityRequest)->Unit(benchmark::kMillisecond);
 

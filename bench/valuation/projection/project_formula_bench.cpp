@@ -30,13 +30,24 @@
 // work estimate admits about 860 over 240 months in one request, so 1,000
 // actives are ten requests of 100, and linearity is 800 in one request
 // against eight requests of 100.
+//
+// BM_ProjectThroughCPair: retirees' "project" as a caller runs it, through
+// qn_offline_evaluate_json and qn_offline_free of the library loaded with
+// dlopen, in requests of 1,000, of 100 and of mixed sizes, each timed in
+// the same run as the engine called directly and as the text bound above.
+// Goals: c_pair_over_bound (the C pair's rate / the text bound's) at least
+// 0.8, c_pair_over_engine (time through the C pair / the engine's) at most
+// 1.1.
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <nlohmann/json.hpp>
 
@@ -104,8 +115,8 @@ bool run_all(std::vector<std::string>& texts) {
     for (std::string& text : texts) {
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
-        const std::string response = zv::evaluate_json(text);
-        ok = ok && response.rfind("{\"success\":true", 0) == 0;
+        const zv::response_text response = zv::evaluate_response(text);
+        ok = ok && response.view().rfind("{\"success\":true", 0) == 0;
         benchmark::DoNotOptimize(response.data());
     }
     return ok;
@@ -144,10 +155,10 @@ constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x)
 void fill_all(const std::vector<std::size_t>& sizes) {
     static const std::string block(16384, 'x');
     for (const std::size_t size : sizes) {
-        std::string text;
-        zv::reserve_response_text(text, size);
+        zv::response_text text;
+        text.reserve(size);
         while (text.size() + block.size() <= size) text.append(block);
-        text.append(block, 0, size - text.size());
+        text.append(block.data(), size - text.size());
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
     }
@@ -177,7 +188,7 @@ void race(benchmark::State& state, bool active) {
     const std::vector<double> numbers = response_numbers(r.formula);
     std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
     std::vector<std::size_t> sizes;
-    for (const std::string& request : r.formula) sizes.push_back(zv::evaluate_json(request).size());
+    for (const std::string& request : r.formula) sizes.push_back(zv::evaluate_response(request).size());
     double seconds[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<std::string>* order[5] = {&r.formula, &r.amount, &r.large, &r.small, &r.varied};
     const int timed[5] = {0, 1, 2, 3, 6};
@@ -213,7 +224,89 @@ void race(benchmark::State& state, bool active) {
 void BM_ProjectSampleRetirees(benchmark::State& state) { race(state, false); }
 void BM_ProjectSampleActives(benchmark::State& state) { race(state, true); }
 
+// The library's C pair, found as a caller finds it.
+struct c_pair {
+    using evaluate_fn = char* (*)(const char*);
+    using release_fn = void (*)(char*);
+    evaluate_fn evaluate = nullptr;
+    release_fn release = nullptr;
+
+    c_pair() {
+        // QN_BENCH_LIBRARY names another build of the library to compare with.
+        const char* other = std::getenv("QN_BENCH_LIBRARY");
+        void* library = dlopen(other != nullptr ? other : QN_XLL, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return;
+        evaluate = reinterpret_cast<evaluate_fn>(dlsym(library, "qn_offline_evaluate_json"));
+        release = reinterpret_cast<release_fn>(dlsym(library, "qn_offline_free"));
+    }
+};
+
+bool run_all_through(const c_pair& pair, std::vector<std::string>& texts) {
+    bool ok = true;
+    for (std::string& text : texts) {
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+        char* response = pair.evaluate(text.c_str());
+        ok = ok && response != nullptr && std::string_view(response).rfind("{\"success\":true", 0) == 0;
+        benchmark::DoNotOptimize(response);
+        pair.release(response);
+    }
+    return ok;
+}
+
+// 1,000 retirees in requests of the sizes the benchmark's argument names:
+// 0 one request, 1 requests of 100, 2 mixed sizes.
+std::vector<std::string> retiree_requests(int shape) {
+    if (shape == 0) return requests(false, 1000, 1000, true);
+    if (shape == 1) return requests(false, 1000, 100, true);
+    std::vector<std::string> texts;
+    for (const int size : {1, 9, 40, 100, 150, 300, 400})
+        texts.push_back(population(false, size, true).dump());
+    return texts;
+}
+
+void BM_ProjectThroughCPair(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    static const c_pair pair;
+    if (pair.evaluate == nullptr || pair.release == nullptr) {
+        state.SkipWithError("the library's C pair was not found");
+        return;
+    }
+    const int members = 1000;
+    std::vector<std::string> texts = retiree_requests(static_cast<int>(state.range(0)));
+    // Once untimed: the first run grows the heap.
+    if (!run_all_through(pair, texts) || !run_all(texts)) {
+        state.SkipWithError("the project request failed");
+        return;
+    }
+    const std::vector<double> numbers = response_numbers(texts);
+    std::vector<char> text(numbers.size() * 32 + zv::number_text_room);
+    std::vector<std::size_t> sizes;
+    for (const std::string& request : texts) sizes.push_back(zv::evaluate_response(request).size());
+    double through = 0.0, direct = 0.0, bound = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        run_all_through(pair, texts);
+        const auto t1 = Clock::now();
+        run_all(texts);
+        const auto t2 = Clock::now();
+        print_all(numbers, text, our_print);
+        fill_all(sizes);
+        const auto t3 = Clock::now();
+        through += std::chrono::duration<double>(t1 - t0).count();
+        direct += std::chrono::duration<double>(t2 - t1).count();
+        bound += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["c_pair_per_s"] = members * n / through;
+    state.counters["engine_per_s"] = members * n / direct;
+    state.counters["text_bound_per_s"] = members * n / bound;
+    state.counters["c_pair_over_bound"] = bound / through;
+    state.counters["c_pair_over_engine"] = through / direct;
+}
+
 } // namespace
 
 BENCHMARK(BM_ProjectSampleRetirees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSampleActives)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectThroughCPair)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape")->Unit(benchmark::kMillisecond);

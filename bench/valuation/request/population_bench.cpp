@@ -87,7 +87,7 @@ BENCHMARK(BM_ProjectRetirees)->Unit(benchmark::kMillisecond);
 // The same through the request text: parse, project and write the response.
 void BM_ProjectRetireesAsText(benchmark::State& state) {
     const std::string text = population(false, 1000, 250).dump();
-    for (auto _ : state) benchmark::DoNotOptimize(zv::evaluate_json(text));
+    for (auto _ : state) benchmark::DoNotOptimize(zv::evaluate_response(text).data());
     report(state, 1000, 250);
 }
 BENCHMARK(BM_ProjectRetireesAsText)->Unit(benchmark::kMillisecond);

@@ -42,7 +42,7 @@ std::string small_objects_request() {
 
 void run(benchmark::State& state, const std::string& request) {
     for (auto _ : state) {
-        const std::string response = zv::evaluate_json(request);
+        const zv::response_text response = zv::evaluate_response(request);
         benchmark::DoNotOptimize(response.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(request.size()));

@@ -20,7 +20,7 @@ namespace {
 
 // The response as the library writes the whole result document.
 std::string whole_dump(const json& request) {
-    return zv::write_success_envelope("project", zv::run_project(request));
+    return std::string(zv::write_success_envelope("project", zv::run_project(request)).view());
 }
 
 TEST(ProjectText, MatchesTheWholeDump) {
@@ -85,7 +85,7 @@ TEST(ProjectText, TracedParticipantKeepsItsObject) {
     EXPECT_TRUE(traced.contains("payments"));
     ASSERT_EQ(rows.records.size(), 1u);
     EXPECT_EQ(rows.records[0].id, "R1");
-    EXPECT_EQ(zv::write_project_envelope(result, rows), zv::evaluate_json(request.dump()));
+    EXPECT_EQ(zv::write_project_envelope(result, rows).view(), zv::evaluate_json(request.dump()));
 }
 
 TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
@@ -108,7 +108,7 @@ TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
     std::vector<double>& values = rows.participants[0];
     values[1] = -0.0;     // month 0
     values[4 + 2] = -0.0; // month 1
-    const std::string text = zv::write_project_envelope(result, rows);
+    const std::string text(zv::write_project_envelope(result, rows).view());
     EXPECT_NE(text.find("\"month\":0,\"date\":\"2026-01-01\",\"expectedPayment\":100.0,"
                         "\"activeBeginning\":-0.0,\"activeEnding\":0.0,"),
               std::string::npos);
@@ -133,7 +133,7 @@ TEST(ProjectText, ScalarsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
                         {"list", {-1, 2u, -0.0, true, nullptr}}};
     result["participants"][0]["extra"] = extra;
     result["extra"] = extra;
-    const std::string text = zv::write_project_envelope(result, rows);
+    const std::string text(zv::write_project_envelope(result, rows).view());
     const std::string member = "\"extra\":" + extra.dump();
     const std::size_t first = text.find(member);
     ASSERT_NE(first, std::string::npos) << text;

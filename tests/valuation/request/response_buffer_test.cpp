@@ -1,0 +1,51 @@
+// A response's text is written into one malloc'd block that the C caller
+// takes over as it is; growing it must keep what was written.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "valuation/request/response_buffer.h"
+
+namespace zv = zrval::projection;
+
+namespace {
+
+TEST(ResponseText, GrowsPastItsRoomAndIsTakenOverNulTerminated) {
+    struct growth {
+        std::size_t reserved, pieces;
+    };
+    // No room, a little, and room for all of it at once.
+    for (const growth g : {growth{0, 50000}, growth{10, 3000}, growth{1 << 20, 1000}}) {
+        zv::response_text text;
+        text.reserve(g.reserved);
+        std::string expected;
+        for (std::size_t i = 0; i < g.pieces; ++i) {
+            const std::string piece = std::to_string(i * 7919) + ",";
+            text.append(piece);
+            text.push_back('|');
+            expected += piece + '|';
+        }
+        ASSERT_EQ(text.view(), expected);
+        zv::response_text moved = std::move(text);
+        EXPECT_EQ(text.size(), 0u);
+        char* taken = moved.release();
+        EXPECT_EQ(std::strlen(taken), expected.size());
+        EXPECT_EQ(std::string(taken), expected);
+        EXPECT_EQ(moved.size(), 0u);
+        std::free(taken);
+    }
+}
+
+TEST(ResponseText, AnEmptyTextIsTakenOverAsAnEmptyString) {
+    zv::response_text text;
+    EXPECT_EQ(text.view(), "");
+    char* taken = text.release();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_STREQ(taken, "");
+    std::free(taken);
+}
+
+} // namespace
