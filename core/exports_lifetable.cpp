@@ -25,7 +25,7 @@ namespace qn::core::detail {
 namespace {
 
 constexpr double F = qnFailureValue;
-constexpr double kRetired = -2147483588.0;
+constexpr double kRetired = QN_RETIRED_PARAMETER_VALUE;
 
 qnSurvivalRange RangeOf(const qnSurvivorshipTable& v, double selectAge, double start, double end) {
     return qnSurvivalRange(selectAge, start, end, v.dimension, v.firstAge, v.lastAge, v.firstSelectAge,

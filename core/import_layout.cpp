@@ -8,12 +8,13 @@
 
 #include "runtime/date_text.h"
 #include "tables/array_type.h"
+#include "tables/pools.h"
 #include "tables/scales.h"
 #include "tables/ultimate_array.h"
 
 namespace {
 
-constexpr std::int32_t kArrayGroupKind = 29989;
+constexpr std::int32_t kArrayGroupKind = qnArrayGroupKind;
 constexpr std::size_t kArrayGroupHeadBytes = 64;
 constexpr std::size_t kArrayGroupTextField = 60;
 constexpr std::u16string_view kTimeStampPattern = u"MMM d, yyyy @ hh:mm:ss.zzz UTC";
@@ -65,10 +66,10 @@ private:
 
 std::u16string_view KindText(std::int16_t kind, std::int16_t dimension) {
     switch (kind) {
-    case 2644: return u"Mortality";
-    case 2645: return u"Retirement";
-    case 2646: return u"Termination";
-    case 2647: return u"Disability";
+    case qnKindMortality: return u"Mortality";
+    case qnKindRetirement: return u"Retirement";
+    case qnKindTermination: return u"Termination";
+    case qnKindDisability: return u"Disability";
     default: return dimension == 5 ? u"2D" : u"1D";
     }
 }
@@ -138,7 +139,7 @@ void LayOutScale2D(Layout& layout, const qnScale2D& table) {
 // The head's numbers and the kind's data; false when the kind and dimension
 // have no layout.
 bool LayOutData(Layout& layout, const qnTableRecordInfo& info, const qnArrayType& table) {
-    const bool decrement = info.kind >= 2644 && info.kind <= 2647;
+    const bool decrement = info.kind >= qnKindMortality && info.kind <= qnKindDisability;
     const bool scale = info.kind == qnKindScale;
     if (decrement && info.dimension == 1) {
         if (const auto* u = dynamic_cast<const qnUltimateArray*>(&table)) return LayOutUltimate(layout, info, *u), true;

@@ -1,5 +1,6 @@
 // The worksheet rows against the registration tables: every type text, help
-// topic and code set as printed, and the counts the tables state.
+// topic, flag and code set as printed, row by row. The registration table's
+// own tests check what it builds from them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,71 +425,55 @@ TEST(WorksheetRows, CategoriesAndListsPerFamily) {
     EXPECT_EQ(kFamilies[i].rows.size(), static_cast<std::size_t>(expected[i]));
 }
 
+// Each row's flags, macro type, entry forms and result kind, named row by
+// row: a count per flag value would pass two rows that swapped theirs.
 TEST(WorksheetRows, FunctionFlagsMacroTypesAndEntryForms) {
   const std::set<std::u16string_view> noCalcInWizard = {
       u"ReversionAnnuity", u"qnServiceTable", u"EmployeeExhibit", u"qnCell",
       u"qnEmployeeExhibit", u"qnOrient", u"qnSkip", u"qnSortV",
       u"qnStack", u"qnTableInfo", u"qnUnstack"};
+  const std::set<std::u16string_view> unflagged = {
+      u"DetachAddinCleanup", u"TurboCalc",      u"qnCreateTable", u"qnCreateScale",    u"qnCreateSeries",
+      u"qnAddRates",         u"qnDeleteRates",  u"qnDeleteNames", u"qnImportName",     u"qnHasAdminRights",
+      u"qnSaveArrayGroup"};
   const std::set<std::u16string_view> hidden = {u"AboutQN", u"DetachAddinCleanup", u"TurboCalc",
                                                 u"qnUserName"};
   const std::set<std::u16string_view> only12 = {u"DetachAddinCleanup", u"TurboCalc"};
   std::set<std::u16string_view> names;
-  int byFlags[16] = {};
   for (const FunctionRow* row : AllRows()) {
     SCOPED_TRACE(Narrow(row->name));
-    names.insert(row->name);
-    ++byFlags[row->flags & 15];
-    EXPECT_EQ(row->flags == 3, noCalcInWizard.count(row->name) == 1);
+    EXPECT_TRUE(names.insert(row->name).second) << "named twice";
+    const int flags = noCalcInWizard.count(row->name) ? 3
+                      : unflagged.count(row->name)    ? 0
+                      : row->name == u"qnRand"        ? 9
+                                                      : 1;
+    EXPECT_EQ(row->flags, flags);
     const bool command = row->category == ws::kCategoryCommands || row->name == u"qnValSvcTbl2";
     EXPECT_EQ(row->macroType, hidden.count(row->name) ? 0 : command ? 2 : 1);
     EXPECT_EQ(row->entryForms, only12.count(row->name) ? kEntry12Only : kEntryBoth);
     EXPECT_EQ(row->resultKind, row->name == u"qnRand" ? 'B' : 'U');
   }
-  EXPECT_EQ(names.size(), 138u);
-  EXPECT_EQ(byFlags[1], 115);
-  EXPECT_EQ(byFlags[3], 11);
-  EXPECT_EQ(byFlags[9], 1);
-  EXPECT_EQ(byFlags[0], 11);
-  EXPECT_EQ(FindRow(u"qnRand")->flags, 9);
-  EXPECT_EQ(FindRow(u"qnGetDisplayNameList")->flags, 1);
 }
 
-TEST(WorksheetRows, ValueListCounts) {
-  int plain = 0, members = 0, restricted = 0, restrictedWithItems = 0, emptyRestricted = 0;
-  int suggestions = 0, nonEmptyPlain = 0, functionsWithLists = 0;
+// The kinds of value list, argument by argument where a count would hide a
+// swap: the restricted lists with items are the code sets below, these are
+// the restricted lists without items; every other list only suggests.
+TEST(WorksheetRows, RestrictedListsWithoutItemsAndArgumentFlags) {
+  std::vector<std::string> emptyRestricted;
   std::set<std::uint16_t> argFlags;
   for (const FunctionRow* row : AllRows()) {
-    bool hasList = false;
-    auto count = [&](const ArgRow& a, bool member) {
+    auto note = [&](const ArgRow& a) {
       argFlags.insert(a.flags);
-      if (!a.list) return;
-      (member ? members : plain)++;
-      if (a.list->restricted) {
-        ++restricted;
-        (a.list->items.empty() ? emptyRestricted : restrictedWithItems)++;
-      } else {
-        ++suggestions;
-      }
-      if (!member && !a.list->items.empty()) {
-        ++nonEmptyPlain;
-        hasList = true;
-      }
+      if (a.list && a.list->restricted && a.list->items.empty())
+        emptyRestricted.push_back(Narrow(row->name) + " " + Narrow(a.name));
     };
     for (const ArgRow& a : row->args) {
-      count(a, false);
-      for (const ArgRow& m : a.members) count(m, true);
+      note(a);
+      for (const ArgRow& m : a.members) note(m);
     }
-    functionsWithLists += hasList;
   }
-  EXPECT_EQ(plain + members, 110);
-  EXPECT_EQ(plain, 107);
-  EXPECT_EQ(members, 3);
-  EXPECT_EQ(restricted, 34);
-  EXPECT_EQ(restrictedWithItems, 31);
-  EXPECT_EQ(emptyRestricted, 3);
-  EXPECT_EQ(suggestions, 76);
-  EXPECT_EQ(nonEmptyPlain, 104);
-  EXPECT_EQ(functionsWithLists, 74);
+  EXPECT_EQ(emptyRestricted, (std::vector<std::string>{"qnValSvcTbl2 DecrementTiming", "qnValSvcTbl2 TypeOfTables",
+                                                       "qnValSvcTbl2 Request"}));
   EXPECT_EQ(argFlags, (std::set<std::uint16_t>{0, 2, 16, 32, 48, 160, 224, 240}));
 }
 
@@ -516,6 +501,22 @@ TEST(WorksheetRows, CodeSetsAreTheRestrictedListsWithItems) {
     for (const ListItem& item : arg->list->items) codes.push_back(item.value);
     EXPECT_EQ(codes, set.codes);
   }
+  // And no other list is restricted to its items.
+  std::vector<std::string> listed, found;
+  for (const CodeSet& set : kCodeSets) listed.push_back(Narrow(set.function) + " " + Narrow(set.argument));
+  for (const FunctionRow* row : AllRows()) {
+    auto note = [&](const ArgRow& a) {
+      if (a.list && a.list->restricted && !a.list->items.empty())
+        found.push_back(Narrow(row->name) + " " + Narrow(a.name));
+    };
+    for (const ArgRow& a : row->args) {
+      note(a);
+      for (const ArgRow& m : a.members) note(m);
+    }
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, listed);
 }
 
 // Defaults as the definition texts write them, and the argument types and

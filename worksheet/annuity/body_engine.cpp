@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kErrorValue = 15;
 constexpr int kErrorNA = 42;
-constexpr double kFailureValue = -2147483587.0;
+constexpr double kFailureValue = QN_FAILURE_VALUE;
 constexpr int kLowestFrequency = 1, kHighestFrequency = 366;
 
 // Outcome of a step that may end the call early.

@@ -6,8 +6,10 @@
 // optionally headed by an "@" row that moves the time origin N years on.
 #include <cstdint>
 
-#include "runtime/rate_schedule.h"
 #include "platform/toolkit/xloper.h"
+#include "runtime/calc_constants.h"
+#include "runtime/rate_schedule.h"
+#include "tables/series_prepare.h"
 
 namespace qn::worksheet::annuity {
 
@@ -37,7 +39,7 @@ enum RateStatus : std::int16_t {
 
 // Times are rising when they grow by more than this; segments start this
 // much before their origin.
-inline constexpr double kRateTimeEps = 3.1623153207852663e-9;
+inline constexpr double kRateTimeEps = qn::runtime::kEps;
 inline constexpr double kLifeRateHorizon = 300.0;
 inline constexpr int kMaxInterestRows = 511;
 inline constexpr int kMaxColaRows = 2411;
@@ -45,7 +47,7 @@ inline constexpr int kMaxColaRows = 2411;
 inline constexpr double kMaxRateShift = 1000.0;
 
 // Room for what the readers write.
-inline constexpr int kInterestSeriesBytes = 16432;  // a head and 513 segments
+inline constexpr int kInterestSeriesBytes = qnRateRecordBytes;  // a head and 513 segments
 inline constexpr int kColaSegments = 2414;
 
 struct alignas(8) PreparedInterest {

@@ -7,6 +7,8 @@
 
 #include "addin/entry_points.h"
 #include "platform/toolkit/caller.h"
+#include "tables/array_type.h"
+#include "tables/series_store.h"
 #include "worksheet/annuity/exhibit_array.h"
 
 namespace qn::worksheet::annuity {
@@ -128,7 +130,7 @@ CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
     const std::int32_t capacity = qnDetailRowCapacity(listing, kEntryBytes / sizeof(double));
     const std::int32_t n = std::clamp(listing->rowCount, 0, capacity);
     if (rows == 1 && columns == 1) {
-        char16_t text[64] = {};
+        char16_t text[QN_EXHIBIT_SIZE_UNITS] = {};
         qnEntryPointTable.qn_ExhibitSizeStr(n + 3, 8, text);
         result.SetString(text);
         return nullptr;
@@ -145,7 +147,10 @@ CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
         const RecordView entry(at, kEntryBytes);
         const RecordView name(at, kNameEnd);  // the name never runs into the time
         const std::uint16_t code = entry.Get<std::uint16_t>(0);
-        const int pair = code >= 2644 && code <= 2647 ? 0 : code == 19186 ? 1 : code == 3803 ? 2 : -1;
+        const int pair = code >= qnKindMortality && code <= qnKindDisability ? 0
+                         : code == qnKindScale                                ? 1
+                         : code == qnInterestSeriesType                       ? 2
+                                                                              : -1;
         if (pair < 0) continue;
         result.Cell(next[pair], 3 * pair).SetString(name.Text(2));
         PutNum(result, next[pair], 3 * pair + 1, entry.Get<double>(120));

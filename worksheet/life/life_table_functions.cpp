@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kFailure = QN_FAILURE_VALUE;
 // The core's answer for a table expression with a retired projection parameter.
-constexpr double kRetiredProjection = -2147483588.0;
+constexpr double kRetiredProjection = QN_RETIRED_PARAMETER_VALUE;
 constexpr int kSelectFlags = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
 
 bool Given(const CXlOper& value) {

@@ -1,6 +1,9 @@
 // Exhibits and single equivalent rates of the annuity functions, called from
 // ranges of the stand-in host's sheet.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,48 @@ TEST_F(Exhibits, FailingExhibitCallsLeaveTheDetailPoolIntact) {
     }
     const Value a = h.Call("ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "3"});
     EXPECT_EQ(a.kind, Value::Kind::Multi);
+}
+
+// Every function that shows a detail exhibit answers Request 2 under its own
+// title: a title table out of step with the dispatcher's kinds, or a body
+// handing the wrong kind, shows another function's name. The arguments
+// follow the names the add-in registered.
+TEST_F(Exhibits, EveryExhibitFunctionTitlesItsByYearExhibit) {
+    auto& h = SharedHost();
+    const std::map<std::u16string, const char*> byName = {
+        {u"TimeOfPayment", "10"}, {u"YearsToPayment", "10"}, {u"YearsPaid", "10"}, {u"YearsInsured", "10"},
+        {u"YearsDeferred", "5"},  {u"YearsCertain", "5"},    {u"PPY", "1"},        {u"PayMode", "1"},
+        {u"InterestRate", "0.05"}, {u"Age", "65"},          {u"Age1", "65"},      {u"Age2", "62"},
+        {u"TableName", kSult},    {u"TableName1", kSult},    {u"TableName2", kSult}, {u"ContinueTo1", "0.5"},
+        {u"ContinueTo2", "0.5"},  {u"Request", "2"}};
+    const char* const functions[] = {
+        "vn",    "ac",   "nac",   "nEx",   "ax",   "axn",   "nax",    "mnax",   "axc",    "axnc", "naxc",
+        "mnaxc", "nExy", "axy",   "naxy",  "axyn", "mnaxy", "axyc",   "axync",  "naxyc",  "mnaxyc", "LSA",
+        "nLSA",  "LSAn", "mnLSA", "LSAc",  "LSAnc", "nLSAc", "mnLSAc", "AAx",   "AAxn",   "nAAx", "mnAAx",
+        "AAxy",  "AAxyn", "nAAxy", "mnAAxy", "LSI", "LSIn",  "nLSI",   "mnLSI"};
+    ASSERT_EQ(std::size(functions), 41u);
+    From(20, 12);
+    for (const char* name : functions) {
+        SCOPED_TRACE(name);
+        const std::u16string wide(name, name + std::strlen(name));
+        const auto registration = h.Host().Find(wide);
+        ASSERT_TRUE(registration);
+        std::vector<Value> args;
+        bool request = false;
+        for (std::u16string_view rest = registration->argumentText; !rest.empty() && !request;) {
+            const std::size_t comma = std::min(rest.find(u','), rest.size());
+            const std::u16string argument(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+            const auto known = byName.find(argument);
+            args.push_back(known == byName.end() ? Value::MissingArg() : qn::host::ParseValue(known->second));
+            request = argument == u"Request";
+        }
+        ASSERT_TRUE(request) << "no Request in " << std::string(registration->argumentText.begin(),
+                                                               registration->argumentText.end());
+        const Value a = h.Call(name, args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        EXPECT_EQ(At(a, 0, 0).str, wide + u" (By Year)");
+    }
 }
 
 

@@ -5,6 +5,8 @@
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
 #include "runtime/memory_pool.h"
+#include "tables/array_type.h"
+#include "tables/pools.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 #include "worksheet/utility/commands/import_layouts.h"
@@ -30,9 +32,9 @@ bool ImportName(const CXlOper& nameArg, CXlOper& block) {
     const ImportRecord record(reinterpret_cast<const std::uint8_t*>(detail->rows),
                               8 * static_cast<std::size_t>(qnDetailRowCapacity(detail.get(), 1)));
     const int kind = record.At<std::uint16_t>(0), form = record.At<std::uint16_t>(2);
-    if (kind == 19186 && (form == 1 || form == 5)) return WriteScaleBlock(record, block);
-    if (kind >= 2644 && kind <= 2647 && (form == 1 || form == 2)) return WriteTableBlock(record, block);
-    if (kind == 29989) return WriteGroupBlock(record, block);
+    if (kind == qnKindScale && (form == 1 || form == 5)) return WriteScaleBlock(record, block);
+    if (kind >= qnKindMortality && kind <= qnKindDisability && (form == 1 || form == 2)) return WriteTableBlock(record, block);
+    if (kind == qnArrayGroupKind) return WriteGroupBlock(record, block);
     return false;
 }
 
