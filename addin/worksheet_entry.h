@@ -20,9 +20,10 @@
 //    running the one call frame (addin/call_frame.h) with the options the
 //    row gives. It fails to compile when the row's type text does not match
 //    the body's signature.
-// 4. Mark the row `registered` so that Excel is offered the function, and
-//    add a first call to examples/worksheet-calls.txt. The export list
-//    (addin/exports.map) already takes every <Name>_12 and <Name>_4.
+// 4. List the row in its family's k<Family>Rows (every listed row is offered
+//    to Excel) and add a first call to examples/worksheet-calls.txt. The
+//    export list (addin/exports.map) already takes every <Name>_12 and
+//    <Name>_4.
 #include <array>
 #include <string_view>
 

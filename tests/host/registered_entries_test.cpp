@@ -1,6 +1,6 @@
 // The add-in itself in the stand-in host: every function it registers
 // answers a call without arguments with a value or an error value, and the
-// wizard offers the registered lists. Grows with every body that lands.
+// wizard offers the registered lists.
 #include <gtest/gtest.h>
 
 #include <string>
