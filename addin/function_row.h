@@ -78,9 +78,6 @@ struct FunctionRow {
   char resultKind;                // 'U' an Excel value, 'B' a number
   std::uint8_t entryForms;        // EntryForms
   std::span<const ArgRow> args;
-  // False while the function has no body: such a row is described but not
-  // offered to Excel.
-  bool registered = false;
 };
 
 // Excel type-text letter of one argument; `wide` picks the XLOPER12 letter.

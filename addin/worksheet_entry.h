@@ -18,11 +18,13 @@
 //        QN_WORKSHEET_FUNCTION(ax, kAxRow, axImpl)
 //    It exports ax_12, and ax_4 unless the row has the _12 entry only, both
 //    running the one call frame (addin/call_frame.h) with the options the
-//    row gives. It fails to compile when the row's type text does not match
-//    the body's signature.
-// 4. Mark the row `registered` so that Excel is offered the function, and
-//    add a first call to examples/worksheet-calls.txt. The export list
-//    (addin/exports.map) already takes every <Name>_12 and <Name>_4.
+//    row gives. It fails to compile when the entry name is not the row's
+//    name (Excel would find no entry and drop the function) or the row's
+//    type text does not match the body's signature.
+// 4. List the row in its family's k<Family>Rows (every listed row is offered
+//    to Excel) and add a first call to examples/worksheet-calls.txt. The
+//    export list (addin/exports.map) already takes every <Name>_12 and
+//    <Name>_4.
 #include <array>
 #include <string_view>
 
@@ -69,6 +71,10 @@ constexpr bool SignatureMatches() {
            Signature::Letters().View() == RowArgumentLetters(Row).View();
 }
 
+// The entry line's name against the row's: an entry exported under another
+// name leaves the row's registration without a procedure.
+constexpr bool IsRowName(const FunctionRow& row, std::u16string_view entryName) { return row.name == entryName; }
+
 template <const FunctionRow& Row, auto Body>
 struct EntryPair {
     using F = Frame<Row, Body>;
@@ -95,6 +101,8 @@ struct EntryPair {
 #endif
 
 #define QN_WORKSHEET_FUNCTION(name, row, body)                                                          \
+    static_assert(::qn::addin::IsRowName(row, u"" #name),                                               \
+                  #name ": the entry name is not the row's name");                                      \
     static_assert(::qn::addin::SignatureMatches<row, body>(),                                           \
                   #name ": the row's type text does not match the body's signature");                   \
     [[gnu::used]] static void qn_worksheet_entries_##name() {                                           \

@@ -46,8 +46,7 @@ std::int32_t Truncated(double value) {
 CXlOper NormalizedGroup(const CXlOper& value) {
     if (!value.IsString()) return value;
     std::u16string text = value.ToWString();
-    qnTrimLeft(text);
-    qnTrimRight(text);
+    qnTrim(text);
     qnToUpper(text);
     return CXlOper(std::u16string_view(text));
 }

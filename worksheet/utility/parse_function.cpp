@@ -11,7 +11,7 @@
 #include "platform/toolkit/convert.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/decimal_number.h"
-#include "worksheet/utility/text_helpers.h"
+#include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/utility_rows.h"
 
 namespace qn::worksheet::utility {

@@ -16,9 +16,6 @@ using addin::qnEntryPointTable;
 // Longest name of a stored item, in characters.
 inline constexpr std::size_t kItemNameLimit = 58;
 
-// Leading and trailing spaces, tabs, carriage returns and line feeds removed.
-std::u16string TrimBlanks(std::u16string_view text);
-
 // Why `name` cannot name a stored item (a sentence for the user); empty when
 // it can. The rule is the writer's too: a name that passes here is never
 // refused by the data-service writer for its characters.

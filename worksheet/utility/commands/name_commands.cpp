@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/excel/xlapi.h"
 #include "runtime/text.h"
+#include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -27,7 +28,8 @@ bool DeleteNames(const CXlOper& names) {
     std::array<char16_t, kNameListUnits> list{};
     std::size_t used = 0;
     for (int r = 0; r < rows; ++r) {
-        const std::u16string name = TrimBlanks(TextCell(names.Cell(r, 0)));
+        std::u16string name = TextCell(names.Cell(r, 0));
+        qnTrim(name);
         if (name.empty() || name.size() > kItemNameLimit) return false;
         std::memcpy(list.data() + used, name.data(), name.size() * sizeof(char16_t));
         used += name.size() + 1;

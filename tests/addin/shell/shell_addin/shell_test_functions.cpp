@@ -27,25 +27,25 @@ constexpr ArgRow kMixArgs[] = {
     {u"Short", ArgType::ShortInt}, {u"Flag", ArgType::Boolean}, {u"Text", ArgType::String},
 };
 constexpr FunctionRow kMixRow{u"ShellTestMix", 0, u"Echoes its arguments", u"QN Test", 1,
-                              qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, kMixArgs, true};
+                              qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, kMixArgs};
 
 constexpr ArgRow kThrowArgs[] = {{u"Kind", ArgType::Int}};
 constexpr FunctionRow kThrowRow{u"ShellTestThrow", 0, u"Leaves its body as Kind says", u"QN Test", 1,
-                                qn::addin::kThreadSafe, 'B', qn::addin::kEntryBoth, kThrowArgs, true};
+                                qn::addin::kThreadSafe, 'B', qn::addin::kEntryBoth, kThrowArgs};
 
 constexpr ListItem kCodes[] = {{0, u"Zero"}, {1, u"One"}};
 constexpr ValueList kCodeList{true, kCodes};
 constexpr ArgRow kWizardArgs[] = {{u"Code", ArgType::Value, 0, {}, {}, &kCodeList}};
 constexpr FunctionRow kWizardRow{u"ShellTestWizard", 0, u"Not calculated in the wizard", u"QN Test", 1,
                                  qn::addin::kThreadSafe | qn::addin::kNoCalcInWizard, 'U',
-                                 qn::addin::kEntryBoth, kWizardArgs, true};
+                                 qn::addin::kEntryBoth, kWizardArgs};
 
 constexpr FunctionRow kRandRow{u"ShellTestRand", 0, u"A volatile number", u"QN Test", 1,
                                qn::addin::kThreadSafe | qn::addin::kVolatile, 'B', qn::addin::kEntry12Only,
-                               {}, true};
+                               {}};
 
 constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"QN Test", 1,
-                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
+                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}};
 
 // The type texts the descriptors give Excel are the rows' own.
 static_assert(qn::addin::MakeTypeText(kMixRow, true).View() == "UQBJIAC%$");
