@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "addin/app.h"
 #include "host/host.h"
 #include "worksheet/registration_order.h"
 
@@ -38,7 +39,7 @@ TEST_P(RegisteredEntriesTest, EveryRowIsRegisteredUnderItsOwnEntry) {
             SCOPED_TRACE(std::string(name.begin(), name.end()));
             const auto registration = host_.Find(name);
             // The open hook withholds the obsolete pay average; FinalAvgComp2 replaces it.
-            if (name == u"FinalAvgComp" || (older && row->entryForms == qn::addin::kEntry12Only)) {
+            if (name == qn::addin::kFunctionWithdrawnAtOpen || (older && row->entryForms == qn::addin::kEntry12Only)) {
                 EXPECT_FALSE(registration);
                 continue;
             }
