@@ -2,6 +2,7 @@
 // their documentation.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tests/worksheet/utility/utility_host.h"
 
@@ -50,7 +51,24 @@ TEST(Unstack, PiecesStartNewColumnsOrRows) {
     EXPECT_EQ(H().CallOver(3, 3, "qnUnstack", {source, N(4), N(1)}),
               Block(3, 3, {N(1), N(2), N(3), N(5), N(6), N(7), N(9), N(10), kEmptyText}));
     EXPECT_EQ(H().CallOver(2, 3, "qnUnstack", {Column({N(1), Nil(), E(xlerrNA), T("t")}), N(2)}),
-              Block(2, 3, {N(1), E(xlerrNA), kEmptyText, kEmptyText, T("t"), kEmptyText}));
+              Block(2, 2, {N(1), E(xlerrNA), kEmptyText, T("t")}));
+}
+
+TEST(Unstack, ResultIsSizedByThePiecesCutToTheRange) {
+    // Excel pads a larger range itself: the whole sheet, or a million rows
+    // by 20, asks for no more than the pieces.
+    const Value five = Column({N(1), N(2), N(3), N(4), N(5)});
+    const Value byColumns = Block(2, 3, {N(1), N(3), N(5), N(2), N(4), kEmptyText});
+    const Value byRows = Block(3, 2, {N(1), N(2), N(3), N(4), N(5), kEmptyText});
+    for (const auto& [rows, cols] : {std::pair{3, 4}, {1048576, 20}, {1048576, 16384}}) {
+        EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(0)}), byColumns) << rows << " x " << cols;
+        EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(1)}), byRows) << rows << " x " << cols;
+    }
+    // Pieces longer than the source, and pieces of one cell that the range
+    // cuts to its width.
+    EXPECT_EQ(H().CallOver(1048576, 16384, "qnUnstack", {five, N(2147483647)}),
+              Column({N(1), N(2), N(3), N(4), N(5)}));
+    EXPECT_EQ(H().CallOver(1, 3, "qnUnstack", {five, N(1)}), Row({N(1), N(2), N(3)}));
 }
 
 TEST(Unstack, Refusals) {
