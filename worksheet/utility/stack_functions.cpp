@@ -1,6 +1,6 @@
 // qnStack turns a block into one column; qnUnstack cuts one column into
-// pieces laid side by side or one under another. qnStack's column is as
-// long as the range it is entered in; qnUnstack's pieces are cut to it.
+// pieces laid side by side or one under another. Both results are sized by
+// the source and cut to the range they are entered in.
 #include <algorithm>
 #include <cstdint>
 
@@ -25,13 +25,16 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
         if (cols > kMaxStackedCells / rows) return CXlOper::RetError(xlerrNum);
         int callerRows = 0, callerCols = 0;
         if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-        if (!result.AllocArray(callerRows, 1, EmptyText())) return CXlOper::RetError(xlerrValue);
+        // As long as the source, cut to the calling range; Excel pads a
+        // longer range.
+        const int length = static_cast<int>(std::min<std::int64_t>(callerRows, std::int64_t{rows} * cols));
+        if (!result.AllocArray(length, 1, EmptyText())) return CXlOper::RetError(xlerrValue);
         // Order 0 walks down each column in turn, Order 1 along each row.
         const int outer = Order == 0 ? cols : rows;
         const int inner = Order == 0 ? rows : cols;
         int next = 0;
-        for (int o = 0; o < outer && next < callerRows; ++o) {
-            for (int i = 0; i < inner && next < callerRows; ++i, ++next) {
+        for (int o = 0; o < outer && next < length; ++o) {
+            for (int i = 0; i < inner && next < length; ++i, ++next) {
                 CXlOper element = result.Cell(next, 0);
                 CopyFilledCell(element, Order == 0 ? Source.Cell(i, o) : Source.Cell(o, i));
             }

@@ -15,22 +15,20 @@ UtilityHost& H() { return UtilityHost::Get(); }
 // a11 a12 / a21 a22 / a31 a32 as the numbers 11 ... 32.
 Value ThreeByTwo() { return Block(3, 2, {N(11), N(12), N(21), N(22), N(31), N(32)}); }
 
-Value PaddedColumn(std::vector<Value> items, int rows) {
-    while (static_cast<int>(items.size()) < rows) items.push_back(kEmptyText);
-    return Column(std::move(items));
-}
-
 TEST(Stack, ColumnOrRowOrderCutAtTheRangeHeight) {
-    EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(0)}),
-              PaddedColumn({N(11), N(21), N(31), N(12), N(22), N(32)}, 10));
-    EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(1)}),
-              PaddedColumn({N(11), N(12), N(21), N(22), N(31), N(32)}, 10));
+    // As long as the source in a longer range (Excel pads the rest), the
+    // whole sheet included.
+    for (const auto& [rows, cols] : {std::pair{10, 1}, {1048576, 1}, {1048576, 16384}}) {
+        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(0)}),
+                  Column({N(11), N(21), N(31), N(12), N(22), N(32)}));
+        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(1)}),
+                  Column({N(11), N(12), N(21), N(22), N(31), N(32)}));
+    }
     EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo()}), H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(0)}));
     EXPECT_EQ(H().CallOver(4, 1, "qnStack", {ThreeByTwo(), N(0)}), Column({N(11), N(21), N(31), N(12)}));
     // An empty cell keeps its place as an empty text; other kinds are copied.
     const Value mixed = Block(2, 2, {T("x"), Nil(), E(xlerrDiv0), B(true)});
-    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}),
-              PaddedColumn({T("x"), kEmptyText, E(xlerrDiv0), B(true)}, 5));
+    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}), Column({T("x"), kEmptyText, E(xlerrDiv0), B(true)}));
 }
 
 TEST(Stack, Refusals) {
