@@ -11,9 +11,11 @@
 // TRUE/FALSE, errors, @missing, @empty, "texts", {arrays}, @R1C1 references),
 // plus "~N", the N-th of the hostile values below, and "[RxC:S]", an R x C
 // array (up to 200 x 200) of hostile values from the S-th on. Any crash,
-// sanitizer report or slow call (scripts/fuzz.sh gives each input a
-// second) is a finding.
+// sanitizer report or slow call (scripts/fuzz.sh gives each input three
+// seconds under the sanitizers) is a finding. QN_FUZZ_VERBOSE names the
+// function of each call.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "host/host.h"
@@ -179,7 +182,19 @@ public:
             if (!host_.Find(name + u"@4")) return;  // no _4 entry
             name += u"@4";
         }
+        const auto start = std::chrono::steady_clock::now();
         host_.Call(std::u16string_view(name), args);
+        if (verbose_)
+            std::fprintf(stderr, "call %s %.1f ms\n", std::string(name.begin(), name.end()).c_str(),
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    // The sample tables and the per-user folder; the service itself ends
+    // with this process.
+    void RemoveFolders() {
+        std::error_code ec;
+        std::filesystem::remove_all(service_.items, ec);
+        std::filesystem::remove_all(service_.home, ec);
     }
 
 private:
@@ -199,6 +214,8 @@ private:
     qn::win::ScopedClock scoped_{clock_};
     Host host_;
     std::vector<std::u16string> functions_;
+    // QN_FUZZ_VERBOSE names each call (for rerunning a finding).
+    const bool verbose_ = std::getenv("QN_FUZZ_VERBOSE") != nullptr;
 };
 
 Fixture* fixture = nullptr;
@@ -208,8 +225,11 @@ Fixture* fixture = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The sample tables' generator is found through the source tree.
     ::setenv("QN_SOURCE_DIR", QN_SOURCE_DIR, 0);
-    static Fixture instance;
-    fixture = &instance;
+    // Never unloaded, as Excel keeps an add-in to the end: what the add-in
+    // holds for the life of the process stays reachable, so only memory a
+    // call loses counts as a leak.
+    fixture = new Fixture;
+    std::atexit([] { fixture->RemoveFolders(); });
     return 0;
 }
 

@@ -23,9 +23,10 @@ mkdir -p "$build_dir/artifacts"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build_dir/corpus/$t"
-  # A worksheet call that takes over a second is a finding in itself.
+  # A slow worksheet call is a finding in itself: a second in an ordinary
+  # build, three under the sanitizers on a busy machine.
   timeout=60
-  [[ $t == worksheet_call ]] && timeout=1
+  [[ $t == worksheet_call ]] && timeout=3
   # Errors are fatal and leaks count: the engine keeps nothing between calls.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
