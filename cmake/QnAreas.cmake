@@ -81,8 +81,12 @@ function(qn_add_xll_module target)
   target_link_libraries(${target} PRIVATE ${libs})
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined
-    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  # Under the fuzzer the sanitizers' runtimes come from the program that
+  # loads the add-in, so the library may leave them undefined.
+  if(NOT QN_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/addin/exports.map)
 endfunction()
 

@@ -72,6 +72,19 @@ TEST_P(RegisteredEntriesTest, WizardListsAreOfferedForRegisteredArguments) {
     }
 }
 
+TEST_P(RegisteredEntriesTest, AnEntryOfTheOtherInterfaceRegistersUnderANameOfItsOwn) {
+    const bool older = GetParam() < 12;
+    qn::host::Registration twin;
+    twin.procedure = older ? u"qnOrient_12" : u"qnOrient_4";
+    twin.typeText = older ? u"UQQQQQ$" : u"RPPPPP";
+    twin.functionText = u"qnOrientTwin";
+    EXPECT_GT(host_.Register(twin), 0);
+    const qn::host::CallResult result = host_.Call(std::u16string_view(u"qnOrientTwin"), {});
+    EXPECT_TRUE(result.called) << result.problem;
+    twin.procedure = u"NoSuchEntry_4";
+    EXPECT_EQ(host_.Register(twin), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothInterfaces, RegisteredEntriesTest, ::testing::Values(11, 16));
 
 }  // namespace

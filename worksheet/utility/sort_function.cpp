@@ -9,7 +9,6 @@
 #include "addin/code_set.h"
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
-#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
 #include "worksheet/utility/cells.h"
@@ -93,12 +92,10 @@ CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
     return &result;
 }
 
+// The sorted block, sized by the source whatever the calling range: Excel
+// pads a larger range itself.
 CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* entries, int rows, int cols) {
-    int callerRows = 0, callerCols = 0;
-    const bool fromCells = XlGetCallerDims(callerRows, callerCols);
-    const int outRows = fromCells ? std::max(callerRows, rows) : rows;
-    const int outCols = fromCells ? std::max(callerCols, cols) : cols;
-    if (!result.AllocArray(outRows, outCols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(rows, cols)) return CXlOper::RetError(xlerrValue);
     const CXlOper marker{kEmptyMarker};
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < cols; ++j) {

@@ -1,6 +1,7 @@
 // qnStack turns a block into one column; qnUnstack cuts one column into
-// pieces laid side by side or one under another. Both are array formulas
-// sized by the range they are entered in.
+// pieces laid side by side or one under another. Both results are sized by
+// the source and cut to the range they are entered in.
+#include <algorithm>
 #include <cstdint>
 
 #include "addin/code_set.h"
@@ -24,13 +25,16 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
         if (cols > kMaxStackedCells / rows) return CXlOper::RetError(xlerrNum);
         int callerRows = 0, callerCols = 0;
         if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-        if (!result.AllocArray(callerRows, 1, EmptyText())) return CXlOper::RetError(xlerrValue);
+        // As long as the source, cut to the calling range; Excel pads a
+        // longer range.
+        const int length = static_cast<int>(std::min<std::int64_t>(callerRows, std::int64_t{rows} * cols));
+        if (!result.AllocArray(length, 1, EmptyText())) return CXlOper::RetError(xlerrValue);
         // Order 0 walks down each column in turn, Order 1 along each row.
         const int outer = Order == 0 ? cols : rows;
         const int inner = Order == 0 ? rows : cols;
         int next = 0;
-        for (int o = 0; o < outer && next < callerRows; ++o) {
-            for (int i = 0; i < inner && next < callerRows; ++i, ++next) {
+        for (int o = 0; o < outer && next < length; ++o) {
+            for (int i = 0; i < inner && next < length; ++i, ++next) {
                 CXlOper element = result.Cell(next, 0);
                 CopyFilledCell(element, Order == 0 ? Source.Cell(i, o) : Source.Cell(o, i));
             }
@@ -47,12 +51,18 @@ CXlOper* qnUnstackImpl(CXlOper& result, const CXlOper& SourceColumn, std::int32_
         if (SourceColumn.GetCols() > 1) return CXlOper::RetError(xlerrValue);
         int callerRows = 0, callerCols = 0;
         if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-        if (!result.AllocArray(callerRows, callerCols, EmptyText())) return CXlOper::RetError(xlerrValue);
+        // Sized by the pieces, cut to the calling range (what it cannot show
+        // is never built); Excel pads a larger range.
+        const std::int64_t length = std::min<std::int64_t>(unStackSize, rows);
+        const std::int64_t count = (std::int64_t{rows} + unStackSize - 1) / unStackSize;
+        const int outRows = static_cast<int>(std::min<std::int64_t>(callerRows, Order == 0 ? length : count));
+        const int outCols = static_cast<int>(std::min<std::int64_t>(callerCols, Order == 0 ? count : length));
+        if (!result.AllocArray(outRows, outCols, EmptyText())) return CXlOper::RetError(xlerrValue);
         // Each piece of unStackSize cells starts a new column (Order 0) or
         // row (Order 1); cells that fall outside the range are consumed
         // without being shown, so the pieces stay aligned.
-        const int pieces = Order == 0 ? callerCols : callerRows;
-        const std::int64_t shown = Order == 0 ? callerRows : callerCols;
+        const int pieces = Order == 0 ? outCols : outRows;
+        const std::int64_t shown = Order == 0 ? outRows : outCols;
         std::int64_t k = 0;
         for (int piece = 0; piece < pieces && k < rows; ++piece) {
             for (std::int64_t at = 0; at < unStackSize && k < rows; ++at, ++k) {
