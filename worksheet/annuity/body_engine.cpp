@@ -261,8 +261,10 @@ Asked WhatIsAsked(const BodyDescription& d, std::int16_t request) {
     }
 }
 
-CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t request, std::int16_t deferralCode,
-             CXlOper& result) {
+}  // namespace
+
+CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t request,
+                 std::int16_t deferralCode, CXlOper& result) {
     if (!KindsUsable(d, ops)) return Finish(result, Step::Refuse);
     if (d.hasDeferralCode && (deferralCode < d.lowestCode || deferralCode > d.highestCode))
         return Finish(result, Step::Refuse);
@@ -310,20 +312,6 @@ CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t req
     if (value == kFailureValue || (d.negativeValueRefused && value < 0.0) || std::isnan(value))
         return Finish(result, Step::Refuse);
     return &result.SetNum(value);
-}
-
-}  // namespace
-
-CXlOper* RunBody(const BodyDescription& description, const BodyOperands& operands, std::int16_t request,
-                 std::int16_t deferralCode, CXlOper& result) {
-    try {
-        return Run(description, operands, request, deferralCode, result);
-    } catch (...) {
-        // A read outside an array, an empty header text, an unbound core:
-        // the call is refused, nothing is held.
-        result.SetError(kErrorValue);
-        return &result;
-    }
 }
 
 }  // namespace qn::worksheet::annuity

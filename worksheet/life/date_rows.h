@@ -16,6 +16,7 @@ namespace qn::worksheet::date {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::ListItem;
 using addin::ValueList;
@@ -103,7 +104,7 @@ inline constexpr ArgRow kIsLeapYearArgs[] = {
 inline constexpr FunctionRow kIsLeapYearRow{
     u"IsLeapYear", 4210,
     u"True if a leap year, else False",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kServiceArgs[] = {
     {u"DOH", ArgType::Value, 0, {}, kHelpDateOfHire},
@@ -124,7 +125,7 @@ inline constexpr ArgRow kAdvanceDateArgs[] = {
 inline constexpr FunctionRow kAdvanceDateRow{
     u"AdvanceDate", 4010,
     u"Advance a date by years, months and days",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kAgeDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -199,7 +200,7 @@ inline constexpr FunctionRow kCWONRow{
     u"CWON", 4060,
     u"Calculate the 1st day of the calendar month which is coincident with or "
     u"next following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -207,7 +208,7 @@ inline constexpr ArgRow kFirstOfMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfMonthRow{
     u"FirstOfMonth", 4150,
     u"Calculate the first day of the calendar month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -215,7 +216,7 @@ inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfNextMonthRow{
     u"FirstOfNextMonth", 4160,
     u"Calculate the first day of the calendar month following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -223,7 +224,7 @@ inline constexpr ArgRow kNearestMonthArgs[] = {
 inline constexpr FunctionRow kNearestMonthRow{
     u"NearestMonth", 4230,
     u"Calculate the first day of the calendar month nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -231,7 +232,7 @@ inline constexpr ArgRow kFirstOfYearArgs[] = {
 inline constexpr FunctionRow kFirstOfYearRow{
     u"FirstOfYear", 4180,
     u"Calculate the date that is on January 1st in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -239,7 +240,7 @@ inline constexpr ArgRow kFirstOfNextYearArgs[] = {
 inline constexpr FunctionRow kFirstOfNextYearRow{
     u"FirstOfNextYear", 4170,
     u"Calculate the date that is on January 1st in the year following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -247,7 +248,7 @@ inline constexpr ArgRow kNearestYearArgs[] = {
 inline constexpr FunctionRow kNearestYearRow{
     u"NearestYear", 4240,
     u"Calculate the date that is on January 1st in the year nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -255,7 +256,7 @@ inline constexpr ArgRow kDaysInMonthArgs[] = {
 inline constexpr FunctionRow kDaysInMonthRow{
     u"DaysInMonth", 4080,
     u"Calculate the number of days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -263,7 +264,7 @@ inline constexpr ArgRow kEDaysInMonthArgs[] = {
 inline constexpr FunctionRow kEDaysInMonthRow{
     u"eDaysInMonth", 4110,
     u"Calculate the number of past days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -271,7 +272,7 @@ inline constexpr ArgRow kRDaysInMonthArgs[] = {
 inline constexpr FunctionRow kRDaysInMonthRow{
     u"rDaysInMonth", 4260,
     u"Calculate the number of future days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -279,7 +280,7 @@ inline constexpr ArgRow kEDaysInYearArgs[] = {
 inline constexpr FunctionRow kEDaysInYearRow{
     u"eDaysInYear", 4120,
     u"Calculate the number of past days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -287,7 +288,7 @@ inline constexpr ArgRow kRDaysInYearArgs[] = {
 inline constexpr FunctionRow kRDaysInYearRow{
     u"rDaysInYear", 4270,
     u"Calculate the number of future days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInYearArgs[] = {
     {u"Value", ArgType::Double, 0, {}, u"Input date or year"},
@@ -295,7 +296,7 @@ inline constexpr ArgRow kDaysInYearArgs[] = {
 inline constexpr FunctionRow kDaysInYearRow{
     u"DaysInYear", 4008,
     u"Calculate the number of days in the year.  Can input a DATE or a year.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kImpliedDOBArgs[] = {
     {u"ValuationDate", ArgType::Double, 0, {}, u"Date of target age"},
@@ -379,7 +380,7 @@ inline constexpr ArgRow kEndOfMonthArgs[] = {
 inline constexpr FunctionRow kEndOfMonthRow{
     u"EndOfMonth", 4130,
     u"Calculate the last day of the calendar month of the date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEndOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -388,7 +389,7 @@ inline constexpr FunctionRow kEndOfNextMonthRow{
     u"EndOfNextMonth", 4140,
     u"Calculate the last day of the calendar month following the month of the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -399,7 +400,7 @@ inline constexpr FunctionRow kFirstOfPlanYearRow{
     u"FirstOfPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year containing the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -410,7 +411,7 @@ inline constexpr FunctionRow kFirstOfNextPlanYearRow{
     u"FirstOfNextPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year following the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs, true, FailureAnswer::HookText};
 
 inline constexpr const FunctionRow* kDateRows[] = {
     &kAgeRow, &kIsLeapYearRow, &kServiceRow, &kAdvanceDateRow, &kAgeDateRow,

@@ -110,25 +110,21 @@ CXlOper* ExhibitFor(CXlOper& result, const CXlOper& DataRange, std::int32_t Reco
 
 CXlOper* EmployeeExhibitImpl(CXlOper& result, const CXlOper& DataRange, std::int32_t RecordNumber,
                              const CXlOper& FieldTypeOptions) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const short option = CScalarConvertParams<short>("FieldTypeOptions", kOptionDefaults, kUseTypes)
-                                 .Convert(FieldTypeOptions);
-        addin::CodeSetOf<kEmployeeExhibitRow, addin::ArgIndex(kEmployeeExhibitRow, u"FieldTypeOptions")>().Check(
-            option, "FieldTypeOptions");
-        return ExhibitFor(result, DataRange, RecordNumber, option);
-    });
+    const short option = CScalarConvertParams<short>("FieldTypeOptions", kOptionDefaults, kUseTypes)
+                             .Convert(FieldTypeOptions);
+    addin::CodeSetOf<kEmployeeExhibitRow, addin::ArgIndex(kEmployeeExhibitRow, u"FieldTypeOptions")>().Check(
+        option, "FieldTypeOptions");
+    return ExhibitFor(result, DataRange, RecordNumber, option);
 }
 
 // The same exhibit; the option is first checked as a 32-bit code.
 CXlOper* qnEmployeeExhibitImpl(CXlOper& result, const CXlOper& DataRange, std::int32_t RecordNumber,
                                const CXlOper& FieldTypeOptions) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const int option =
-            CScalarConvertParams<int>("FieldTypeOptions", kOptionDefaults, kUseTypes).Convert(FieldTypeOptions);
-        addin::CodeSetOf<kQnEmployeeExhibitRow, addin::ArgIndex(kQnEmployeeExhibitRow, u"FieldTypeOptions")>()
-            .Check(option, "FieldTypeOptions");
-        return EmployeeExhibitImpl(result, DataRange, RecordNumber, FieldTypeOptions);
-    });
+    const int option =
+        CScalarConvertParams<int>("FieldTypeOptions", kOptionDefaults, kUseTypes).Convert(FieldTypeOptions);
+    addin::CodeSetOf<kQnEmployeeExhibitRow, addin::ArgIndex(kQnEmployeeExhibitRow, u"FieldTypeOptions")>()
+        .Check(option, "FieldTypeOptions");
+    return EmployeeExhibitImpl(result, DataRange, RecordNumber, FieldTypeOptions);
 }
 
 }  // namespace

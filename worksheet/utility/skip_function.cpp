@@ -80,24 +80,22 @@ CXlOper* SkipArray(CXlOper& result, const Line& line, std::int64_t first, std::i
 
 CXlOper* qnSkipImpl(CXlOper& result, const CXlOper& Source, const CXlOper& GroupEvery, const CXlOper& StartWith,
                     const CXlOper& Request) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kEveryNth).Convert(Request);
-        addin::CodeSetOf<kQnSkipRow, addin::ArgIndex(kQnSkipRow, u"Request")>().Check(request, "Request");
-        if (Source.IsMissing() || GroupEvery.IsMissing()) return CXlOper::RetError(xlerrValue);
-        const int rows = Source.GetRows();
-        const int cols = Source.GetCols();
-        const std::int64_t n = LenientInt(GroupEvery);
-        const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
-        if ((rows > 1 && cols > 1) || n < 1 || start < 1) return CXlOper::RetError(xlerrValue);
-        if (rows == 1 && cols == 1) {
-            if (start == 1) CopyCell(result, Source.Cell(0, 0));
-            else result = EmptyText();
-            return &result;
-        }
-        const Line line{Source, rows > 1, rows > 1 ? rows : cols};
-        if (request == kSumEveryNth) return SumEveryNth(result, line, start - 1, n);
-        return SkipArray(result, line, start - 1, n, request);
-    });
+    const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kEveryNth).Convert(Request);
+    addin::CodeSetOf<kQnSkipRow, addin::ArgIndex(kQnSkipRow, u"Request")>().Check(request, "Request");
+    if (Source.IsMissing() || GroupEvery.IsMissing()) return CXlOper::RetError(xlerrValue);
+    const int rows = Source.GetRows();
+    const int cols = Source.GetCols();
+    const std::int64_t n = LenientInt(GroupEvery);
+    const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
+    if ((rows > 1 && cols > 1) || n < 1 || start < 1) return CXlOper::RetError(xlerrValue);
+    if (rows == 1 && cols == 1) {
+        if (start == 1) CopyCell(result, Source.Cell(0, 0));
+        else result = EmptyText();
+        return &result;
+    }
+    const Line line{Source, rows > 1, rows > 1 ? rows : cols};
+    if (request == kSumEveryNth) return SumEveryNth(result, line, start - 1, n);
+    return SkipArray(result, line, start - 1, n, request);
 }
 
 }  // namespace

@@ -111,25 +111,23 @@ CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* ent
 }
 
 CXlOper* qnSortVImpl(CXlOper& result, const CXlOper& SortRange, const CXlOper& SortOrder, const CXlOper& KeyColumn) {
-    return Guarded(result, [&]() -> CXlOper* {
-        constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_NONNUMERIC | XLA_DEFAULT_BLANK;
-        const short order = CScalarConvertParams<short>("SortOrder", kDefaults, 0).Convert(SortOrder);
-        addin::CodeSetOf<kQnSortVRow, addin::ArgIndex(kQnSortVRow, u"SortOrder")>().Check(order, "SortOrder");
-        const int key = CScalarConvertParams<int>("KeyColumn", kDefaults, 1).Convert(KeyColumn);
-        const int rows = SortRange.IsMulti() ? SortRange.GetRows() : 0;
-        const int cols = SortRange.IsMulti() ? SortRange.GetCols() : 0;
-        if (rows > kMostRows) return &result.SetString(kTooManyRows);
-        if (key > cols || key < 0) return &result.SetString(kKeyBeyond);
-        if (rows == 1) return SingleRow(result, SortRange, cols);
-        // Column 0 names no column: refused before anything is sorted.
-        if (key == 0 && rows > 1) return CXlOper::RetError(xlerrValue);
-        SortScratch scratch(rows);
-        SortEntry* entries = scratch.Entries();
-        if (entries == nullptr) return CXlOper::RetError(xlerrNull);
-        for (int r = 0; r < rows; ++r) entries[r] = SortEntry{r, key - 1, &SortRange};
-        if (rows > 1) SortEntries(entries, rows, KeysOf(SortRange, rows, key - 1), order == 1);
-        return WriteSorted(result, SortRange, entries, rows, cols);
-    });
+    constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_NONNUMERIC | XLA_DEFAULT_BLANK;
+    const short order = CScalarConvertParams<short>("SortOrder", kDefaults, 0).Convert(SortOrder);
+    addin::CodeSetOf<kQnSortVRow, addin::ArgIndex(kQnSortVRow, u"SortOrder")>().Check(order, "SortOrder");
+    const int key = CScalarConvertParams<int>("KeyColumn", kDefaults, 1).Convert(KeyColumn);
+    const int rows = SortRange.IsMulti() ? SortRange.GetRows() : 0;
+    const int cols = SortRange.IsMulti() ? SortRange.GetCols() : 0;
+    if (rows > kMostRows) return &result.SetString(kTooManyRows);
+    if (key > cols || key < 0) return &result.SetString(kKeyBeyond);
+    if (rows == 1) return SingleRow(result, SortRange, cols);
+    // Column 0 names no column: refused before anything is sorted.
+    if (key == 0 && rows > 1) return CXlOper::RetError(xlerrValue);
+    SortScratch scratch(rows);
+    SortEntry* entries = scratch.Entries();
+    if (entries == nullptr) return CXlOper::RetError(xlerrNull);
+    for (int r = 0; r < rows; ++r) entries[r] = SortEntry{r, key - 1, &SortRange};
+    if (rows > 1) SortEntries(entries, rows, KeysOf(SortRange, rows, key - 1), order == 1);
+    return WriteSorted(result, SortRange, entries, rows, cols);
 }
 
 }  // namespace
