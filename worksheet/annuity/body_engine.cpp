@@ -12,8 +12,6 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-constexpr int kErrorValue = 15;
-constexpr int kErrorNA = 42;
 constexpr double kFailureValue = QN_FAILURE_VALUE;
 constexpr int kLowestFrequency = 1, kHighestFrequency = 366;
 
@@ -22,7 +20,7 @@ enum class Step { Go, Refuse, Zero };
 
 CXlOper* Finish(CXlOper& result, Step step) {
     if (step == Step::Zero) result.SetNum(0.0);
-    else result.SetError(kErrorValue);
+    else result.SetError(xlerrValue);
     return &result;
 }
 
@@ -189,7 +187,7 @@ public:
         shown_ = true;
         if (std::isnan(value)) value = kFailureValue;
         if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest, frequency) != nullptr)
-            result_.SetError(kErrorValue);
+            result_.SetError(xlerrValue);
     }
 
 private:
@@ -284,7 +282,7 @@ CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t
     if (!ApplyBounds(d, a)) return Finish(result, Step::Refuse);
 
     const Asked asked = WhatIsAsked(d, request);
-    if (asked == Asked::Unknown) return &result.SetError(kErrorNA);
+    if (asked == Asked::Unknown) return &result.SetError(xlerrNA);
 
     double rate = 0.0, cola = 0.0;
     const RateCase rateCase = qnClassifyRateArgs(*ops.interest, *ops.cola, rate, cola);
