@@ -85,7 +85,7 @@ void SortEntries(SortEntry* entries, int rows, const std::vector<qnSortKey>& key
 }
 
 CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
-    if (!result.AllocArray(1, cols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(1, cols, EmptyText())) return &result.SetError(xlerrValue);
     for (int j = 0; j < cols; ++j) {
         CXlOper element = result.Cell(0, j);
         CopyCell(element, range.Cell(0, j));
@@ -98,7 +98,7 @@ CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* ent
     const bool fromCells = XlGetCallerDims(callerRows, callerCols);
     const int outRows = fromCells ? std::max(callerRows, rows) : rows;
     const int outCols = fromCells ? std::max(callerCols, cols) : cols;
-    if (!result.AllocArray(outRows, outCols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(outRows, outCols, EmptyText())) return &result.SetError(xlerrValue);
     const CXlOper marker{kEmptyMarker};
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < cols; ++j) {
@@ -121,10 +121,10 @@ CXlOper* qnSortVImpl(CXlOper& result, const CXlOper& SortRange, const CXlOper& S
     if (key > cols || key < 0) return &result.SetString(kKeyBeyond);
     if (rows == 1) return SingleRow(result, SortRange, cols);
     // Column 0 names no column: refused before anything is sorted.
-    if (key == 0 && rows > 1) return CXlOper::RetError(xlerrValue);
+    if (key == 0 && rows > 1) return &result.SetError(xlerrValue);
     SortScratch scratch(rows);
     SortEntry* entries = scratch.Entries();
-    if (entries == nullptr) return CXlOper::RetError(xlerrNull);
+    if (entries == nullptr) return &result.SetError(xlerrNull);
     for (int r = 0; r < rows; ++r) entries[r] = SortEntry{r, key - 1, &SortRange};
     if (rows > 1) SortEntries(entries, rows, KeysOf(SortRange, rows, key - 1), order == 1);
     return WriteSorted(result, SortRange, entries, rows, cols);

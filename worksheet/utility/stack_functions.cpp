@@ -17,13 +17,13 @@ constexpr std::int64_t kMaxStackedCells = 1048576;
 
 CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
     addin::CodeSetOf<kQnStackRow, addin::ArgIndex(kQnStackRow, u"Order")>().Check(Order, "Order");
-    if (!Source.IsMulti()) return CXlOper::RetError(xlerrValue);
+    if (!Source.IsMulti()) return &result.SetError(xlerrValue);
     const int rows = Source.GetRows();
     const int cols = Source.GetCols();
-    if (cols > kMaxStackedCells / rows) return CXlOper::RetError(xlerrNum);
+    if (cols > kMaxStackedCells / rows) return &result.SetError(xlerrNum);
     int callerRows = 0, callerCols = 0;
-    if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-    if (!result.AllocArray(callerRows, 1, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
+    if (!result.AllocArray(callerRows, 1, EmptyText())) return &result.SetError(xlerrValue);
     // Order 0 walks down each column in turn, Order 1 along each row.
     const int outer = Order == 0 ? cols : rows;
     const int inner = Order == 0 ? rows : cols;
@@ -39,12 +39,12 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
 
 CXlOper* qnUnstackImpl(CXlOper& result, const CXlOper& SourceColumn, std::int32_t unStackSize, short Order) {
     addin::CodeSetOf<kQnUnstackRow, addin::ArgIndex(kQnUnstackRow, u"Order")>().Check(Order, "Order");
-    if (!SourceColumn.IsMulti() || unStackSize <= 0) return CXlOper::RetError(xlerrValue);
+    if (!SourceColumn.IsMulti() || unStackSize <= 0) return &result.SetError(xlerrValue);
     const int rows = SourceColumn.GetRows();
-    if (SourceColumn.GetCols() > 1) return CXlOper::RetError(xlerrValue);
+    if (SourceColumn.GetCols() > 1) return &result.SetError(xlerrValue);
     int callerRows = 0, callerCols = 0;
-    if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-    if (!result.AllocArray(callerRows, callerCols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
+    if (!result.AllocArray(callerRows, callerCols, EmptyText())) return &result.SetError(xlerrValue);
     // Each piece of unStackSize cells starts a new column (Order 0) or
     // row (Order 1); cells that fall outside the range are consumed
     // without being shown, so the pieces stay aligned.
