@@ -9,7 +9,9 @@
 //    Reference, Group and any argument the row turns into an operand (array,
 //    empty-missing flags); double, std::int32_t, short or bool for Double,
 //    Int, Short Int and Boolean; `const qn::addin::TextArg&` for String. Fill
-//    `result` and return &result, null, or CXlOper::RetError(code). The core
+//    `result` (an error by its name: result.SetError(xlerrValue)) and
+//    return &result. A body has no catch-all: what a failure answers
+//    (#VALUE!, FALSE, ...) is the row's `failure`, applied by the frame. The core
 //    is reached only through qnEntryPointTable (addin/entry_points.h). A
 //    volatile row (kVolatile) takes the short frame: its body is
 //    `double Body()`.

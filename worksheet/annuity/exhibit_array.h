@@ -13,13 +13,10 @@
 
 namespace qn::worksheet::annuity {
 
-inline constexpr int kExhibitErrorValue = 15;
-inline constexpr int kExhibitErrorNA = 42;
-
 // Makes `result` a rows x columns array of `fill`; an array Excel cannot
-// hold is #VALUE! through the body's handler.
+// hold is #VALUE! through the frame.
 inline void AllocExhibit(CXlOper& result, int rows, int columns, const CXlOper& fill) {
-    if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(kExhibitErrorValue);
+    if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(xlerrValue);
 }
 inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v); }
 inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {

@@ -15,6 +15,7 @@ namespace qn::worksheet::date {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::ListItem;
 using addin::ValueList;
@@ -102,7 +103,7 @@ inline constexpr ArgRow kIsLeapYearArgs[] = {
 inline constexpr FunctionRow kIsLeapYearRow{
     u"IsLeapYear", 4210,
     u"True if a leap year, else False",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kServiceArgs[] = {
     {u"DOH", ArgType::Value, 0, {}, kHelpDateOfHire},
@@ -123,7 +124,7 @@ inline constexpr ArgRow kAdvanceDateArgs[] = {
 inline constexpr FunctionRow kAdvanceDateRow{
     u"AdvanceDate", 4010,
     u"Advance a date by years, months and days",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kAgeDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -198,7 +199,7 @@ inline constexpr FunctionRow kCWONRow{
     u"CWON", 4060,
     u"Calculate the 1st day of the calendar month which is coincident with or "
     u"next following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -206,7 +207,7 @@ inline constexpr ArgRow kFirstOfMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfMonthRow{
     u"FirstOfMonth", 4150,
     u"Calculate the first day of the calendar month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -214,7 +215,7 @@ inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfNextMonthRow{
     u"FirstOfNextMonth", 4160,
     u"Calculate the first day of the calendar month following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -222,7 +223,7 @@ inline constexpr ArgRow kNearestMonthArgs[] = {
 inline constexpr FunctionRow kNearestMonthRow{
     u"NearestMonth", 4230,
     u"Calculate the first day of the calendar month nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -230,7 +231,7 @@ inline constexpr ArgRow kFirstOfYearArgs[] = {
 inline constexpr FunctionRow kFirstOfYearRow{
     u"FirstOfYear", 4180,
     u"Calculate the date that is on January 1st in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -238,7 +239,7 @@ inline constexpr ArgRow kFirstOfNextYearArgs[] = {
 inline constexpr FunctionRow kFirstOfNextYearRow{
     u"FirstOfNextYear", 4170,
     u"Calculate the date that is on January 1st in the year following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -246,7 +247,7 @@ inline constexpr ArgRow kNearestYearArgs[] = {
 inline constexpr FunctionRow kNearestYearRow{
     u"NearestYear", 4240,
     u"Calculate the date that is on January 1st in the year nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -254,7 +255,7 @@ inline constexpr ArgRow kDaysInMonthArgs[] = {
 inline constexpr FunctionRow kDaysInMonthRow{
     u"DaysInMonth", 4080,
     u"Calculate the number of days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -262,7 +263,7 @@ inline constexpr ArgRow kEDaysInMonthArgs[] = {
 inline constexpr FunctionRow kEDaysInMonthRow{
     u"eDaysInMonth", 4110,
     u"Calculate the number of past days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -270,7 +271,7 @@ inline constexpr ArgRow kRDaysInMonthArgs[] = {
 inline constexpr FunctionRow kRDaysInMonthRow{
     u"rDaysInMonth", 4260,
     u"Calculate the number of future days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -278,7 +279,7 @@ inline constexpr ArgRow kEDaysInYearArgs[] = {
 inline constexpr FunctionRow kEDaysInYearRow{
     u"eDaysInYear", 4120,
     u"Calculate the number of past days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -286,7 +287,7 @@ inline constexpr ArgRow kRDaysInYearArgs[] = {
 inline constexpr FunctionRow kRDaysInYearRow{
     u"rDaysInYear", 4270,
     u"Calculate the number of future days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInYearArgs[] = {
     {u"Value", ArgType::Double, 0, {}, u"Input date or year"},
@@ -294,7 +295,7 @@ inline constexpr ArgRow kDaysInYearArgs[] = {
 inline constexpr FunctionRow kDaysInYearRow{
     u"DaysInYear", 4008,
     u"Calculate the number of days in the year.  Can input a DATE or a year.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kImpliedDOBArgs[] = {
     {u"ValuationDate", ArgType::Double, 0, {}, u"Date of target age"},
@@ -378,7 +379,7 @@ inline constexpr ArgRow kEndOfMonthArgs[] = {
 inline constexpr FunctionRow kEndOfMonthRow{
     u"EndOfMonth", 4130,
     u"Calculate the last day of the calendar month of the date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEndOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -387,7 +388,7 @@ inline constexpr FunctionRow kEndOfNextMonthRow{
     u"EndOfNextMonth", 4140,
     u"Calculate the last day of the calendar month following the month of the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -398,7 +399,7 @@ inline constexpr FunctionRow kFirstOfPlanYearRow{
     u"FirstOfPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year containing the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -409,7 +410,7 @@ inline constexpr FunctionRow kFirstOfNextPlanYearRow{
     u"FirstOfNextPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year following the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs, FailureAnswer::HookText};
 
 inline constexpr const FunctionRow* kDateRows[] = {
     &kAgeRow, &kIsLeapYearRow, &kServiceRow, &kAdvanceDateRow, &kAgeDateRow,

@@ -15,6 +15,7 @@ namespace qn::worksheet::utility {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::ListItem;
 using addin::ValueList;
@@ -218,7 +219,7 @@ inline constexpr FunctionRow kQnUnstackRow{
 inline constexpr FunctionRow kDetachAddinCleanupRow{
     u"DetachAddinCleanup", 7903,
     u"Called to cleanup after detaching",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUniqueRateCountArgs[] = {
     {u"InterestRates", ArgType::Value, 0, {}, u"Range of rates in column(s)"},
@@ -232,17 +233,17 @@ inline constexpr FunctionRow kQnUniqueRateCountRow{
     u"function assumes sequential rates are not at the same duration.  This "
     u"function is helpful when considering how to setup a new interest rates "
     u"series when existing data exists that can be analyzed.",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kTurboCalcRow{
     u"TurboCalc", 7905,
     u"Make calculations faster",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kAboutQNRow{
     u"AboutQN", 7907,
     u"Returns information about this version of Quennel",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUserNameArgs[] = {
     {u"nameType", ArgType::ShortInt, 0, {}, u"Type of name requested", &kNameTypeList},
@@ -250,7 +251,7 @@ inline constexpr ArgRow kQnUserNameArgs[] = {
 inline constexpr FunctionRow kQnUserNameRow{
     u"qnUserName", 7907,
     u"Returns the user name.",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kQnRandRow{
     u"qnRand", 7040,
@@ -281,7 +282,7 @@ inline constexpr ArgRow kQnTableNameArgs[] = {
 inline constexpr FunctionRow kQnTableNameRow{
     u"qnTableName", 7100,
     u"Construct table string from base table and projection scale",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUniqueIDArgs[] = {
     {u"UniqueIdentifier1", ArgType::Value, 0, {}, u"Input the first unique identifier"},
@@ -297,7 +298,7 @@ inline constexpr ArgRow kQnUniqueIDArgs[] = {
 inline constexpr FunctionRow kQnUniqueIDRow{
     u"qnUniqueID", 7110,
     u"Return  a unique number using up to four inputs or ranges of inputs",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnEmployeeExhibitArgs[] = {
     {u"DataRange", ArgType::Value, 0, {}, kHelpDataRange},

@@ -49,17 +49,4 @@ int GenderCode(std::u16string_view upperWord);
 // TRUE or FALSE in `result`.
 CXlOper* BoolResult(CXlOper& result, bool value);
 
-// Runs a command body that answers true or false; anything it throws counts
-// as false.
-template <class Body>
-CXlOper* RunCommand(CXlOper& result, Body&& body) {
-    bool ok = false;
-    try {
-        ok = body();
-    } catch (...) {
-        ok = false;
-    }
-    return BoolResult(result, ok);
-}
-
 }  // namespace qn::worksheet::commands

@@ -115,16 +115,16 @@ bool DeleteRates(const CXlOper& nameArg, const CXlOper& dates) {
 }
 
 CXlOper* qnCreateSeriesImpl(CXlOper& result, const CXlOper& SeriesInfo) {
-    return RunCommand(result, [&] { return CreateSeries(SeriesInfo); });
+    return BoolResult(result, CreateSeries(SeriesInfo));
 }
 
 CXlOper* qnAddRatesImpl(CXlOper& result, const CXlOper& SeriesName, const CXlOper& NewRateData,
                         const CXlOper& DateForYieldCurve) {
-    return RunCommand(result, [&] { return AddRates(SeriesName, NewRateData, DateForYieldCurve); });
+    return BoolResult(result, AddRates(SeriesName, NewRateData, DateForYieldCurve));
 }
 
 CXlOper* qnDeleteRatesImpl(CXlOper& result, const CXlOper& SeriesName, const CXlOper& RatesToDelete) {
-    return RunCommand(result, [&] { return DeleteRates(SeriesName, RatesToDelete); });
+    return BoolResult(result, DeleteRates(SeriesName, RatesToDelete));
 }
 
 }  // namespace
