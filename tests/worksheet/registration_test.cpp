@@ -54,47 +54,17 @@ TEST(RegistrationTable, FamiliesInTheirFixedOrder) {
   EXPECT_EQ(linked, expected);
 }
 
-TEST(RegistrationTable, CountsOfListsSetsFlagsAndCategories) {
-  int valueLists = 0, memberLists = 0, restricted = 0, codeSets = 0, wizardLists = 0, tildeLists = 0;
-  int functionsWithLists = 0;
-  std::map<int, int> functionFlags, macroTypes;
-  std::map<std::u16string, int> categories;
+// Each row's lists, flags, macro types, categories and type texts are
+// pinned exactly in rows_test.cpp; only the wizard's value separator is
+// counted here.
+TEST(RegistrationTable, WizardListsSeparatedByATilde) {
+  int tildeLists = 0;
   for (const FunctionDescription& d : Table().Descriptions()) {
     const FunctionRow& row = d.Row();
-    ++functionFlags[row.flags];
-    ++macroTypes[row.macroType];
-    ++categories[std::u16string(row.category)];
-    int lists = 0;
-    for (const ArgRow& arg : row.args) {
-      for (const ArgRow& member : arg.members) {
-        memberLists += member.list ? 1 : 0;
-        restricted += member.list && member.list->restricted ? 1 : 0;
-        codeSets += HasCodeSet(member) ? 1 : 0;
-      }
-      if (!arg.list) continue;
-      ++valueLists;
-      restricted += arg.list->restricted ? 1 : 0;
-      codeSets += HasCodeSet(arg) ? 1 : 0;
-      if (!HasWizardList(arg)) continue;
-      ++lists;
-      tildeLists += WizardValueSeparator(row, arg) == u'~' ? 1 : 0;
-    }
-    wizardLists += lists;
-    functionsWithLists += lists > 0 ? 1 : 0;
+    for (const ArgRow& arg : row.args)
+      if (arg.list && HasWizardList(arg)) tildeLists += WizardValueSeparator(row, arg) == u'~' ? 1 : 0;
   }
-  EXPECT_EQ(valueLists, 107);
-  EXPECT_EQ(memberLists, 3);
-  EXPECT_EQ(restricted, 34);
-  EXPECT_EQ(codeSets, 31);
-  EXPECT_EQ(wizardLists, 104);
   EXPECT_EQ(tildeLists, 41);
-  EXPECT_EQ(functionsWithLists, 74);
-  EXPECT_EQ(functionFlags, (std::map<int, int>{{0, 11}, {1, 115}, {3, 11}, {9, 1}}));
-  EXPECT_EQ(macroTypes, (std::map<int, int>{{0, 4}, {1, 123}, {2, 11}}));
-  EXPECT_EQ(categories, (std::map<std::u16string, int>{{u"QN Annuity", 30}, {u"QN Insurance", 12},
-                                                       {u"QN Population", 13}, {u"QN Date", 32},
-                                                       {u"QN Pension", 11}, {u"QN Social Security", 10},
-                                                       {u"QN Utility", 20}, {u"10", 10}}));
 }
 
 TEST(RegistrationTable, ExactTextsOfTheEdgeCases) {
@@ -107,21 +77,6 @@ TEST(RegistrationTable, ExactTextsOfTheEdgeCases) {
             u"{0,{Request,Short Int,32,0,Controls what information is returned,,,,,{1,1,{{0,Unrounded cov "
             u"comp},{1,Table 1 cov comp},{2,Table 2 cov comp},{3,Table 3 cov comp},{4,Detailed exhibit}}}}}"
             u"},{},3,,6010,0,,,,0,0}");
-  struct Types {
-    std::u16string_view name;
-    const char* type4;
-    const char* type12;
-  };
-  for (const Types& t : {Types{u"CovComp", "RJJBBP", "UJJBBQ$"}, Types{u"AboutQN", "R", "U$"},
-                         Types{u"qnHasAdminRights", "R", "U"}, Types{u"qnRand", "P!", "Q$!"},
-                         Types{u"TurboCalc", nullptr, "U"}, Types{u"qnServiceTable", "RPPPPPPPPPPP",
-                                                                   "UQQQQQQQQQQQ$"}}) {
-    const FunctionDescription* d = Table().Find(t.name);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->TypeText12(), t.type12);
-    if (t.type4) EXPECT_EQ(d->TypeText4(), t.type4);
-    else EXPECT_EQ(d->EntryName4(), "0");
-  }
   EXPECT_NE(DefinitionOf(u"DaysInYear")
                 .find(u",,,Calculate the number of days in the year.  Can input a DATE or a year.,QN Date,"),
             std::u16string::npos);
