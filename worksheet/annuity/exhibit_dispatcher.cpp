@@ -1,4 +1,4 @@
-#include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "platform/toolkit/caller.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
@@ -6,25 +6,7 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-using qn::addin::qnEntryPointTable;
-
 constexpr double kFailureValue = -2147483587.0;
-
-// Holds the record handed to the dispatcher and gives it back to the pool
-// once, whichever way the exhibit ends.
-class HeldDetail {
-public:
-    explicit HeldDetail(qnDetailRecord* d) : d_(d) {}
-    ~HeldDetail() {
-        if (d_ != nullptr) qnEntryPointTable.ReleaseDetailMemory(d_);
-    }
-    HeldDetail(const HeldDetail&) = delete;
-    HeldDetail& operator=(const HeldDetail&) = delete;
-    qnDetailRecord* get() const { return d_; }
-
-private:
-    qnDetailRecord* d_;
-};
 
 #define QN_TITLES(suffix)                                                                                        \
     {                                                                                                            \
@@ -75,7 +57,8 @@ CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRe
         result.SetError(kExhibitErrorValue);
         return nullptr;
     }
-    HeldDetail held(detail);
+    // Given back to the pool once, whichever way the exhibit ends.
+    const qn::addin::PooledDetail held(detail);
     // The kind is checked before it selects anything.
     if (value == kFailureValue || kind < 0 || kind >= kExhibitKinds) return CXlOper::RetError(kExhibitErrorValue);
     // Rows the record claims beyond its block would be read past its end.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "platform/toolkit/caller.h"
 #include "tables/array_type.h"
 #include "tables/series_store.h"
@@ -100,10 +101,7 @@ CXlOper* qnRateListExhibit(const void* record, std::size_t size, double elapsed,
 }
 
 CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
-    struct Held {
-        void* p;
-        ~Held() { qnEntryPointTable.qn_ReleasePooledMemoryPtr(p); }
-    } held{record};
+    const qn::addin::PooledMemory held(record);
     int rows = 0, columns = 0;
     if (!XlGetCallerDims(rows, columns)) return CXlOper::RetError(kExhibitErrorNA);
     static const char16_t* const kLabels[] = {u"Title", u"Description", u"Comments", u"Published Reference",
@@ -119,10 +117,7 @@ CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
 }
 
 CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
-    struct Held {
-        qnDetailRecord* p;
-        ~Held() { qnEntryPointTable.ReleaseDetailMemory(p); }
-    } held{listing};
+    const qn::addin::PooledDetail held(listing);
     int rows = 0, columns = 0;
     if (listing == nullptr || !XlGetCallerDims(rows, columns)) return CXlOper::RetError(kExhibitErrorNA);
     constexpr std::size_t kEntryBytes = 128, kNameEnd = 120;
