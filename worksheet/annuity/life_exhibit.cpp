@@ -81,7 +81,7 @@ std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, i
 void PaymentDetail(const LifeColumns& c, const char16_t* title, int callerRows, const qnDetailRecord* d,
                    double value, CXlOper& result) {
     const int columns = c.shownColumns > 0 ? std::min(c.shownColumns, d->valuesPerRow) : d->valuesPerRow;
-    AllocExhibit(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
+    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
     PutDetailHeading(result, title, value, c.paymentHeaders, std::min(columns, c.paymentHeaderCount));
     for (std::int32_t k = 0; k < d->rowCount; ++k)
         for (int j = 0; j < columns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
@@ -115,7 +115,7 @@ void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int pe
     const SummaryRow out{c, startAges, result};
     const int valueColumn = out.ValueColumn();
     const double step = 1.0 / perYear;
-    AllocExhibit(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
+    qnAllocResultArray(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
     PutDetailHeading(result, title, value, c.summaryHeaders.data(), valueColumn + 1);
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
@@ -142,7 +142,7 @@ void CashFlow(const LifeColumns& c, int callerRows, int perYear, const qnDetailR
     LifeScan scan{c, d, perYear};
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0), last = scan.PeriodOf(d->rowCount - 1);
-    AllocExhibit(result, std::max(last + 5, callerRows), 2, CXlOper(0.0));
+    qnAllocResultArray(result, std::max(last + 5, callerRows), 2, CXlOper(0.0));
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
         PutNum(result, j, 1, v);
