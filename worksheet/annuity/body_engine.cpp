@@ -178,11 +178,11 @@ public:
     qnDetailRecord* Detail() const { return detail_.get(); }
     bool Shown() const { return shown_; }
     // Hands the record to the dispatcher while the schedules still live.
-    void Show(std::uint8_t kind, double value, const qnRateSchedule* interest, std::int32_t frequency) {
+    void Show(ExhibitKind kind, double value, const qnRateSchedule* interest, std::int32_t frequency) {
         qnDetailRecord* handed = detail_.Release();
         shown_ = true;
         if (std::isnan(value)) value = kFailureValue;
-        if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest, frequency) != nullptr)
+        if (qnShowDetailExhibit(KindCode(kind), request_, handed, value, result_, interest, frequency) != nullptr)
             result_.SetError(kErrorValue);
     }
 
