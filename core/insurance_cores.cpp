@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace layout = qn::core::layout;
 using qn::core::detail::Checked;
 using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
@@ -142,8 +143,11 @@ template <bool Detail>
 double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1) {
     if constexpr (!Detail) return nullptr;
     double* r = qnDetailRow(detail, k);
-    r[0] = it.Time() + it.Period();
-    r[1] = age1 + it.Time();
+    // The two-life layouts begin as the one-life layout does.
+    static_assert(layout::two_life_insurance::kTimeAtEnd == layout::life_insurance::kTimeAtEnd &&
+                  layout::two_life_insurance::kAge1 == layout::life_insurance::kAge);
+    r[layout::life_insurance::kTimeAtEnd] = it.Time() + it.Period();
+    r[layout::life_insurance::kAge] = age1 + it.Time();
     return r;
 }
 
@@ -167,15 +171,17 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         sum += term;
         if constexpr (Detail) {
             double* r = RowHead<true>(detail, k, it, s.age);
-            r[2] = it.Cola();
-            r[3] = probability;
-            r[4] = it.VNext();
-            r[5] = term;
+            using namespace layout::life_insurance;
+            r[kAmount] = it.Cola();
+            r[kMortalityCharge] = probability;
+            r[kDiscount] = it.VNext();
+            r[kBenefitValue] = term;
         }
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, 4, vEnd);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount, vEnd);
     return sum;
 }
 
@@ -207,17 +213,19 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         sum += term;
         if constexpr (Detail) {
             double* r = RowHead<true>(detail, k, it, s1.age);
-            r[2] = s2.age + it.Time();
-            r[3] = it.Cola();
-            r[4] = probability;
-            r[5] = it.VNext();
-            r[6] = term;
+            using namespace layout::two_life_insurance;
+            r[kAge2] = s2.age + it.Time();
+            r[kAmount] = it.Cola();
+            r[kMortalityCharge] = probability;
+            r[kDiscount] = it.VNext();
+            r[kBenefitValue] = term;
         }
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointInsuranceColumns, 5, vEnd);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount, vEnd);
     return sum;
 }
 
@@ -253,17 +261,20 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         sum += term;
         if constexpr (Detail) {
             double* r = RowHead<true>(detail, k, it, s1.age);
-            r[2] = s2.age + it.Time();
-            r[3] = it.Cola();
-            r[4] = probability;
-            r[5] = it.VNext();
-            r[6] = term;
+            using namespace layout::two_life_insurance;
+            r[kAge2] = s2.age + it.Time();
+            r[kAmount] = it.Cola();
+            r[kMortalityCharge] = probability;
+            r[kDiscount] = it.VNext();
+            r[kBenefitValue] = term;
         }
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
-    // Columns 7 to 10 of this layout are never written.
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, 7, 5, vEnd);
+    // The columns past the joint layout's are never written.
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, layout::two_life_insurance::kColumns, layout::two_life_insurance::kDiscount,
+                       vEnd);
     return sum;
 }
 

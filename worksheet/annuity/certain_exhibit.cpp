@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
@@ -8,9 +9,9 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-// Record columns of a certain annuity.
-constexpr int kTime = 0, kPayment = 1, kDiscount = 2, kPresentValue = 3;
+using namespace qn::core::layout::certain;
 const char16_t* const kPaymentHeaders[] = {u"Time", u"Payment", u"Interest Discount", u"Present Value of Payment"};
+static_assert(std::size(kPaymentHeaders) == kColumns);
 const char16_t* const kSummaryHeaders[] = {u"Year", u"Weighted Time of Payments", u"Payments", u"Present Value"};
 
 // The stacked exhibit: cash flows in rows 0..149, values from row 150.
@@ -44,10 +45,10 @@ std::int32_t PeriodCount(const qnDetailRecord* d, int perYear) {
 }
 
 void PaymentDetail(const char16_t* title, int callerRows, const qnDetailRecord* d, double value, CXlOper& result) {
-    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), 4, CXlOper(u""));
-    PutDetailHeading(result, title, value, kPaymentHeaders, 4);
+    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), kColumns, CXlOper(u""));
+    PutDetailHeading(result, title, value, kPaymentHeaders, kColumns);
     for (std::int32_t k = 0; k < d->rowCount; ++k)
-        for (int j = 0; j < 4; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
+        for (int j = 0; j < kColumns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
 }
 
 // Requests 2 and 3.

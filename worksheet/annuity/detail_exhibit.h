@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/detail_layouts.h"
 #include "platform/toolkit/xloper.h"
 #include "runtime/memory_pool.h"
 #include "runtime/rate_schedule.h"

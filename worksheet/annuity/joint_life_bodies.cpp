@@ -32,7 +32,8 @@ constexpr BodyDescription Joint(ExhibitKind kind, TermRule deferred, TermRule ce
 
 // One payment, no frequency; the solver (not a flat rate) answers request -1.
 constexpr BodyDescription JointEndowment(double (*core)(const A&)) {
-    BodyDescription d = WithCodes(TwoLives(ExhibitKind::nExy, {ToPayment, None, None, None}, core), kLowestCode, kHighestCode);
+    BodyDescription d =
+        WithCodes(TwoLives(ExhibitKind::nExy, {ToPayment, None, None, None}, core), kLowestCode, kHighestCode);
     d.hasFrequency = false;
     d.flatRateIsSingleEquivalentRate = false;
     return d;

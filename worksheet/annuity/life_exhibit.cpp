@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
@@ -180,17 +181,19 @@ int ColumnsRead(const LifeColumns& c) {
 
 }  // namespace
 
+namespace single_life = qn::core::layout::single_life;
+static_assert(std::size(kSingleLifePaymentHeaders) == single_life::kColumns);
 const LifeColumns kSingleLifeColumns{
-    .time = 0,
+    .time = single_life::kTime,
     .lives = 1,
-    .age = {1, -1},
+    .age = {single_life::kAge, -1},
     .shareCount = 1,
-    .shares = {{{2, 3}}},
-    .presentValue = 5,
+    .shares = {{{single_life::kPayment, single_life::kSurvival}}},
+    .presentValue = single_life::kPaymentValue,
     .insurance = false,
     .shownColumns = 0,
     .paymentHeaders = kSingleLifePaymentHeaders,
-    .paymentHeaderCount = 6,
+    .paymentHeaderCount = single_life::kColumns,
     .summaryHeaders = {u"Year", u"Beginning Age", u"Weighted Time of Expected Payments", u"Scheduled Payments",
                        u"Expected Payments", u"Expected Present Value"}};
 
