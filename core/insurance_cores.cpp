@@ -151,6 +151,19 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
     return r;
 }
 
+// A row of the two-life layout: the common head, the second age and the
+// period's charge and values.
+inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1, double age2,
+                       double probability, double term) {
+    using namespace layout::two_life_insurance;
+    double* r = RowHead<true>(detail, k, it, age1);
+    r[kAge2] = age2 + it.Time();
+    r[kAmount] = it.Cola();
+    r[kMortalityCharge] = probability;
+    r[kDiscount] = it.VNext();
+    r[kBenefitValue] = term;
+}
+
 template <bool Detail>
 double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
                   qnDetailRecord* detail, std::int32_t mode) {
@@ -211,15 +224,7 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         const double probability = (p1 * p2 - q1 * q2) * e;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) {
-            double* r = RowHead<true>(detail, k, it, s1.age);
-            using namespace layout::two_life_insurance;
-            r[kAge2] = s2.age + it.Time();
-            r[kAmount] = it.Cola();
-            r[kMortalityCharge] = probability;
-            r[kDiscount] = it.VNext();
-            r[kBenefitValue] = term;
-        }
+        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
@@ -259,15 +264,7 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         const double probability = (1.0 - r2 * p2) * die1 * e1 + (1.0 - r1 * p1) * die2 * e2 + die1 * die2 * e12;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) {
-            double* r = RowHead<true>(detail, k, it, s1.age);
-            using namespace layout::two_life_insurance;
-            r[kAge2] = s2.age + it.Time();
-            r[kAmount] = it.Cola();
-            r[kMortalityCharge] = probability;
-            r[kDiscount] = it.VNext();
-            r[kBenefitValue] = term;
-        }
+        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
