@@ -126,20 +126,39 @@ inline bool LockWorksheet(std::unique_lock<std::recursive_mutex>& lock) noexcept
     }
 }
 
-// A body's result pointer adopted, or the failure turned into a value.
+// Makes the result what the row says a failure answers.
+inline void SetFailure(CXlOper& result, FailureAnswer answer) noexcept {
+    try {
+        if (answer == FailureAnswer::False) result.SetBool(false);
+        else result.SetError(answer == FailureAnswer::GettingData ? xlerrGettingData : xlerrValue);
+    } catch (...) {
+        // Setting a scalar allocates nothing; should it fail, Ret12/Ret4
+        // answer #VALUE! for a result left without a value.
+    }
+}
+
+// A toolkit exception through the application's hook; the hook failing
+// gives #VALUE!.
+inline void SetHookAnswer(CXlOper& result, const CXlRuntimeException& e) noexcept {
+    try {
+        if (!CXllApp::GetApp()->HandleException(result, e)) result.SetError(xlerrValue);
+    } catch (...) {
+        SetFailure(result, FailureAnswer::ErrorValue);
+    }
+}
+
+// A body's result pointer adopted, or the failure turned into the row's
+// failure answer. Anything that is not the toolkit's gives #VALUE! under the
+// hook as well.
 template <class Call>
-void RunProtected(CXlOper& result, Call&& call) noexcept {
+void RunProtected(CXlOper& result, FailureAnswer answer, Call&& call) noexcept {
     try {
         result.SetReturn(call());
     } catch (const CXlRuntimeException& e) {
-        try {
-            if (!CXllApp::GetApp()->HandleException(result, e)) result.SetError(xlerrValue);
-        } catch (...) {
-            result.SetError(xlerrValue);
-        }
+        if (answer == FailureAnswer::HookText) SetHookAnswer(result, e);
+        else SetFailure(result, answer);
     } catch (...) {
-        // Not the toolkit's: the bodies' own convention.
-        result.SetError(xlerrValue);
+        SetFailure(result, answer == FailureAnswer::HookText ? FailureAnswer::ErrorValue : answer);
     }
 }
 
@@ -177,7 +196,7 @@ struct Frame<Row, Body> {
             if (kOptions.noCalcInWizard && XlIsInFunctionWizard()) {
                 result.SetError(xlerrNA);
             } else {
-                RunProtected(result, [&] {
+                RunProtected(result, Row.failure, [&] {
                     return std::apply(
                         [&](auto&... h) { return Body(result, ArgTravel<BodyArgs>::Pass(h)...); }, held);
                 });

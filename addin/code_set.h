@@ -24,7 +24,6 @@ class qnCodeSet {
   qnCodeSet(std::size_t count, const Code* codes);
   static qnCodeSet FromList(const ValueList& list);
 
-  bool Contains(Code code) const noexcept { return Find(code) != kNone; }
   // Returns when the code is in the set; otherwise throws
   // CXlConversionException "Expected one of <codes> for <argumentName>".
   void Check(Code code, const char* argumentName) const;

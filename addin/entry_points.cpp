@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addin/calendar_table.h"
+#include "addin/library_binder.h"
 #include "addin/startup_log.h"
 #include "platform/win/last_error.h"
 #include "platform/win/module.h"

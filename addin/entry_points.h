@@ -7,7 +7,6 @@
 // instead of a jump through an empty slot.
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -50,10 +49,6 @@ extern std::atomic<std::int32_t> DefaultServiceMethod;
 
 // The export name of a fixed index 1..157 (null for 119 and outside).
 const char* qnLibraryExportName(std::int32_t index) noexcept;
-
-// Binds the table; see entry_points.cpp for the stages. `folder` is only
-// tested for null; `attempted` is set; `logPath` names qnLog.txt.
-bool qnBindLibrary(const char16_t* folder, bool* attempted, const std::filesystem::path& logPath);
 
 // Runs the core's shutdown export at most once.
 void qnRunShutdownHook() noexcept;

@@ -1,5 +1,9 @@
 // The fixed index of this module's export names, as a program loading the
 // C interface numbers them. Index 119 and indexes outside 1..157 name none.
+// The binder looks its exports up by name (entry_point_list.h) and does not
+// need this table; it stays because the numbering is part of the published
+// interface. tests/addin/shell/export_list_test.cpp checks every name
+// against the library's exports.
 #include "addin/entry_points.h"
 
 #include <array>

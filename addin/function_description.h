@@ -27,7 +27,6 @@ class FunctionDescription {
   const std::string& TypeText4() const noexcept { return type4_; }
   const std::string& TypeText12() const noexcept { return type12_; }
   const std::string& EntryName4() const noexcept { return entry4_; }
-  const std::string& EntryName12() const noexcept { return entry12_; }
 
  private:
   const FunctionRow& row_;

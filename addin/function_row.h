@@ -68,6 +68,17 @@ enum EntryForms : std::uint8_t {
   kEntryBoth = 3,    // _4 and _12
 };
 
+// What the cell shows when a body fails: an exception leaves it, whatever
+// its kind. Declared on the row so that no body writes its own catch-all.
+enum class FailureAnswer : std::uint8_t {
+  ErrorValue,   // #VALUE!
+  False,        // FALSE: the table commands
+  GettingData,  // #GETTING_DATA
+  // The application's exception hook: #VALUE! for a conversion, the code a
+  // toolkit error carries, otherwise the text "#ERROR: " and the message.
+  HookText,
+};
+
 struct FunctionRow {
   std::u16string_view name;
   std::uint16_t help;             // help topic number, 0 for none
@@ -78,9 +89,7 @@ struct FunctionRow {
   char resultKind;                // 'U' an Excel value, 'B' a number
   std::uint8_t entryForms;        // EntryForms
   std::span<const ArgRow> args;
-  // False while the function has no body: such a row is described but not
-  // offered to Excel.
-  bool registered = false;
+  FailureAnswer failure = FailureAnswer::ErrorValue;
 };
 
 // Excel type-text letter of one argument; `wide` picks the XLOPER12 letter.

@@ -12,7 +12,7 @@ bool RegistrationTable::Register(std::span<const FamilyRows> families) {
     for (const FunctionRow* row : family) {
       if (!row) continue;
       FunctionDescription& description = described_.emplace_back(*row);
-      if (row->registered) Offer(description);
+      Offer(description);
     }
   }
   return true;
@@ -36,13 +36,6 @@ const FunctionDescription* RegistrationTable::Find(std::u16string_view name) con
   for (const FunctionDescription& d : described_)
     if (d.Row().name == name) return &d;
   return nullptr;
-}
-
-std::vector<std::u16string_view> RegistrationTable::UnregisteredNames() const {
-  std::vector<std::u16string_view> names;
-  for (const FunctionDescription& d : described_)
-    if (!d.Row().registered) names.push_back(d.Row().name);
-  return names;
 }
 
 RegistrationTable& AddinRegistrationTable() {

@@ -1,15 +1,14 @@
 // The one place where the worksheet families become registrations. The
 // worksheet layer hands over its families in registration order; this table
-// describes every row, links the rows that have a body into the toolkit's
-// registration list (newest first, so the first family ends the list) and
-// registers their function-wizard lists. The order therefore never depends
+// describes every row, links it into the toolkit's registration list
+// (newest first, so the first family ends the list) and registers its
+// function-wizard lists. The order therefore never depends
 // on the order in which files are initialised.
 #pragma once
 
 #include <deque>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "addin/function_description.h"
 #include "addin/function_row.h"
@@ -25,16 +24,13 @@ class RegistrationTable {
   RegistrationTable(const RegistrationTable&) = delete;
   RegistrationTable& operator=(const RegistrationTable&) = delete;
 
-  // Describes the families' rows in order and offers the registered ones to
-  // the toolkit. Acts once: a second call would link descriptors twice, so
+  // Describes the families' rows in order and offers each to the toolkit. Acts once: a second call would link descriptors twice, so
   // it is refused (false).
   bool Register(std::span<const FamilyRows> families);
 
-  // Every described row, registered or not, in registration order.
+  // Every described row in registration order.
   const std::deque<FunctionDescription>& Descriptions() const noexcept { return described_; }
   const FunctionDescription* Find(std::u16string_view name) const;
-  // Names of the rows that are described but not offered (no body yet).
-  std::vector<std::u16string_view> UnregisteredNames() const;
 
  private:
   void Offer(FunctionDescription& description);

@@ -2,6 +2,7 @@
 
 #include "addin/app_log.h"
 #include "addin/entry_points.h"
+#include "addin/library_binder.h"
 #include "core/caches.h"
 
 namespace qn::addin {

@@ -22,7 +22,6 @@ struct FixedText {
     }
   }
   constexpr std::string_view View() const { return {text, size}; }
-  constexpr const char* CStr() const { return text; }
 };
 
 constexpr bool IsEntry12Only(const FunctionRow& row) { return row.entryForms == kEntry12Only; }

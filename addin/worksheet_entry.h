@@ -9,7 +9,9 @@
 //    Reference, Group and any argument the row turns into an operand (array,
 //    empty-missing flags); double, std::int32_t, short or bool for Double,
 //    Int, Short Int and Boolean; `const qn::addin::TextArg&` for String. Fill
-//    `result` and return &result, null, or CXlOper::RetError(code). The core
+//    `result` (an error by its name: result.SetError(xlerrValue)) and
+//    return &result. A body has no catch-all: what a failure answers
+//    (#VALUE!, FALSE, ...) is the row's `failure`, applied by the frame. The core
 //    is reached only through qnEntryPointTable (addin/entry_points.h). A
 //    volatile row (kVolatile) takes the short frame: its body is
 //    `double Body()`.
@@ -18,11 +20,13 @@
 //        QN_WORKSHEET_FUNCTION(ax, kAxRow, axImpl)
 //    It exports ax_12, and ax_4 unless the row has the _12 entry only, both
 //    running the one call frame (addin/call_frame.h) with the options the
-//    row gives. It fails to compile when the row's type text does not match
-//    the body's signature.
-// 4. Mark the row `registered` so that Excel is offered the function, and
-//    add a first call to examples/worksheet-calls.txt. The export list
-//    (addin/exports.map) already takes every <Name>_12 and <Name>_4.
+//    row gives. It fails to compile when the entry name is not the row's
+//    name (Excel would find no entry and drop the function) or the row's
+//    type text does not match the body's signature.
+// 4. List the row in its family's k<Family>Rows (every listed row is offered
+//    to Excel) and add a first call to examples/worksheet-calls.txt. The
+//    export list (addin/exports.map) already takes every <Name>_12 and
+//    <Name>_4.
 #include <array>
 #include <string_view>
 
@@ -69,6 +73,10 @@ constexpr bool SignatureMatches() {
            Signature::Letters().View() == RowArgumentLetters(Row).View();
 }
 
+// The entry line's name against the row's: an entry exported under another
+// name leaves the row's registration without a procedure.
+constexpr bool IsRowName(const FunctionRow& row, std::u16string_view entryName) { return row.name == entryName; }
+
 template <const FunctionRow& Row, auto Body>
 struct EntryPair {
     using F = Frame<Row, Body>;
@@ -95,6 +103,8 @@ struct EntryPair {
 #endif
 
 #define QN_WORKSHEET_FUNCTION(name, row, body)                                                          \
+    static_assert(::qn::addin::IsRowName(row, u"" #name),                                               \
+                  #name ": the entry name is not the row's name");                                      \
     static_assert(::qn::addin::SignatureMatches<row, body>(),                                           \
                   #name ": the row's type text does not match the body's signature");                   \
     [[gnu::used]] static void qn_worksheet_entries_##name() {                                           \

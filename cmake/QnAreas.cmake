@@ -44,6 +44,17 @@ function(qn_add_test name)
     ENVIRONMENT "QN_BUILD_DIR=${PROJECT_BINARY_DIR};QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# qn_add_host_test(<name> SOURCES <files...> [DEPS <targets...>])
+#   A test that loads the add-in (QN_XLL) in the stand-in host against the
+#   stand-in data service; both are built first.
+function(qn_add_host_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  qn_add_test(${name} SOURCES ${ARG_SOURCES}
+    DEPS qn_host qn_dataservice_fixture qn_platform_win qn_runtime ${ARG_DEPS})
+  target_compile_definitions(${name} PRIVATE QN_XLL="$<TARGET_FILE:Quennex>")
+  add_dependencies(${name} Quennex qn-dataservice)
+endfunction()
+
 # The add-in itself: every area library linked whole so that its exports stay.
 function(qn_add_xll)
   qn_add_xll_module(Quennex ${PROJECT_SOURCE_DIR}/cmake/xll_anchor.cpp)
@@ -70,8 +81,12 @@ function(qn_add_xll_module target)
   target_link_libraries(${target} PRIVATE ${libs})
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined
-    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/addin/exports.map")
+  # Under the fuzzer the sanitizers' runtimes come from the program that
+  # loads the add-in, so the library may leave them undefined.
+  if(NOT QN_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/addin/exports.map)
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "runtime/calc_constants.h"
@@ -105,9 +106,10 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
         const std::int32_t j = p + j0;
         // Deaths within the stop window before the payment: the position of
         // the entry m * B periods earlier.
-        const double back = j - a.m * B;
-        const std::int32_t q = static_cast<std::int32_t>(std::trunc(back + (back < 0 ? -1e-9 : 1e-9))) - j0;
-        const double D = dead[p] - (q >= 0 ? dead[q] : 0.0);
+        // A window longer than the walk (StopYears may be any size) reaches
+        // back before the first entry: compared as a double, never converted.
+        const double back = std::trunc((j - a.m * B) + (j < a.m * B ? -1e-9 : 1e-9)) - j0;
+        const double D = dead[p] - (back >= 0.0 ? dead[static_cast<std::size_t>(back)] : 0.0);
         const double S = SpouseAlive(a, spouse, ls, double(j) / a.m);
         const double t = double(p + 1) / a.m;
         const double T = t + a.memberBenStartAge - a.memberValAge;
@@ -190,7 +192,19 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     return true;
 }
 
+// Ages (and the year-or-age arguments) far beyond any table would overflow
+// the times and year numbers built from them; a negative or non-finite
+// StopYears has no window. Any size of StopYears is a window.
+bool SaneArguments(const Reversion& a) {
+    constexpr double kMostAge = 1e6;
+    for (double age : {a.memberValAge, a.memberDecAge, a.memberBenStartAge, a.spouseValAge, a.spouseDecAge,
+                       a.spouseBenStartAge, a.paymentsStart, a.certainTo, a.spouseStopAge, a.insuranceStop})
+        if (!(std::fabs(age) <= kMostAge)) return false;
+    return a.stopYears >= 0.0 && std::isfinite(a.stopYears) && std::isfinite(a.interestRate);
+}
+
 double* Run(const Reversion& a) {
+    if (!SaneArguments(a)) return nullptr;
     if (!qn::core::detail::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
         !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;

@@ -70,7 +70,6 @@ public:
     double Period() const { return period_; }
     const qnPaymentSchedule* Schedule() const { return schedule_; }
     const qnRateSchedule* InterestSchedule() const { return interest_; }
-    const qnRateSchedule* ColaSchedule() const { return colaSchedule_; }
     // Factor from the discount of one payment to that of the payment before.
     double DiscountStep() const { return step_; }
     // One interest rate throughout and no cost-of-living increase: every

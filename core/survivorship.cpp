@@ -1,5 +1,6 @@
 #include "core/survivorship.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -45,6 +46,16 @@ double qnSurvivorship::SelectAt(const qnGenerationalArray* table, std::int16_t r
 }
 
 namespace {
+// An index into a table from a whole number of years. Indices at or past
+// the table's end are never read (the range marks them beyond the end), so
+// a huge age is held at a bound that an int holds instead of being
+// converted out of range.
+std::int32_t TableIndex(double wholeYears) {
+    constexpr double kBound = 1e9;
+    if (!(wholeYears < kBound)) return static_cast<std::int32_t>(kBound);  // NaN too
+    return static_cast<std::int32_t>(std::max(wholeYears, -kBound));
+}
+
 // Copied from a constant: a temporary would be cleared on the stack first
 // and then copied, at a cost that shows on every call.
 constexpr qnSurvivorship kUnsetWalker{};
@@ -165,15 +176,15 @@ qnSurvivalRange::qnSurvivalRange(double selectAge, double start, double end, std
             return;
         }
         base = std::trunc(selectAge);
-        selectOffset = static_cast<std::int32_t>(base - firstSelectAge);
+        selectOffset = TableIndex(base - firstSelectAge);
         selectFraction = selectAge - base;
         D = lastSelectAge + 1.0 + selectFraction;
     }
     const double a = std::trunc(start - base);
-    startIndex = static_cast<std::int32_t>(a);
+    startIndex = TableIndex(a);
     startFraction = start - base - a;
     const double b = std::trunc(end - base);
-    endIndex = static_cast<std::int32_t>(b);
+    endIndex = TableIndex(b);
     endFraction = end - base - b;
     if (start >= D) {
         startBeyondEnd = endBeyondEnd = 1;
@@ -209,7 +220,7 @@ double qnTableLx(double age, const qnSurvivorshipTable& table, double selectAge)
         // The cell that closes the row of a whole age answers for the select
         // age one above it.
         if (!table.IsUltimate() && age == std::trunc(age) && selectAge == age + 1.0) {
-            const double v = table.triangular->GetRowLastValue(static_cast<int>(age) - table.firstSelectAge);
+            const double v = table.triangular->GetRowLastValue(TableIndex(age - table.firstSelectAge));
             return v == -1.0 ? qnFailureValue : v;
         }
         return qnFailureValue;

@@ -151,7 +151,6 @@ public:
     double TpxNext() const { return tpxNext_; }
     double StepSize() const { return step_; }
     double DeferralSurvival() const { return deferralSurvival_; }
-    double Fraction() const { return fraction_; }
     std::int16_t StepsLeft() const { return stepsLeft_; }
     const qnPaymentSchedule* Schedule() const { return schedule_; }
     // What a year-at-a-time sum needs to walk the same l values: whether the

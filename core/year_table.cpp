@@ -35,7 +35,11 @@ struct Rows {
 }  // namespace
 
 std::int32_t PaymentYear(double t, bool immediate) {
-    return static_cast<std::int32_t>(std::trunc(immediate ? t - qn::runtime::kEps9 : t + qn::runtime::kEps));
+    const double year = std::trunc(immediate ? t - qn::runtime::kEps9 : t + qn::runtime::kEps);
+    // Beyond any table either way (NaN too): saturated, never converted out
+    // of range.
+    if (!(year < kTableYears)) return kTableYears;
+    return year < 0.0 ? -1 : static_cast<std::int32_t>(year);
 }
 
 bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate,

@@ -21,7 +21,8 @@ struct YearColumns {
 
 // Year of a payment at time t from the valuation: a payment exactly at the
 // end of a year belongs to that year when payments fall at the end of their
-// periods.
+// periods. A year past the table (or NaN) answers kTableYears, one before
+// the valuation -1.
 std::int32_t PaymentYear(double t, bool immediate);
 
 // Adds weight x (expected payments, running value) of the detail's rows

@@ -22,6 +22,9 @@ struct HostCall {
 using Answer = int (*)(Host::Impl& host, const HostCall& call, Value& result);
 
 // registry_answers.cpp
+// Adds a registration of a procedure of the loaded add-in; its id, or 0
+// when the library does not export the procedure or the type text is empty.
+double RegisterEntry(Host::Impl& host, Registration reg);
 int AnswerRegister(Host::Impl& host, const HostCall& call, Value& result);
 int AnswerUnregister(Host::Impl& host, const HostCall& call, Value& result);
 // workspace_answers.cpp

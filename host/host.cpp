@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "host/answers.h"
 #include "host/callbacks.h"
 #include "host/caller.h"
 #include "host/entry_call.h"
@@ -158,6 +159,10 @@ std::optional<Registration> Host::Find(std::u16string_view functionText) const {
     auto e = impl_->registry.Find(functionText);
     if (!e) return std::nullopt;
     return e->reg;
+}
+
+double Host::Register(Registration registration) {
+    return detail::RegisterEntry(*impl_, std::move(registration));
 }
 
 CallResult Host::Call(std::u16string_view functionText, const std::vector<Value>& args) {

@@ -136,6 +136,10 @@ public:
     // --- registrations ------------------------------------------------------
     std::vector<Registration> Registrations() const;
     std::optional<Registration> Find(std::u16string_view functionText) const;
+    // Registers a procedure of the loaded add-in as xlfRegister would (for
+    // example an entry of the other interface under a name of its own).
+    // Answers the id, or 0 when the add-in does not export the procedure.
+    double Register(Registration registration);
 
     // --- calls --------------------------------------------------------------
     // Calls a registered function (or command) by its worksheet name from

@@ -30,19 +30,21 @@ Registration ReadRegistration(const HostCall& call) {
 }
 }  // namespace
 
-int AnswerRegister(Host::Impl& host, const HostCall& call, Value& result) {
+double RegisterEntry(Host::Impl& host, Registration reg) {
     auto entry = std::make_shared<Entry>();
-    entry->reg = ReadRegistration(call);
+    entry->reg = std::move(reg);
     std::lock_guard<std::mutex> lock(host.mutex);
     const std::string procedure = qn::excel::Utf16ToUtf8(entry->reg.procedure);
     entry->fn = host.handle && !procedure.empty() ? dlsym(host.handle, procedure.c_str()) : nullptr;
-    if (!entry->fn || entry->reg.typeText.empty()) {
-        // Excel answers #VALUE! for a procedure it cannot find.
-        result = Value::Error(xlerrValue);
-        return xlretSuccess;
-    }
+    if (!entry->fn || entry->reg.typeText.empty()) return 0;
     entry->sig = ParseTypeText(entry->reg.typeText);
-    result = Value::Number(host.registry.Add(std::move(entry)));
+    return host.registry.Add(std::move(entry));
+}
+
+int AnswerRegister(Host::Impl& host, const HostCall& call, Value& result) {
+    const double id = RegisterEntry(host, ReadRegistration(call));
+    // Excel answers #VALUE! for a procedure it cannot find.
+    result = id != 0 ? Value::Number(id) : Value::Error(xlerrValue);
     return xlretSuccess;
 }
 

@@ -12,7 +12,7 @@ shift || true
 build_dir=${QN_FUZZ_BUILD_DIR:-build-fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(valuation_json formula table_expression message_buffer data_answer xloper_convert)
+  targets=(valuation_json formula table_expression message_buffer data_answer xloper_convert worksheet_call)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
@@ -23,9 +23,13 @@ mkdir -p "$build_dir/artifacts"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build_dir/corpus/$t"
+  # A slow worksheet call is a finding in itself: a second in an ordinary
+  # build, three under the sanitizers on a busy machine.
+  timeout=60
+  [[ $t == worksheet_call ]] && timeout=3
   # Errors are fatal and leaks count: the engine keeps nothing between calls.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=4096 \
+    "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -dict="fuzz/dict/$t.dict" -artifact_prefix="$build_dir/artifacts/$t-" \
     "$build_dir/corpus/$t" "fuzz/corpus/$t" >"$build_dir/fuzz-$t.log" 2>&1 &
   pids+=($!)

@@ -30,7 +30,7 @@ public:
     bool HasRowRange() const override { return true; }
     std::int16_t FirstRow() const override { return firstAge_; }
     std::int16_t LastRow() const override { return lastAge_; }
-    std::int32_t RowLength(std::int16_t row) const override { return YearCount(); }
+    std::int32_t RowLength([[maybe_unused]] std::int16_t row) const override { return YearCount(); }
     double ValueAt(std::int16_t age, std::int16_t year) const override;
     double RateAt(std::int16_t age, std::int16_t year) const override;
     double ImprovementFactor(std::int16_t age, std::int16_t from, std::int16_t to) const override;

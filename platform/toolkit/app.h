@@ -49,7 +49,7 @@ public:
     // default: OnException.
     virtual bool HandleException(CXlOper& result, const CXlRuntimeException& e);
     // The ribbon's callback command; default does nothing and answers 1.
-    virtual int OnRibbonCallback(const CXlOper& control) { return 1; }
+    virtual int OnRibbonCallback([[maybe_unused]] const CXlOper& control) { return 1; }
 
     // --- toolkit operations ---------------------------------------------
     int OnAttach();

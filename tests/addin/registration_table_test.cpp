@@ -1,6 +1,6 @@
 // The registration table: the list order it produces whatever order the
-// family files are initialised in, rows without a body kept out of the
-// toolkit's list, and the wizard lists it registers.
+// family files are initialised in, every row offered, and the wizard lists
+// it registers.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -39,9 +39,10 @@ class RegistrationTableTest : public ::testing::Test {
 
 TEST_F(RegistrationTableTest, ListRunsFromTheLastCommandBackToTheFirstFamily) {
   qn::toolkit::LinkToolkitDescriptors();  // what attach does before it reads the list
-  const std::vector<std::u16string> expected = {u"RibbonCallback", u"qnSaveArrayGroup", u"AboutQN",
-                                                u"qnRand",         u"qnServiceTable",  u"FinalAvgComp2",
-                                                u"ax",             u"CovComp",         u"SSNAW"};
+  const std::vector<std::u16string> expected = {
+      u"RibbonCallback", u"qnSaveArrayGroup", u"qnHasAdminRights", u"qnEmployeeExhibit", u"DetachAddinCleanup",
+      u"AboutQN",        u"qnRand",           u"qnServiceTable",   u"FinalAvgComp2",     u"AdvanceDate",
+      u"DaysInYear",     u"ax",               u"CovComp",          u"SSNRA",             u"SSNAW"};
   std::vector<std::u16string> names = ListedNames();
   EXPECT_EQ(names, expected);
   EXPECT_EQ(CXllApp::GetApp()->BuildRegistrations(), static_cast<int>(expected.size()));
@@ -49,18 +50,11 @@ TEST_F(RegistrationTableTest, ListRunsFromTheLastCommandBackToTheFirstFamily) {
   EXPECT_EQ(ListedNames(), expected);
 }
 
-TEST_F(RegistrationTableTest, RowsWithoutABodyAreDescribedButNotOffered) {
+TEST_F(RegistrationTableTest, EveryDescriptorFollowsItsDefinition) {
   const RegistrationTable& table = AddinRegistrationTable();
   EXPECT_EQ(table.Descriptions().size(), 14u);
-  const std::vector<std::u16string_view> unregistered = table.UnregisteredNames();
-  EXPECT_EQ(unregistered, (std::vector<std::u16string_view>{u"SSNRA", u"DaysInYear", u"AdvanceDate",
-                                                             u"DetachAddinCleanup", u"qnEmployeeExhibit",
-                                                             u"qnHasAdminRights"}));
   for (const FunctionDescription& d : table.Descriptions())
     testing::ExpectDescriptorFollowsDefinition(d.Descriptor());
-  ASSERT_NE(table.Find(u"SSNRA"), nullptr);
-  EXPECT_EQ(table.Find(u"SSNRA")->Descriptor().next, nullptr);
-  EXPECT_EQ(CXlWizExUIArgumentListCreator::ForFunction(u"qnEmployeeExhibit").size(), 0u);
 }
 
 TEST_F(RegistrationTableTest, WizardListsOfRegisteredFunctions) {

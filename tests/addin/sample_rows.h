@@ -22,14 +22,13 @@ inline constexpr ArgRow kCovCompArgs[] = {
      &kCovCompRequestList},
 };
 inline constexpr FunctionRow kCovCompRow{u"CovComp", 6010, u"Calculates Covered Compensation",
-                                         kSocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs,
-                                         true};
+                                         kSocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs};
 
 inline constexpr ArgRow kSSNRAArgs[] = {{u"DOB", ArgType::Int, 0, {}, u"Date of birth"}};
 inline constexpr FunctionRow kSSNRARow{u"SSNRA", 6080, u"Social Security Normal Retirement Age",
                                        kSocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs};
 inline constexpr FunctionRow kSSNAWRow{u"SSNAW", 6070, u"Calculate US National Average Wage",
-                                       kSocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs, true};
+                                       kSocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs};
 
 inline constexpr ListItem kAxRequestItems[] = {
     {0, u"Function Value"},        {1, u"Per payment detail"},   {2, u"Annual detail"},
@@ -54,12 +53,12 @@ inline constexpr ArgRow kAxArgs[] = {
      u"Controls what information is returned.  Default false, or zero.  (OPTIONAL)", &kAxRequestList},
 };
 inline constexpr FunctionRow kAxRow{u"ax", 1001, u"Single life annuity", u"QN Annuity", 1, kThreadSafe, 'U',
-                                    kEntryBoth, kAxArgs, true};
+                                    kEntryBoth, kAxArgs};
 
 inline constexpr FunctionRow kQnRandRow{u"qnRand", 7040, u"Returns a random number between 0 and 1",
-                                        u"QN Utility", 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}, true};
+                                        u"QN Utility", 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}};
 inline constexpr FunctionRow kAboutRow{u"AboutQN", 7907, u"Returns information about this version of Quennel",
-                                       u"QN Utility", 0, kThreadSafe, 'U', kEntryBoth, {}, true};
+                                       u"QN Utility", 0, kThreadSafe, 'U', kEntryBoth, {}};
 inline constexpr FunctionRow kDetachRow{u"DetachAddinCleanup", 7903, u"Called to cleanup after detaching",
                                         u"QN Utility", 0, 0, 'U', kEntry12Only, {}};
 inline constexpr FunctionRow kAdminRow{u"qnHasAdminRights", 0,
@@ -101,7 +100,7 @@ inline constexpr ArgRow kPayAverageArgs[] = {
 };
 inline constexpr FunctionRow kPayAverageRow{
     u"FinalAvgComp2", 5901, u"Projects salary and bonus and calculates final average compensation.",
-    u"QN Pension", 1, kThreadSafe, 'U', kEntryBoth, kPayAverageArgs, true};
+    u"QN Pension", 1, kThreadSafe, 'U', kEntryBoth, kPayAverageArgs};
 
 inline constexpr ListItem kServiceRequestItems[] = {
     {0, u"In columns"}, {1, u"In rows"}, {2, u"In table (checking)"}};
@@ -120,7 +119,7 @@ inline constexpr ArgRow kServiceTableArgs[] = {
 };
 inline constexpr FunctionRow kServiceTableRow{
     u"qnServiceTable", 3010, u"Returns a service table reflecting the tables and options choosen",
-    u"QN Population", 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kServiceTableArgs, true};
+    u"QN Population", 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kServiceTableArgs};
 
 // Three of the command's eleven arguments.
 inline constexpr ArgRow kSaveArrayGroupArgs[] = {
@@ -129,7 +128,7 @@ inline constexpr ArgRow kSaveArrayGroupArgs[] = {
     {u"theColumnWidths", ArgType::Double, kArgArray, {}, u"Column widths when displayed"},
 };
 inline constexpr FunctionRow kSaveArrayGroupRow{u"qnSaveArrayGroup", 0, u"", u"10", 2, 0, 'U', kEntryBoth,
-                                                kSaveArrayGroupArgs, true};
+                                                kSaveArrayGroupArgs};
 
 inline constexpr ListItem kFieldTypeItems[] = {
     {0, u"Use field types"}, {1, u"Field types not checked"}, {2, u"No field types"}};

@@ -119,6 +119,30 @@ TEST_F(ExportsTest, TwoLifeValuesAndCodes) {
     for (const auto& k : cases) EXPECT_NEAR(k.value, k.expected, k.tolerance) << k.what;
 }
 
+TEST_F(ExportsTest, HugeAgesAndTermsLieBeyondTheTable) {
+    // Ages and terms far past any table (beyond what an int holds) read as
+    // beyond the end: nobody is left, on both kinds of table.
+    constexpr double kHuge[] = {3e9, 1e12, 1e308, INFINITY};
+    for (const char16_t* table : {kUltimate, kSelect}) {
+        for (double x : kHuge) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(qn_lx(x, table, -1), 0.0);
+            EXPECT_EQ(qn_tpx(x, 10, table, -1), 0.0);
+            EXPECT_EQ(qn_tpx(65, x, table, -1), 0.0);
+            EXPECT_EQ(qn_tqx(65, x, table, -1), 1.0);
+            EXPECT_EQ(qn_tpqx(x, 10, table, -1), 0.0);
+            EXPECT_EQ(qn_tpqx(65, x, table, -1), 0.0);
+            EXPECT_EQ(qn_LifeExp(x, table, -1), 0.0);
+            EXPECT_EQ(qn_tpxSolve(x, 0.5, table, -1), 0.0);
+            EXPECT_EQ(qn_lxy(x, 60, table, table, -1, -1), 0.0);
+            EXPECT_EQ(qn_tpxy(65, 60, x, table, table, -1, -1), 0.0);
+        }
+    }
+    // A whole age below the table with the select age one above it.
+    EXPECT_EQ(qn_lx(-1e308, kSelect, -1e308 + 1), F);
+    EXPECT_EQ(qn_lx(-INFINITY, kSelect, -1), F);
+}
+
 TEST_F(ExportsTest, NarrowNamesStopBelow512Bytes) {
     // 510 characters and the terminator fit; 511 and the terminator do not.
     const std::string fits(510, 'x'), tooLong(511, 'x');

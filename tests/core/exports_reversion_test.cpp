@@ -110,4 +110,45 @@ TEST_F(ExportsTest, ReversionStopWindowAndSchedule) {
     EXPECT_EQ(qnxsprev2(65, 65, 65, 62, 62, 62, 0, 0, 100, 121, 12, kFlat, 0.05, T, T, 121, 0, nullptr), nullptr);
 }
 
+TEST_F(ExportsTest, ReversionRefusesArgumentsWithoutAWindow) {
+    // The ten double arguments before PaymentsPerYear, then the insurance
+    // stop: member 65 retiring now, spouse 62, paid for life.
+    struct Arguments {
+        double v[11] = {65, 65, 65, 62, 62, 62, 0, 0, 100, 121, 121};
+    };
+    auto run = [](const Arguments& a, std::vector<double>* out = nullptr) {
+        qnDetailRecord* d = AcquireDetailMemory(12);
+        const double* pairs = qnxsprev2(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7], a.v[8],
+                                        a.v[9], 12, kFlat, 0.05, T, T, a.v[10], 0, d);
+        if (pairs != nullptr && out != nullptr) out->assign(pairs, pairs + 302);
+        ReleaseDetailMemory(d);
+        return pairs != nullptr;
+    };
+    const Arguments plain;
+    std::vector<double> forLife;
+    ASSERT_TRUE(run(plain, &forLife));
+    // A negative or non-finite StopYears has no window; every age (and
+    // year-or-age argument) far beyond any table is refused.
+    const double bad[] = {1e308, -1e308, INFINITY, -INFINITY, NAN, 4e9};
+    for (int position = 0; position < 11; ++position) {
+        for (double value : bad) {
+            if (position == 8 && std::isfinite(value) && value > 0) continue;  // a window of any length
+            Arguments a;
+            a.v[position] = value;
+            EXPECT_FALSE(run(a)) << "argument " << position << " = " << value;
+        }
+    }
+    Arguments negative;
+    negative.v[8] = -1;
+    EXPECT_FALSE(run(negative));
+    // A window longer than any life pays for life.
+    for (double years : {4e9, 1e308}) {
+        Arguments a;
+        a.v[8] = years;
+        std::vector<double> pairs;
+        ASSERT_TRUE(run(a, &pairs)) << years;
+        EXPECT_EQ(pairs, forLife) << years;
+    }
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ protected:
     Host host_;
 };
 
-TEST_P(RegistrationAddinTest, OnlyRowsWithBodiesRegisterLastFamilyFirst) {
+TEST_P(RegistrationAddinTest, EveryRowRegistersLastFamilyFirst) {
     std::vector<std::u16string> names;
     for (const auto& r : host_.Registrations()) names.push_back(r.functionText);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"RibbonCallback", u"qnRand", u"ax", u"CovComp"}));

@@ -46,15 +46,11 @@ TEST(RegistrationTable, FamiliesInTheirFixedOrder) {
   EXPECT_EQ(categories, (std::vector<std::u16string>{u"QN Social Security", u"QN Annuity", u"QN Date",
                                                       u"QN Insurance", u"QN Pension", u"QN Population",
                                                       u"QN Utility", u"10"}));
-  // Only rows with a body reach the toolkit's list; the others stay unlinked.
-  std::size_t registered = 0;
-  for (const FunctionDescription& d : all) registered += d.Row().registered ? 1 : 0;
-  EXPECT_EQ(registered + Table().UnregisteredNames().size(), 138u);
+  // Every row reaches the toolkit's list, the last family first.
   std::vector<std::u16string> linked, expected;
   for (const CXlFunctionDescriptor* d = qn::toolkit::RegistrationListHead(); d; d = d->next)
     linked.emplace_back(d->name);
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (it->Row().registered) expected.push_back(it->Name());
+  for (auto it = all.rbegin(); it != all.rend(); ++it) expected.push_back(it->Name());
   EXPECT_EQ(linked, expected);
 }
 

@@ -1,7 +1,5 @@
 // The worksheet entries of the annuity and insurance functions: one line
-// each, ax_12 and ax_4 running the shared call frame into the body. A
-// function whose calculation is still to come runs a pending body; its row
-// stays unregistered until its body lands here.
+// each, ax_12 and ax_4 running the shared call frame into the body.
 #include "addin/worksheet_entry.h"
 #include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/certain_bodies.h"

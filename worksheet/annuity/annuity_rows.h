@@ -3,8 +3,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -176,7 +175,7 @@ inline constexpr ArgRow kVnArgs[] = {
 inline constexpr FunctionRow kVnRow{
     u"vn", 1028,
     u"Present value of a single future payment (optionally adjusted with COLA)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kVnArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kVnArgs};
 
 inline constexpr ArgRow kAcArgs[] = {
     {u"YearsPaid", ArgType::Value, 0, {}, kHelpYearsPaid},
@@ -190,7 +189,7 @@ inline constexpr ArgRow kAcArgs[] = {
 inline constexpr FunctionRow kAcRow{
     u"ac", 1000,
     u"Certain annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAcArgs};
 
 inline constexpr ArgRow kNacArgs[] = {
     {u"YearsDeferred", ArgType::Value, 0, {}, kHelpYearsDeferred},
@@ -205,7 +204,7 @@ inline constexpr ArgRow kNacArgs[] = {
 inline constexpr FunctionRow kNacRow{
     u"nac", 1019,
     u"Deferred certain annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNacArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNacArgs};
 
 inline constexpr ArgRow kAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -221,7 +220,7 @@ inline constexpr ArgRow kAxArgs[] = {
 inline constexpr FunctionRow kAxRow{
     u"ax", 1001,
     u"Single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxArgs};
 
 inline constexpr ArgRow kNExArgs[] = {
     {u"Age", ArgType::Value, 0, {}, u"Current age"},
@@ -239,7 +238,7 @@ inline constexpr FunctionRow kNExRow{
     u"nEx", 1024,
     u"Present value of a single future payment discounted for mortality and "
     u"interest",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExArgs};
 
 inline constexpr ArgRow kNaxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -258,7 +257,7 @@ inline constexpr ArgRow kNaxArgs[] = {
 inline constexpr FunctionRow kNaxRow{
     u"nax", 1020,
     u"Deferred single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxArgs};
 
 inline constexpr ArgRow kAxnArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -275,7 +274,7 @@ inline constexpr ArgRow kAxnArgs[] = {
 inline constexpr FunctionRow kAxnRow{
     u"axn", 1003,
     u"Temporary single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxnArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxnArgs};
 
 inline constexpr ArgRow kMnaxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -295,7 +294,7 @@ inline constexpr ArgRow kMnaxArgs[] = {
 inline constexpr FunctionRow kMnaxRow{
     u"mnax", 1013,
     u"Deferred and temporary single life annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxArgs};
 
 inline constexpr ArgRow kAxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -312,7 +311,7 @@ inline constexpr ArgRow kAxcArgs[] = {
 inline constexpr FunctionRow kAxcRow{
     u"axc", 1002,
     u"Single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxcArgs};
 
 inline constexpr ArgRow kAxncArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -330,7 +329,7 @@ inline constexpr ArgRow kAxncArgs[] = {
 inline constexpr FunctionRow kAxncRow{
     u"axnc", 1004,
     u"Temporary single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxncArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxncArgs};
 
 inline constexpr ArgRow kNaxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -350,7 +349,7 @@ inline constexpr ArgRow kNaxcArgs[] = {
 inline constexpr FunctionRow kNaxcRow{
     u"naxc", 1021,
     u"Deferred single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxcArgs};
 
 inline constexpr ArgRow kMnaxcArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpAnnuitantAge},
@@ -371,7 +370,7 @@ inline constexpr ArgRow kMnaxcArgs[] = {
 inline constexpr FunctionRow kMnaxcRow{
     u"mnaxc", 1014,
     u"Deferred and temporary single life annuity with certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxcArgs};
 
 inline constexpr ArgRow kNExyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -392,7 +391,7 @@ inline constexpr FunctionRow kNExyRow{
     u"nExy", 1025,
     u"Present value of a joint life future payment discounted for mortality and "
     u"interest",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExyArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNExyArgs};
 
 inline constexpr ArgRow kAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -411,7 +410,7 @@ inline constexpr ArgRow kAxyArgs[] = {
 inline constexpr FunctionRow kAxyRow{
     u"axy", 1005,
     u"Joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyArgs};
 
 inline constexpr ArgRow kNaxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -433,7 +432,7 @@ inline constexpr ArgRow kNaxyArgs[] = {
 inline constexpr FunctionRow kNaxyRow{
     u"naxy", 1022,
     u"Deferred joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxyArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxyArgs};
 
 inline constexpr ArgRow kAxynArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -453,7 +452,7 @@ inline constexpr ArgRow kAxynArgs[] = {
 inline constexpr FunctionRow kAxynRow{
     u"axyn", 1007,
     u"Temporary joint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxynArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxynArgs};
 
 inline constexpr ArgRow kMnaxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -476,7 +475,7 @@ inline constexpr ArgRow kMnaxyArgs[] = {
 inline constexpr FunctionRow kMnaxyRow{
     u"mnaxy", 1015,
     u"Deferred and temporary oint life annuity (paid until the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxyArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxyArgs};
 
 inline constexpr ArgRow kAxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -497,7 +496,7 @@ inline constexpr FunctionRow kAxycRow{
     u"axyc", 1006,
     u"Joint life annuity with a certain period (paid until the later of the "
     u"number of years certain or the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxycArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxycArgs};
 
 inline constexpr ArgRow kAxyncArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -519,7 +518,7 @@ inline constexpr FunctionRow kAxyncRow{
     u"axync", 1008,
     u"Temporary joint life annuity with a certain period (paid until the later of "
     u"the number of years certain or the first death, but not beyond YearsPaid)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyncArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kAxyncArgs};
 
 inline constexpr ArgRow kNaxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -543,7 +542,7 @@ inline constexpr FunctionRow kNaxycRow{
     u"naxyc", 1023,
     u"Deferred joint life annuity with a certain period (paid until the first "
     u"death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxycArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNaxycArgs};
 
 inline constexpr ArgRow kMnaxycArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -568,7 +567,7 @@ inline constexpr FunctionRow kMnaxycRow{
     u"mnaxyc", 1016,
     u"Deferred and temporary joint life annuity with a certain period (paid until "
     u"the first death)",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxycArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnaxycArgs};
 
 inline constexpr ArgRow kLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -589,7 +588,7 @@ inline constexpr ArgRow kLSAArgs[] = {
 inline constexpr FunctionRow kLSARow{
     u"LSA", 1009,
     u"Last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAArgs};
 
 inline constexpr ArgRow kLSAnArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -611,7 +610,7 @@ inline constexpr ArgRow kLSAnArgs[] = {
 inline constexpr FunctionRow kLSAnRow{
     u"LSAn", 1011,
     u"Temporary last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAnArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAnArgs};
 
 inline constexpr ArgRow kLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -633,7 +632,7 @@ inline constexpr ArgRow kLSAcArgs[] = {
 inline constexpr FunctionRow kLSAcRow{
     u"LSAc", 1010,
     u"Last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAcArgs};
 
 inline constexpr ArgRow kLSAncArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -656,7 +655,7 @@ inline constexpr ArgRow kLSAncArgs[] = {
 inline constexpr FunctionRow kLSAncRow{
     u"LSAnc", 1012,
     u"Temporary last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAncArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kLSAncArgs};
 
 inline constexpr ArgRow kNLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -680,7 +679,7 @@ inline constexpr ArgRow kNLSAArgs[] = {
 inline constexpr FunctionRow kNLSARow{
     u"nLSA", 1026,
     u"Deferred last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAArgs};
 
 inline constexpr ArgRow kNLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -705,7 +704,7 @@ inline constexpr ArgRow kNLSAcArgs[] = {
 inline constexpr FunctionRow kNLSAcRow{
     u"nLSAc", 1027,
     u"Deferred last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kNLSAcArgs};
 
 inline constexpr ArgRow kMnLSAArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -730,7 +729,7 @@ inline constexpr ArgRow kMnLSAArgs[] = {
 inline constexpr FunctionRow kMnLSARow{
     u"mnLSA", 1017,
     u"Deferred and temporary last-survivor annuity",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAArgs};
 
 inline constexpr ArgRow kMnLSAcArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -756,7 +755,7 @@ inline constexpr ArgRow kMnLSAcArgs[] = {
 inline constexpr FunctionRow kMnLSAcRow{
     u"mnLSAc", 1018,
     u"Deferred and temporary last-survivor annuity with a certain period",
-    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAcArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe, 'U', kEntryBoth, kMnLSAcArgs};
 
 inline constexpr ArgRow kReversionAnnuityArgs[] = {
     {u"MemberValAge", ArgType::Double, 0, {}, u"Age of member on Val Date"},
@@ -801,7 +800,7 @@ inline constexpr FunctionRow kReversionAnnuityRow{
     u"COLA is a stream of benefit calculations, then these payments are "
     u"considered to be a progressive schedule of payments that are made upon the "
     u"commencement of benefits.",
-    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs, true};
+    kCategoryAnnuity, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kReversionAnnuityArgs};
 
 inline constexpr const FunctionRow* kAnnuityRows[] = {
     &kVnRow, &kAcRow, &kNacRow, &kAxRow, &kNExRow, &kNaxRow, &kAxnRow,

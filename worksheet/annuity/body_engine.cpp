@@ -12,8 +12,6 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-constexpr int kErrorValue = 15;
-constexpr int kErrorNA = 42;
 constexpr double kFailureValue = QN_FAILURE_VALUE;
 constexpr int kLowestFrequency = 1, kHighestFrequency = 366;
 
@@ -22,7 +20,7 @@ enum class Step { Go, Refuse, Zero };
 
 CXlOper* Finish(CXlOper& result, Step step) {
     if (step == Step::Zero) result.SetNum(0.0);
-    else result.SetError(kErrorValue);
+    else result.SetError(xlerrValue);
     return &result;
 }
 
@@ -183,7 +181,7 @@ public:
         shown_ = true;
         if (std::isnan(value)) value = kFailureValue;
         if (qnShowDetailExhibit(KindCode(kind), request_, handed, value, result_, interest, frequency) != nullptr)
-            result_.SetError(kErrorValue);
+            result_.SetError(xlerrValue);
     }
 
 private:
@@ -255,8 +253,10 @@ Asked WhatIsAsked(const BodyDescription& d, std::int16_t request) {
     }
 }
 
-CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t request, std::int16_t deferralCode,
-             CXlOper& result) {
+}  // namespace
+
+CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t request,
+                 std::int16_t deferralCode, CXlOper& result) {
     if (!KindsUsable(d, ops)) return Finish(result, Step::Refuse);
     if (d.hasDeferralCode && (deferralCode < d.lowestCode || deferralCode > d.highestCode))
         return Finish(result, Step::Refuse);
@@ -276,7 +276,7 @@ CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t req
     if (!ApplyBounds(d, a)) return Finish(result, Step::Refuse);
 
     const Asked asked = WhatIsAsked(d, request);
-    if (asked == Asked::Unknown) return &result.SetError(kErrorNA);
+    if (asked == Asked::Unknown) return &result.SetError(xlerrNA);
 
     double rate = 0.0, cola = 0.0;
     const RateCase rateCase = qnClassifyRateArgs(*ops.interest, *ops.cola, rate, cola);
@@ -304,20 +304,6 @@ CXlOper* Run(const BodyDescription& d, const BodyOperands& ops, std::int16_t req
     if (value == kFailureValue || (d.negativeValueRefused && value < 0.0) || std::isnan(value))
         return Finish(result, Step::Refuse);
     return &result.SetNum(value);
-}
-
-}  // namespace
-
-CXlOper* RunBody(const BodyDescription& description, const BodyOperands& operands, std::int16_t request,
-                 std::int16_t deferralCode, CXlOper& result) {
-    try {
-        return Run(description, operands, request, deferralCode, result);
-    } catch (...) {
-        // A read outside an array, an empty header text, an unbound core:
-        // the call is refused, nothing is held.
-        result.SetError(kErrorValue);
-        return &result;
-    }
 }
 
 }  // namespace qn::worksheet::annuity

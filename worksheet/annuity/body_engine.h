@@ -1,7 +1,6 @@
 #pragma once
 // The one pipeline every annuity and insurance body runs. A body converts
-// its option arguments (outside the engine's guard, so a bad option reaches
-// the entry's conversion handling), names its operands by role and hands
+// its option arguments, names its operands by role and hands
 // them with its description to RunBody, which refuses unusable argument
 // kinds, turns dates of birth, of selection and of payment into ages and
 // years, applies the bounds, builds the rate schedules and calls the core
@@ -103,7 +102,9 @@ struct CoreArguments {
 // deferral, and keeping it bounded keeps every count derived from it small.
 inline constexpr double kLargestDeferral = 1096.0;
 
-// Runs the pipeline and writes the value or the error into `result`.
+// Runs the pipeline and writes the value or the error into `result`; an
+// exception (a read outside an array, an unbound core) is the frame's to
+// answer, and the exhibit's record is released on the way out.
 CXlOper* RunBody(const BodyDescription& description, const BodyOperands& operands, std::int16_t request,
                  std::int16_t deferralCode, CXlOper& result);
 

@@ -124,8 +124,8 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     if (request == 1) return PaymentDetail(title, callerRows, d, value, result);
     if (request == -1) return qnSolveSingleEquivalentRate(d, value, result, interest);
     const bool served = request == 2 || request == 3 || request == -2 || request == -3 || request == -4;
-    if (!served) return static_cast<void>(result.SetError(kExhibitErrorNA));
-    if (d->rowCount <= 0) return static_cast<void>(result.SetError(kExhibitErrorValue));
+    if (!served) return static_cast<void>(result.SetError(xlerrNA));
+    if (d->rowCount <= 0) return static_cast<void>(result.SetError(xlerrValue));
     const bool oneCell = qnIsOneCell(callerRows, callerColumns);
     const int perYear = request == 3 || request == -3 ? 4 : 1;
     const std::int32_t count = PeriodCount(d, perYear);
@@ -143,7 +143,7 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
         // Years 0..148 fit; later payments would run into the values, and
         // the value after year 149 would fall below the last row. A time
         // just short of 149 is counted in year 149.
-        if (lastYear > kStackedValues - 2) return static_cast<void>(result.SetError(kExhibitErrorNA));
+        if (lastYear > kStackedValues - 2) return static_cast<void>(result.SetError(xlerrNA));
         if (oneCell) return qnExhibitSizeText(result, kStackedRows, 1);
         qnAllocResultArray(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
         CashFlow(kStackedValues, 1, d, value, result, interest);

@@ -13,9 +13,6 @@
 
 namespace qn::worksheet::annuity {
 
-inline constexpr int kExhibitErrorValue = 15;
-inline constexpr int kExhibitErrorNA = 42;
-
 inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v); }
 inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {
     result.Cell(row, column).SetString(text);

@@ -56,17 +56,17 @@ const char16_t* qnDetailExhibitTitle(std::int32_t kind, std::int16_t request) {
 CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRecord* detail, double value,
                              CXlOper& result, const qnRateSchedule* interest, std::int32_t frequency) {
     if (detail == nullptr) {
-        result.SetError(kExhibitErrorValue);
+        result.SetError(xlerrValue);
         return nullptr;
     }
     // Given back to the pool once, whichever way the exhibit ends.
     const qn::addin::PooledDetail held(detail);
     // The kind is checked before it selects anything.
-    if (value == kFailureValue || kind < 0 || kind >= kExhibitKinds) return CXlOper::RetError(kExhibitErrorValue);
+    if (value == kFailureValue || kind < 0 || kind >= kExhibitKinds) return &result.SetError(xlerrValue);
     // Rows the record claims beyond its block would be read past its end.
     if (detail->rowCount < 0 || detail->valuesPerRow <= 0 ||
         detail->rowCount > qnDetailRowCapacity(detail, detail->valuesPerRow))
-        return CXlOper::RetError(kExhibitErrorValue);
+        return &result.SetError(xlerrValue);
     int rows = 0, columns = 0;
     if (!XlGetCallerDims(rows, columns)) rows = columns = 0;
     Render(kind, qnDetailExhibitTitle(kind, request), rows, columns, request, held.get(), value, result, interest,

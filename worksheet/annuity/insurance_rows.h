@@ -3,8 +3,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -123,7 +122,7 @@ inline constexpr ArgRow kAAxArgs[] = {
 inline constexpr FunctionRow kAAxRow{
     u"AAx", 2000,
     u"Whole life insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxArgs};
 
 inline constexpr ArgRow kAAxnArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -139,7 +138,7 @@ inline constexpr ArgRow kAAxnArgs[] = {
 inline constexpr FunctionRow kAAxnRow{
     u"AAxn", 2001,
     u"Term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxnArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxnArgs};
 
 inline constexpr ArgRow kNAAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -157,7 +156,7 @@ inline constexpr ArgRow kNAAxArgs[] = {
 inline constexpr FunctionRow kNAAxRow{
     u"nAAx", 2009,
     u"Term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxArgs};
 
 inline constexpr ArgRow kMnAAxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpInsuredAge},
@@ -176,7 +175,7 @@ inline constexpr ArgRow kMnAAxArgs[] = {
 inline constexpr FunctionRow kMnAAxRow{
     u"mnAAx", 2006,
     u"Deferred term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxArgs};
 
 inline constexpr ArgRow kMnLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -198,7 +197,7 @@ inline constexpr ArgRow kMnLSIArgs[] = {
 inline constexpr FunctionRow kMnLSIRow{
     u"mnLSI", 2008,
     u"Deferred last-survivor term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnLSIArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnLSIArgs};
 
 inline constexpr ArgRow kLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -216,7 +215,7 @@ inline constexpr ArgRow kLSIArgs[] = {
 inline constexpr FunctionRow kLSIRow{
     u"LSI", 2004,
     u"Last-survivor whole life insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSIArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSIArgs};
 
 inline constexpr ArgRow kNLSIArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -237,7 +236,7 @@ inline constexpr ArgRow kNLSIArgs[] = {
 inline constexpr FunctionRow kNLSIRow{
     u"nLSI", 2011,
     u"Deferred last-survivor insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNLSIArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNLSIArgs};
 
 inline constexpr ArgRow kLSInArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpInsured1Age},
@@ -256,7 +255,7 @@ inline constexpr ArgRow kLSInArgs[] = {
 inline constexpr FunctionRow kLSInRow{
     u"LSIn", 2005,
     u"Last-survivor term insurance net single premium factor",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSInArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kLSInArgs};
 
 inline constexpr ArgRow kAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -274,7 +273,7 @@ inline constexpr ArgRow kAAxyArgs[] = {
 inline constexpr FunctionRow kAAxyRow{
     u"AAxy", 2002,
     u"Joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxyArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxyArgs};
 
 inline constexpr ArgRow kAAxynArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -293,7 +292,7 @@ inline constexpr ArgRow kAAxynArgs[] = {
 inline constexpr FunctionRow kAAxynRow{
     u"AAxyn", 2003,
     u"Temporary joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxynArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kAAxynArgs};
 
 inline constexpr ArgRow kNAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -314,7 +313,7 @@ inline constexpr ArgRow kNAAxyArgs[] = {
 inline constexpr FunctionRow kNAAxyRow{
     u"nAAxy", 2010,
     u"Deferred joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxyArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kNAAxyArgs};
 
 inline constexpr ArgRow kMnAAxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -336,7 +335,7 @@ inline constexpr ArgRow kMnAAxyArgs[] = {
 inline constexpr FunctionRow kMnAAxyRow{
     u"mnAAxy", 2007,
     u"Deferred and temporary joint life insurance (paid on the first death)",
-    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxyArgs, true};
+    kCategoryInsurance, 1, kThreadSafe, 'U', kEntryBoth, kMnAAxyArgs};
 
 inline constexpr const FunctionRow* kInsuranceRows[] = {
     &kAAxRow, &kAAxnRow, &kNAAxRow, &kMnAAxRow, &kMnLSIRow, &kLSIRow, &kNLSIRow,

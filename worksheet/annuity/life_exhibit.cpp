@@ -201,7 +201,7 @@ void qnLifeExhibit(const LifeColumns& c, const char16_t* title, int callerRows, 
                    qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest, int payMode) {
     const bool summary = request == 2 || request == 3 || request == -2 || request == -3;
     if ((summary && d->rowCount <= 0) || (d->rowCount > 0 && d->valuesPerRow < ColumnsRead(c))) {
-        result.SetError(kExhibitErrorValue);
+        result.SetError(xlerrValue);
         return;
     }
     const int perYear = request == 3 || request == -3 ? 4 : 1;
@@ -210,7 +210,7 @@ void qnLifeExhibit(const LifeColumns& c, const char16_t* title, int callerRows, 
         case 2: case 3: Summary(c, title, callerRows, perYear, d, value, result, interest, payMode); break;
         case -2: case -3: CashFlow(c, callerRows, perYear, d, value, result, interest); break;
         case -1: SingleRate(c, d, value, result, interest); break;
-        default: result.SetError(kExhibitErrorNA); break;
+        default: result.SetError(xlerrNA); break;
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The option arguments of the annuity and insurance functions, converted
-// before a body's guarded work: a value that is not a 16-bit whole number
-// raises the toolkit's conversion exception, which the entry turns into
-// #VALUE!. Missing, empty cells and empty texts give 0.
+// The option arguments of the annuity and insurance functions: a value that
+// is not a 16-bit whole number raises the toolkit's conversion exception,
+// which the entry turns into #VALUE!. Missing, empty cells and empty texts give 0.
 #include <cstdint>
 
 #include "platform/toolkit/convert.h"

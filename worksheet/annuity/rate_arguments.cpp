@@ -21,7 +21,7 @@ constexpr double kLargestHorizon = 1.0e6;
 
 // A header row: its first cell a text beginning with "@"; `shift` gets the
 // number that goes with it. The interest reader reads the text narrow, where
-// an empty text throws (the body's guard turns that into #VALUE!).
+// an empty text throws (the frame turns that into #VALUE!).
 RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shiftColumn, double& shift) {
     const CXlOper label = array.Cell(0, 0);
     if (narrow) {

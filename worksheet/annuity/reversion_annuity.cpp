@@ -71,12 +71,7 @@ CXlOper* ReversionAnnuityImpl(CXlOper& result, double MemberValAge, double Membe
     const Reversion r{MemberValAge, MemberDecAge,  MemberBenStartAge,   SpouseValAge,    SpouseDecAge,
                       SpouseBenStartAge, PaymentsStart, CertainTo,     StopYears,       SpouseStopAge,
                       MemberInsuranceStop, PaymentsPerYear, InterestRate, AnySpouse};
-    try {
-        return Value(result, r, BenefitSchedule, MemMortTbl, SpouseMortTbl);
-    } catch (...) {
-        // A read outside the benefit array or a result that cannot be made.
-        return Refuse(result);
-    }
+    return Value(result, r, BenefitSchedule, MemMortTbl, SpouseMortTbl);
 }
 
 }  // namespace qn::worksheet::annuity

@@ -8,7 +8,6 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-constexpr int kErrorNum = 36;
 constexpr double kLowestTrial = -0.9999;
 
 // The cash flows seen per period of h years. Rows are discounted by their
@@ -139,7 +138,7 @@ void qnSolveSingleEquivalentRate(const qnDetailRecord* detail, double value, CXl
     }
     if (n > 1) cf.h = cf.Time(1) - cf.Time(0);
     if (!(cf.h > 0.0)) {  // rows out of order or at one time: no period to work in
-        result.SetError(kErrorNum);
+        result.SetError(xlerrNum);
         return;
     }
     const double scale = n == 1 ? 1.0 : cf.h;
@@ -158,7 +157,7 @@ void qnSolveSingleEquivalentRate(const qnDetailRecord* detail, double value, CXl
         if (!done && bracket.state == State::Bracketed) done = Bisect(cf, bracket, found);
     }
     if (done) result.SetNum(qnPeriodicRate(found, cf.h));
-    else result.SetError(kErrorNum);
+    else result.SetError(xlerrNum);
 }
 
 }  // namespace qn::worksheet::annuity

@@ -61,7 +61,7 @@ void WriteRates(const RecordView& r, std::uint16_t layout, int segments, int row
 
 CXlOper* qnRateListExhibit(const void* record, std::size_t size, double elapsed, CXlOper& result) {
     int rows = 0, columns = 0;
-    if (!XlGetCallerDims(rows, columns)) return CXlOper::RetError(kExhibitErrorNA);
+    if (!XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
     const RecordView r(record, size);
     const std::uint16_t layout = r.Get<std::uint16_t>(8);
     const double singleRate = r.Get<double>(24);
@@ -100,7 +100,7 @@ CXlOper* qnRateListExhibit(const void* record, std::size_t size, double elapsed,
 CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
     const qn::addin::PooledMemory held(record);
     int rows = 0, columns = 0;
-    if (!XlGetCallerDims(rows, columns)) return CXlOper::RetError(kExhibitErrorNA);
+    if (!XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
     static const char16_t* const kLabels[] = {u"Title", u"Description", u"Comments", u"Published Reference",
                                               u"Created By", u"Earliest Stored Rate", u"Latest Stored Rate",
                                               u"Earliest Allowed Rate", u"Latest Allowed Rate", u"Rates Stored"};
@@ -116,7 +116,7 @@ CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
 CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
     const qn::addin::PooledDetail held(listing);
     int rows = 0, columns = 0;
-    if (listing == nullptr || !XlGetCallerDims(rows, columns)) return CXlOper::RetError(kExhibitErrorNA);
+    if (listing == nullptr || !XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
     constexpr std::size_t kEntryBytes = 128, kNameEnd = 120;
     // Entries beyond the block are not read.
     const std::int32_t capacity = qnDetailRowCapacity(listing, kEntryBytes / sizeof(double));

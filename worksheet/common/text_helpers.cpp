@@ -8,16 +8,13 @@
 #include "runtime/date_search.h"
 #include "runtime/text.h"
 
-void qnTrimLeft(std::u16string& text) {
-    std::size_t first = 0;
-    while (first < text.size() && qnIsTrimmedUnit(text[first])) ++first;
-    text.erase(0, first);
-}
-
-void qnTrimRight(std::u16string& text) {
+void qnTrim(std::u16string& text) {
     std::size_t end = text.size();
     while (end > 0 && qnIsTrimmedUnit(text[end - 1])) --end;
     text.erase(end);
+    std::size_t first = 0;
+    while (first < text.size() && qnIsTrimmedUnit(text[first])) ++first;
+    text.erase(0, first);
 }
 
 void qnToUpper(std::u16string& text) { text = qnUpperCased(text); }
@@ -26,8 +23,7 @@ bool qnReadTextCell(const CXlOper& cell, std::u16string& text, bool& nonEmpty) {
     if (!cell.IsNil()) {
         if (!cell.IsString()) return false;
         std::u16string value = cell.ToWString();
-        qnTrimLeft(value);
-        qnTrimRight(value);
+        qnTrim(value);
         if (!value.empty()) {
             text = std::move(value);
             nonEmpty = true;

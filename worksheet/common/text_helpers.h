@@ -15,10 +15,9 @@ constexpr bool qnIsTrimmedUnit(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-// In place: the leading (trailing) run of those four units removed; text
+// In place: the leading and trailing runs of those four units removed; text
 // made only of them becomes empty.
-void qnTrimLeft(std::u16string& text);
-void qnTrimRight(std::u16string& text);
+void qnTrim(std::u16string& text);
 // In place: lower-case letters mapped to upper case (surrogate pairs whole);
 // the length never changes.
 void qnToUpper(std::u16string& text);

@@ -119,7 +119,7 @@ void Function(std::ostringstream& out, const FunctionRow& row) {
     out << ExhibitReference(row.name);
 }
 
-bool Offered(const FunctionRow& row) { return row.registered && row.name != addin::kFunctionWithdrawnAtOpen; }
+bool Offered(const FunctionRow& row) { return row.name != addin::kFunctionWithdrawnAtOpen; }
 
 std::u16string_view CategoryName(std::u16string_view category) {
     return category == u"10" ? std::u16string_view(u"Commands") : category;

@@ -1,7 +1,6 @@
 // Ages, service and the dates on which age, service or points targets are
-// reached, over the serial-date library's measures and searches. The method
-// options are converted before the catch-all, so their conversion failures
-// reach the entry's handler; everything after runs guarded.
+// reached, over the serial-date library's measures and searches. Whatever
+// fails gives the row's failure answer, #VALUE!.
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
 #include "worksheet/life/date_arguments.h"
@@ -27,110 +26,92 @@ struct HireAfterBirth {
 
 CXlOper* AgeImpl(CXlOper& result, const CXlOper& DOB, const CXlOper& DOC, const CXlOper& AgeMethod) {
     const std::int32_t method = AgeMethodArg(AgeMethod);
-    return Guarded(result, [&] {
-        std::int32_t birth = 0, asOf = 0;
-        if (!InRange(method, 0, kLastAgeMethod) || !ValueDate(DOB, birth) || !ValueDate(DOC, asOf))
-            return ValueError(result);
-        result.SetNum(qnAgeByMethod(birth, asOf, method));
-        return &result;
-    });
+    std::int32_t birth = 0, asOf = 0;
+    if (!InRange(method, 0, kLastAgeMethod) || !ValueDate(DOB, birth) || !ValueDate(DOC, asOf))
+        return ValueError(result);
+    result.SetNum(qnAgeByMethod(birth, asOf, method));
+    return &result;
 }
 
 CXlOper* ServiceImpl(CXlOper& result, const CXlOper& DOH, const CXlOper& DOC, const CXlOper& ServiceMethod) {
     const std::int32_t method = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        std::int32_t hire = 0, asOf = 0;
-        if (!InRange(method, 0, kLastServiceMethod) || !ValueDate(DOH, hire) || !ValueDate(DOC, asOf))
-            return ValueError(result);
-        result.SetNum(qnServiceByMethod(hire, asOf, method));
-        return &result;
-    });
+    std::int32_t hire = 0, asOf = 0;
+    if (!InRange(method, 0, kLastServiceMethod) || !ValueDate(DOH, hire) || !ValueDate(DOC, asOf))
+        return ValueError(result);
+    result.SetNum(qnServiceByMethod(hire, asOf, method));
+    return &result;
 }
 
 CXlOper* AgeDateImpl(CXlOper& result, double DOB, double TargetAge, const CXlOper& AgeMethod) {
     const std::int32_t method = AgeMethodArg(AgeMethod);
-    return Guarded(result, [&] {
-        std::int32_t birth = 0;
-        if (!ValidDate(DOB, birth) || !NotNegative(TargetAge) || !InRange(method, 0, kLastAgeMethod))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfAge(birth, method, TargetAge));
-    });
+    std::int32_t birth = 0;
+    if (!ValidDate(DOB, birth) || !NotNegative(TargetAge) || !InRange(method, 0, kLastAgeMethod))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfAge(birth, method, TargetAge));
 }
 
 CXlOper* ServiceDateImpl(CXlOper& result, double DOH, double TargetService, const CXlOper& ServiceMethod) {
     const std::int32_t method = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        std::int32_t hire = 0;
-        if (!ValidDate(DOH, hire) || !NotNegative(TargetService) ||
-            !InRange(method, 0, kLastSearchServiceMethod))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfService(hire, method, TargetService));
-    });
+    std::int32_t hire = 0;
+    if (!ValidDate(DOH, hire) || !NotNegative(TargetService) ||
+        !InRange(method, 0, kLastSearchServiceMethod))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfService(hire, method, TargetService));
 }
 
 CXlOper* AgeSvcDateImpl(CXlOper& result, double DOB, double DOH, double TargetAge, double TargetService,
                         const CXlOper& AgeMethod, const CXlOper& ServiceMethod) {
     const std::int32_t ageMethod = AgeMethodArg(AgeMethod);
     const std::int32_t serviceMethod = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        HireAfterBirth dates;
-        if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
-            !InRange(serviceMethod, 0, kLastSearchServiceMethod) || !NotNegative(TargetService) ||
-            !NotNegative(TargetAge))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfAgeService(dates.birth, dates.hire, ageMethod, serviceMethod,
-                                                       TargetAge, TargetService));
-    });
+    HireAfterBirth dates;
+    if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
+        !InRange(serviceMethod, 0, kLastSearchServiceMethod) || !NotNegative(TargetService) ||
+        !NotNegative(TargetAge))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfAgeService(dates.birth, dates.hire, ageMethod, serviceMethod,
+                                                   TargetAge, TargetService));
 }
 
 CXlOper* PointsDateImpl(CXlOper& result, double DOB, double DOH, double TargetPoints, const CXlOper& AgeMethod,
                         const CXlOper& ServiceMethod) {
     const std::int32_t ageMethod = AgeMethodArg(AgeMethod);
     const std::int32_t serviceMethod = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        HireAfterBirth dates;
-        if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
-            !InRange(serviceMethod, 0, kLastServiceMethod))
-            return ValueError(result);
-        return SetFoundDate(result,
-                            qnDateOfPoints(dates.birth, dates.hire, ageMethod, serviceMethod, TargetPoints));
-    });
+    HireAfterBirth dates;
+    if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
+        !InRange(serviceMethod, 0, kLastServiceMethod))
+        return ValueError(result);
+    return SetFoundDate(result,
+                        qnDateOfPoints(dates.birth, dates.hire, ageMethod, serviceMethod, TargetPoints));
 }
 
 CXlOper* AgeSvcPointsDateImpl(CXlOper& result, double DOB, double DOH, double TargetAge, double TargetService,
                               double TargetPoints, const CXlOper& AgeMethod, const CXlOper& ServiceMethod) {
     const std::int32_t ageMethod = AgeMethodArg(AgeMethod);
     const std::int32_t serviceMethod = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        HireAfterBirth dates;
-        if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
-            !InRange(serviceMethod, 0, kLastServiceMethod))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfAgeServicePoints(dates.birth, dates.hire, ageMethod, serviceMethod,
-                                                             TargetAge, TargetService, TargetPoints));
-    });
+    HireAfterBirth dates;
+    if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
+        !InRange(serviceMethod, 0, kLastServiceMethod))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfAgeServicePoints(dates.birth, dates.hire, ageMethod, serviceMethod,
+                                                         TargetAge, TargetService, TargetPoints));
 }
 
 CXlOper* ImpliedDOBImpl(CXlOper& result, double ValuationDate, double TargetAge, const CXlOper& AgeMethod) {
     const std::int32_t method = AgeMethodArg(AgeMethod);
-    return Guarded(result, [&] {
-        std::int32_t asOf = 0;
-        if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastAgeMethod) || !NotNegative(TargetAge))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetAge, true));
-    });
+    std::int32_t asOf = 0;
+    if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastAgeMethod) || !NotNegative(TargetAge))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetAge, true));
 }
 
 CXlOper* ImpliedDOHImpl(CXlOper& result, double ValuationDate, double TargetService,
                         const CXlOper& ServiceMethod) {
     const std::int32_t method = ServiceMethodArg(ServiceMethod);
-    return Guarded(result, [&] {
-        std::int32_t asOf = 0;
-        if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastServiceMethod) ||
-            !NotNegative(TargetService))
-            return ValueError(result);
-        return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetService, false));
-    });
+    std::int32_t asOf = 0;
+    if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastServiceMethod) ||
+        !NotNegative(TargetService))
+        return ValueError(result);
+    return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetService, false));
 }
 
 }  // namespace qn::worksheet::life

@@ -52,26 +52,22 @@ CXlOper* AdvanceDateImpl(CXlOper& result, double InitialDate, short Years, short
 }
 
 CXlOper* DMYToDateImpl(CXlOper& result, std::int32_t Day, std::int32_t Month, std::int32_t Year) {
-    return Guarded(result, [&] {
-        // The plain calendar: 29 February 1900 is refused although serial 60 stands for it.
-        if (!ValidDay(Day, Month, Year)) return ValueError(result);
-        result.SetInt(qnDateSerial(Day, Month, Year));
-        return &result;
-    });
+    // The plain calendar: 29 February 1900 is refused although serial 60 stands for it.
+    if (!ValidDay(Day, Month, Year)) return ValueError(result);
+    result.SetInt(qnDateSerial(Day, Month, Year));
+    return &result;
 }
 
 CXlOper* DateToDMYImpl(CXlOper& result, double ExcelDate) {
-    return Guarded(result, [&] {
-        std::int32_t serial = 0;
-        if (!ValidDate(ExcelDate, serial)) return ValueError(result);
-        std::int32_t day = 0, month = 0, year = 0;
-        qnSerialToDMY(serial, &day, &month, &year);
-        if (!result.AllocArray(1, 3)) return ValueError(result);
-        result.Cell(0, 0).SetInt(day);
-        result.Cell(0, 1).SetInt(month);
-        result.Cell(0, 2).SetInt(year);
-        return &result;
-    });
+    std::int32_t serial = 0;
+    if (!ValidDate(ExcelDate, serial)) return ValueError(result);
+    std::int32_t day = 0, month = 0, year = 0;
+    qnSerialToDMY(serial, &day, &month, &year);
+    if (!result.AllocArray(1, 3)) return ValueError(result);
+    result.Cell(0, 0).SetInt(day);
+    result.Cell(0, 1).SetInt(month);
+    result.Cell(0, 2).SetInt(year);
+    return &result;
 }
 
 CXlOper* CWONImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnCWON>(result, DateValue); }

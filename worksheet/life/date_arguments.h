@@ -32,19 +32,4 @@ CXlOper* SetFoundDate(CXlOper& result, std::int32_t serial);
 // Sets #VALUE! and returns the result.
 CXlOper* ValueError(CXlOper& result);
 
-// Runs a body's tests, library call and result inside a catch-all that gives
-// #VALUE!.
-template <class Body>
-CXlOper* Guarded(CXlOper& result, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        try {
-            return ValueError(result);
-        } catch (...) {
-            return CXlOper::RetError(xlerrValue);
-        }
-    }
-}
-
 }  // namespace qn::worksheet::life

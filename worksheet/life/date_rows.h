@@ -3,8 +3,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -16,6 +15,7 @@ namespace qn::worksheet::date {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::ListItem;
 using addin::ValueList;
@@ -95,7 +95,7 @@ inline constexpr ArgRow kAgeArgs[] = {
 inline constexpr FunctionRow kAgeRow{
     u"Age", 4020,
     u"Calculate the age of an individual",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeArgs};
 
 inline constexpr ArgRow kIsLeapYearArgs[] = {
     {u"Value", ArgType::Double, 0, {}, u"Enter a Date or Year"},
@@ -103,7 +103,7 @@ inline constexpr ArgRow kIsLeapYearArgs[] = {
 inline constexpr FunctionRow kIsLeapYearRow{
     u"IsLeapYear", 4210,
     u"True if a leap year, else False",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kIsLeapYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kServiceArgs[] = {
     {u"DOH", ArgType::Value, 0, {}, kHelpDateOfHire},
@@ -113,7 +113,7 @@ inline constexpr ArgRow kServiceArgs[] = {
 inline constexpr FunctionRow kServiceRow{
     u"Service", 4280,
     u"Calculate years of service",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kServiceArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kServiceArgs};
 
 inline constexpr ArgRow kAdvanceDateArgs[] = {
     {u"InitialDate", ArgType::Double, 0, {}, u"Date to advance"},
@@ -124,7 +124,7 @@ inline constexpr ArgRow kAdvanceDateArgs[] = {
 inline constexpr FunctionRow kAdvanceDateRow{
     u"AdvanceDate", 4010,
     u"Advance a date by years, months and days",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAdvanceDateArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kAgeDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -134,7 +134,7 @@ inline constexpr ArgRow kAgeDateArgs[] = {
 inline constexpr FunctionRow kAgeDateRow{
     u"AgeDate", 4030,
     u"Returns the date an individual attains TargetAge",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeDateArgs};
 
 inline constexpr ArgRow kServiceDateArgs[] = {
     {u"DOH", ArgType::Double, 0, {}, kHelpDateOfHire},
@@ -144,7 +144,7 @@ inline constexpr ArgRow kServiceDateArgs[] = {
 inline constexpr FunctionRow kServiceDateRow{
     u"ServiceDate", 4290,
     u"Retruns the date an individual attains TargetService",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kServiceDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kServiceDateArgs};
 
 inline constexpr ArgRow kAgeSvcDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -160,7 +160,7 @@ inline constexpr FunctionRow kAgeSvcDateRow{
     u"AgeSvcDate", 4040,
     u"Calculate the 1st date at which an individual will satisfy both an age and "
     u"service requirement.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeSvcDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeSvcDateArgs};
 
 inline constexpr ArgRow kPointsDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -174,7 +174,7 @@ inline constexpr FunctionRow kPointsDateRow{
     u"PointsDate", 4250,
     u"Returns 1st date at which the sum of age and service is at least "
     u"TargetPoints",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kPointsDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kPointsDateArgs};
 
 inline constexpr ArgRow kAgeSvcPointsDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -190,7 +190,7 @@ inline constexpr ArgRow kAgeSvcPointsDateArgs[] = {
 inline constexpr FunctionRow kAgeSvcPointsDateRow{
     u"AgeSvcPointsDate", 4050,
     u"Returns earliest date that either AgeService or Points is attained",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeSvcPointsDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kAgeSvcPointsDateArgs};
 
 inline constexpr ArgRow kCWONArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -199,7 +199,7 @@ inline constexpr FunctionRow kCWONRow{
     u"CWON", 4060,
     u"Calculate the 1st day of the calendar month which is coincident with or "
     u"next following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kCWONArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -207,7 +207,7 @@ inline constexpr ArgRow kFirstOfMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfMonthRow{
     u"FirstOfMonth", 4150,
     u"Calculate the first day of the calendar month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -215,7 +215,7 @@ inline constexpr ArgRow kFirstOfNextMonthArgs[] = {
 inline constexpr FunctionRow kFirstOfNextMonthRow{
     u"FirstOfNextMonth", 4160,
     u"Calculate the first day of the calendar month following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -223,7 +223,7 @@ inline constexpr ArgRow kNearestMonthArgs[] = {
 inline constexpr FunctionRow kNearestMonthRow{
     u"NearestMonth", 4230,
     u"Calculate the first day of the calendar month nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -231,7 +231,7 @@ inline constexpr ArgRow kFirstOfYearArgs[] = {
 inline constexpr FunctionRow kFirstOfYearRow{
     u"FirstOfYear", 4180,
     u"Calculate the date that is on January 1st in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -239,7 +239,7 @@ inline constexpr ArgRow kFirstOfNextYearArgs[] = {
 inline constexpr FunctionRow kFirstOfNextYearRow{
     u"FirstOfNextYear", 4170,
     u"Calculate the date that is on January 1st in the year following DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kNearestYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -247,7 +247,7 @@ inline constexpr ArgRow kNearestYearArgs[] = {
 inline constexpr FunctionRow kNearestYearRow{
     u"NearestYear", 4240,
     u"Calculate the date that is on January 1st in the year nearest DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kNearestYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -255,7 +255,7 @@ inline constexpr ArgRow kDaysInMonthArgs[] = {
 inline constexpr FunctionRow kDaysInMonthRow{
     u"DaysInMonth", 4080,
     u"Calculate the number of days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -263,7 +263,7 @@ inline constexpr ArgRow kEDaysInMonthArgs[] = {
 inline constexpr FunctionRow kEDaysInMonthRow{
     u"eDaysInMonth", 4110,
     u"Calculate the number of past days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -271,7 +271,7 @@ inline constexpr ArgRow kRDaysInMonthArgs[] = {
 inline constexpr FunctionRow kRDaysInMonthRow{
     u"rDaysInMonth", 4260,
     u"Calculate the number of future days in the month of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -279,7 +279,7 @@ inline constexpr ArgRow kEDaysInYearArgs[] = {
 inline constexpr FunctionRow kEDaysInYearRow{
     u"eDaysInYear", 4120,
     u"Calculate the number of past days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kRDaysInYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -287,7 +287,7 @@ inline constexpr ArgRow kRDaysInYearArgs[] = {
 inline constexpr FunctionRow kRDaysInYearRow{
     u"rDaysInYear", 4270,
     u"Calculate the number of future days in the year of DATEVALUE",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kRDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kDaysInYearArgs[] = {
     {u"Value", ArgType::Double, 0, {}, u"Input date or year"},
@@ -295,7 +295,7 @@ inline constexpr ArgRow kDaysInYearArgs[] = {
 inline constexpr FunctionRow kDaysInYearRow{
     u"DaysInYear", 4008,
     u"Calculate the number of days in the year.  Can input a DATE or a year.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDaysInYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kImpliedDOBArgs[] = {
     {u"ValuationDate", ArgType::Double, 0, {}, u"Date of target age"},
@@ -307,7 +307,7 @@ inline constexpr ArgRow kImpliedDOBArgs[] = {
 inline constexpr FunctionRow kImpliedDOBRow{
     u"ImpliedDOB", 4190,
     u"Returns the implied date of birth from a valuation date and target age",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kImpliedDOBArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kImpliedDOBArgs};
 
 inline constexpr ArgRow kImpliedDOHArgs[] = {
     {u"ValuationDate", ArgType::Double, 0, {}, u"Date of target service"},
@@ -317,7 +317,7 @@ inline constexpr ArgRow kImpliedDOHArgs[] = {
 inline constexpr FunctionRow kImpliedDOHRow{
     u"ImpliedDOH", 4200,
     u"Returns the implied date of hire from a valuation date and target service",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kImpliedDOHArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kImpliedDOHArgs};
 
 inline constexpr ArgRow kDateToDMYArgs[] = {
     {u"ExcelDate", ArgType::Double, 0, {}, u"Date to convert"},
@@ -326,7 +326,7 @@ inline constexpr FunctionRow kDateToDMYRow{
     u"DateToDMY", 4070,
     u"Convert Excel date into correct day, month, and year.  Returns 3 values in "
     u"one row.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDateToDMYArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDateToDMYArgs};
 
 inline constexpr ArgRow kDMYToDateArgs[] = {
     {u"Day", ArgType::Int, 0, {}, u"Day of date"},
@@ -336,7 +336,7 @@ inline constexpr ArgRow kDMYToDateArgs[] = {
 inline constexpr FunctionRow kDMYToDateRow{
     u"DMYToDate", 4100,
     u"Convert a day, month, and year into an Excel date",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDMYToDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kDMYToDateArgs};
 
 inline constexpr ArgRow kKHourServiceArgs[] = {
     {u"DOH", ArgType::Value, 0, {}, kHelpDateOfHire},
@@ -356,7 +356,7 @@ inline constexpr ArgRow kKHourServiceArgs[] = {
 inline constexpr FunctionRow kKHourServiceRow{
     u"KHourService", 4220,
     u"Calculate thousand hour rule service",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kKHourServiceArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kKHourServiceArgs};
 
 inline constexpr ArgRow kEligibilityDateArgs[] = {
     {u"DOB", ArgType::Double, 0, {}, kHelpDateOfBirth},
@@ -371,7 +371,7 @@ inline constexpr FunctionRow kEligibilityDateRow{
     u"EligibilityDate", 4012,
     u"Returns eligibility date or ranges of dates that satisfy an eligibility "
     u"condition.",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEligibilityDateArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEligibilityDateArgs};
 
 inline constexpr ArgRow kEndOfMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -379,7 +379,7 @@ inline constexpr ArgRow kEndOfMonthArgs[] = {
 inline constexpr FunctionRow kEndOfMonthRow{
     u"EndOfMonth", 4130,
     u"Calculate the last day of the calendar month of the date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kEndOfNextMonthArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -388,7 +388,7 @@ inline constexpr FunctionRow kEndOfNextMonthRow{
     u"EndOfNextMonth", 4140,
     u"Calculate the last day of the calendar month following the month of the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kEndOfNextMonthArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -399,7 +399,7 @@ inline constexpr FunctionRow kFirstOfPlanYearRow{
     u"FirstOfPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year containing the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfPlanYearArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kFirstOfNextPlanYearArgs[] = {
     {u"DateValue", ArgType::Double, 0, {}, kHelpInputDate},
@@ -410,7 +410,7 @@ inline constexpr FunctionRow kFirstOfNextPlanYearRow{
     u"FirstOfNextPlanYear", 0,
     u"Calculate the date that is on the 1st day of the plan year following the "
     u"date provided",
-    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs, true};
+    kCategoryDate, 1, kThreadSafe, 'U', kEntryBoth, kFirstOfNextPlanYearArgs, FailureAnswer::HookText};
 
 inline constexpr const FunctionRow* kDateRows[] = {
     &kAgeRow, &kIsLeapYearRow, &kServiceRow, &kAdvanceDateRow, &kAgeDateRow,

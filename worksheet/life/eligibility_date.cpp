@@ -46,8 +46,7 @@ std::int32_t Truncated(double value) {
 CXlOper NormalizedGroup(const CXlOper& value) {
     if (!value.IsString()) return value;
     std::u16string text = value.ToWString();
-    qnTrimLeft(text);
-    qnTrimRight(text);
+    qnTrim(text);
     qnToUpper(text);
     return CXlOper(std::u16string_view(text));
 }
@@ -167,25 +166,23 @@ bool ReadMember(double dob, double doh, double valuation, const CXlOper& group, 
 
 CXlOper* EligibilityDateImpl(CXlOper& result, double DOB, double DOH, double ValuationDate, const CXlOper& Group,
                              const CXlOper& CriteriaRange) {
-    return Guarded(result, [&] {
-        Member member;
-        if (CriteriaRange.IsMissing() || !ReadMember(DOB, DOH, ValuationDate, Group, member))
-            return ValueError(result);
-        const int rows = CriteriaRange.GetRows(), columns = CriteriaRange.GetCols();
-        if (columns < kMinColumns || columns > kMaxColumns) return &result.SetString(kColumnsText);
-        std::vector<EligibilityWindow> windows;
-        for (int r = 0; r < rows; ++r) {
-            EligibilityWindow window{};
-            switch (EvaluateRow(Criterion(CriteriaRange, r, columns), member, window)) {
-                case Outcome::Skip: continue;
-                case Outcome::PointsText: return &result.SetString(kPointsText);
-                case Outcome::Window: break;
-            }
-            if (windows.size() == kMaxEligibilityWindows) return &result.SetString(kTooManyText);
-            windows.push_back(window);
+    Member member;
+    if (CriteriaRange.IsMissing() || !ReadMember(DOB, DOH, ValuationDate, Group, member))
+        return ValueError(result);
+    const int rows = CriteriaRange.GetRows(), columns = CriteriaRange.GetCols();
+    if (columns < kMinColumns || columns > kMaxColumns) return &result.SetString(kColumnsText);
+    std::vector<EligibilityWindow> windows;
+    for (int r = 0; r < rows; ++r) {
+        EligibilityWindow window{};
+        switch (EvaluateRow(Criterion(CriteriaRange, r, columns), member, window)) {
+            case Outcome::Skip: continue;
+            case Outcome::PointsText: return &result.SetString(kPointsText);
+            case Outcome::Window: break;
         }
-        return SetWindows(result, CombineEligibilityWindows(windows));
-    });
+        if (windows.size() == kMaxEligibilityWindows) return &result.SetString(kTooManyText);
+        windows.push_back(window);
+    }
+    return SetWindows(result, CombineEligibilityWindows(windows));
 }
 
 }  // namespace qn::worksheet::life

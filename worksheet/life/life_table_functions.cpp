@@ -70,11 +70,9 @@ using SingleCore = double (*)(double, double, qn_name, double);
 // tpx, tqx and tpqx: age, years, table, select age.
 CXlOper* SingleOverYears(CXlOper& result, const CXlOper& age, const CXlOper& years, const CXlOper& table,
                          double selectAge, SingleCore core) {
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(age) || !Given(years) || !names.Read(table)) return ValueError(result);
-        return SetSingle(result, core(Number(age), Number(years), names.first.c_str(), selectAge));
-    });
+    Names names;
+    if (!Given(age) || !Given(years) || !names.Read(table)) return ValueError(result);
+    return SetSingle(result, core(Number(age), Number(years), names.first.c_str(), selectAge));
 }
 
 using JointCore = double (*)(double, double, double, qn_name, qn_name, double, double);
@@ -83,14 +81,12 @@ using JointCore = double (*)(double, double, double, qn_name, qn_name, double, d
 CXlOper* JointOverYears(CXlOper& result, const CXlOper& age1, const CXlOper& age2, const CXlOper& years,
                         const CXlOper& table1, const CXlOper& table2, const CXlOper& select1,
                         const CXlOper& select2, JointCore core) {
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(age1) || !Given(age2) || !Given(years) || !names.Read(table1, table2))
-            return ValueError(result);
-        const double value = core(Number(age1), Number(age2), Number(years), names.first.c_str(),
-                                  names.second.c_str(), JointSelectAge(select1), JointSelectAge(select2));
-        return SetJoint(result, value, true);
-    });
+    Names names;
+    if (!Given(age1) || !Given(age2) || !Given(years) || !names.Read(table1, table2))
+        return ValueError(result);
+    const double value = core(Number(age1), Number(age2), Number(years), names.first.c_str(),
+                              names.second.c_str(), JointSelectAge(select1), JointSelectAge(select2));
+    return SetJoint(result, value, true);
 }
 
 }  // namespace
@@ -103,27 +99,23 @@ bool JointValueShown(double value, bool isProbability) noexcept {
 CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     static const CScalarConvertParams<short> params("SelectAge", kSelectFlags, -1);
     const short selectAge = params.Convert(SelectAge);
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-        bool ok = false;
-        const int age = Age.ToInt(&ok);  // q at the whole age
-        if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
-            return ValueError(result);
-        const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),
-                                                         selectAge);
-        if (q == kRetiredProjection) addin::qnWarnRetiredProjectionParams();
-        return SetSingle(result, q);
-    });
+    Names names;
+    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    bool ok = false;
+    const int age = Age.ToInt(&ok);  // q at the whole age
+    if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
+        return ValueError(result);
+    const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),
+                                                     selectAge);
+    if (q == kRetiredProjection) addin::qnWarnRetiredProjectionParams();
+    return SetSingle(result, q);
 }
 
 CXlOper* lxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-        return SetSingle(result, addin::qnEntryPointTable.qn_lx(Number(Age), names.first.c_str(), selectAge));
-    });
+    Names names;
+    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    return SetSingle(result, addin::qnEntryPointTable.qn_lx(Number(Age), names.first.c_str(), selectAge));
 }
 
 CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -134,14 +126,12 @@ CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, cons
     using population::kTpxRow;
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age) || !Given(Years) || !names.Read(TableName)) return ValueError(result);
-        const double p = Number(Years);
-        if (!(p >= 0 && p <= 1)) return ValueError(result);
-        return SetSingle(result,
-                         addin::qnEntryPointTable.qn_tpxSolve(Number(Age), p, names.first.c_str(), selectAge));
-    });
+    Names names;
+    if (!Given(Age) || !Given(Years) || !names.Read(TableName)) return ValueError(result);
+    const double p = Number(Years);
+    if (!(p >= 0 && p <= 1)) return ValueError(result);
+    return SetSingle(result,
+                     addin::qnEntryPointTable.qn_tpxSolve(Number(Age), p, names.first.c_str(), selectAge));
 }
 
 CXlOper* tqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -158,24 +148,20 @@ CXlOper* tpqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, con
 
 CXlOper* LifeExpImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-        return SetSingle(result,
-                         addin::qnEntryPointTable.qn_LifeExp(Number(Age), names.first.c_str(), selectAge));
-    });
+    Names names;
+    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    return SetSingle(result,
+                     addin::qnEntryPointTable.qn_LifeExp(Number(Age), names.first.c_str(), selectAge));
 }
 
 CXlOper* lxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                  const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
-        const double l = addin::qnEntryPointTable.qn_lxy(Number(Age1), Number(Age2), names.first.c_str(),
-                                                          names.second.c_str(), JointSelectAge(SelectAge1),
-                                                          JointSelectAge(SelectAge2));
-        return SetJoint(result, l, false);  // survivors on a radix of a million: never a probability
-    });
+    Names names;
+    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+    const double l = addin::qnEntryPointTable.qn_lxy(Number(Age1), Number(Age2), names.first.c_str(),
+                                                      names.second.c_str(), JointSelectAge(SelectAge1),
+                                                      JointSelectAge(SelectAge2));
+    return SetJoint(result, l, false);  // survivors on a radix of a million: never a probability
 }
 
 CXlOper* tpxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& Years,
@@ -201,14 +187,12 @@ CXlOper* tpqxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, co
 
 CXlOper* JointLifeExpImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                           const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
-    return Guarded(result, [&] {
-        Names names;
-        if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
-        const double e = addin::qnEntryPointTable.qn_JointLifeExp(
-            Number(Age1), Number(Age2), names.first.c_str(), names.second.c_str(), JointSelectAge(SelectAge1),
-            JointSelectAge(SelectAge2));
-        return SetJoint(result, e, false);
-    });
+    Names names;
+    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+    const double e = addin::qnEntryPointTable.qn_JointLifeExp(
+        Number(Age1), Number(Age2), names.first.c_str(), names.second.c_str(), JointSelectAge(SelectAge1),
+        JointSelectAge(SelectAge2));
+    return SetJoint(result, e, false);
 }
 
 }  // namespace qn::worksheet::life

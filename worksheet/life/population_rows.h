@@ -2,8 +2,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -86,7 +85,7 @@ inline constexpr ArgRow kTpxArgs[] = {
 inline constexpr FunctionRow kTpxRow{
     u"tpx", 3090,
     u"Probabilty an individual survives the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxArgs};
 
 inline constexpr ArgRow kQxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -96,7 +95,7 @@ inline constexpr ArgRow kQxArgs[] = {
 inline constexpr FunctionRow kQxRow{
     u"qx", 3060,
     u"Mortality rate for integer age specified",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kQxArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kQxArgs};
 
 inline constexpr ArgRow kTqxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -107,7 +106,7 @@ inline constexpr ArgRow kTqxArgs[] = {
 inline constexpr FunctionRow kTqxRow{
     u"tqx", 3110,
     u"Probabilty an individual dies within the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxArgs};
 
 inline constexpr ArgRow kTpqxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -119,7 +118,7 @@ inline constexpr FunctionRow kTpqxRow{
     u"tpqx", 3070,
     u"Probabilty an individual survives the specified number of years and then "
     u"dies within 1 year",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxArgs};
 
 inline constexpr ArgRow kLifeExpArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -129,7 +128,7 @@ inline constexpr ArgRow kLifeExpArgs[] = {
 inline constexpr FunctionRow kLifeExpRow{
     u"LifeExp", 3030,
     u"Future life expectancy for an individual",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLifeExpArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLifeExpArgs};
 
 inline constexpr ArgRow kLxArgs[] = {
     {u"Age", ArgType::Value, 0, {}, kHelpCurrentAge},
@@ -140,7 +139,7 @@ inline constexpr FunctionRow kLxRow{
     u"lx", 3040,
     u"Number of lives remaining at specified age from an original radix of "
     u"1,000,000",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxArgs};
 
 inline constexpr ArgRow kTpxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -154,7 +153,7 @@ inline constexpr ArgRow kTpxyArgs[] = {
 inline constexpr FunctionRow kTpxyRow{
     u"tpxy", 3100,
     u"Probabilty that two lives survive the specified number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxyArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpxyArgs};
 
 inline constexpr ArgRow kTqxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -169,7 +168,7 @@ inline constexpr FunctionRow kTqxyRow{
     u"tqxy", 3120,
     u"Probabilty that at least one of two lives will not survive the specified "
     u"number of years",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxyArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTqxyArgs};
 
 inline constexpr ArgRow kTpqxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -184,7 +183,7 @@ inline constexpr FunctionRow kTpqxyRow{
     u"tpqxy", 3080,
     u"Probabilty that two lives will survive the specified number of years and "
     u"then at least one will die within 1 year",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxyArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kTpqxyArgs};
 
 inline constexpr ArgRow kLxyArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -197,7 +196,7 @@ inline constexpr ArgRow kLxyArgs[] = {
 inline constexpr FunctionRow kLxyRow{
     u"lxy", 3050,
     u"Number of joint lives surviving from a large group of joint lives",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxyArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kLxyArgs};
 
 inline constexpr ArgRow kJointLifeExpArgs[] = {
     {u"Age1", ArgType::Value, 0, {}, kHelpAgeLife1},
@@ -211,7 +210,7 @@ inline constexpr FunctionRow kJointLifeExpRow{
     u"JointLifeExp", 3020,
     u"Future life expectancy for a joint life (i.e. number of years both lives "
     u"are expected to survive)",
-    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kJointLifeExpArgs, true};
+    kCategoryPopulation, 1, kThreadSafe, 'U', kEntryBoth, kJointLifeExpArgs};
 
 inline constexpr ArgRow kQnServiceTableArgs[] = {
     {u"InputRange", ArgType::Value, 0, {},
@@ -243,7 +242,7 @@ inline constexpr ArgRow kQnServiceTableArgs[] = {
 inline constexpr FunctionRow kQnServiceTableRow{
     u"qnServiceTable", 3010,
     u"Returns a service table reflecting the tables and options choosen",
-    kCategoryPopulation, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnServiceTableArgs, true};
+    kCategoryPopulation, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnServiceTableArgs};
 
 inline constexpr ArgRow kQnValSvcTbl2Args[] = {
     {u"TableGrid", ArgType::Value, 0, {}, u"Service table ranges"},
@@ -258,7 +257,7 @@ inline constexpr ArgRow kQnValSvcTbl2Args[] = {
 inline constexpr FunctionRow kQnValSvcTbl2Row{
     u"qnValSvcTbl2", 3903,
     u"Returns a service table reflecting the tables and options choosen",
-    kCategoryPopulation, 2, kThreadSafe, 'U', kEntryBoth, kQnValSvcTbl2Args, true};
+    kCategoryPopulation, 2, kThreadSafe, 'U', kEntryBoth, kQnValSvcTbl2Args};
 
 inline constexpr const FunctionRow* kPopulationRows[] = {
     &kTpxRow, &kQxRow, &kTqxRow, &kTpqxRow, &kLifeExpRow, &kLxRow, &kTpxyRow,

@@ -91,15 +91,10 @@ CXlOper* qnServiceTableImpl(CXlOper& result, const CXlOper& InputRange, const CX
                             const CXlOper& DelayDecrements, const CXlOper& UniformRand, const CXlOper& Request,
                             const CXlOper& DecrementModelSize) {
     const Options options = ReadOptions(DecrementTiming, TypeOfTables, Request, DecrementModelSize);
-    try {
-        const CXlOper valuationDate = Value(ValuationDate), birth = Value(DOBorValAge), hire = Value(DOHorHireAge),
-                      gender = Value(Gender), delay = Value(DelayDecrements), uniform = Value(UniformRand);
-        const ServiceArguments args{InputRange, valuationDate, birth, hire, gender, delay, uniform};
-        return Build(result, args, options);
-    } catch (...) {
-        result.SetError(xlerrValue);
-        return &result;
-    }
+    const CXlOper valuationDate = Value(ValuationDate), birth = Value(DOBorValAge), hire = Value(DOHorHireAge),
+                  gender = Value(Gender), delay = Value(DelayDecrements), uniform = Value(UniformRand);
+    const ServiceArguments args{InputRange, valuationDate, birth, hire, gender, delay, uniform};
+    return Build(result, args, options);
 }
 
 }  // namespace qn::worksheet::life

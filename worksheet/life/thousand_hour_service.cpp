@@ -56,19 +56,17 @@ CXlOper* SetCredited(CXlOper& result, double credited) {
 CXlOper* KHourServiceImpl(CXlOper& result, const CXlOper& DOH, const CXlOper& DOC, const CXlOper& PlanBegin,
                           const CXlOper& FlagIfClose, const CXlOper& HoursNeededToCreditYear,
                           const CXlOper& TotalHoursInYear) {
-    return Guarded(result, [&] {
-        std::int32_t hire = 0, asOf = 0, planBegin = 0;
-        if (!ValueDate(DOH, hire) || !ValueDate(DOC, asOf)) return ValueError(result);
-        const std::int32_t anchor = WholeOr(PlanBegin, qnDateSerial(1, 1, 1900));
-        const std::int32_t needed = WholeOr(HoursNeededToCreditYear, kDefaultHoursNeeded);
-        const std::int32_t inYear = WholeOr(TotalHoursInYear, kDefaultHoursInYear);
-        bool flag = false;
-        std::int32_t threshold = 0;
-        if (!ReadCloseFlag(FlagIfClose, needed, flag, threshold)) return ValueError(result);
-        if (!ValidDate(anchor, planBegin) || needed < 0 || inYear < 0 || threshold < 0) return ValueError(result);
-        return SetCredited(result,
-                           qnThousandHourService(hire, asOf, planBegin, flag, threshold, needed, inYear));
-    });
+    std::int32_t hire = 0, asOf = 0, planBegin = 0;
+    if (!ValueDate(DOH, hire) || !ValueDate(DOC, asOf)) return ValueError(result);
+    const std::int32_t anchor = WholeOr(PlanBegin, qnDateSerial(1, 1, 1900));
+    const std::int32_t needed = WholeOr(HoursNeededToCreditYear, kDefaultHoursNeeded);
+    const std::int32_t inYear = WholeOr(TotalHoursInYear, kDefaultHoursInYear);
+    bool flag = false;
+    std::int32_t threshold = 0;
+    if (!ReadCloseFlag(FlagIfClose, needed, flag, threshold)) return ValueError(result);
+    if (!ValidDate(anchor, planBegin) || needed < 0 || inYear < 0 || threshold < 0) return ValueError(result);
+    return SetCredited(result,
+                       qnThousandHourService(hire, asOf, planBegin, flag, threshold, needed, inYear));
 }
 
 }  // namespace qn::worksheet::life

@@ -26,8 +26,7 @@ std::u16string TrimmedText(const CXlOper& cell) {
     if (cell.IsNil() || cell.IsMissing()) return {};
     bool ok = false;
     std::u16string text = cell.ToWString(&ok);
-    qnTrimLeft(text);
-    qnTrimRight(text);
+    qnTrim(text);
     return text;
 }
 

@@ -122,28 +122,23 @@ void WriteWorkingTable(CXlOper& result, const GridModel& model, const CXlOper& g
 
 }  // namespace
 
+// A grid or range too small for what it claims to hold throws: the row's
+// failure answer, #VALUE!, replaces a half-written table.
 CXlOper* qnValSvcTbl2Impl(CXlOper& result, const CXlOper& TableGrid, short TableGridRows, const CXlOper& Tables,
                           const CXlOper& RetEligLbls, const CXlOper& ValDates, short /*DecrementTiming*/,
                           short TypeOfTables, short Request) {
-    try {
-        const CXlOper grid = Value(TableGrid), tables = Value(Tables), labels = Value(RetEligLbls),
-                      dates = Value(ValDates);
-        GridModel model;
-        const char16_t* message =
-            qnRunGridModel({grid, TableGridRows, tables, dates, TypeOfTables}, &CoreRate, model);
-        if (message) {
-            result.SetString(message);
-            return &result;
-        }
-        if (Request == 0) WriteDecrementList(result, model, grid);
-        else WriteWorkingTable(result, model, grid, labels);
-        return &result;
-    } catch (...) {
-        // Never a half-written table: a grid or range too small for what it
-        // claims to hold is #VALUE!.
-        result.SetError(xlerrValue);
+    const CXlOper grid = Value(TableGrid), tables = Value(Tables), labels = Value(RetEligLbls),
+                  dates = Value(ValDates);
+    GridModel model;
+    const char16_t* message =
+        qnRunGridModel({grid, TableGridRows, tables, dates, TypeOfTables}, &CoreRate, model);
+    if (message) {
+        result.SetString(message);
         return &result;
     }
+    if (Request == 0) WriteDecrementList(result, model, grid);
+    else WriteWorkingTable(result, model, grid, labels);
+    return &result;
 }
 
 }  // namespace qn::worksheet::life

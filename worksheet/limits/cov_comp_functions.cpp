@@ -26,21 +26,21 @@ CXlOper* CovCompImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Project
     const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, 0).Convert(Request);
     addin::CodeSetOf<kCovCompRow, addin::ArgIndex(kCovCompRow, u"Request")>().Check(request, "Request");
     const double birth = std::trunc(YearOfBirthOrDateOfBirth);
-    if (!(birth >= -2147483648.0 && birth <= 2147483647.0)) return CXlOper::RetError(xlerrValue);
+    if (!(birth >= -2147483648.0 && birth <= 2147483647.0)) return &result.SetError(xlerrValue);
     const auto yearOrDate = static_cast<std::int32_t>(birth);
 
     if (request == kRequestExhibit) {
         if (!result.AllocArray(kCovCompExhibitRows, kCovCompExhibitColumns, CXlOper(u"")))
-            return CXlOper::RetError(xlerrValue);
+            return &result.SetError(xlerrValue);
         const double value = qnCoveredCompensation(LawYear, ProjectToYear, NationalAvgWageIncreases, yearOrDate,
                                                    kCovCompUnrounded, &result);
-        if (value < 0) return CXlOper::RetError(xlerrValue);
+        if (value < 0) return &result.SetError(xlerrValue);
         qnCoveredCompExhibit(result);
         return &result;
     }
     const double value =
         qnCoveredCompensation(LawYear, ProjectToYear, NationalAvgWageIncreases, yearOrDate, request, nullptr);
-    if (value < 0) return CXlOper::RetError(xlerrValue);
+    if (value < 0) return &result.SetError(xlerrValue);
     result.SetNum(value);
     return &result;
 }
@@ -103,12 +103,12 @@ CXlOper* CovCompTableImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Ta
                                                            kEarliestTableBirthYear)
                                      .Convert(EarliestYearOfBirth));
     const std::int32_t latest = LatestYearOfBirth(tableYear);
-    if (latest == 0 || latest < earliest) return CXlOper::RetError(xlerrValue);
+    if (latest == 0 || latest < earliest) return &result.SetError(xlerrValue);
     int callerRows = 0, callerColumns = 0;
-    if (!XlGetCallerDims(callerRows, callerColumns)) return CXlOper::RetError(xlerrNA);
+    if (!XlGetCallerDims(callerRows, callerColumns)) return &result.SetError(xlerrNA);
 
     const int rows = std::min(kMostTableRows, std::max(callerRows, latest - earliest + 7));
-    if (!result.AllocArray(rows, kTableColumns, CXlOper(u""))) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(rows, kTableColumns, CXlOper(u""))) return &result.SetError(xlerrValue);
     WriteTableLabels(result, lawYear, tableYear, NationalAvgWageIncreases);
     for (std::int32_t year = latest; year >= earliest; --year)
         WriteTableRow(result, kFirstTableRow + (latest - year), year, year == latest, lawYear, tableYear,

@@ -21,7 +21,7 @@ constexpr std::int16_t kRounded = 0;
 enum Request : short { kFinalAverage = 0, kDetailedExhibit = 1 };
 
 CXlOper* Fail(CXlOper& result, const FinalAvgFailure& failure, short request) {
-    if (failure.message.empty() || (request <= 0 && !failure.alwaysText)) return CXlOper::RetError(xlerrValue);
+    if (failure.message.empty() || (request <= 0 && !failure.alwaysText)) return &result.SetError(xlerrValue);
     result.SetString(failure.message);
     return &result;
 }
@@ -60,14 +60,14 @@ CXlOper* FinalAvgComp2Impl(CXlOper& result, const CXlOper& Assumptions, const CX
     }
     // The other layouts the wizard lists are not built: #VALUE!.
     if (Request != kDetailedExhibit || !qnSalaryBonusHistoryExhibit(*w, result))
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     return &result;
 }
 
 // The replaced function: Request is checked, nothing is answered.
-CXlOper* FinalAvgCompImpl(CXlOper&, const CXlOper&, const CXlOper&, const CXlOper&, short Request) {
+CXlOper* FinalAvgCompImpl(CXlOper& result, const CXlOper&, const CXlOper&, const CXlOper&, short Request) {
     addin::CodeSetOf<kFinalAvgCompRow, addin::ArgIndex(kFinalAvgCompRow, u"Request")>().Check(Request, "Request");
-    return CXlOper::RetError(xlerrValue);
+    return &result.SetError(xlerrValue);
 }
 
 }  // namespace

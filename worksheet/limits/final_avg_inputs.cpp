@@ -21,8 +21,7 @@ constexpr auto& kMembers = kFinalAvgComp2AssumptionMembers;
 constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
 
 bool SameName(std::u16string text, std::u16string_view name) {
-    qnTrimLeft(text);
-    qnTrimRight(text);
+    qnTrim(text);
     qnToUpper(text);
     std::u16string upper(name);
     qnToUpper(upper);
@@ -102,8 +101,7 @@ std::int32_t ReadMonth(const AssumptionCells& cells) {
 
 std::u16string Keyword(const AssumptionCells& cells, std::size_t index, const char16_t* fallback) {
     std::u16string text = Read<std::u16string>(cells, index, std::u16string(fallback));
-    qnTrimLeft(text);
-    qnTrimRight(text);
+    qnTrim(text);
     qnToUpper(text);
     return text;
 }
@@ -200,8 +198,7 @@ std::optional<std::int32_t> HistoryDate(const CXlOper& cell, std::int32_t histor
     if (cell.IsNil()) return -1;
     if (cell.IsString()) {
         std::u16string text = cell.GetStringW();
-        qnTrimLeft(text);
-        qnTrimRight(text);
+        qnTrim(text);
         if (text.empty()) return -1;
         return std::nullopt;
     }

@@ -45,12 +45,12 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
 
     const CXlOper data = CompData.IsRef() ? CompData.Coerced() : CompData;
     if (!data.IsInitialized() || data.IsMissing() || data.IsNil() || NumberInAverage < 1)
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     const int rows = data.GetRows();
     const int cols = data.GetCols();
-    if (rows >= 2 && cols > 1) return CXlOper::RetError(xlerrValue);
+    if (rows >= 2 && cols > 1) return &result.SetError(xlerrValue);
     const int count = rows < 2 ? cols : rows;
-    if (count < 1 || count > kMostCompensationValues) return CXlOper::RetError(xlerrValue);
+    if (count < 1 || count > kMostCompensationValues) return &result.SetError(xlerrValue);
 
     std::optional<std::vector<double>> values = CompensationValues(data);
     if (!values) {

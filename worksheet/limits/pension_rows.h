@@ -2,8 +2,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -105,7 +104,7 @@ inline constexpr ArgRow kDBDollarLimitArgs[] = {
 inline constexpr FunctionRow kDBDollarLimitRow{
     u"DBDollarLimit", 5040,
     u"Calculates the U.S. defined benefit dollar limit for a DB Plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDBDollarLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDBDollarLimitArgs};
 
 inline constexpr ArgRow kCompLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -116,7 +115,7 @@ inline constexpr ArgRow kCompLimitArgs[] = {
 inline constexpr FunctionRow kCompLimitRow{
     u"CompLimit", 5030,
     u"Calculates the U.S. compensation limit for Sec 401 qualified plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCompLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCompLimitArgs};
 
 inline constexpr ArgRow kDCDollarLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -127,7 +126,7 @@ inline constexpr ArgRow kDCDollarLimitArgs[] = {
 inline constexpr FunctionRow kDCDollarLimitRow{
     u"DCDollarLimit", 5050,
     u"Calculates the U.S. defined contribution limit for DC plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDCDollarLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDCDollarLimitArgs};
 
 inline constexpr ArgRow kDefLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -138,7 +137,7 @@ inline constexpr ArgRow kDefLimitArgs[] = {
 inline constexpr FunctionRow kDefLimitRow{
     u"DefLimit", 5060,
     u"Maximum US 401(k) plan deferral.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitArgs};
 
 inline constexpr ArgRow kDefLimitSimpleArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -149,7 +148,7 @@ inline constexpr ArgRow kDefLimitSimpleArgs[] = {
 inline constexpr FunctionRow kDefLimitSimpleRow{
     u"DefLimitSimple", 5070,
     u"Maximum SIMPLE US 401(k) plan deferral.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitSimpleArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kDefLimitSimpleArgs};
 
 inline constexpr ArgRow kCatchUpLimitArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -160,7 +159,7 @@ inline constexpr ArgRow kCatchUpLimitArgs[] = {
 inline constexpr FunctionRow kCatchUpLimitRow{
     u"CatchUpLimit", 5010,
     u"Maximum catch up deferral for US 401(k) plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitArgs};
 
 inline constexpr ArgRow kCatchUpLimitSimpleArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -171,7 +170,7 @@ inline constexpr ArgRow kCatchUpLimitSimpleArgs[] = {
 inline constexpr FunctionRow kCatchUpLimitSimpleRow{
     u"CatchUpLimitSimple", 5020,
     u"Maximum SIMPLE catch up deferral for US 401(k) plan.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitSimpleArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kCatchUpLimitSimpleArgs};
 
 inline constexpr ArgRow kUSPensionLimitArgs[] = {
     {u"LimitType", ArgType::ShortInt, 0, {}, u"Which limit?", &kLimitTypeList},
@@ -184,7 +183,7 @@ inline constexpr ArgRow kUSPensionLimitArgs[] = {
 inline constexpr FunctionRow kUSPensionLimitRow{
     u"USPensionLimit", 5100,
     u"Calculates limits established on US pension plans.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kUSPensionLimitArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kUSPensionLimitArgs};
 
 inline constexpr ArgRow kQnHighAvgArgs[] = {
     {u"CompData", ArgType::Value, 0, {}, u"Column or row of compensation values"},
@@ -194,7 +193,7 @@ inline constexpr ArgRow kQnHighAvgArgs[] = {
 inline constexpr FunctionRow kQnHighAvgRow{
     u"qnHighAvg", 5009,
     u"Calculates an average compensation from the compensation input.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kQnHighAvgArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kQnHighAvgArgs};
 
 inline constexpr ArgRow kFinalAvgCompArgs[] = {
     {u"Assumptions", ArgType::Value, 0, {}, u"Range holding the assumptions"},
@@ -205,7 +204,7 @@ inline constexpr ArgRow kFinalAvgCompArgs[] = {
 inline constexpr FunctionRow kFinalAvgCompRow{
     u"FinalAvgComp", 5900,
     u"Projects salary and bonus and calculates final average compensation.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgCompArgs, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgCompArgs};
 
 // The members of the one argument group, Assumptions.
 inline constexpr ArgRow kFinalAvgComp2AssumptionMembers[] = {
@@ -257,7 +256,7 @@ inline constexpr ArgRow kFinalAvgComp2Args[] = {
 inline constexpr FunctionRow kFinalAvgComp2Row{
     u"FinalAvgComp2", 5901,
     u"Projects salary and bonus and calculates final average compensation.",
-    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgComp2Args, true};
+    kCategoryPension, 1, kThreadSafe, 'U', kEntryBoth, kFinalAvgComp2Args};
 
 inline constexpr const FunctionRow* kPensionRows[] = {
     &kDBDollarLimitRow, &kCompLimitRow, &kDCDollarLimitRow, &kDefLimitRow,

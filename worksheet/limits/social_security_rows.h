@@ -2,8 +2,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -67,7 +66,7 @@ inline constexpr ArgRow kSSNAWArgs[] = {
 inline constexpr FunctionRow kSSNAWRow{
     u"SSNAW", 6070,
     u"Calculate US National Average Wage",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNAWArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNAWArgs};
 
 inline constexpr ArgRow kSSNRAArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -75,7 +74,7 @@ inline constexpr ArgRow kSSNRAArgs[] = {
 inline constexpr FunctionRow kSSNRARow{
     u"SSNRA", 6080,
     u"Social Security Normal Retirement Age",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRAArgs};
 
 inline constexpr ArgRow kSSNRDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -83,7 +82,7 @@ inline constexpr ArgRow kSSNRDateArgs[] = {
 inline constexpr FunctionRow kSSNRDateRow{
     u"SSNRDate", 6090,
     u"Social Security Normal Retirement Date",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRDateArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSNRDateArgs};
 
 inline constexpr ArgRow kSSERDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -91,7 +90,7 @@ inline constexpr ArgRow kSSERDateArgs[] = {
 inline constexpr FunctionRow kSSERDateRow{
     u"SSERDate", 6050,
     u"Social Security Earliest Retirement Date",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSERDateArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSERDateArgs};
 
 inline constexpr ArgRow kSSEntitlementDateArgs[] = {
     {u"DOB", ArgType::Int, 0, {}, kHelpDateOfBirth},
@@ -99,7 +98,7 @@ inline constexpr ArgRow kSSEntitlementDateArgs[] = {
 inline constexpr FunctionRow kSSEntitlementDateRow{
     u"SSEntitlementDate", 6040,
     u"Date entitled to Social Security",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSEntitlementDateArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSEntitlementDateArgs};
 
 inline constexpr ArgRow kCovCompArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -112,7 +111,7 @@ inline constexpr ArgRow kCovCompArgs[] = {
 inline constexpr FunctionRow kCovCompRow{
     u"CovComp", 6010,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs};
 
 inline constexpr ArgRow kCovCompTableArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -123,7 +122,7 @@ inline constexpr ArgRow kCovCompTableArgs[] = {
 inline constexpr FunctionRow kCovCompTableRow{
     u"CovCompTable", 6020,
     u"Calculates Covered Compensation",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs};
 
 inline constexpr ArgRow kSSTWBArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -133,7 +132,7 @@ inline constexpr ArgRow kSSTWBArgs[] = {
 inline constexpr FunctionRow kSSTWBRow{
     u"SSTWB", 6100,
     u"US Social Security Taxable Wage Base",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSTWBArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSTWBArgs};
 
 inline constexpr ArgRow kSSBendPointArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
@@ -145,7 +144,7 @@ inline constexpr ArgRow kSSBendPointArgs[] = {
 inline constexpr FunctionRow kSSBendPointRow{
     u"SSBendPoint", 6030,
     u"Calculate US National Average Wage",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSBendPointArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSBendPointArgs};
 
 inline constexpr ArgRow kSSMaxPIAArgs[] = {
     {u"LawYear", ArgType::Int, 0, {}, u"Law year of calculation"},
@@ -161,7 +160,7 @@ inline constexpr ArgRow kSSMaxPIAArgs[] = {
 inline constexpr FunctionRow kSSMaxPIARow{
     u"SSMaxPIA", 6060,
     u"Maximum primary insurance amount possible",
-    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs, true};
+    kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSMaxPIAArgs};
 
 inline constexpr const FunctionRow* kSocialSecurityRows[] = {
     &kSSNAWRow, &kSSNRARow, &kSSNRDateRow, &kSSERDateRow,

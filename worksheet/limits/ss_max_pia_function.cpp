@@ -27,12 +27,12 @@ bool NotGiven(const CXlOper& value) {
 // calculation needs, or as the range has when it is taller.
 CXlOper* PIAExhibit(CXlOper& result, const qnPIAInput& input) {
     int callerRows = 0, callerColumns = 0;
-    if (!XlGetCallerDims(callerRows, callerColumns)) return CXlOper::RetError(xlerrNA);
+    if (!XlGetCallerDims(callerRows, callerColumns)) return &result.SetError(xlerrNA);
     const qnPIADates dates = qnPIADerive(input);
-    if (dates.entries > kPIAEarningsYears) return CXlOper::RetError(xlerrValue);
+    if (dates.entries > kPIAEarningsYears) return &result.SetError(xlerrValue);
     const int needed = qnPIAExhibitRows(dates);
     const int rows = std::min(kMostExhibitRows, std::max(callerRows, needed));
-    if (!result.AllocArray(rows, kPIAExhibitColumns, CXlOper(u""))) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(rows, kPIAExhibitColumns, CXlOper(u""))) return &result.SetError(xlerrValue);
     qnPIA(input, &result);
     return &result;
 }
@@ -43,7 +43,7 @@ CXlOper* SSMaxPIAImpl(CXlOper& result, std::int32_t LawYear, const CXlOper& DOB,
     addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"PostDOTEarnings")>().Check(PostDOTEarnings,
                                                                                             "PostDOTEarnings");
     addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"Request")>().Check(Request, "Request");
-    if (NotGiven(SSDOC) || NotGiven(DOB) || NotGiven(DOT)) return CXlOper::RetError(xlerrValue);
+    if (NotGiven(SSDOC) || NotGiven(DOB) || NotGiven(DOT)) return &result.SetError(xlerrValue);
 
     qnPIAInput input;
     input.LawYear = LawYear;

@@ -35,28 +35,26 @@ bool SheetNameText(std::string& text, const CXlOper& reference) {
 }
 
 CXlOper* qnCellImpl(CXlOper& result, const CXlOper& sourceRange, short Info, const CXlOper& cellAddr) {
-    return Guarded(result, [&]() -> CXlOper* {
-        addin::CodeSetOf<kQnCellRow, addin::ArgIndex(kQnCellRow, u"Info")>().Check(Info, "Info");
-        if (cellAddr.IsError()) return CXlOper::RetError(cellAddr.GetError());
-        if (!sourceRange.IsRef()) return CXlOper::RetError(xlerrRef);
-        std::string text;
-        switch (Info) {
-            case kWorkbookPath:
-                if (qnCellFileName(text, sourceRange) != 0) return CXlOper::RetError(xlerrRef);
-                result.SetStringA(WorkbookPathOf(text));
-                return &result;
-            case kAddress: {
-                XLREF12 area{};
-                if (!XlGetReferenceArea(sourceRange, area)) return CXlOper::RetError(xlerrRef);
-                result.SetStringA(A1Address(area.rwFirst, area.colFirst, area.rwLast, area.colLast));
-                return &result;
-            }
-            default:
-                if (!SheetNameText(text, sourceRange)) return CXlOper::RetError(xlerrRef);
-                result.SetStringA(Info == kWorkbookName ? WorkbookNameOf(text) : SheetNameOf(text));
-                return &result;
+    addin::CodeSetOf<kQnCellRow, addin::ArgIndex(kQnCellRow, u"Info")>().Check(Info, "Info");
+    if (cellAddr.IsError()) return &result.SetError(cellAddr.GetError());
+    if (!sourceRange.IsRef()) return &result.SetError(xlerrRef);
+    std::string text;
+    switch (Info) {
+        case kWorkbookPath:
+            if (qnCellFileName(text, sourceRange) != 0) return &result.SetError(xlerrRef);
+            result.SetStringA(WorkbookPathOf(text));
+            return &result;
+        case kAddress: {
+            XLREF12 area{};
+            if (!XlGetReferenceArea(sourceRange, area)) return &result.SetError(xlerrRef);
+            result.SetStringA(A1Address(area.rwFirst, area.colFirst, area.rwLast, area.colLast));
+            return &result;
         }
-    });
+        default:
+            if (!SheetNameText(text, sourceRange)) return &result.SetError(xlerrRef);
+            result.SetStringA(Info == kWorkbookName ? WorkbookNameOf(text) : SheetNameOf(text));
+            return &result;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // What the utility bodies share when they fill result arrays: the empty text
 // that arrays start with, copying a source cell as it is, numbers that are
-// never NaN or infinite, and the catch-all that turns a failed step into
-// #VALUE!.
+// never NaN or infinite.
 #include <cmath>
 #include <string_view>
 
@@ -29,17 +28,6 @@ inline void CopyFilledCell(CXlOper& element, const CXlOper& source) {
 inline void SetFiniteNumber(CXlOper& element, double value) {
     if (std::isfinite(value)) element.SetNum(value);
     else element.SetError(xlerrNum);
-}
-
-// Runs a body's steps; whatever escapes them makes the result #VALUE!.
-template <class Steps>
-CXlOper* Guarded(CXlOper& result, Steps&& steps) {
-    try {
-        return steps();
-    } catch (...) {
-        result.SetError(xlerrValue);
-        return &result;
-    }
 }
 
 }  // namespace qn::worksheet::utility

@@ -12,7 +12,7 @@ namespace {
 constexpr double kCleanupInterval = 15.0;  // seconds
 
 // A command: Excel ignores its result.
-CXlOper* DetachAddinCleanupImpl(CXlOper& result) {
+CXlOper* DetachAddinCleanupImpl(CXlOper&) {
     if (addin::IsBound(addin::qnEntryPointTable.qn_PostCalc_Cleanup)) addin::qnEntryPointTable.qn_PostCalc_Cleanup();
     qnScheduleOnTime(kCleanupInterval);
     return nullptr;
@@ -20,7 +20,7 @@ CXlOper* DetachAddinCleanupImpl(CXlOper& result) {
 
 // Withdraws the pending run as well as forgetting it, so that no run is
 // left pending for a removed add-in.
-CXlOper* TurboCalcImpl(CXlOper& result) {
+CXlOper* TurboCalcImpl(CXlOper&) {
     qnCancelCleanupTimer();
     return nullptr;
 }

@@ -3,8 +3,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -16,6 +15,7 @@ namespace qn::worksheet::commands {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::kEntryBoth;
 using addin::kThreadSafe;
@@ -32,7 +32,7 @@ inline constexpr ArgRow kQnCreateTableArgs[] = {
 inline constexpr FunctionRow kQnCreateTableRow{
     u"qnCreateTable", 0,
     {},
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateTableArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateTableArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnCreateScaleArgs[] = {
     {u"ScaleInfo", ArgType::Value, 0, {}, u"Information about scale"},
@@ -41,7 +41,7 @@ inline constexpr ArgRow kQnCreateScaleArgs[] = {
 inline constexpr FunctionRow kQnCreateScaleRow{
     u"qnCreateScale", 0,
     u"Create a new projection scale",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateScaleArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateScaleArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnCreateSeriesArgs[] = {
     {u"SeriesInfo", ArgType::Value, 0, {}, u"Information needed to create the scale"},
@@ -49,7 +49,7 @@ inline constexpr ArgRow kQnCreateSeriesArgs[] = {
 inline constexpr FunctionRow kQnCreateSeriesRow{
     u"qnCreateSeries", 0,
     u"Create a new interest rate series that can store interest rates by date",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateSeriesArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnCreateSeriesArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnAddRatesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, kHelpSeriesGettingRates},
@@ -62,7 +62,7 @@ inline constexpr ArgRow kQnAddRatesArgs[] = {
 inline constexpr FunctionRow kQnAddRatesRow{
     u"qnAddRates", 0,
     u"Add interest rates to a series",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnAddRatesArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnAddRatesArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnDeleteRatesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, kHelpSeriesGettingRates},
@@ -71,7 +71,7 @@ inline constexpr ArgRow kQnDeleteRatesArgs[] = {
 inline constexpr FunctionRow kQnDeleteRatesRow{
     u"qnDeleteRates", 0,
     u"Delete rates on the specified dates",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteRatesArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteRatesArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnDeleteNamesArgs[] = {
     {u"Names", ArgType::Value, 0, {}, u"List of names that will be deleted"},
@@ -79,7 +79,7 @@ inline constexpr ArgRow kQnDeleteNamesArgs[] = {
 inline constexpr FunctionRow kQnDeleteNamesRow{
     u"qnDeleteNames", 0,
     u"Delete one or more database items",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteNamesArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnDeleteNamesArgs, FailureAnswer::False};
 
 inline constexpr ArgRow kQnGetDisplayNameListArgs[] = {
     {u"NameType", ArgType::Int, 0, {}, u"The type of data in list"},
@@ -88,7 +88,7 @@ inline constexpr ArgRow kQnGetDisplayNameListArgs[] = {
 inline constexpr FunctionRow kQnGetDisplayNameListRow{
     u"qnGetDisplayNameList", 0,
     u"Returns an array of names matching the type and filter",
-    kCategoryCommands, 2, kThreadSafe, 'U', kEntryBoth, kQnGetDisplayNameListArgs, true};
+    kCategoryCommands, 2, kThreadSafe, 'U', kEntryBoth, kQnGetDisplayNameListArgs, FailureAnswer::GettingData};
 
 inline constexpr ArgRow kQnImportNameArgs[] = {
     {u"NameToImport", ArgType::Value, 0, {}, u"Name of item for import to Excel"},
@@ -96,12 +96,12 @@ inline constexpr ArgRow kQnImportNameArgs[] = {
 inline constexpr FunctionRow kQnImportNameRow{
     u"qnImportName", 0,
     u"Imports data from your database",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnImportNameArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnImportNameArgs, FailureAnswer::False};
 
 inline constexpr FunctionRow kQnHasAdminRightsRow{
     u"qnHasAdminRights", 0,
     u"Returns true if the user has admin rights else false",
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, {}, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, {}, FailureAnswer::False};
 
 inline constexpr ArgRow kQnSaveArrayGroupArgs[] = {
     {u"GroupTitleCell", ArgType::Value, 0, {}, u"The upper left cell of the group array"},
@@ -120,7 +120,7 @@ inline constexpr ArgRow kQnSaveArrayGroupArgs[] = {
 inline constexpr FunctionRow kQnSaveArrayGroupRow{
     u"qnSaveArrayGroup", 0,
     {},
-    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnSaveArrayGroupArgs, true};
+    kCategoryCommands, 2, 0, 'U', kEntryBoth, kQnSaveArrayGroupArgs};
 
 inline constexpr const FunctionRow* kCommandRows[] = {
     &kQnCreateTableRow, &kQnCreateScaleRow, &kQnCreateSeriesRow,

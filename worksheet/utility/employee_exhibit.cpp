@@ -74,7 +74,7 @@ CXlOper* WriteExhibit(CXlOper& result, const CXlOper& table, const ExhibitHeader
     const std::int64_t rows = std::min(std::max(h.individualCount + 4, h.longestArray + 9), kMostExhibitRows);
     const std::int64_t cols = h.arrayCount > 0 ? 2 * h.arrayCount + 5 : 3;
     if (!result.AllocArray(static_cast<int>(rows), static_cast<int>(cols), EmptyText()))
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     WriteLabels(result, h.arrayCount > 0);
     int individual = 0, block = 0;
     for (const ExhibitField& f : h.fields) {
@@ -95,7 +95,7 @@ CXlOper* ExhibitFor(CXlOper& result, const CXlOper& DataRange, std::int32_t Reco
     const bool hasTypes = option != kNoTypes;
     const int headerRows = hasTypes ? 2 : 1;
     int callerRows = 0, callerCols = 0;
-    if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
+    if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
     if (callerRows == 1 && callerCols == 1) return &result.SetString(kResize);
     const int rows = DataRange.IsMissing() ? 0 : DataRange.GetRows();
     const int cols = DataRange.IsMissing() ? 0 : DataRange.GetCols();
@@ -110,25 +110,21 @@ CXlOper* ExhibitFor(CXlOper& result, const CXlOper& DataRange, std::int32_t Reco
 
 CXlOper* EmployeeExhibitImpl(CXlOper& result, const CXlOper& DataRange, std::int32_t RecordNumber,
                              const CXlOper& FieldTypeOptions) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const short option = CScalarConvertParams<short>("FieldTypeOptions", kOptionDefaults, kUseTypes)
-                                 .Convert(FieldTypeOptions);
-        addin::CodeSetOf<kEmployeeExhibitRow, addin::ArgIndex(kEmployeeExhibitRow, u"FieldTypeOptions")>().Check(
-            option, "FieldTypeOptions");
-        return ExhibitFor(result, DataRange, RecordNumber, option);
-    });
+    const short option = CScalarConvertParams<short>("FieldTypeOptions", kOptionDefaults, kUseTypes)
+                             .Convert(FieldTypeOptions);
+    addin::CodeSetOf<kEmployeeExhibitRow, addin::ArgIndex(kEmployeeExhibitRow, u"FieldTypeOptions")>().Check(
+        option, "FieldTypeOptions");
+    return ExhibitFor(result, DataRange, RecordNumber, option);
 }
 
 // The same exhibit; the option is first checked as a 32-bit code.
 CXlOper* qnEmployeeExhibitImpl(CXlOper& result, const CXlOper& DataRange, std::int32_t RecordNumber,
                                const CXlOper& FieldTypeOptions) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const int option =
-            CScalarConvertParams<int>("FieldTypeOptions", kOptionDefaults, kUseTypes).Convert(FieldTypeOptions);
-        addin::CodeSetOf<kQnEmployeeExhibitRow, addin::ArgIndex(kQnEmployeeExhibitRow, u"FieldTypeOptions")>()
-            .Check(option, "FieldTypeOptions");
-        return EmployeeExhibitImpl(result, DataRange, RecordNumber, FieldTypeOptions);
-    });
+    const int option =
+        CScalarConvertParams<int>("FieldTypeOptions", kOptionDefaults, kUseTypes).Convert(FieldTypeOptions);
+    addin::CodeSetOf<kQnEmployeeExhibitRow, addin::ArgIndex(kQnEmployeeExhibitRow, u"FieldTypeOptions")>()
+        .Check(option, "FieldTypeOptions");
+    return EmployeeExhibitImpl(result, DataRange, RecordNumber, FieldTypeOptions);
 }
 
 }  // namespace

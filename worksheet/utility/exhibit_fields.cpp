@@ -4,7 +4,7 @@
 #include <array>
 
 #include "runtime/text.h"
-#include "worksheet/utility/text_helpers.h"
+#include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::utility {
 namespace {
@@ -37,7 +37,7 @@ std::optional<std::pair<std::u16string, std::u16string>> BoundTexts(const std::u
     const std::size_t space = inner.find(u' ');
     std::u16string low = inner.substr(0, space);
     std::u16string rest = space == std::u16string::npos ? std::u16string() : inner.substr(space + 1);
-    qnTrimLeft(rest);
+    qnTrim(rest);
     if (rest.rfind(u"TO", 0) != 0 || rest.find(u' ') != 2) return std::nullopt;
     return std::make_pair(std::move(low), rest.substr(3));
 }

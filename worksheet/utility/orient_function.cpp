@@ -54,31 +54,29 @@ void RoundNumbers(CXlOper& result, int decimals) {
 
 CXlOper* qnOrientImpl(CXlOper& result, const CXlOper& Source, const CXlOper& Transpose, const CXlOper& Reverse,
                       const CXlOper& Negate, const CXlOper& RoundTo) {
-    return Guarded(result, [&]() -> CXlOper* {
-        if (!Source.IsMulti()) return CXlOper::RetError(xlerrValue);
-        const int rows = Source.GetRows();
-        const int cols = Source.GetCols();
-        int callerRows = 0, callerCols = 0;
-        if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
-        const bool transpose = FlagOf(Transpose);
-        const bool reverse = FlagOf(Reverse);
-        const bool negate = FlagOf(Negate);
-        const int decimals = DecimalsOf(RoundTo);
-        const bool fitted = transpose ? result.AllocArray(cols, rows) : result.AllocArray(rows, cols);
-        if (!fitted) return CXlOper::RetError(xlerrValue);
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < cols; ++j) {
-                // Reversing turns the whole block end to end.
-                const CXlOper cell = reverse ? Source.Cell(rows - 1 - i, cols - 1 - j) : Source.Cell(i, j);
-                CXlOper element = transpose ? result.Cell(j, i) : result.Cell(i, j);
-                double v = 0;
-                if (negate && cell.TryGetDouble(v)) SetFiniteNumber(element, v == 0 ? v : -v);
-                else CopyCell(element, cell);
-            }
+    if (!Source.IsMulti()) return &result.SetError(xlerrValue);
+    const int rows = Source.GetRows();
+    const int cols = Source.GetCols();
+    int callerRows = 0, callerCols = 0;
+    if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
+    const bool transpose = FlagOf(Transpose);
+    const bool reverse = FlagOf(Reverse);
+    const bool negate = FlagOf(Negate);
+    const int decimals = DecimalsOf(RoundTo);
+    const bool fitted = transpose ? result.AllocArray(cols, rows) : result.AllocArray(rows, cols);
+    if (!fitted) return &result.SetError(xlerrValue);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            // Reversing turns the whole block end to end.
+            const CXlOper cell = reverse ? Source.Cell(rows - 1 - i, cols - 1 - j) : Source.Cell(i, j);
+            CXlOper element = transpose ? result.Cell(j, i) : result.Cell(i, j);
+            double v = 0;
+            if (negate && cell.TryGetDouble(v)) SetFiniteNumber(element, v == 0 ? v : -v);
+            else CopyCell(element, cell);
         }
-        if (decimals >= 0) RoundNumbers(result, decimals);
-        return &result;
-    });
+    }
+    if (decimals >= 0) RoundNumbers(result, decimals);
+    return &result;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/toolkit/convert.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/decimal_number.h"
-#include "worksheet/utility/text_helpers.h"
+#include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/utility_rows.h"
 
 namespace qn::worksheet::utility {
@@ -59,33 +59,31 @@ void WritePieces(CXlOper& result, std::u16string_view text, const PieceEnds& end
 }
 
 CXlOper* qnParseImpl(CXlOper& result, const CXlOper& Source, const CXlOper& Delimiters, const CXlOper& IgnoreBlanks) {
-    return Guarded(result, [&]() -> CXlOper* {
-        constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
-        const unsigned short ignore =
-            CScalarConvertParams<unsigned short>("IgnoreBlanks", kDefaults, 0).Convert(IgnoreBlanks);
-        addin::CodeSetOf<kQnParseRow, addin::ArgIndex(kQnParseRow, u"IgnoreBlanks")>().Check(ignore, "IgnoreBlanks");
-        if (!Source.IsString()) return CXlOper::RetError(xlerrValue);
-        int rows = 0, columns = 0;
-        if (!XlGetCallerDims(rows, columns)) return CXlOper::RetError(xlerrNA);
-        if (rows != 1) return CXlOper::RetError(xlerrValue);
-        if (columns == 1) columns = 2;
-        if (!result.AllocArray(1, columns, EmptyText())) return CXlOper::RetError(xlerrValue);
-        std::u16string delimiters(kDefaultDelimiters);
-        if (!Delimiters.IsMissing()) {
-            if (!Delimiters.IsString()) return CXlOper::RetError(xlerrValue);
-            delimiters = Delimiters.GetStringW();
-        }
-        const std::u16string text = Source.GetStringW();
-        if (text.empty()) return &result;
-        if (delimiters.empty()) {
-            result.Cell(0, 0).SetString(text);
-            return &result;
-        }
-        PieceEnds ends;
-        FindPieceEnds(text, delimiters, ends);
-        WritePieces(result, text, ends, columns, ignore == 1);
+    constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
+    const unsigned short ignore =
+        CScalarConvertParams<unsigned short>("IgnoreBlanks", kDefaults, 0).Convert(IgnoreBlanks);
+    addin::CodeSetOf<kQnParseRow, addin::ArgIndex(kQnParseRow, u"IgnoreBlanks")>().Check(ignore, "IgnoreBlanks");
+    if (!Source.IsString()) return &result.SetError(xlerrValue);
+    int rows = 0, columns = 0;
+    if (!XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
+    if (rows != 1) return &result.SetError(xlerrValue);
+    if (columns == 1) columns = 2;
+    if (!result.AllocArray(1, columns, EmptyText())) return &result.SetError(xlerrValue);
+    std::u16string delimiters(kDefaultDelimiters);
+    if (!Delimiters.IsMissing()) {
+        if (!Delimiters.IsString()) return &result.SetError(xlerrValue);
+        delimiters = Delimiters.GetStringW();
+    }
+    const std::u16string text = Source.GetStringW();
+    if (text.empty()) return &result;
+    if (delimiters.empty()) {
+        result.Cell(0, 0).SetString(text);
         return &result;
-    });
+    }
+    PieceEnds ends;
+    FindPieceEnds(text, delimiters, ends);
+    WritePieces(result, text, ends, columns, ignore == 1);
+    return &result;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ CXlOper* SumEveryNth(CXlOper& result, const Line& line, std::int64_t first, std:
 
 CXlOper* SkipArray(CXlOper& result, const Line& line, std::int64_t first, std::int64_t n, short request) {
     int callerRows = 0, callerCols = 0;
-    if (!XlGetCallerDims(callerRows, callerCols)) return CXlOper::RetError(xlerrNA);
+    if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
     bool columnResult = line.column;
     if (callerRows > 1 && callerCols == 1) columnResult = true;
     if (callerRows == 1 && callerCols > 1) columnResult = false;
@@ -60,10 +60,10 @@ CXlOper* SkipArray(CXlOper& result, const Line& line, std::int64_t first, std::i
     // Groups beyond what Excel can show in one line are left out.
     const std::int64_t length = std::min(std::max(groups, std::int64_t{columnResult ? callerRows : callerCols}),
                                          columnResult ? kMaxColumnLength : kMaxRowLength);
-    if (length <= 0) return CXlOper::RetError(xlerrValue);
+    if (length <= 0) return &result.SetError(xlerrValue);
     const int size = static_cast<int>(length);
     if (!(columnResult ? result.AllocArray(size, 1, EmptyText()) : result.AllocArray(1, size, EmptyText())))
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     int next = 0;
     for (std::int64_t p = first; p < line.length && next < size; p += n, ++next) {
         CXlOper element = columnResult ? result.Cell(next, 0) : result.Cell(0, next);
@@ -80,24 +80,22 @@ CXlOper* SkipArray(CXlOper& result, const Line& line, std::int64_t first, std::i
 
 CXlOper* qnSkipImpl(CXlOper& result, const CXlOper& Source, const CXlOper& GroupEvery, const CXlOper& StartWith,
                     const CXlOper& Request) {
-    return Guarded(result, [&]() -> CXlOper* {
-        const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kEveryNth).Convert(Request);
-        addin::CodeSetOf<kQnSkipRow, addin::ArgIndex(kQnSkipRow, u"Request")>().Check(request, "Request");
-        if (Source.IsMissing() || GroupEvery.IsMissing()) return CXlOper::RetError(xlerrValue);
-        const int rows = Source.GetRows();
-        const int cols = Source.GetCols();
-        const std::int64_t n = LenientInt(GroupEvery);
-        const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
-        if ((rows > 1 && cols > 1) || n < 1 || start < 1) return CXlOper::RetError(xlerrValue);
-        if (rows == 1 && cols == 1) {
-            if (start == 1) CopyCell(result, Source.Cell(0, 0));
-            else result = EmptyText();
-            return &result;
-        }
-        const Line line{Source, rows > 1, rows > 1 ? rows : cols};
-        if (request == kSumEveryNth) return SumEveryNth(result, line, start - 1, n);
-        return SkipArray(result, line, start - 1, n, request);
-    });
+    const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kEveryNth).Convert(Request);
+    addin::CodeSetOf<kQnSkipRow, addin::ArgIndex(kQnSkipRow, u"Request")>().Check(request, "Request");
+    if (Source.IsMissing() || GroupEvery.IsMissing()) return &result.SetError(xlerrValue);
+    const int rows = Source.GetRows();
+    const int cols = Source.GetCols();
+    const std::int64_t n = LenientInt(GroupEvery);
+    const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
+    if ((rows > 1 && cols > 1) || n < 1 || start < 1) return &result.SetError(xlerrValue);
+    if (rows == 1 && cols == 1) {
+        if (start == 1) CopyCell(result, Source.Cell(0, 0));
+        else result = EmptyText();
+        return &result;
+    }
+    const Line line{Source, rows > 1, rows > 1 ? rows : cols};
+    if (request == kSumEveryNth) return SumEveryNth(result, line, start - 1, n);
+    return SkipArray(result, line, start - 1, n, request);
 }
 
 }  // namespace

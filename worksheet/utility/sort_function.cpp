@@ -9,7 +9,6 @@
 #include "addin/code_set.h"
 #include "addin/pooled_detail.h"
 #include "addin/worksheet_entry.h"
-#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
 #include "worksheet/utility/cells.h"
@@ -82,7 +81,7 @@ void SortEntries(SortEntry* entries, int rows, const std::vector<qnSortKey>& key
 }
 
 CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
-    if (!result.AllocArray(1, cols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(1, cols, EmptyText())) return &result.SetError(xlerrValue);
     for (int j = 0; j < cols; ++j) {
         CXlOper element = result.Cell(0, j);
         CopyCell(element, range.Cell(0, j));
@@ -90,12 +89,10 @@ CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
     return &result;
 }
 
+// The sorted block, sized by the source whatever the calling range: Excel
+// pads a larger range itself.
 CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* entries, int rows, int cols) {
-    int callerRows = 0, callerCols = 0;
-    const bool fromCells = XlGetCallerDims(callerRows, callerCols);
-    const int outRows = fromCells ? std::max(callerRows, rows) : rows;
-    const int outCols = fromCells ? std::max(callerCols, cols) : cols;
-    if (!result.AllocArray(outRows, outCols, EmptyText())) return CXlOper::RetError(xlerrValue);
+    if (!result.AllocArray(rows, cols)) return &result.SetError(xlerrValue);
     const CXlOper marker{kEmptyMarker};
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < cols; ++j) {
@@ -108,25 +105,23 @@ CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* ent
 }
 
 CXlOper* qnSortVImpl(CXlOper& result, const CXlOper& SortRange, const CXlOper& SortOrder, const CXlOper& KeyColumn) {
-    return Guarded(result, [&]() -> CXlOper* {
-        constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_NONNUMERIC | XLA_DEFAULT_BLANK;
-        const short order = CScalarConvertParams<short>("SortOrder", kDefaults, 0).Convert(SortOrder);
-        addin::CodeSetOf<kQnSortVRow, addin::ArgIndex(kQnSortVRow, u"SortOrder")>().Check(order, "SortOrder");
-        const int key = CScalarConvertParams<int>("KeyColumn", kDefaults, 1).Convert(KeyColumn);
-        const int rows = SortRange.IsMulti() ? SortRange.GetRows() : 0;
-        const int cols = SortRange.IsMulti() ? SortRange.GetCols() : 0;
-        if (rows > kMostRows) return &result.SetString(kTooManyRows);
-        if (key > cols || key < 0) return &result.SetString(kKeyBeyond);
-        if (rows == 1) return SingleRow(result, SortRange, cols);
-        // Column 0 names no column: refused before anything is sorted.
-        if (key == 0 && rows > 1) return CXlOper::RetError(xlerrValue);
-        SortScratch scratch(rows);
-        SortEntry* entries = scratch.Entries();
-        if (entries == nullptr) return CXlOper::RetError(xlerrNull);
-        for (int r = 0; r < rows; ++r) entries[r] = SortEntry{r, key - 1, &SortRange};
-        if (rows > 1) SortEntries(entries, rows, KeysOf(SortRange, rows, key - 1), order == 1);
-        return WriteSorted(result, SortRange, entries, rows, cols);
-    });
+    constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_NONNUMERIC | XLA_DEFAULT_BLANK;
+    const short order = CScalarConvertParams<short>("SortOrder", kDefaults, 0).Convert(SortOrder);
+    addin::CodeSetOf<kQnSortVRow, addin::ArgIndex(kQnSortVRow, u"SortOrder")>().Check(order, "SortOrder");
+    const int key = CScalarConvertParams<int>("KeyColumn", kDefaults, 1).Convert(KeyColumn);
+    const int rows = SortRange.IsMulti() ? SortRange.GetRows() : 0;
+    const int cols = SortRange.IsMulti() ? SortRange.GetCols() : 0;
+    if (rows > kMostRows) return &result.SetString(kTooManyRows);
+    if (key > cols || key < 0) return &result.SetString(kKeyBeyond);
+    if (rows == 1) return SingleRow(result, SortRange, cols);
+    // Column 0 names no column: refused before anything is sorted.
+    if (key == 0 && rows > 1) return &result.SetError(xlerrValue);
+    SortScratch scratch(rows);
+    SortEntry* entries = scratch.Entries();
+    if (entries == nullptr) return &result.SetError(xlerrNull);
+    for (int r = 0; r < rows; ++r) entries[r] = SortEntry{r, key - 1, &SortRange};
+    if (rows > 1) SortEntries(entries, rows, KeysOf(SortRange, rows, key - 1), order == 1);
+    return WriteSorted(result, SortRange, entries, rows, cols);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "worksheet/utility/text_helpers.h"
+#include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::utility {
 namespace {

@@ -3,8 +3,7 @@
 // The texts are the ones Excel users see, kept letter for letter (typos and
 // double blanks included): workbooks and help pages quote them.
 // Every family file ends in the same form: an array of pointers to its rows,
-// k<Family>Rows, in the order the descriptors are linked. Every row is
-// unregistered until its function has a body.
+// k<Family>Rows, in the order the descriptors are linked.
 #pragma once
 
 #include <string_view>
@@ -16,6 +15,7 @@ namespace qn::worksheet::utility {
 
 using addin::ArgRow;
 using addin::ArgType;
+using addin::FailureAnswer;
 using addin::FunctionRow;
 using addin::ListItem;
 using addin::ValueList;
@@ -180,7 +180,7 @@ inline constexpr ArgRow kQnOrientArgs[] = {
 inline constexpr FunctionRow kQnOrientRow{
     u"qnOrient", 7020,
     u"Returns a transposed/reversed/negated/rounded source range",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnOrientArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnOrientArgs};
 
 inline constexpr ArgRow kQnParseArgs[] = {
     {u"Source", ArgType::Value, 0, {}, u"String to be parsed"},
@@ -193,7 +193,7 @@ inline constexpr ArgRow kQnParseArgs[] = {
 inline constexpr FunctionRow kQnParseRow{
     u"qnParse", 7030,
     u"Parse a string using the delimiters provided",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnParseArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnParseArgs};
 
 inline constexpr ArgRow kQnStackArgs[] = {
     {u"Source", ArgType::Value, 0, {}, u"Range of cells to stack into a single column"},
@@ -203,7 +203,7 @@ inline constexpr ArgRow kQnStackArgs[] = {
 inline constexpr FunctionRow kQnStackRow{
     u"qnStack", 7080,
     u"Stack a range into a single column of values",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnStackArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnStackArgs};
 
 inline constexpr ArgRow kQnUnstackArgs[] = {
     {u"SourceColumn", ArgType::Value, 0, {}, u"Choose a single column range to unstack"},
@@ -214,12 +214,12 @@ inline constexpr ArgRow kQnUnstackArgs[] = {
 inline constexpr FunctionRow kQnUnstackRow{
     u"qnUnstack", 7130,
     u"Unstack a single column into a range of several columns",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnUnstackArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnUnstackArgs};
 
 inline constexpr FunctionRow kDetachAddinCleanupRow{
     u"DetachAddinCleanup", 7903,
     u"Called to cleanup after detaching",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, true};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUniqueRateCountArgs[] = {
     {u"InterestRates", ArgType::Value, 0, {}, u"Range of rates in column(s)"},
@@ -233,17 +233,17 @@ inline constexpr FunctionRow kQnUniqueRateCountRow{
     u"function assumes sequential rates are not at the same duration.  This "
     u"function is helpful when considering how to setup a new interest rates "
     u"series when existing data exists that can be analyzed.",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueRateCountArgs, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kTurboCalcRow{
     u"TurboCalc", 7905,
     u"Make calculations faster",
-    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, true};
+    kCategoryUtility, 0, 0, 'U', kEntry12Only, {}, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kAboutQNRow{
     u"AboutQN", 7907,
     u"Returns information about this version of Quennel",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}, true};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, {}, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUserNameArgs[] = {
     {u"nameType", ArgType::ShortInt, 0, {}, u"Type of name requested", &kNameTypeList},
@@ -251,12 +251,12 @@ inline constexpr ArgRow kQnUserNameArgs[] = {
 inline constexpr FunctionRow kQnUserNameRow{
     u"qnUserName", 7907,
     u"Returns the user name.",
-    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs, true};
+    kCategoryUtility, 0, kThreadSafe, 'U', kEntryBoth, kQnUserNameArgs, FailureAnswer::HookText};
 
 inline constexpr FunctionRow kQnRandRow{
     u"qnRand", 7040,
     u"Returns a random number between 0 and 1",
-    kCategoryUtility, 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}, true};
+    kCategoryUtility, 1, kThreadSafe | kVolatile, 'B', kEntryBoth, {}};
 
 inline constexpr ArgRow kEmployeeExhibitArgs[] = {
     {u"DataRange", ArgType::Value, 0, {}, kHelpDataRange},
@@ -267,7 +267,7 @@ inline constexpr ArgRow kEmployeeExhibitArgs[] = {
 inline constexpr FunctionRow kEmployeeExhibitRow{
     u"EmployeeExhibit", 7140,
     u"Returns an individual record from data",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kEmployeeExhibitArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kEmployeeExhibitArgs};
 
 inline constexpr ArgRow kQnTableNameArgs[] = {
     {u"BaseTable", ArgType::Value, 0, {}, kHelpMortalityTableName},
@@ -282,7 +282,7 @@ inline constexpr ArgRow kQnTableNameArgs[] = {
 inline constexpr FunctionRow kQnTableNameRow{
     u"qnTableName", 7100,
     u"Construct table string from base table and projection scale",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnTableNameArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnUniqueIDArgs[] = {
     {u"UniqueIdentifier1", ArgType::Value, 0, {}, u"Input the first unique identifier"},
@@ -298,7 +298,7 @@ inline constexpr ArgRow kQnUniqueIDArgs[] = {
 inline constexpr FunctionRow kQnUniqueIDRow{
     u"qnUniqueID", 7110,
     u"Return  a unique number using up to four inputs or ranges of inputs",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnUniqueIDArgs, FailureAnswer::HookText};
 
 inline constexpr ArgRow kQnEmployeeExhibitArgs[] = {
     {u"DataRange", ArgType::Value, 0, {}, kHelpDataRange},
@@ -308,7 +308,7 @@ inline constexpr ArgRow kQnEmployeeExhibitArgs[] = {
 inline constexpr FunctionRow kQnEmployeeExhibitRow{
     u"qnEmployeeExhibit", 7009,
     u"Returns an individual record from data",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnEmployeeExhibitArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnEmployeeExhibitArgs};
 
 inline constexpr ArgRow kQnTableInfoArgs[] = {
     {u"TableName", ArgType::Value, 0, {}, kHelpMortalityTableName},
@@ -318,7 +318,7 @@ inline constexpr ArgRow kQnTableInfoArgs[] = {
 inline constexpr FunctionRow kQnTableInfoRow{
     u"qnTableInfo", 7090,
     u"Return information associated with a table.",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnTableInfoArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnTableInfoArgs};
 
 inline constexpr ArgRow kQnInterestSeriesArgs[] = {
     {u"SeriesName", ArgType::Value, 0, {}, u"Name of interest rate series"},
@@ -334,7 +334,7 @@ inline constexpr ArgRow kQnInterestSeriesArgs[] = {
 inline constexpr FunctionRow kQnInterestSeriesRow{
     u"qnInterestSeries", 7010,
     u"Construct interest series queries or return interest rates",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnInterestSeriesArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnInterestSeriesArgs};
 
 inline constexpr ArgRow kQnScaleRateArgs[] = {
     {u"Age", ArgType::Value, 0, {}, u"Current age"},
@@ -345,7 +345,7 @@ inline constexpr FunctionRow kQnScaleRateRow{
     u"qnScaleRate", 7050,
     u"Rate of mortality improvement for specified age and calendar year (if "
     u"required)",
-    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnScaleRateArgs, true};
+    kCategoryUtility, 1, kThreadSafe, 'U', kEntryBoth, kQnScaleRateArgs};
 
 inline constexpr ArgRow kQnSkipArgs[] = {
     {u"Source", ArgType::Value, 0, {}, u"Single row or column of cells"},
@@ -358,7 +358,7 @@ inline constexpr ArgRow kQnSkipArgs[] = {
 inline constexpr FunctionRow kQnSkipRow{
     u"qnSkip", 0,
     u"Return, or accumulate, every nth cell(s) of the range provided",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnSkipArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnSkipArgs};
 
 inline constexpr ArgRow kQnSortVArgs[] = {
     {u"SortRange", ArgType::Value, 0, {}, u"Range of values to sort"},
@@ -369,7 +369,7 @@ inline constexpr ArgRow kQnSortVArgs[] = {
 inline constexpr FunctionRow kQnSortVRow{
     u"qnSortV", 0,
     u"Vertically sort a range of values using one column as the sort key.",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnSortVArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnSortVArgs};
 
 inline constexpr ArgRow kQnCellArgs[] = {
     {u"sourceRange", ArgType::Reference, 0, {}, u"A cell or range"},
@@ -379,7 +379,7 @@ inline constexpr ArgRow kQnCellArgs[] = {
 inline constexpr FunctionRow kQnCellRow{
     u"qnCell", 0,
     u"Returns information about a cell reference",
-    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnCellArgs, true};
+    kCategoryUtility, 1, kThreadSafe | kNoCalcInWizard, 'U', kEntryBoth, kQnCellArgs};
 
 inline constexpr const FunctionRow* kUtilityRows[] = {
     &kQnOrientRow, &kQnParseRow, &kQnStackRow, &kQnUnstackRow,

@@ -1,6 +1,7 @@
 // Quennex.xll exports exactly its interface: the C functions that
 // include/quennex.h declares (and the other qn/vb exports), the XLL entry
-// points and the worksheet entries, and nothing of the C++ library.
+// points and the worksheet entries, and nothing of the C++ library; every
+// name of the fixed export index is one of them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "addin/entry_points.h"
 
 namespace {
 
@@ -72,6 +75,22 @@ TEST(ExportList, OnlyTheInterfaceIsExported) {
     for (const char* entry : {"xlAutoOpen", "xlAutoClose", "xlAutoRemove", "xlAutoFree12", "xlAutoFree",
                               "xlAddInManagerInfo12", "SetExcel12EntryPt"})
         EXPECT_TRUE(exported.count(entry)) << entry;
+}
+
+TEST(ExportList, EveryIndexedNameIsExported) {
+    const auto exported = ExportedSymbols(QN_XLL);
+    std::set<std::string> names;
+    for (std::int32_t index = -1; index <= 158; ++index) {
+        const char* name = qn::addin::qnLibraryExportName(index);
+        EXPECT_EQ(name != nullptr, index >= 1 && index <= 157 && index != 119) << index;
+        if (!name) continue;
+        EXPECT_TRUE(exported.count(name)) << index << " names no export: " << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 156u) << "a name stands at two indexes";
+    EXPECT_STREQ(qn::addin::qnLibraryExportName(1), "qn_qx");
+    EXPECT_STREQ(qn::addin::qnLibraryExportName(120), "qn_PostCalc_Cleanup");
+    EXPECT_STREQ(qn::addin::qnLibraryExportName(157), "qn_offline_free");
 }
 
 }  // namespace

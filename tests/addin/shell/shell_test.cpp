@@ -150,20 +150,30 @@ TEST_P(ShellTest, BothEntriesPassEveryArgumentKind) {
 
 TEST_P(ShellTest, TheFrameTurnsEveryWayOutOfABodyIntoAValue) {
     ASSERT_EQ(host_.Open(), 1);
+    // One body under the four failure answers a row declares: the
+    // application's hook, #VALUE!, FALSE and #GETTING_DATA.
+    const Value value = Value::Error(xlerrValue), no = Value::Boolean(false), getting = Value::Error(xlerrGettingData);
     const struct {
         int kind;
-        Value expected;
+        Value hook, asValue, asFalse, asGetting;
     } cases[] = {
-        {1, Value::Error(xlerrValue)},                                // conversion: the map
-        {2, Value::Error(xlerrDiv0)},                                 // the error it carries
-        {3, Value::Text(std::string_view("#ERROR: boom"))},          // other toolkit exceptions
-        {4, Value::Error(xlerrValue)},                                // not the toolkit's
-        {5, Value::Error(xlerrNA)},                                   // the static error value
-        {6, Value::Error(xlerrValue)},                                // never set
-        {9, Value::Error(xlerrValue)},                                // not an exception class
-        {42, Value::Number(42)},
+        {1, value, value, no, getting},                                                  // conversion
+        {2, Value::Error(xlerrDiv0), value, no, getting},                                // a carried error
+        {3, Value::Text(std::string_view("#ERROR: boom")), value, no, getting},         // other toolkit
+        {4, value, value, no, getting},                                                  // not the toolkit's
+        {9, value, value, no, getting},                                                  // not an exception class
+        // Not failures: the same under every answer.
+        {5, Value::Error(xlerrNA), Value::Error(xlerrNA), Value::Error(xlerrNA), Value::Error(xlerrNA)},
+        {6, value, value, value, value},  // never set
+        {42, Value::Number(42), Value::Number(42), Value::Number(42), Value::Number(42)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Kind(c.kind), c.expected) << c.kind;
+    for (const auto& c : cases) {
+        const Value kind = Value::Number(c.kind);
+        EXPECT_EQ(Kind(c.kind), c.hook) << c.kind;
+        EXPECT_EQ(Call("ShellTestThrowValue", {kind}), c.asValue) << c.kind;
+        EXPECT_EQ(Call("ShellTestThrowFalse", {kind}), c.asFalse) << c.kind;
+        EXPECT_EQ(Call("ShellTestThrowGetting", {kind}), c.asGetting) << c.kind;
+    }
 }
 
 TEST_P(ShellTest, CallsFromSeveralThreadsRunOneAtATime) {

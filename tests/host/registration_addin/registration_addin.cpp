@@ -16,12 +16,10 @@ namespace {
 
 using namespace qn::addin;
 
-// SSNRA and DaysInYear have no body here: described, never offered.
-constexpr const FunctionRow* kSocialSecurity[] = {&sample::kSSNRARow, &sample::kCovCompRow};
+constexpr const FunctionRow* kSocialSecurity[] = {&sample::kCovCompRow};
 constexpr const FunctionRow* kAnnuity[] = {&sample::kAxRow};
-constexpr const FunctionRow* kDate[] = {&sample::kDaysInYearRow};
 constexpr const FunctionRow* kUtility[] = {&sample::kQnRandRow};
-constexpr FamilyRows kFamilies[] = {kSocialSecurity, kAnnuity, kDate, kUtility};
+constexpr FamilyRows kFamilies[] = {kSocialSecurity, kAnnuity, kUtility};
 [[maybe_unused]] const bool kRegistered = RegisterFamilies(kFamilies);
 
 std::recursive_mutex g_lock;

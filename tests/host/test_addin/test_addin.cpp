@@ -274,7 +274,7 @@ CXlOper* TicksImpl(CXlOper& result) {
     return &result;
 }
 
-CXlOper* WizardImpl(CXlOper& result, const CXlOper& code) {
+CXlOper* WizardImpl(CXlOper& result, [[maybe_unused]] const CXlOper& code) {
     result.SetString(u"calculated");
     return &result;
 }

@@ -83,7 +83,9 @@ TEST(AdminStoredItems, SelectTablesReadBackAsGiven) {
                     << selectAge << "+" << t;
             // Past its select rates an age takes the ultimate rate.
             const double attained = selectAge + static_cast<double>(c.select[k].size());
-            if (attained <= 65) EXPECT_EQ(Call("qx", {N(attained), T(c.title), N(selectAge)}), N(0.1 * (attained - 59)));
+            if (attained <= 65) {
+                EXPECT_EQ(Call("qx", {N(attained), T(c.title), N(selectAge)}), N(0.1 * (attained - 59)));
+            }
         }
         EXPECT_EQ(Call("qnTableInfo", {T(c.title), N(0)}), T(c.title));
         EXPECT_EQ(Call("qnTableInfo", {T(c.title), N(10)}), kTrue);

@@ -14,19 +14,17 @@ using namespace life_test;
 
 TEST(TextHelpers, TrimOnlySpaceTabReturnAndLineFeed) {
     struct Case {
-        std::u16string in, left, right;
+        std::u16string in, trimmed;
     } cases[] = {
-        {u"", u"", u""},
-        {u" \t\r\n", u"", u""},
-        {u"\tAbc \n", u"Abc \n", u"\tAbc"},
-        {u"\u00A0x\u00A0", u"\u00A0x\u00A0", u"\u00A0x\u00A0"},  // a non-breaking space is text
+        {u"", u""},
+        {u" \t\r\n", u""},
+        {u"\tA b \n", u"A b"},
+        {u"\u00A0x\u00A0", u"\u00A0x\u00A0"},  // a non-breaking space is text
     };
     for (const Case& c : cases) {
-        std::u16string left = c.in, right = c.in;
-        qnTrimLeft(left);
-        qnTrimRight(right);
-        EXPECT_EQ(left, c.left);
-        EXPECT_EQ(right, c.right);
+        std::u16string text = c.in;
+        qnTrim(text);
+        EXPECT_EQ(text, c.trimmed);
     }
 }
 

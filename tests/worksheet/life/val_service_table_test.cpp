@@ -176,11 +176,13 @@ TEST(ValServiceTable, DecrementListAndWorkingTable) {
 TEST(ValServiceTable, ShortRangesAreErrorsNotPartialTables) {
     CXlOper result;
     const CXlOper tables = Tables(u"", u""), dates = Dates(), labels = Labels(2);
-    qnValSvcTbl2Impl(result, Grid(kNoLookups, 3), 5, tables, labels, dates, 0, 0, 1);
-    EXPECT_TRUE(result.IsError());
+    // The read past the range throws; the row's failure answer, #VALUE!,
+    // then replaces the result in the frame.
+    EXPECT_THROW(qnValSvcTbl2Impl(result, Grid(kNoLookups, 3), 5, tables, labels, dates, 0, 0, 1),
+                 CXlOutOfRangeException);
     CXlOper fourDates = Column({CXlOper(45658.0), CXlOper(45700.0), CXlOper(30864.0), CXlOper(41821.0)});
-    qnValSvcTbl2Impl(result, Grid(kNoLookups), 5, tables, labels, fourDates, 0, 0, 1);
-    EXPECT_TRUE(result.IsError());
+    EXPECT_THROW(qnValSvcTbl2Impl(result, Grid(kNoLookups), 5, tables, labels, fourDates, 0, 0, 1),
+                 CXlOutOfRangeException);
     qnValSvcTbl2Impl(result, Grid(kNoLookups), 120, tables, labels, dates, 0, 0, 1);
     EXPECT_EQ(result.ToWString(), u"Number of rows in table grid must be between 0 and 99.");
 }

@@ -2,6 +2,7 @@
 // their documentation.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tests/worksheet/utility/utility_host.h"
 
@@ -14,22 +15,20 @@ UtilityHost& H() { return UtilityHost::Get(); }
 // a11 a12 / a21 a22 / a31 a32 as the numbers 11 ... 32.
 Value ThreeByTwo() { return Block(3, 2, {N(11), N(12), N(21), N(22), N(31), N(32)}); }
 
-Value PaddedColumn(std::vector<Value> items, int rows) {
-    while (static_cast<int>(items.size()) < rows) items.push_back(kEmptyText);
-    return Column(std::move(items));
-}
-
 TEST(Stack, ColumnOrRowOrderCutAtTheRangeHeight) {
-    EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(0)}),
-              PaddedColumn({N(11), N(21), N(31), N(12), N(22), N(32)}, 10));
-    EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(1)}),
-              PaddedColumn({N(11), N(12), N(21), N(22), N(31), N(32)}, 10));
+    // As long as the source in a longer range (Excel pads the rest), the
+    // whole sheet included.
+    for (const auto& [rows, cols] : {std::pair{10, 1}, {1048576, 1}, {1048576, 16384}}) {
+        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(0)}),
+                  Column({N(11), N(21), N(31), N(12), N(22), N(32)}));
+        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(1)}),
+                  Column({N(11), N(12), N(21), N(22), N(31), N(32)}));
+    }
     EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo()}), H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(0)}));
     EXPECT_EQ(H().CallOver(4, 1, "qnStack", {ThreeByTwo(), N(0)}), Column({N(11), N(21), N(31), N(12)}));
     // An empty cell keeps its place as an empty text; other kinds are copied.
     const Value mixed = Block(2, 2, {T("x"), Nil(), E(xlerrDiv0), B(true)});
-    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}),
-              PaddedColumn({T("x"), kEmptyText, E(xlerrDiv0), B(true)}, 5));
+    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}), Column({T("x"), kEmptyText, E(xlerrDiv0), B(true)}));
 }
 
 TEST(Stack, Refusals) {
@@ -50,7 +49,24 @@ TEST(Unstack, PiecesStartNewColumnsOrRows) {
     EXPECT_EQ(H().CallOver(3, 3, "qnUnstack", {source, N(4), N(1)}),
               Block(3, 3, {N(1), N(2), N(3), N(5), N(6), N(7), N(9), N(10), kEmptyText}));
     EXPECT_EQ(H().CallOver(2, 3, "qnUnstack", {Column({N(1), Nil(), E(xlerrNA), T("t")}), N(2)}),
-              Block(2, 3, {N(1), E(xlerrNA), kEmptyText, kEmptyText, T("t"), kEmptyText}));
+              Block(2, 2, {N(1), E(xlerrNA), kEmptyText, T("t")}));
+}
+
+TEST(Unstack, ResultIsSizedByThePiecesCutToTheRange) {
+    // Excel pads a larger range itself: the whole sheet, or a million rows
+    // by 20, asks for no more than the pieces.
+    const Value five = Column({N(1), N(2), N(3), N(4), N(5)});
+    const Value byColumns = Block(2, 3, {N(1), N(3), N(5), N(2), N(4), kEmptyText});
+    const Value byRows = Block(3, 2, {N(1), N(2), N(3), N(4), N(5), kEmptyText});
+    for (const auto& [rows, cols] : {std::pair{3, 4}, {1048576, 20}, {1048576, 16384}}) {
+        EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(0)}), byColumns) << rows << " x " << cols;
+        EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(1)}), byRows) << rows << " x " << cols;
+    }
+    // Pieces longer than the source, and pieces of one cell that the range
+    // cuts to its width.
+    EXPECT_EQ(H().CallOver(1048576, 16384, "qnUnstack", {five, N(2147483647)}),
+              Column({N(1), N(2), N(3), N(4), N(5)}));
+    EXPECT_EQ(H().CallOver(1, 3, "qnUnstack", {five, N(1)}), Row({N(1), N(2), N(3)}));
 }
 
 TEST(Unstack, Refusals) {

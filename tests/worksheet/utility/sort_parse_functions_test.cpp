@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "tests/worksheet/utility/utility_host.h"
 
@@ -44,12 +45,14 @@ TEST(SortV, DocumentedSmallCases) {
     EXPECT_EQ(H().CallOver(1, 3, "qnSortV", {Row({N(3), Nil(), N(1)})}), Row({N(3), Nil(), N(1)}));
 }
 
-TEST(SortV, ResultSizeFollowsTheRange) {
+TEST(SortV, ResultIsSizedByTheSourceWhateverTheRange) {
+    // Excel pads a larger range itself; the whole sheet, or a million rows
+    // by 20, asks for no more than the source.
     const Value block = Column({N(2), N(1)});
-    EXPECT_EQ(H().CallOver(3, 2, "qnSortV", {block}), Block(3, 2, {N(1), kEmptyText, N(2), kEmptyText, kEmptyText,
-                                                                   kEmptyText}));
-    EXPECT_EQ(H().CallOver(1, 1, "qnSortV", {block}), Column({N(1), N(2)}));
-    EXPECT_EQ(H().CallOutsideCells("qnSortV", {block}), Column({N(1), N(2)}));
+    const Value sorted = Column({N(1), N(2)});
+    for (const auto& [rows, cols] : {std::pair{3, 2}, {1, 1}, {1048576, 20}, {1048576, 16384}})
+        EXPECT_EQ(H().CallOver(rows, cols, "qnSortV", {block}), sorted) << rows << " x " << cols;
+    EXPECT_EQ(H().CallOutsideCells("qnSortV", {block}), sorted);
 }
 
 TEST(SortV, Refusals) {

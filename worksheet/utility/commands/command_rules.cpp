@@ -4,11 +4,10 @@
 
 #include "addin/entry_points.h"
 #include "runtime/text.h"
+#include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::commands {
 namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
@@ -22,20 +21,13 @@ bool IsForbidden(char16_t c) {
 
 }  // namespace
 
-std::u16string TrimBlanks(std::u16string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return std::u16string(text.substr(first, last - first));
-}
-
 // The sheet's rule allows "." and the control characters inside a name;
 // the writer refuses "." (it would read as part of a number in a table
 // expression) and would fold tabs and line breaks into blanks, storing a
 // name other than the one given. Both are refused here, with the reason.
 std::u16string ItemNameProblem(std::u16string_view name) {
-    const std::u16string trimmed = TrimBlanks(name);
+    std::u16string trimmed(name);
+    qnTrim(trimmed);
     if (trimmed.empty()) return u"The name is empty.";
     if (trimmed.size() > kItemNameLimit) return u"The name is longer than 58 characters.";
     bool letter = false;

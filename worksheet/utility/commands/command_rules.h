@@ -16,9 +16,6 @@ using addin::qnEntryPointTable;
 // Longest name of a stored item, in characters.
 inline constexpr std::size_t kItemNameLimit = 58;
 
-// Leading and trailing spaces, tabs, carriage returns and line feeds removed.
-std::u16string TrimBlanks(std::u16string_view text);
-
 // Why `name` cannot name a stored item (a sentence for the user); empty when
 // it can. The rule is the writer's too: a name that passes here is never
 // refused by the data-service writer for its characters.
@@ -51,18 +48,5 @@ int GenderCode(std::u16string_view upperWord);
 
 // TRUE or FALSE in `result`.
 CXlOper* BoolResult(CXlOper& result, bool value);
-
-// Runs a command body that answers true or false; anything it throws counts
-// as false.
-template <class Body>
-CXlOper* RunCommand(CXlOper& result, Body&& body) {
-    bool ok = false;
-    try {
-        ok = body();
-    } catch (...) {
-        ok = false;
-    }
-    return BoolResult(result, ok);
-}
 
 }  // namespace qn::worksheet::commands

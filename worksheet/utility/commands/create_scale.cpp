@@ -106,7 +106,7 @@ bool CreateScale(const CXlOper& info, const CXlOper& values) {
 }
 
 CXlOper* qnCreateScaleImpl(CXlOper& result, const CXlOper& ScaleInfo, const CXlOper& ScaleValues) {
-    return RunCommand(result, [&] { return CreateScale(ScaleInfo, ScaleValues); });
+    return BoolResult(result, CreateScale(ScaleInfo, ScaleValues));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOpe
 
 CXlOper* qnCreateTableImpl(CXlOper& result, const CXlOper& TableInfo, const CXlOper& UltimateTable,
                            const CXlOper& SelectTable) {
-    return RunCommand(result, [&] { return CreateTable(TableInfo, UltimateTable, SelectTable); });
+    return BoolResult(result, CreateTable(TableInfo, UltimateTable, SelectTable));
 }
 
 }  // namespace

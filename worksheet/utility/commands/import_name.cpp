@@ -30,10 +30,7 @@ bool ImportName(const CXlOper& nameArg, CXlOper& block) {
 }
 
 CXlOper* qnImportNameImpl(CXlOper& result, const CXlOper& NameToImport) {
-    try {
-        if (ImportName(NameToImport, result)) return &result;
-    } catch (...) {
-    }
+    if (ImportName(NameToImport, result)) return &result;
     return BoolResult(result, false);
 }
 

@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/excel/xlapi.h"
 #include "runtime/text.h"
+#include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -27,7 +28,8 @@ bool DeleteNames(const CXlOper& names) {
     std::array<char16_t, kNameListUnits> list{};
     std::size_t used = 0;
     for (int r = 0; r < rows; ++r) {
-        const std::u16string name = TrimBlanks(TextCell(names.Cell(r, 0)));
+        std::u16string name = TextCell(names.Cell(r, 0));
+        qnTrim(name);
         if (name.empty() || name.size() > kItemNameLimit) return false;
         std::memcpy(list.data() + used, name.data(), name.size() * sizeof(char16_t));
         used += name.size() + 1;
@@ -36,7 +38,7 @@ bool DeleteNames(const CXlOper& names) {
 }
 
 CXlOper* qnDeleteNamesImpl(CXlOper& result, const CXlOper& Names) {
-    return RunCommand(result, [&] { return DeleteNames(Names); });
+    return BoolResult(result, DeleteNames(Names));
 }
 
 // The type code a NameType stands for: 0 any, -1 none.
@@ -67,41 +69,31 @@ DirectoryEntry EntryAt(const std::uint8_t* records, std::int32_t number) {
 }
 
 CXlOper* qnGetDisplayNameListImpl(CXlOper& result, std::int32_t NameType, const addin::TextArg& Filter) {
-    try {
-        const std::uint8_t* records = nullptr;
-        const std::int32_t* index = nullptr;
-        const std::int32_t n = qnEntryPointTable.qn_GetNamedDataInfo(&records, &index);
-        const int code = TypeCodeOf(NameType);
-        const std::string filter = Filter.Ansi();
-        std::vector<std::u16string> kept;
-        // The index lists the records 1 .. n-1 (record 0 is the header) in
-        // name order.
-        for (std::int32_t k = 0; k + 1 < n && records != nullptr && index != nullptr && code >= 0; ++k) {
-            if (index[k] < 1 || index[k] >= n) continue;
-            DirectoryEntry e = EntryAt(records, index[k]);
-            if (code != 0 && e.type != code) continue;
-            if (!filter.empty() &&
-                qnEntryPointTable.qn_SSearch(qnToNarrow(e.name, qnCodePage1252).c_str(), filter.c_str()) != 1)
-                continue;
-            kept.push_back(std::move(e.name));
-        }
-        if (kept.empty()) return BoolResult(result, false);
-        if (!result.AllocArray(static_cast<int>(kept.size()), 1)) return CXlOper::RetError(xlerrGettingData);
-        for (std::size_t k = 0; k < kept.size(); ++k) result.Cell(static_cast<int>(k), 0).SetString(kept[k]);
-        return &result;
-    } catch (...) {
-        return CXlOper::RetError(xlerrGettingData);
+    const std::uint8_t* records = nullptr;
+    const std::int32_t* index = nullptr;
+    const std::int32_t n = qnEntryPointTable.qn_GetNamedDataInfo(&records, &index);
+    const int code = TypeCodeOf(NameType);
+    const std::string filter = Filter.Ansi();
+    std::vector<std::u16string> kept;
+    // The index lists the records 1 .. n-1 (record 0 is the header) in
+    // name order.
+    for (std::int32_t k = 0; k + 1 < n && records != nullptr && index != nullptr && code >= 0; ++k) {
+        if (index[k] < 1 || index[k] >= n) continue;
+        DirectoryEntry e = EntryAt(records, index[k]);
+        if (code != 0 && e.type != code) continue;
+        if (!filter.empty() &&
+            qnEntryPointTable.qn_SSearch(qnToNarrow(e.name, qnCodePage1252).c_str(), filter.c_str()) != 1)
+            continue;
+        kept.push_back(std::move(e.name));
     }
+    if (kept.empty()) return BoolResult(result, false);
+    if (!result.AllocArray(static_cast<int>(kept.size()), 1)) return &result.SetError(xlerrGettingData);
+    for (std::size_t k = 0; k < kept.size(); ++k) result.Cell(static_cast<int>(k), 0).SetString(kept[k]);
+    return &result;
 }
 
 CXlOper* qnHasAdminRightsImpl(CXlOper& result) {
-    bool admin = false;
-    try {
-        admin = qnEntryPointTable.qnHasAdminRights() != 0;
-    } catch (...) {
-        admin = false;
-    }
-    return BoolResult(result, admin);
+    return BoolResult(result, qnEntryPointTable.qnHasAdminRights() != 0);
 }
 
 }  // namespace

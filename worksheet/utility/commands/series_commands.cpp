@@ -7,6 +7,7 @@
 
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
+#include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -107,22 +108,23 @@ bool DeleteRates(const CXlOper& nameArg, const CXlOper& dates) {
         if (!IsWhole(v) || v < 1 || v > 262143) return false;
         keys.push_back(static_cast<std::int32_t>(v + 1e-14));
     }
-    const std::u16string name = TrimBlanks(TextCell(nameArg));
+    std::u16string name = TextCell(nameArg);
+    qnTrim(name);
     return qnEntryPointTable.qnDeleteRatesFromSeries(name.c_str(), static_cast<std::uint32_t>(keys.size()),
                                                      keys.data()) != 0;
 }
 
 CXlOper* qnCreateSeriesImpl(CXlOper& result, const CXlOper& SeriesInfo) {
-    return RunCommand(result, [&] { return CreateSeries(SeriesInfo); });
+    return BoolResult(result, CreateSeries(SeriesInfo));
 }
 
 CXlOper* qnAddRatesImpl(CXlOper& result, const CXlOper& SeriesName, const CXlOper& NewRateData,
                         const CXlOper& DateForYieldCurve) {
-    return RunCommand(result, [&] { return AddRates(SeriesName, NewRateData, DateForYieldCurve); });
+    return BoolResult(result, AddRates(SeriesName, NewRateData, DateForYieldCurve));
 }
 
 CXlOper* qnDeleteRatesImpl(CXlOper& result, const CXlOper& SeriesName, const CXlOper& RatesToDelete) {
-    return RunCommand(result, [&] { return DeleteRates(SeriesName, RatesToDelete); });
+    return BoolResult(result, DeleteRates(SeriesName, RatesToDelete));
 }
 
 }  // namespace

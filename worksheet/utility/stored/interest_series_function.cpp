@@ -42,14 +42,14 @@ CXlOper* ExhibitResult(CXlOper* error, CXlOper& result) { return error != nullpt
 CXlOper* SeriesInformation(CXlOper& result, const std::u16string& name, short request) {
     void* info = nullptr;
     if (!addin::qnEntryPointTable.qn_SeriesInformation(name.c_str(), &info) || info == nullptr)
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     std::uint16_t bytes = 0;
     std::memcpy(&bytes, static_cast<const std::uint8_t*>(info) + kInformationBytesAt, sizeof bytes);
     if (request == 2) return ExhibitResult(annuity::qnItemInfoExhibit(info, bytes, result), result);  // releases it
     const std::int32_t earliest = LoadInt32(info, kEarliestDateAt);
     const std::int32_t latest = LoadInt32(info, kLatestDateAt);
     addin::qnEntryPointTable.qn_ReleasePooledMemoryPtr(info);
-    if (bytes < kInformationDatesEnd) return CXlOper::RetError(xlerrValue);
+    if (bytes < kInformationDatesEnd) return &result.SetError(xlerrValue);
     return &result.SetInt(request == 3 ? earliest : latest);
 }
 
@@ -68,7 +68,7 @@ CXlOper* FoundRates(CXlOper& result, const char16_t* query, short request) {
     alignas(8) std::array<std::uint8_t, QN_RATE_RECORD_BYTES> record{};
     double shift = 0.0;
     if (!addin::qnEntryPointTable.qn_GetRateFromInterestSeries(query, &shift, record.data()))
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     if (request == 5) return &result.SetInt(LoadInt32(record.data(), kFoundDateAt));
     std::uint32_t bytes = 0;  // the record's own length leads its head
     std::memcpy(&bytes, record.data(), sizeof bytes);
@@ -79,13 +79,13 @@ CXlOper* FoundRates(CXlOper& result, const char16_t* query, short request) {
 CXlOper* NamedSeries(CXlOper& result, const std::u16string& name, std::int32_t requestDate, short searchOperator,
                      double elapsedYears, short request) {
     if (request >= 2 && request <= 4) return SeriesInformation(result, name, request);
-    if (elapsedYears < 0.0) return CXlOper::RetError(xlerrValue);
+    if (elapsedYears < 0.0) return &result.SetError(xlerrValue);
     if (elapsedYears >= 1000.0) elapsedYears = kLargestElapsedYears;
     std::array<char16_t, QN_SERIES_QUERY_UNITS> query{};
-    if (!MakeQuery(name, requestDate, searchOperator, elapsedYears, query)) return CXlOper::RetError(xlerrValue);
+    if (!MakeQuery(name, requestDate, searchOperator, elapsedYears, query)) return &result.SetError(xlerrValue);
     if (request == 0 || request == kNotGiven) return &result.SetString(query.data());
     if (request == 1 || request == 5) return FoundRates(result, query.data(), request);
-    return CXlOper::RetError(xlerrValue);
+    return &result.SetError(xlerrValue);
 }
 
 CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const CXlOper& RequestDate,
@@ -93,20 +93,20 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
                               const CXlOper& RequestArg) {
     const short SearchOperator = CScalarConvertParams<short>("SearchOperator", XLA_DEFAULT_EMPTY, kNotGiven).Convert(SearchOperatorArg);
     const short Request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kNotGiven).Convert(RequestArg);
-    if (SeriesName.IsMissing()) return CXlOper::RetError(xlerrValue);
+    if (SeriesName.IsMissing()) return &result.SetError(xlerrValue);
     const std::int32_t requestDate = Given(RequestDate) ? RequestDate.ToInt() : 0;
     const std::optional<double> elapsed =
         Given(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
     if (SeriesName.IsMulti()) {
         if (requestDate != 0 || SearchOperator != kNotGiven || Request != kNotGiven)
-            return CXlOper::RetError(xlerrValue);
+            return &result.SetError(xlerrValue);
         int callerRows = 0, callerColumns = 0;
         const bool fromCells = XlGetCallerDims(callerRows, callerColumns);
         return qnSeriesRatesExhibit(result, SeriesName, elapsed,
                                     fromCells ? std::optional<int>(callerRows) : std::nullopt);
     }
     if (SeriesName.IsNumber()) return &result.SetNum(SeriesName.GetNum());
-    if (!SeriesName.IsString()) return CXlOper::RetError(xlerrValue);
+    if (!SeriesName.IsString()) return &result.SetError(xlerrValue);
     return NamedSeries(result, SeriesName.GetStringW(), requestDate, SearchOperator, elapsed.value_or(0.0), Request);
 }
 

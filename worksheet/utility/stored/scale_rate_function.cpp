@@ -15,16 +15,16 @@ namespace {
 
 CXlOper* qnScaleRateImpl(CXlOper& result, const CXlOper& Age, const CXlOper& ScaleName, const CXlOper& CalendarYear) {
     const short year = CScalarConvertParams<short>("CalendarYear", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1).Convert(CalendarYear);
-    if (Age.IsMissing() || Age.IsNil() || Age.IsError() || !ScaleName.IsString()) return CXlOper::RetError(xlerrValue);
+    if (Age.IsMissing() || Age.IsNil() || Age.IsError() || !ScaleName.IsString()) return &result.SetError(xlerrValue);
     const int age = Age.ToInt();  // throws on text: the frame answers #VALUE!
-    if (age < INT16_MIN || age > INT16_MAX) return CXlOper::RetError(xlerrValue);
+    if (age < INT16_MIN || age > INT16_MAX) return &result.SetError(xlerrValue);
     const std::u16string name = ScaleName.GetStringW();
     // The year goes twice: as the year and as the retired second year; -2 is
     // the retired blending argument's "not used".
     const double rate = addin::qnEntryPointTable.qn_ScaleRate(static_cast<std::int16_t>(age), name.c_str(),
                                                               year, year, -2.0);
     if (rate == QN_RETIRED_PARAMETER_VALUE) addin::qnWarnRetiredProjectionParams();
-    if (rate < -9998.0) return CXlOper::RetError(xlerrValue);
+    if (rate < -9998.0) return &result.SetError(xlerrValue);
     result.SetNum(rate);
     return &result;
 }

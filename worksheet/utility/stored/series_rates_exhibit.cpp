@@ -28,7 +28,7 @@ CXlOper* PlainList(CXlOper& result, const CXlOper& list, int width, double x, in
     const int rows = list.GetRows();
     const int header = x != 0.0 ? (width == 1 ? 2 : 1) : 0;
     const int resultRows = width == 1 ? std::max(callerRows, rows + 2) : callerRows;
-    if (resultRows < rows + header) return CXlOper::RetError(xlerrValue);
+    if (resultRows < rows + header) return &result.SetError(xlerrValue);
     qnAllocResultArray(result, resultRows, width, CXlOper(u""));
     if (header != 0) WriteHeader(result, width, x);
     CopyRows(result, list, width, 0, header);
@@ -56,17 +56,17 @@ bool IsHeaded(const CXlOper& list) { return list.Cell(0, 0).IsString(); }
 
 CXlOper* qnSeriesRatesExhibit(CXlOper& result, const CXlOper& list, std::optional<double> elapsedYears,
                               std::optional<int> callerRows) {
-    if (elapsedYears && *elapsedYears < 0.0) return CXlOper::RetError(xlerrValue);
+    if (elapsedYears && *elapsedYears < 0.0) return &result.SetError(xlerrValue);
     const double x = elapsedYears.value_or(0.0);
     const int rows = list.GetRows();
-    if (rows < 1 || rows > kLargestListRows) return CXlOper::RetError(xlerrValue);
+    if (rows < 1 || rows > kLargestListRows) return &result.SetError(xlerrValue);
     const int width = std::min(list.GetCols(), 2);
     if (IsHeaded(list)) {
         const std::u16string first = list.Cell(0, 0).GetStringW();
-        if (rows == 1 || first.empty() || first[0] != u'@') return CXlOper::RetError(xlerrValue);
+        if (rows == 1 || first.empty() || first[0] != u'@') return &result.SetError(xlerrValue);
     }
     if (!callerRows) {
-        if (x != 0.0) return CXlOper::RetError(xlerrValue);
+        if (x != 0.0) return &result.SetError(xlerrValue);
         result = list;  // nothing to shift, and no range to size a result for
         return &result;
     }

@@ -42,11 +42,11 @@ void SetNumericItem(CXlOper& result, short item, std::int16_t value) {
 CXlOper* qnTableInfoImpl(CXlOper& result, const CXlOper& TableName, short InfoRequested) {
     addin::CodeSetOf<utility::kQnTableInfoRow, addin::ArgIndex(utility::kQnTableInfoRow, u"InfoRequested")>().Check(
         InfoRequested, "InfoRequested");
-    if (!TableName.IsString()) return CXlOper::RetError(xlerrValue);
+    if (!TableName.IsString()) return &result.SetError(xlerrValue);
     const std::u16string name = TableName.GetStringW();
     std::array<char16_t, kInfoBufferUnits> buffer{};  // zeroed: a set-up that writes nothing reads as empty
     if (!addin::qnEntryPointTable.qn_TableInfo(name.c_str(), InfoRequested, buffer.data(), kInfoBufferUnits))
-        return CXlOper::RetError(xlerrValue);
+        return &result.SetError(xlerrValue);
     if (InfoRequested <= kLastTextItem) {
         buffer.back() = u'\0';
         result.SetString(buffer.data());

@@ -10,8 +10,7 @@ namespace {
 
 std::u16string Trimmed(const CXlOper& text) {
     std::u16string s = text.GetStringW();
-    qnTrimLeft(s);
-    qnTrimRight(s);
+    qnTrim(s);
     return s;
 }
 

@@ -27,25 +27,37 @@ constexpr ArgRow kMixArgs[] = {
     {u"Short", ArgType::ShortInt}, {u"Flag", ArgType::Boolean}, {u"Text", ArgType::String},
 };
 constexpr FunctionRow kMixRow{u"ShellTestMix", 0, u"Echoes its arguments", u"QN Test", 1,
-                              qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, kMixArgs, true};
+                              qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, kMixArgs};
 
 constexpr ArgRow kThrowArgs[] = {{u"Kind", ArgType::Int}};
 constexpr FunctionRow kThrowRow{u"ShellTestThrow", 0, u"Leaves its body as Kind says", u"QN Test", 1,
-                                qn::addin::kThreadSafe, 'B', qn::addin::kEntryBoth, kThrowArgs, true};
+                                qn::addin::kThreadSafe, 'B', qn::addin::kEntryBoth, kThrowArgs,
+                                qn::addin::FailureAnswer::HookText};
+// The same body under each other failure answer a row can declare.
+constexpr FunctionRow ThrowRowAnswering(std::u16string_view name, qn::addin::FailureAnswer answer) {
+    FunctionRow row = kThrowRow;
+    row.name = name;
+    row.failure = answer;
+    return row;
+}
+constexpr FunctionRow kThrowValueRow = ThrowRowAnswering(u"ShellTestThrowValue", qn::addin::FailureAnswer::ErrorValue);
+constexpr FunctionRow kThrowFalseRow = ThrowRowAnswering(u"ShellTestThrowFalse", qn::addin::FailureAnswer::False);
+constexpr FunctionRow kThrowGettingRow =
+    ThrowRowAnswering(u"ShellTestThrowGetting", qn::addin::FailureAnswer::GettingData);
 
 constexpr ListItem kCodes[] = {{0, u"Zero"}, {1, u"One"}};
 constexpr ValueList kCodeList{true, kCodes};
 constexpr ArgRow kWizardArgs[] = {{u"Code", ArgType::Value, 0, {}, {}, &kCodeList}};
 constexpr FunctionRow kWizardRow{u"ShellTestWizard", 0, u"Not calculated in the wizard", u"QN Test", 1,
                                  qn::addin::kThreadSafe | qn::addin::kNoCalcInWizard, 'U',
-                                 qn::addin::kEntryBoth, kWizardArgs, true};
+                                 qn::addin::kEntryBoth, kWizardArgs};
 
 constexpr FunctionRow kRandRow{u"ShellTestRand", 0, u"A volatile number", u"QN Test", 1,
                                qn::addin::kThreadSafe | qn::addin::kVolatile, 'B', qn::addin::kEntry12Only,
-                               {}, true};
+                               {}};
 
 constexpr FunctionRow kCallerRow{u"ShellTestCaller", 0, u"Its calling range", u"QN Test", 1,
-                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}, true};
+                                 qn::addin::kThreadSafe, 'U', qn::addin::kEntryBoth, {}};
 
 // The type texts the descriptors give Excel are the rows' own.
 static_assert(qn::addin::MakeTypeText(kMixRow, true).View() == "UQBJIAC%$");
@@ -127,6 +139,9 @@ double RandImpl() { return qnEntryPointTable_vn(); }
 
 QN_WORKSHEET_FUNCTION(ShellTestMix, shelltest::kMixRow, shelltest::MixImpl)
 QN_WORKSHEET_FUNCTION(ShellTestThrow, shelltest::kThrowRow, shelltest::ThrowImpl)
+QN_WORKSHEET_FUNCTION(ShellTestThrowValue, shelltest::kThrowValueRow, shelltest::ThrowImpl)
+QN_WORKSHEET_FUNCTION(ShellTestThrowFalse, shelltest::kThrowFalseRow, shelltest::ThrowImpl)
+QN_WORKSHEET_FUNCTION(ShellTestThrowGetting, shelltest::kThrowGettingRow, shelltest::ThrowImpl)
 QN_WORKSHEET_FUNCTION(ShellTestWizard, shelltest::kWizardRow, shelltest::WizardImpl)
 QN_WORKSHEET_FUNCTION(ShellTestRand, shelltest::kRandRow, shelltest::RandImpl)
 QN_WORKSHEET_FUNCTION(ShellTestCaller, shelltest::kCallerRow, shelltest::CallerImpl)
@@ -150,6 +165,10 @@ CXlFunctionDescriptor g_descriptors[] = {
     Describe("ShellTestMix_4", "ShellTestMix_12", "RPBJIAC", "UQBJIAC%$", u"ShellTestMix",
              u"Value,Number,Whole,Short,Flag,Text", u"a\0b\0c\0d\0e\0f\0"),
     Describe("ShellTestThrow_4", "ShellTestThrow_12", "PJ", "QJ$", u"ShellTestThrow", u"Kind", u"k\0"),
+    Describe("ShellTestThrowValue_4", "ShellTestThrowValue_12", "PJ", "QJ$", u"ShellTestThrowValue", u"Kind", u"k\0"),
+    Describe("ShellTestThrowFalse_4", "ShellTestThrowFalse_12", "PJ", "QJ$", u"ShellTestThrowFalse", u"Kind", u"k\0"),
+    Describe("ShellTestThrowGetting_4", "ShellTestThrowGetting_12", "PJ", "QJ$", u"ShellTestThrowGetting", u"Kind",
+             u"k\0"),
     Describe("ShellTestWizard_4", "ShellTestWizard_12", "RP", "UQ$", u"ShellTestWizard", u"Code", u"c\0"),
     Describe("ShellTestCaller_4", "ShellTestCaller_12", "R", "U$", u"ShellTestCaller", u"", u""),
     Describe("0", "ShellTestRand_12", nullptr, "Q$!", u"ShellTestRand", u"", u""),
