@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace layout = qn::core::layout;
 using qn::core::detail::Checked;
 using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
@@ -52,17 +53,19 @@ double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, c
         if constexpr (Detail) {
             double* r = qnDetailRow(detail, k);
             const double t = it.Time();
-            r[0] = t;
-            r[1] = s.age + t;
-            r[2] = payment * invM;
-            r[3] = p;
-            r[4] = it.V();
-            r[5] = term * invM;
+            using namespace layout::single_life;
+            r[kTime] = t;
+            r[kAge] = s.age + t;
+            r[kPayment] = payment * invM;
+            r[kSurvival] = p;
+            r[kDiscount] = it.V();
+            r[kPaymentValue] = term * invM;
         }
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnSingleAnnuityColumns, 4, vLast);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -162,20 +165,21 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         if constexpr (Detail) {
             double* r = qnDetailRow(detail, k);
             const double t = it.Time();
-            r[0] = t;
-            r[1] = s1.age + t;
-            r[2] = s2.age + t;
-            r[3] = (isLast ? W : 1.0) * it.Cola() * invM;
-            r[4] = p1;
-            r[5] = p2;
-            r[6] = it.V();
-            r[7] = term * invM;
+            using namespace layout::joint_life;
+            r[kTime] = t;
+            r[kAge1] = s1.age + t;
+            r[kAge2] = s2.age + t;
+            r[kPayment] = (isLast ? W : 1.0) * it.Cola() * invM;
+            r[kSurvival1] = p1;
+            r[kSurvival2] = p2;
+            r[kDiscount] = it.V();
+            r[kPaymentValue] = term * invM;
         }
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointAnnuityColumns, 6, vLast);
+    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointAnnuityColumns, layout::joint_life::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -291,22 +295,24 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
         if constexpr (Detail) {
             double* r = qnDetailRow(detail, k);
             const double t = it.Time();
-            r[0] = t;
-            r[1] = s1.age + t;
-            r[2] = s2.age + t;
-            r[3] = ct1 * share * invM;
-            r[4] = ct2 * share * invM;
-            r[5] = U * share * invM;
-            r[6] = a1;
-            r[7] = a2;
-            r[8] = a12;
-            r[9] = it.V();
-            r[10] = term * invM;
+            using namespace layout::joint_survivor;
+            r[kTime] = t;
+            r[kAge1] = s1.age + t;
+            r[kAge2] = s2.age + t;
+            r[kLife1Payment] = ct1 * share * invM;
+            r[kLife2Payment] = ct2 * share * invM;
+            r[kJointPayment] = U * share * invM;
+            r[kLife1Survival] = a1;
+            r[kLife2Survival] = a2;
+            r[kJointSurvival] = a12;
+            r[kDiscount] = it.V();
+            r[kPaymentValue] = term * invM;
         }
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, 9, vLast);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, layout::joint_survivor::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -329,28 +335,35 @@ double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const q
         if constexpr (Detail) {
             double* r = qnDetailRow(detail, k);
             const double t = it.Time();
-            r[0] = t;
-            r[1] = age1 + t;
             if constexpr (Family == CertainFamily::Single) {
-                r[2] = payment * invM;
-                r[3] = weight1;
-                r[4] = it.V();
-                r[5] = term * invM;
+                using namespace layout::single_life;
+                r[kTime] = t;
+                r[kAge] = age1 + t;
+                r[kPayment] = payment * invM;
+                r[kSurvival] = weight1;
+                r[kDiscount] = it.V();
+                r[kPaymentValue] = term * invM;
             } else if constexpr (Family == CertainFamily::Joint) {
-                r[2] = age2 + t;
-                r[3] = payment * invM;
-                r[4] = weight1;
-                r[5] = weight2;
-                r[6] = it.V();
-                r[7] = term * invM;
+                using namespace layout::joint_life;
+                r[kTime] = t;
+                r[kAge1] = age1 + t;
+                r[kAge2] = age2 + t;
+                r[kPayment] = payment * invM;
+                r[kSurvival1] = weight1;
+                r[kSurvival2] = weight2;
+                r[kDiscount] = it.V();
+                r[kPaymentValue] = term * invM;
             } else {
-                r[2] = age2 + t;
-                r[3] = ct1 * payment * invM;
-                r[4] = ct2 * payment * invM;
-                r[5] = (1.0 - ct1 - ct2) * payment * invM;
-                r[6] = r[7] = r[8] = product;
-                r[9] = it.V();
-                r[10] = term * invM;
+                using namespace layout::joint_survivor;
+                r[kTime] = t;
+                r[kAge1] = age1 + t;
+                r[kAge2] = age2 + t;
+                r[kLife1Payment] = ct1 * payment * invM;
+                r[kLife2Payment] = ct2 * payment * invM;
+                r[kJointPayment] = (1.0 - ct1 - ct2) * payment * invM;
+                r[kLife1Survival] = r[kLife2Survival] = r[kJointSurvival] = product;
+                r[kDiscount] = it.V();
+                r[kPaymentValue] = term * invM;
             }
         }
         if (!it.Next()) break;

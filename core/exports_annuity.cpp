@@ -332,7 +332,8 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
     qnPaymentIterator it(interest, cola, schedule, immediate);
     const std::int32_t count = it.Remaining();
     if (detail != nullptr) {
-        if (!qnDetailBegin(detail, 4, count, schedule.lastPaymentTime, interest, immediate)) return F;
+        if (!qnDetailBegin(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, interest, immediate))
+            return F;
         detail->rowCount = count;
     }
     const double share = 1.0 / m;
@@ -345,10 +346,11 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
         sum += value;
         if (detail != nullptr) {
             double* row = qnDetailRow(detail, k);
-            row[0] = it.Time();
-            row[1] = payment;
-            row[2] = it.V();
-            row[3] = value;
+            using namespace layout::certain;
+            row[kTime] = it.Time();
+            row[kPayment] = payment;
+            row[kDiscount] = it.V();
+            row[kPaymentValue] = value;
         }
     } while (it.Next());
     return std::isfinite(sum) ? sum : F;

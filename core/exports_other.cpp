@@ -17,6 +17,7 @@
 #include "platform/win/clock.h"
 #include "runtime/date_text.h"
 #include "runtime/digest.h"
+#include "runtime/memory_pool.h"
 #include "runtime/text.h"
 #include "tables/series_prepare.h"
 
@@ -74,17 +75,6 @@ std::uint64_t Step(std::uint64_t z, int q, int s, int k, int r) {
 }
 
 // ------------------------------------------------------------- year tables
-
-// Rows of a detail record, returned to its pool on every path.
-struct DetailLease {
-    explicit DetailLease(std::int32_t m) : record(AcquireDetailMemory(m)) {}
-    ~DetailLease() {
-        if (record != nullptr) ReleaseDetailMemory(record);
-    }
-    DetailLease(const DetailLease&) = delete;
-    DetailLease& operator=(const DetailLease&) = delete;
-    qnDetailRecord* record;
-};
 
 qn::core::detail::YearColumns TableColumns(double* out) { return {out, out + kTableYears, 1}; }
 
@@ -147,13 +137,13 @@ QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestR
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(PointCount) + 2);
         if (!qn_PrepareCOLASeries(Points, static_cast<std::uint16_t>(PointCount), 2, cola.data(), 0.0)) return 0;
-        DetailLease lease(PPY);
-        if (lease.record == nullptr) return 0;
-        lease.record->request = -2;
-        const double V = qnx_ac(YearsPaid, PPY, interest, cola.data(), IsImmediate != 0, lease.record);
+        qnDetailMemory lease(PPY);
+        if (!lease) return 0;
+        lease->request = -2;
+        const double V = qnx_ac(YearsPaid, PPY, interest, cola.data(), IsImmediate != 0, lease.get());
         if (V == qnFailureValue) return 0;
         double table[2 * kTableYears] = {};
-        if (!qn::core::detail::FoldDetailIntoYears(*lease.record, V, 1.0, IsImmediate != 0, TableColumns(table)))
+        if (!qn::core::detail::FoldDetailIntoYears(*lease.get(), V, 1.0, IsImmediate != 0, TableColumns(table)))
             return 0;
         std::memcpy(Out, table, sizeof table);
         return 1;
@@ -175,14 +165,14 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
         qnRateSchedule interest[2] = {{0.0, rate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(pointCount) + 2);
         if (!qn_PrepareCOLASeries(points, static_cast<std::uint16_t>(pointCount), 2, cola.data(), 0.0)) return 0;
-        DetailLease lease(m);
-        if (lease.record == nullptr) return 0;
-        lease.record->request = -2;
+        qnDetailMemory lease(m);
+        if (!lease) return 0;
+        lease->request = -2;
         const double V = qnx_mnaxc(age, deferral, certain, paid, m, interest, name.c_str(), mode, selectAge,
-                                   cola.data(), immediate, lease.record);
+                                   cola.data(), immediate, lease.get());
         if (V == qnFailureValue) return 0;
         double table[2 * kTableYears] = {};
-        if (!qn::core::detail::FoldDetailIntoYears(*lease.record, V, 1.0, immediate, TableColumns(table))) return 0;
+        if (!qn::core::detail::FoldDetailIntoYears(*lease.get(), V, 1.0, immediate, TableColumns(table))) return 0;
         std::memcpy(out, table, sizeof table);
         return 1;
     } catch (...) {

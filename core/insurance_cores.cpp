@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace layout = qn::core::layout;
 using qn::core::detail::Checked;
 using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
@@ -142,9 +143,25 @@ template <bool Detail>
 double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1) {
     if constexpr (!Detail) return nullptr;
     double* r = qnDetailRow(detail, k);
-    r[0] = it.Time() + it.Period();
-    r[1] = age1 + it.Time();
+    // The two-life layouts begin as the one-life layout does.
+    static_assert(layout::two_life_insurance::kTimeAtEnd == layout::life_insurance::kTimeAtEnd &&
+                  layout::two_life_insurance::kAge1 == layout::life_insurance::kAge);
+    r[layout::life_insurance::kTimeAtEnd] = it.Time() + it.Period();
+    r[layout::life_insurance::kAge] = age1 + it.Time();
     return r;
+}
+
+// A row of the two-life layout: the common head, the second age and the
+// period's charge and values.
+inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1, double age2,
+                       double probability, double term) {
+    using namespace layout::two_life_insurance;
+    double* r = RowHead<true>(detail, k, it, age1);
+    r[kAge2] = age2 + it.Time();
+    r[kAmount] = it.Cola();
+    r[kMortalityCharge] = probability;
+    r[kDiscount] = it.VNext();
+    r[kBenefitValue] = term;
 }
 
 template <bool Detail>
@@ -167,15 +184,17 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         sum += term;
         if constexpr (Detail) {
             double* r = RowHead<true>(detail, k, it, s.age);
-            r[2] = it.Cola();
-            r[3] = probability;
-            r[4] = it.VNext();
-            r[5] = term;
+            using namespace layout::life_insurance;
+            r[kAmount] = it.Cola();
+            r[kMortalityCharge] = probability;
+            r[kDiscount] = it.VNext();
+            r[kBenefitValue] = term;
         }
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, 4, vEnd);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount, vEnd);
     return sum;
 }
 
@@ -205,19 +224,13 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         const double probability = (p1 * p2 - q1 * q2) * e;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) {
-            double* r = RowHead<true>(detail, k, it, s1.age);
-            r[2] = s2.age + it.Time();
-            r[3] = it.Cola();
-            r[4] = probability;
-            r[5] = it.VNext();
-            r[6] = term;
-        }
+        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointInsuranceColumns, 5, vEnd);
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount, vEnd);
     return sum;
 }
 
@@ -251,19 +264,14 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         const double probability = (1.0 - r2 * p2) * die1 * e1 + (1.0 - r1 * p1) * die2 * e2 + die1 * die2 * e12;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) {
-            double* r = RowHead<true>(detail, k, it, s1.age);
-            r[2] = s2.age + it.Time();
-            r[3] = it.Cola();
-            r[4] = probability;
-            r[5] = it.VNext();
-            r[6] = term;
-        }
+        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
-    // Columns 7 to 10 of this layout are never written.
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, 7, 5, vEnd);
+    // The columns past the joint layout's are never written.
+    if constexpr (Detail)
+        ClearAfterLast(detail, last + 1, layout::two_life_insurance::kColumns, layout::two_life_insurance::kDiscount,
+                       vEnd);
     return sum;
 }
 

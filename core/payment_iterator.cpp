@@ -81,41 +81,45 @@ double* ZeroRecord(qnDetailRecord* detail, std::int32_t columns, bool immediate)
 double qnPaymentIterator::ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
                                      qnDetailRecord* detail) {
     SkipAll();
-    double* row = ZeroRecord(detail, 7, immediate);
+    // The one-life insurance record shares these columns.
+    using namespace qn::core::layout::single_life;
+    double* row = ZeroRecord(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
     const double period = 1.0 / m;
-    row[0] = startAge - age;
-    row[1] = startAge;
-    row[2] = term < period ? cola_ * term : cola_ / m;
-    row[4] = v_;
-    row[6] = 1.0;
+    row[kTime] = startAge - age;
+    row[kAge] = startAge;
+    row[kPayment] = term < period ? cola_ * term : cola_ / m;
+    row[kDiscount] = v_;
+    row[kColumns] = 1.0;  // the yearly discount column
     return 0.0;
 }
 
 double qnPaymentIterator::ZeroJoint(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
                                     qnDetailRecord* detail) {
     SkipAll();
-    double* row = ZeroRecord(detail, 9, immediate);
+    using namespace qn::core::layout::joint_life;
+    double* row = ZeroRecord(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
-    row[0] = startAge1 - age1;
-    row[1] = startAge1;
-    row[2] = startAge2;
-    row[3] = cola_ / m;
-    row[6] = v_;
-    row[8] = 1.0;
+    row[kTime] = startAge1 - age1;
+    row[kAge1] = startAge1;
+    row[kAge2] = startAge2;
+    row[kPayment] = cola_ / m;
+    row[kDiscount] = v_;
+    row[kColumns] = 1.0;
     return 0.0;
 }
 
 double qnPaymentIterator::ZeroTwoLifeInsurance(double age1, double startAge1, double startAge2, std::int32_t m,
                                                bool immediate, qnDetailRecord* detail) {
     SkipAll();
-    double* row = ZeroRecord(detail, 8, immediate);
+    using namespace qn::core::layout::two_life_insurance;
+    double* row = ZeroRecord(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
-    row[0] = startAge1 - age1 + 1.0 / m;
-    row[1] = startAge1;
-    row[2] = startAge2;
-    row[3] = cola_;
-    row[7] = 1.0;
+    row[kTimeAtEnd] = startAge1 - age1 + 1.0 / m;
+    row[kAge1] = startAge1;
+    row[kAge2] = startAge2;
+    row[kAmount] = cola_;
+    row[kColumns] = 1.0;
     return 0.0;
 }
 
@@ -123,16 +127,17 @@ double qnPaymentIterator::ZeroLastSurvivor(double age1, double startAge1, double
                                            double continueTo2, std::int32_t m, bool immediate,
                                            qnDetailRecord* detail) {
     SkipAll();
-    double* row = ZeroRecord(detail, 12, immediate);
+    using namespace qn::core::layout::joint_survivor;
+    double* row = ZeroRecord(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
-    row[0] = startAge1 - age1;
-    row[1] = startAge1;
-    row[2] = startAge2;
-    row[3] = continueTo1 * cola_ / m;
-    row[4] = continueTo2 * cola_ / m;
-    row[5] = (1.0 - continueTo1 - continueTo2) * cola_ / m;
-    row[9] = v_;
-    row[11] = 1.0;
+    row[kTime] = startAge1 - age1;
+    row[kAge1] = startAge1;
+    row[kAge2] = startAge2;
+    row[kLife1Payment] = continueTo1 * cola_ / m;
+    row[kLife2Payment] = continueTo2 * cola_ / m;
+    row[kJointPayment] = (1.0 - continueTo1 - continueTo2) * cola_ / m;
+    row[kDiscount] = v_;
+    row[kColumns] = 1.0;
     return 0.0;
 }
 

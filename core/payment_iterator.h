@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/calc_constants.h"
+#include "core/detail_layouts.h"
 #include "core/payment_schedule.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -138,13 +139,14 @@ private:
     double deferral_ = 0.0;
 };
 
-// Column counts of the calculation families.
-inline constexpr std::int32_t qnSingleAnnuityColumns = 6;
-inline constexpr std::int32_t qnJointAnnuityColumns = 8;
-inline constexpr std::int32_t qnLastSurvivorAnnuityColumns = 11;
-inline constexpr std::int32_t qnSingleInsuranceColumns = 6;
-inline constexpr std::int32_t qnJointInsuranceColumns = 7;
-inline constexpr std::int32_t qnLastSurvivorInsuranceColumns = 11;
+// Column counts of the calculation families (core/detail_layouts.h).
+inline constexpr std::int32_t qnSingleAnnuityColumns = qn::core::layout::single_life::kColumns;
+inline constexpr std::int32_t qnJointAnnuityColumns = qn::core::layout::joint_life::kColumns;
+inline constexpr std::int32_t qnLastSurvivorAnnuityColumns = qn::core::layout::joint_survivor::kColumns;
+inline constexpr std::int32_t qnSingleInsuranceColumns = qn::core::layout::life_insurance::kColumns;
+inline constexpr std::int32_t qnJointInsuranceColumns = qn::core::layout::two_life_insurance::kColumns;
+inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
+    qn::core::layout::two_life_insurance::kLastSurvivorColumns;
 
 // Doubles the rows of a detail record can hold.
 std::int64_t qnDetailCapacity(const qnDetailRecord* detail);

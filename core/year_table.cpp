@@ -4,24 +4,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/detail_layouts.h"
 #include "runtime/calc_constants.h"
 
 namespace qn::core::detail {
 
 namespace {
 
-constexpr int kTime = 0;
+namespace certain = layout::certain;
+namespace single_life = layout::single_life;
+static_assert(certain::kTime == single_life::kTime);
+constexpr int kTime = single_life::kTime;
+// Each row is followed by the yearly discount column.
+constexpr std::int32_t kCertainWidth = certain::kColumns + 1, kSingleLifeWidth = single_life::kColumns + 1;
 
-// The rows of a single-life annuity (time, age, payment, survival,
-// discount, value) or of an annuity certain (time, payment, discount,
-// value), each followed by the yearly discount column.
+// The rows of a single-life annuity or of an annuity certain.
 struct Rows {
     const qnDetailRecord& d;
     const double* Row(std::int32_t i) const { return d.rows + static_cast<std::int64_t>(i) * d.valuesPerRow; }
     double V(std::int32_t year) const { return Row(year)[d.valuesPerRow - 1]; }
-    bool Certain() const { return d.valuesPerRow == 5; }
-    double Expected(const double* r) const { return Certain() ? r[1] : r[3] * r[2]; }
-    double Value(const double* r) const { return Certain() ? r[3] : r[5]; }
+    bool Certain() const { return d.valuesPerRow == kCertainWidth; }
+    double Expected(const double* r) const {
+        return Certain() ? r[certain::kPayment] : r[single_life::kSurvival] * r[single_life::kPayment];
+    }
+    double Value(const double* r) const {
+        return Certain() ? r[certain::kPaymentValue] : r[single_life::kPaymentValue];
+    }
 };
 
 }  // namespace
@@ -36,7 +44,8 @@ std::int32_t PaymentYear(double t, bool immediate) {
 
 bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate,
                          YearColumns out) {
-    if (detail.rows == nullptr || detail.rowCount <= 0 || (detail.valuesPerRow != 5 && detail.valuesPerRow < 7))
+    if (detail.rows == nullptr || detail.rowCount <= 0 ||
+        (detail.valuesPerRow != kCertainWidth && detail.valuesPerRow < kSingleLifeWidth))
         return false;
     const Rows rows{detail};
     // The rows leave out what the value applies to all of them (the

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/detail_layouts.h"
 #include "core/exports_conventions.h"
 #include "core/payment_iterator.h"
 #include "runtime/memory_pool.h"
@@ -318,13 +319,14 @@ TEST_F(ExportsTest, PaymentsBegunInThePast) {
 }
 
 TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
+    namespace certain = qn::core::layout::certain;
     struct Case {
         const char* what;
         std::function<double(qnDetailRecord*)> call;
         int valueColumn;
     } cases[] = {
         {"ax", [](qnDetailRecord* r) { return qn_ax(65, 1, i5, T, -1, 0.0, false, r); }, -1},
-        {"ac", [](qnDetailRecord* r) { return qn_ac(2.5, 1, i5, 0.0, false, r); }, 3},
+        {"ac", [](qnDetailRecord* r) { return qn_ac(2.5, 1, i5, 0.0, false, r); }, certain::kPaymentValue},
         {"AAx", [](qnDetailRecord* r) { return qn_AAx(65, 1, i5, T, -1, 0.0, r); }, -1},
     };
     for (const auto& c : cases) {
@@ -342,8 +344,8 @@ TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
             for (int k = 0; k < record->rowCount; ++k) sum += qnDetailRow(record, k)[c.valueColumn];
             EXPECT_NEAR(sum, value, 1e-12) << c.what;
             EXPECT_EQ(record->rowCount, 3);
-            EXPECT_EQ(qnDetailRow(record, 2)[1], 0.5);           // the last payment is half
-            EXPECT_NEAR(qnDetailRow(record, 1)[4], v, 1e-15);   // the yearly discount column
+            EXPECT_EQ(qnDetailRow(record, 2)[certain::kPayment], 0.5);      // the last payment is half
+            EXPECT_NEAR(qnDetailRow(record, 1)[certain::kColumns], v, 1e-15);  // the yearly discount column
         }
     }
     // Beyond the end of the table: one row and the value 0.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/detail_layouts.h"
 #include "engine_fixture.h"
 #include "runtime/memory_pool.h"
 
@@ -121,22 +122,23 @@ TEST(TwoLifeInsuranceCores, ModesScaleByOneLifesDeferralSurvival) {
 }
 
 TEST(InsuranceDetail, RowsAndTiming) {
+    using namespace qn::core::layout::life_insurance;
     qnDetailMemory detail(12);
     Args a = Make(65, 0, 10, 12, 0.05);
     a.detail = detail.get();
     const double value = SingleInsurance(Makeham(), a);
-    ASSERT_EQ(detail->valuesPerRow, 6);
+    ASSERT_EQ(detail->valuesPerRow, kColumns);
     ASSERT_EQ(detail->rowCount, 121);
     EXPECT_EQ(detail->timing, 1);
     double sum = 0;
-    for (int k = 0; k < 121; ++k) sum += qnDetailRow(detail.get(), k)[5];
+    for (int k = 0; k < 121; ++k) sum += qnDetailRow(detail.get(), k)[kBenefitValue];
     EXPECT_NEAR(sum, value, 1e-15);
     const double* row = qnDetailRow(detail.get(), 0);
-    EXPECT_NEAR(row[0], 1.0 / 12, 1e-15);  // end of the period
-    EXPECT_EQ(row[1], 65.0);               // age at its beginning
-    EXPECT_NEAR(row[4], std::pow(1.05, -1.0 / 12), 1e-13);
-    EXPECT_EQ(qnDetailRow(detail.get(), 120)[3], 0.0);  // the whole term leaves an empty last period
-    EXPECT_EQ(qnDetailRow(detail.get(), 121)[4], qnDetailRow(detail.get(), 120)[4]);
+    EXPECT_NEAR(row[kTimeAtEnd], 1.0 / 12, 1e-15);  // end of the period
+    EXPECT_EQ(row[kAge], 65.0);                     // age at its beginning
+    EXPECT_NEAR(row[kDiscount], std::pow(1.05, -1.0 / 12), 1e-13);
+    EXPECT_EQ(qnDetailRow(detail.get(), 120)[kMortalityCharge], 0.0);  // the whole term leaves an empty last period
+    EXPECT_EQ(qnDetailRow(detail.get(), 121)[kDiscount], qnDetailRow(detail.get(), 120)[kDiscount]);
 
     qnDetailMemory two(12);
     a.detail = two.get();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/detail_layouts.h"
 #include "engine_fixture.h"
 #include "runtime/memory_pool.h"
 
@@ -86,19 +87,21 @@ TEST(PaymentIterator, ZeroRecords) {
     qnPaymentIterator it(r.interest, r.cola, s, false);
     EXPECT_EQ(it.ZeroSingle(64, 65, 300, 12, false, detail.get()), 0.0);
     EXPECT_EQ(detail->rowCount, 1);
-    EXPECT_EQ(detail->valuesPerRow, 7);
+    namespace single = qn::core::layout::single_life;
+    namespace survivor = qn::core::layout::joint_survivor;
+    EXPECT_EQ(detail->valuesPerRow, single::kColumns + 1);  // and the yearly discount column
     const double* row = detail->rows;
-    EXPECT_EQ(row[0], 1.0);
-    EXPECT_EQ(row[1], 65.0);
-    EXPECT_NEAR(row[2], 1.0 / 12, 1e-15);
-    EXPECT_NEAR(row[4], 1 / 1.05, 1e-14);
-    EXPECT_EQ(row[6], 1.0);
-    EXPECT_EQ(row[7 + 6], 1.0);
+    EXPECT_EQ(row[single::kTime], 1.0);
+    EXPECT_EQ(row[single::kAge], 65.0);
+    EXPECT_NEAR(row[single::kPayment], 1.0 / 12, 1e-15);
+    EXPECT_NEAR(row[single::kDiscount], 1 / 1.05, 1e-14);
+    EXPECT_EQ(row[single::kColumns], 1.0);
+    EXPECT_EQ(row[2 * single::kColumns + 1], 1.0);  // the marker closing row 1
     qnPaymentIterator ls(r.interest, r.cola, s, false);
     ls.ZeroLastSurvivor(64, 65, 62, 0.5, 0.25, 12, false, detail.get());
-    EXPECT_EQ(detail->valuesPerRow, 12);
-    EXPECT_NEAR(row[5], 0.25 / 12, 1e-15);
-    EXPECT_EQ(row[12 + 11], 1.0);
+    EXPECT_EQ(detail->valuesPerRow, survivor::kColumns + 1);
+    EXPECT_NEAR(row[survivor::kJointPayment], 0.25 / 12, 1e-15);
+    EXPECT_EQ(row[2 * survivor::kColumns + 1], 1.0);
     qnPaymentIterator none(r.interest, r.cola, s, false);
     EXPECT_EQ(none.ZeroJoint(64, 65, 62, 12, false, nullptr), 0.0);
 }

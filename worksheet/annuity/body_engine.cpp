@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "worksheet/annuity/body_dates.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/rate_arguments.h"
@@ -168,32 +168,26 @@ class ExhibitCall {
 public:
     ExhibitCall(std::int16_t request, std::int32_t frequency, CXlOper& result)
         : request_(request), result_(result),
-          detail_(qn::addin::qnEntryPointTable.AcquireDetailMemory(frequency > 0 ? frequency : 1)) {
+          detail_(qn::addin::PooledDetail::Acquire(frequency > 0 ? frequency : 1)) {
         // The stacked certain exhibit is built from the yearly record.
-        if (detail_ != nullptr) detail_->request = request == -4 ? -2 : request;
+        if (detail_) detail_->request = request == -4 ? -2 : request;
     }
-    ~ExhibitCall() {
-        if (detail_ != nullptr) qn::addin::qnEntryPointTable.ReleaseDetailMemory(detail_);
-    }
-    ExhibitCall(const ExhibitCall&) = delete;
-    ExhibitCall& operator=(const ExhibitCall&) = delete;
 
-    qnDetailRecord* Detail() const { return detail_; }
+    qnDetailRecord* Detail() const { return detail_.get(); }
     bool Shown() const { return shown_; }
     // Hands the record to the dispatcher while the schedules still live.
-    void Show(std::uint8_t kind, double value, const qnRateSchedule* interest, std::int32_t frequency) {
-        qnDetailRecord* handed = detail_;
-        detail_ = nullptr;
+    void Show(ExhibitKind kind, double value, const qnRateSchedule* interest, std::int32_t frequency) {
+        qnDetailRecord* handed = detail_.Release();
         shown_ = true;
         if (std::isnan(value)) value = kFailureValue;
-        if (qnShowDetailExhibit(kind, request_, handed, value, result_, interest, frequency) != nullptr)
+        if (qnShowDetailExhibit(KindCode(kind), request_, handed, value, result_, interest, frequency) != nullptr)
             result_.SetError(xlerrValue);
     }
 
 private:
     std::int16_t request_;
     CXlOper& result_;
-    qnDetailRecord* detail_;
+    qn::addin::PooledDetail detail_;
     bool shown_ = false;
 };
 

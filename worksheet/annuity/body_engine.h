@@ -14,6 +14,7 @@
 
 #include "runtime/rate_schedule.h"
 #include "platform/toolkit/xloper.h"
+#include "worksheet/annuity/exhibit_kind.h"
 
 struct qnDetailRecord;
 
@@ -46,7 +47,7 @@ enum Request : std::int16_t {
 };
 
 struct BodyDescription {
-    std::uint8_t kind;    // exhibit kind 0..40
+    ExhibitKind kind;     // what its exhibits show
     std::uint8_t lives;   // 0 certain, 1 or 2 lives
     bool hasFrequency;    // PPY or PayMode (1..366)
     std::array<TermRule, kTermCount> terms;

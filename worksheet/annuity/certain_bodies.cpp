@@ -18,7 +18,7 @@ constexpr TermRule kPaidAfterDeferral{TermFrom::DeferralEnd, BelowZero::Refused,
 constexpr TermRule kDeferral{TermFrom::Valuation, BelowZero::Keep};
 constexpr TermRule kNone{};
 
-constexpr BodyDescription Certain(std::uint8_t kind, TermRule toPayment, TermRule deferred, TermRule paid,
+constexpr BodyDescription Certain(ExhibitKind kind, TermRule toPayment, TermRule deferred, TermRule paid,
                                   double (*core)(const A&)) {
     BodyDescription d{};
     d.kind = kind;
@@ -31,7 +31,7 @@ constexpr BodyDescription Certain(std::uint8_t kind, TermRule toPayment, TermRul
 }
 
 BodyDescription Vn() {
-    BodyDescription d = Certain(0, kTimeOfPayment, kNone, kNone, [](const A& a) {
+    BodyDescription d = Certain(ExhibitKind::vn, kTimeOfPayment, kNone, kNone, [](const A& a) {
         return qnEntryPointTable.qnx_vn(a.term[kToPayment], a.interest, a.cola, a.detail);
     });
     // Without a valuation date a date is a number of years (and too many).
@@ -41,7 +41,7 @@ BodyDescription Vn() {
 }
 
 BodyDescription Ac() {
-    BodyDescription d = Certain(1, kNone, kNone, kCertainPaid, [](const A& a) {
+    BodyDescription d = Certain(ExhibitKind::ac, kNone, kNone, kCertainPaid, [](const A& a) {
         return qnEntryPointTable.qnx_ac(a.term[kPaid], static_cast<std::int16_t>(a.frequency), a.interest, a.cola,
                                         a.immediate, a.detail);
     });
@@ -50,7 +50,7 @@ BodyDescription Ac() {
 }
 
 BodyDescription Nac() {
-    BodyDescription d = Certain(2, kNone, kDeferral, kPaidAfterDeferral, [](const A& a) {
+    BodyDescription d = Certain(ExhibitKind::nac, kNone, kDeferral, kPaidAfterDeferral, [](const A& a) {
         return qnEntryPointTable.qnx_nac(a.term[kDeferred], a.term[kPaid], static_cast<std::int16_t>(a.frequency),
                                          a.interest, a.cola, a.immediate, a.detail);
     });

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-#include "addin/entry_points.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
 #include "worksheet/annuity/single_equivalent_rate.h"
@@ -9,11 +9,9 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-using qn::addin::qnEntryPointTable;
-
-// Record columns of a certain annuity.
-constexpr int kTime = 0, kPayment = 1, kDiscount = 2, kPresentValue = 3;
+using namespace qn::core::layout::certain;
 const char16_t* const kPaymentHeaders[] = {u"Time", u"Payment", u"Interest Discount", u"Present Value of Payment"};
+static_assert(std::size(kPaymentHeaders) == kColumns);
 const char16_t* const kSummaryHeaders[] = {u"Year", u"Weighted Time of Payments", u"Payments", u"Present Value"};
 
 // The stacked exhibit: cash flows in rows 0..149, values from row 150.
@@ -46,17 +44,11 @@ std::int32_t PeriodCount(const qnDetailRecord* d, int perYear) {
     return perYear == 1 ? static_cast<std::int32_t>(std::trunc(t)) + 1 : qnExhibitPeriod(t, 4, d->timing != 0) + 1;
 }
 
-void SizeText(CXlOper& result, int rows, int columns) {
-    char16_t text[64] = {};
-    qnEntryPointTable.qn_ExhibitSizeStr(rows, columns, text);
-    result.SetString(text);
-}
-
 void PaymentDetail(const char16_t* title, int callerRows, const qnDetailRecord* d, double value, CXlOper& result) {
-    AllocExhibit(result, std::max(d->rowCount + 3, callerRows), 4, CXlOper(u""));
-    PutDetailHeading(result, title, value, kPaymentHeaders, 4);
+    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), kColumns, CXlOper(u""));
+    PutDetailHeading(result, title, value, kPaymentHeaders, kColumns);
     for (std::int32_t k = 0; k < d->rowCount; ++k)
-        for (int j = 0; j < 4; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
+        for (int j = 0; j < kColumns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
 }
 
 // Requests 2 and 3.
@@ -66,7 +58,7 @@ void Summary(const char16_t* title, int rows, int columns, int perYear, const qn
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0), count = PeriodCount(d, perYear);
     const double step = 1.0 / perYear;
-    AllocExhibit(result, rows, columns, CXlOper(u""));
+    qnAllocResultArray(result, rows, columns, CXlOper(u""));
     PutDetailHeading(result, title, value, kSummaryHeaders, 4);
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
@@ -116,7 +108,7 @@ std::int32_t CashFlow(int valueRow, int perYear, const qnDetailRecord* d, double
 
 void AnnualCashFlow(int rows, int columns, const qnDetailRecord* d, double value, CXlOper& result,
                     const qnRateSchedule* interest) {
-    AllocExhibit(result, rows, columns, CXlOper(0.0));
+    qnAllocResultArray(result, rows, columns, CXlOper(0.0));
     const std::int32_t lastPaying = CashFlow(0, 1, d, value, result, interest);
     // Rows after the last cash flow show no value left.
     for (std::int32_t r = std::min(PeriodCount(d, 1) + 1, rows - 1); r > lastPaying && r >= 0; --r)
@@ -134,7 +126,7 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     const bool served = request == 2 || request == 3 || request == -2 || request == -3 || request == -4;
     if (!served) return static_cast<void>(result.SetError(xlerrNA));
     if (d->rowCount <= 0) return static_cast<void>(result.SetError(xlerrValue));
-    const bool oneCell = callerRows == 1 && callerColumns == 1;
+    const bool oneCell = qnIsOneCell(callerRows, callerColumns);
     const int perYear = request == 3 || request == -3 ? 4 : 1;
     const std::int32_t count = PeriodCount(d, perYear);
     // The year the last payment is counted in.
@@ -143,7 +135,7 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
         return Summary(title, std::max(lastYear + 5, callerRows), 4, 1, d, value, result, interest);
     }
     if (request == 3) {
-        if (oneCell) return SizeText(result, count + 4, 4);
+        if (oneCell) return qnExhibitSizeText(result, count + 4, 4);
         return Summary(title, std::max(count + 4, callerRows), std::max(4, callerColumns), 4, d, value, result,
                        interest);
     }
@@ -152,16 +144,16 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
         // the value after year 149 would fall below the last row. A time
         // just short of 149 is counted in year 149.
         if (lastYear > kStackedValues - 2) return static_cast<void>(result.SetError(xlerrNA));
-        if (oneCell) return SizeText(result, kStackedRows, 1);
-        AllocExhibit(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
+        if (oneCell) return qnExhibitSizeText(result, kStackedRows, 1);
+        qnAllocResultArray(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
         CashFlow(kStackedValues, 1, d, value, result, interest);
         return;
     }
     // The size text names the rows the array really has.
-    if (oneCell) return SizeText(result, count + 2, 2);
+    if (oneCell) return qnExhibitSizeText(result, count + 2, 2);
     const int rows = std::max(count + 2, callerRows), columns = std::max(2, callerColumns);
     if (request == -2) return AnnualCashFlow(rows, columns, d, value, result, interest);
-    AllocExhibit(result, rows, columns, CXlOper(0.0));
+    qnAllocResultArray(result, rows, columns, CXlOper(0.0));
     CashFlow(0, 4, d, value, result, interest);
 }
 

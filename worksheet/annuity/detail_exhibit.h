@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "core/detail_layouts.h"
 #include "platform/toolkit/xloper.h"
 #include "runtime/memory_pool.h"
 #include "runtime/rate_schedule.h"
+#include "worksheet/annuity/exhibit_kind.h"
 
 namespace qn::worksheet::annuity {
-
-inline constexpr int kExhibitKinds = 41;
 
 // Title of a detail exhibit: "ax (By Year)" for kind 4, Request 2; the
 // empty text for any Request outside 1..3 or kind outside 0..40.

@@ -5,19 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/toolkit/exceptions.h"
 #include "platform/toolkit/xloper.h"
 #include "runtime/memory_pool.h"
 #include "runtime/rate_schedule.h"
 #include "worksheet/annuity/exhibit_numeric.h"
+#include "worksheet/common/exhibit_plumbing.h"
 
 namespace qn::worksheet::annuity {
 
-// Makes `result` a rows x columns array of `fill`; an array Excel cannot
-// hold is #VALUE! through the frame.
-inline void AllocExhibit(CXlOper& result, int rows, int columns, const CXlOper& fill) {
-    if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(xlerrValue);
-}
 inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v); }
 inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {
     result.Cell(row, column).SetString(text);

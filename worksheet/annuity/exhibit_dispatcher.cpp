@@ -1,4 +1,6 @@
-#include "addin/entry_points.h"
+#include <iterator>
+
+#include "addin/pooled_detail.h"
 #include "platform/toolkit/caller.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
@@ -6,40 +8,21 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-using qn::addin::qnEntryPointTable;
-
 constexpr double kFailureValue = -2147483587.0;
 
-// Holds the record handed to the dispatcher and gives it back to the pool
-// once, whichever way the exhibit ends.
-class HeldDetail {
-public:
-    explicit HeldDetail(qnDetailRecord* d) : d_(d) {}
-    ~HeldDetail() {
-        if (d_ != nullptr) qnEntryPointTable.ReleaseDetailMemory(d_);
-    }
-    HeldDetail(const HeldDetail&) = delete;
-    HeldDetail& operator=(const HeldDetail&) = delete;
-    qnDetailRecord* get() const { return d_; }
-
-private:
-    qnDetailRecord* d_;
-};
-
-#define QN_TITLES(suffix)                                                                                        \
-    {                                                                                                            \
-        u"vn" suffix, u"ac" suffix, u"nac" suffix, u"nEx" suffix, u"ax" suffix, u"axn" suffix, u"nax" suffix,    \
-            u"mnax" suffix, u"axc" suffix, u"axnc" suffix, u"naxc" suffix, u"mnaxc" suffix, u"nExy" suffix,      \
-            u"axy" suffix, u"naxy" suffix, u"axyn" suffix, u"mnaxy" suffix, u"axyc" suffix, u"axync" suffix,     \
-            u"naxyc" suffix, u"mnaxyc" suffix, u"LSA" suffix, u"nLSA" suffix, u"LSAn" suffix, u"mnLSA" suffix,   \
-            u"LSAc" suffix, u"LSAnc" suffix, u"nLSAc" suffix, u"mnLSAc" suffix, u"AAx" suffix, u"AAxn" suffix,   \
-            u"nAAx" suffix, u"mnAAx" suffix, u"AAxy" suffix, u"AAxyn" suffix, u"nAAxy" suffix, u"mnAAxy" suffix, \
-            u"LSI" suffix, u"LSIn" suffix, u"nLSI" suffix, u"mnLSI" suffix                                       \
-    }
-
-const char16_t* const qnDetailExhibitTitles[3][kExhibitKinds] = {
-    QN_TITLES(" (By Payment)"), QN_TITLES(" (By Year)"), QN_TITLES(" (By Quarter)")};
-#undef QN_TITLES
+// The titles of each kind, per Request 1..3, from the one list of kinds.
+#define QN_BY_PAYMENT(name) u"" #name " (By Payment)",
+#define QN_BY_YEAR(name) u"" #name " (By Year)",
+#define QN_BY_QUARTER(name) u"" #name " (By Quarter)",
+const char16_t* const kByPayment[] = {QN_EXHIBIT_KINDS(QN_BY_PAYMENT)};
+const char16_t* const kByYear[] = {QN_EXHIBIT_KINDS(QN_BY_YEAR)};
+const char16_t* const kByQuarter[] = {QN_EXHIBIT_KINDS(QN_BY_QUARTER)};
+#undef QN_BY_PAYMENT
+#undef QN_BY_YEAR
+#undef QN_BY_QUARTER
+static_assert(std::size(kByPayment) == kExhibitKinds && std::size(kByYear) == kExhibitKinds &&
+              std::size(kByQuarter) == kExhibitKinds);
+const char16_t* const* const qnDetailExhibitTitles[3] = {kByPayment, kByYear, kByQuarter};
 
 // Calls the renderer of the kind (0..40, checked by the caller); only the
 // insurance layouts read the frequency.
@@ -55,12 +38,13 @@ void Render(std::int32_t kind, const char16_t* title, int rows, int columns, std
 }  // namespace
 
 const LifeColumns* qnLifeColumnsOfKind(std::int32_t kind) {
-    if (kind <= 2) return nullptr;
-    if (kind <= 11) return &kSingleLifeColumns;
-    if (kind <= 20) return &kJointLifeColumns;
-    if (kind <= 28) return &kJointSurvivorColumns;
-    if (kind <= 32) return &kLifeInsuranceColumns;
-    if (kind <= 36) return &kJointLifeInsuranceColumns;
+    // Each band ends with the last form of its family.
+    if (kind <= KindCode(ExhibitKind::nac)) return nullptr;
+    if (kind <= KindCode(ExhibitKind::mnaxc)) return &kSingleLifeColumns;
+    if (kind <= KindCode(ExhibitKind::mnaxyc)) return &kJointLifeColumns;
+    if (kind <= KindCode(ExhibitKind::mnLSAc)) return &kJointSurvivorColumns;
+    if (kind <= KindCode(ExhibitKind::mnAAx)) return &kLifeInsuranceColumns;
+    if (kind <= KindCode(ExhibitKind::mnAAxy)) return &kJointLifeInsuranceColumns;
     return &kLastSurvivorInsuranceColumns;
 }
 
@@ -75,7 +59,8 @@ CXlOper* qnShowDetailExhibit(std::int32_t kind, std::int16_t request, qnDetailRe
         result.SetError(xlerrValue);
         return nullptr;
     }
-    HeldDetail held(detail);
+    // Given back to the pool once, whichever way the exhibit ends.
+    const qn::addin::PooledDetail held(detail);
     // The kind is checked before it selects anything.
     if (value == kFailureValue || kind < 0 || kind >= kExhibitKinds) return &result.SetError(xlerrValue);
     // Rows the record claims beyond its block would be read past its end.

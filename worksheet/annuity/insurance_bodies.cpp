@@ -22,7 +22,7 @@ constexpr TermRule None{};
 constexpr TermFrom kV = TermFrom::Valuation, kD = TermFrom::DeferralEnd;
 
 // A death benefit has no payments in advance: the frequency is PayMode.
-constexpr BodyDescription Cover(std::uint8_t kind, std::uint8_t lives, TermRule deferred, TermRule insured,
+constexpr BodyDescription Cover(ExhibitKind kind, std::uint8_t lives, TermRule deferred, TermRule insured,
                                 double (*core)(const A&)) {
     BodyDescription d{};
     d.kind = kind;
@@ -34,13 +34,13 @@ constexpr BodyDescription Cover(std::uint8_t kind, std::uint8_t lives, TermRule 
 }
 
 // One life: only "with" (0) or "without" (1) mortality during the deferral.
-constexpr BodyDescription OneLife(std::uint8_t kind, TermRule deferred, TermRule insured, double (*core)(const A&)) {
+constexpr BodyDescription OneLife(ExhibitKind kind, TermRule deferred, TermRule insured, double (*core)(const A&)) {
     const BodyDescription d = Cover(kind, 1, deferred, insured, core);
     return deferred.from == TermFrom::Absent ? d : WithCodes(d, 0, 1);
 }
 
 // Two lives: the core reads every code it does not know as 1.
-constexpr BodyDescription TwoLife(std::uint8_t kind, TermRule deferred, TermRule insured, double (*core)(const A&)) {
+constexpr BodyDescription TwoLife(ExhibitKind kind, TermRule deferred, TermRule insured, double (*core)(const A&)) {
     const BodyDescription d = Cover(kind, 2, deferred, insured, core);
     return deferred.from == TermFrom::Absent ? d
                                              : WithCodes(d, std::numeric_limits<std::int16_t>::min(),
@@ -49,18 +49,18 @@ constexpr BodyDescription TwoLife(std::uint8_t kind, TermRule deferred, TermRule
 
 const auto& T() { return qnEntryPointTable; }
 
-const BodyDescription kAAx = OneLife(29, None, None, [](const A& a) {
+const BodyDescription kAAx = OneLife(ExhibitKind::AAx, None, None, [](const A& a) {
     return T().qnx_AAx(a.age[0], a.frequency, a.interest, a.table[0], a.selectAge[0], a.cola, a.detail);
 });
-const BodyDescription kAAxn = OneLife(30, None, Insured(kV), [](const A& a) {
+const BodyDescription kAAxn = OneLife(ExhibitKind::AAxn, None, Insured(kV), [](const A& a) {
     return T().qnx_AAxn(a.age[0], a.term[kPaid], a.frequency, a.interest, a.table[0], a.selectAge[0], a.cola,
                         a.detail);
 });
-const BodyDescription kNAAx = OneLife(31, Deferred, None, [](const A& a) {
+const BodyDescription kNAAx = OneLife(ExhibitKind::nAAx, Deferred, None, [](const A& a) {
     return T().qnx_nAAx(a.age[0], a.term[kDeferred], a.frequency, a.interest, a.table[0], a.deferralCode,
                         a.selectAge[0], a.cola, a.detail);
 });
-const BodyDescription kMnAAx = OneLife(32, Deferred, Insured(kD), [](const A& a) {
+const BodyDescription kMnAAx = OneLife(ExhibitKind::mnAAx, Deferred, Insured(kD), [](const A& a) {
     return T().qnx_mnAAx(a.age[0], a.term[kDeferred], a.term[kPaid], a.frequency, a.interest, a.table[0],
                          a.deferralCode, a.selectAge[0], a.cola, a.detail);
 });
@@ -95,8 +95,8 @@ struct TwoLifeForms {
                                     a.detail);                                                                       \
         })}
 
-const TwoLifeForms kJoint = QN_TWO_LIFE_FORMS(33, qnx_AAxy, qnx_AAxyn, qnx_nAAxy, qnx_mnAAxy);
-const TwoLifeForms kLastSurvivor = QN_TWO_LIFE_FORMS(37, qnx_LSI, qnx_LSIn, qnx_nLSI, qnx_mnLSI);
+const TwoLifeForms kJoint = QN_TWO_LIFE_FORMS(ExhibitKind::AAxy, qnx_AAxy, qnx_AAxyn, qnx_nAAxy, qnx_mnAAxy);
+const TwoLifeForms kLastSurvivor = QN_TWO_LIFE_FORMS(ExhibitKind::LSI, qnx_LSI, qnx_LSIn, qnx_nLSI, qnx_mnLSI);
 #undef QN_TWO_LIFE_FORMS
 
 BodyOperands LifeOperands(Arg age, Arg payMode, Arg interest, Arg table, Arg selectAge, Arg cola,

@@ -1,5 +1,7 @@
 // Exhibits of the insurance functions: each record row is one period of
 // cover whose death benefit is valued at the period's end.
+#include <iterator>
+
 #include "worksheet/annuity/detail_exhibit.h"
 
 namespace qn::worksheet::annuity {
@@ -28,38 +30,44 @@ constexpr std::array<const char16_t*, 7> kTwoLifeInsuranceSummaryHeaders{
     u"Expected Death Benefits",
     u"Expected Present Value of Insurance Coverage"};
 
+static_assert(std::size(kJointLifeInsurancePaymentHeaders) == qn::core::layout::two_life_insurance::kColumns &&
+              std::size(kLastSurvivorInsurancePaymentHeaders) == qn::core::layout::two_life_insurance::kColumns);
+
 // The two-life layouts differ only in what their mortality charge is; the
 // last-survivor record's columns beyond the seventh are never written, so
 // no exhibit shows them.
 constexpr LifeColumns TwoLifeInsurance(const char16_t* const* paymentHeaders) {
-    return LifeColumns{.time = 0,
+    using namespace qn::core::layout::two_life_insurance;
+    return LifeColumns{.time = kTimeAtEnd,
                        .lives = 2,
-                       .age = {1, 2},
+                       .age = {kAge1, kAge2},
                        .shareCount = 1,
-                       .shares = {{{3, 4}}},
-                       .presentValue = 6,
+                       .shares = {{{kAmount, kMortalityCharge}}},
+                       .presentValue = kBenefitValue,
                        .insurance = true,
-                       .shownColumns = 7,
+                       .shownColumns = kColumns,
                        .paymentHeaders = paymentHeaders,
-                       .paymentHeaderCount = 7,
+                       .paymentHeaderCount = kColumns,
                        .summaryHeaders = kTwoLifeInsuranceSummaryHeaders};
 }
 
 }  // namespace
 
 // Expected benefit: amount x probability of death in the period.
+namespace life_insurance = qn::core::layout::life_insurance;
+static_assert(std::size(kLifeInsurancePaymentHeaders) == life_insurance::kColumns);
 const LifeColumns kLifeInsuranceColumns{
-    .time = 0,
+    .time = life_insurance::kTimeAtEnd,
     .lives = 1,
-    .age = {1, -1},
+    .age = {life_insurance::kAge, -1},
     .shareCount = 1,
-    .shares = {{{2, 3}}},
-    .presentValue = 5,
+    .shares = {{{life_insurance::kAmount, life_insurance::kMortalityCharge}}},
+    .presentValue = life_insurance::kBenefitValue,
     .insurance = true,
     .zeroRowAtStart = true,
-    .shownColumns = 6,
+    .shownColumns = life_insurance::kColumns,
     .paymentHeaders = kLifeInsurancePaymentHeaders,
-    .paymentHeaderCount = 6,
+    .paymentHeaderCount = life_insurance::kColumns,
     .summaryHeaders = {u"Year", u"Beginning Age of Insured", u"Weighted Time of Insurance Payments",
                        u"Average Insurance", u"Expected Death Benefits",
                        u"Expected Present Value of Insurance Coverage"}};

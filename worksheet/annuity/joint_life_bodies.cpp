@@ -24,7 +24,7 @@ constexpr TermFrom kV = TermFrom::Valuation, kD = TermFrom::DeferralEnd;
 // Both lives, life 1's, life 2's mortality during the deferral, or none.
 constexpr std::int16_t kLowestCode = -2, kHighestCode = 1;
 
-constexpr BodyDescription Joint(std::uint8_t kind, TermRule deferred, TermRule certain, TermRule paid,
+constexpr BodyDescription Joint(ExhibitKind kind, TermRule deferred, TermRule certain, TermRule paid,
                                 double (*core)(const A&)) {
     const BodyDescription d = TwoLives(kind, {None, deferred, certain, paid}, core);
     return deferred.from == TermFrom::Absent ? d : WithCodes(d, kLowestCode, kHighestCode);
@@ -32,7 +32,8 @@ constexpr BodyDescription Joint(std::uint8_t kind, TermRule deferred, TermRule c
 
 // One payment, no frequency; the solver (not a flat rate) answers request -1.
 constexpr BodyDescription JointEndowment(double (*core)(const A&)) {
-    BodyDescription d = WithCodes(TwoLives(12, {ToPayment, None, None, None}, core), kLowestCode, kHighestCode);
+    BodyDescription d =
+        WithCodes(TwoLives(ExhibitKind::nExy, {ToPayment, None, None, None}, core), kLowestCode, kHighestCode);
     d.hasFrequency = false;
     d.flatRateIsSingleEquivalentRate = false;
     return d;
@@ -44,36 +45,36 @@ const BodyDescription kNExy = JointEndowment([](const A& a) {
     return T().qnx_nExy(a.age[0], a.age[1], a.term[kToPayment], a.interest, a.table[0], a.table[1], a.deferralCode,
                         a.selectAge[0], a.selectAge[1], a.cola, a.detail);
 });
-const BodyDescription kAxy = Joint(13, None, None, None, [](const A& a) {
+const BodyDescription kAxy = Joint(ExhibitKind::axy, None, None, None, [](const A& a) {
     return T().qnx_axy(a.age[0], a.age[1], a.frequency, a.interest, a.table[0], a.table[1], a.selectAge[0],
                        a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kNaxy = Joint(14, Deferred, None, None, [](const A& a) {
+const BodyDescription kNaxy = Joint(ExhibitKind::naxy, Deferred, None, None, [](const A& a) {
     return T().qnx_naxy(a.age[0], a.age[1], a.term[kDeferred], a.frequency, a.interest, a.table[0], a.table[1],
                         a.deferralCode, a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kAxyn = Joint(15, None, None, Paid(kV), [](const A& a) {
+const BodyDescription kAxyn = Joint(ExhibitKind::axyn, None, None, Paid(kV), [](const A& a) {
     return T().qnx_axyn(a.age[0], a.age[1], a.term[kPaid], a.frequency, a.interest, a.table[0], a.table[1],
                         a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kMnaxy = Joint(16, Deferred, None, Paid(kD), [](const A& a) {
+const BodyDescription kMnaxy = Joint(ExhibitKind::mnaxy, Deferred, None, Paid(kD), [](const A& a) {
     return T().qnx_mnaxy(a.age[0], a.age[1], a.term[kDeferred], a.term[kPaid], a.frequency, a.interest, a.table[0],
                          a.table[1], a.deferralCode, a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kAxyc = Joint(17, None, Certain(kV), None, [](const A& a) {
+const BodyDescription kAxyc = Joint(ExhibitKind::axyc, None, Certain(kV), None, [](const A& a) {
     return T().qnx_axyc(a.age[0], a.age[1], a.term[kCertain], a.frequency, a.interest, a.table[0], a.table[1],
                         a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kAxync = Joint(18, None, Certain(kV), Paid(kV), [](const A& a) {
+const BodyDescription kAxync = Joint(ExhibitKind::axync, None, Certain(kV), Paid(kV), [](const A& a) {
     return T().qnx_axync(a.age[0], a.age[1], a.term[kCertain], a.term[kPaid], a.frequency, a.interest, a.table[0],
                          a.table[1], a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kNaxyc = Joint(19, Deferred, Certain(kD), None, [](const A& a) {
+const BodyDescription kNaxyc = Joint(ExhibitKind::naxyc, Deferred, Certain(kD), None, [](const A& a) {
     return T().qnx_naxyc(a.age[0], a.age[1], a.term[kDeferred], a.term[kCertain], a.frequency, a.interest,
                          a.table[0], a.table[1], a.deferralCode, a.selectAge[0], a.selectAge[1], a.cola, a.immediate,
                          a.detail);
 });
-const BodyDescription kMnaxyc = Joint(20, Deferred, Certain(kD), Paid(kD), [](const A& a) {
+const BodyDescription kMnaxyc = Joint(ExhibitKind::mnaxyc, Deferred, Certain(kD), Paid(kD), [](const A& a) {
     return T().qnx_mnaxyc(a.age[0], a.age[1], a.term[kDeferred], a.term[kCertain], a.term[kPaid], a.frequency,
                           a.interest, a.table[0], a.table[1], a.deferralCode, a.selectAge[0], a.selectAge[1], a.cola,
                           a.immediate, a.detail);

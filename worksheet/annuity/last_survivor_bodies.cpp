@@ -22,7 +22,7 @@ constexpr TermRule None{};
 constexpr TermFrom kV = TermFrom::Valuation, kD = TermFrom::DeferralEnd;
 
 // Every deferral code goes to the core: the core reads the ones it knows.
-constexpr BodyDescription LastSurvivor(std::uint8_t kind, TermRule deferred, TermRule certain, TermRule paid,
+constexpr BodyDescription LastSurvivor(ExhibitKind kind, TermRule deferred, TermRule certain, TermRule paid,
                                        double (*core)(const A&)) {
     const BodyDescription d = TwoLives(kind, {None, deferred, certain, paid}, core);
     return deferred.from == TermFrom::Absent ? d
@@ -32,41 +32,41 @@ constexpr BodyDescription LastSurvivor(std::uint8_t kind, TermRule deferred, Ter
 
 const auto& T() { return qnEntryPointTable; }
 
-const BodyDescription kLSA = LastSurvivor(21, None, None, None, [](const A& a) {
+const BodyDescription kLSA = LastSurvivor(ExhibitKind::LSA, None, None, None, [](const A& a) {
     return T().qnx_LSA(a.age[0], a.age[1], a.frequency, a.continueTo[0], a.continueTo[1], a.interest, a.table[0],
                        a.table[1], a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kNLSA = LastSurvivor(22, Deferred, None, None, [](const A& a) {
+const BodyDescription kNLSA = LastSurvivor(ExhibitKind::nLSA, Deferred, None, None, [](const A& a) {
     return T().qnx_nLSA(a.age[0], a.age[1], a.term[kDeferred], a.frequency, a.continueTo[0], a.continueTo[1],
                         a.interest, a.table[0], a.table[1], a.deferralCode, a.selectAge[0], a.selectAge[1], a.cola,
                         a.immediate, a.detail);
 });
-const BodyDescription kLSAn = LastSurvivor(23, None, None, Paid(kV), [](const A& a) {
+const BodyDescription kLSAn = LastSurvivor(ExhibitKind::LSAn, None, None, Paid(kV), [](const A& a) {
     return T().qnx_LSAn(a.age[0], a.age[1], a.term[kPaid], a.frequency, a.continueTo[0], a.continueTo[1],
                         a.interest, a.table[0], a.table[1], a.selectAge[0], a.selectAge[1], a.cola, a.immediate,
                         a.detail);
 });
-const BodyDescription kMnLSA = LastSurvivor(24, Deferred, None, Paid(kD), [](const A& a) {
+const BodyDescription kMnLSA = LastSurvivor(ExhibitKind::mnLSA, Deferred, None, Paid(kD), [](const A& a) {
     return T().qnx_mnLSA(a.age[0], a.age[1], a.term[kDeferred], a.term[kPaid], a.frequency, a.continueTo[0],
                          a.continueTo[1], a.interest, a.table[0], a.table[1], a.deferralCode, a.selectAge[0],
                          a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kLSAc = LastSurvivor(25, None, Certain(kV), None, [](const A& a) {
+const BodyDescription kLSAc = LastSurvivor(ExhibitKind::LSAc, None, Certain(kV), None, [](const A& a) {
     return T().qnx_LSAc(a.age[0], a.age[1], a.term[kCertain], a.frequency, a.continueTo[0], a.continueTo[1],
                         a.interest, a.table[0], a.table[1], a.selectAge[0], a.selectAge[1], a.cola, a.immediate,
                         a.detail);
 });
-const BodyDescription kLSAnc = LastSurvivor(26, None, Certain(kV), Paid(kV), [](const A& a) {
+const BodyDescription kLSAnc = LastSurvivor(ExhibitKind::LSAnc, None, Certain(kV), Paid(kV), [](const A& a) {
     return T().qnx_LSAnc(a.age[0], a.age[1], a.term[kCertain], a.term[kPaid], a.frequency, a.continueTo[0],
                          a.continueTo[1], a.interest, a.table[0], a.table[1], a.selectAge[0], a.selectAge[1], a.cola,
                          a.immediate, a.detail);
 });
-const BodyDescription kNLSAc = LastSurvivor(27, Deferred, Certain(kD), None, [](const A& a) {
+const BodyDescription kNLSAc = LastSurvivor(ExhibitKind::nLSAc, Deferred, Certain(kD), None, [](const A& a) {
     return T().qnx_nLSAc(a.age[0], a.age[1], a.term[kDeferred], a.term[kCertain], a.frequency, a.continueTo[0],
                          a.continueTo[1], a.interest, a.table[0], a.table[1], a.deferralCode, a.selectAge[0],
                          a.selectAge[1], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kMnLSAc = LastSurvivor(28, Deferred, Certain(kD), Paid(kD), [](const A& a) {
+const BodyDescription kMnLSAc = LastSurvivor(ExhibitKind::mnLSAc, Deferred, Certain(kD), Paid(kD), [](const A& a) {
     return T().qnx_mnLSAc(a.age[0], a.age[1], a.term[kDeferred], a.term[kCertain], a.term[kPaid], a.frequency,
                           a.continueTo[0], a.continueTo[1], a.interest, a.table[0], a.table[1], a.deferralCode,
                           a.selectAge[0], a.selectAge[1], a.cola, a.immediate, a.detail);

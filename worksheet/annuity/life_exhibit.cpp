@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
@@ -81,7 +82,7 @@ std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, i
 void PaymentDetail(const LifeColumns& c, const char16_t* title, int callerRows, const qnDetailRecord* d,
                    double value, CXlOper& result) {
     const int columns = c.shownColumns > 0 ? std::min(c.shownColumns, d->valuesPerRow) : d->valuesPerRow;
-    AllocExhibit(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
+    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
     PutDetailHeading(result, title, value, c.paymentHeaders, std::min(columns, c.paymentHeaderCount));
     for (std::int32_t k = 0; k < d->rowCount; ++k)
         for (int j = 0; j < columns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
@@ -115,7 +116,7 @@ void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int pe
     const SummaryRow out{c, startAges, result};
     const int valueColumn = out.ValueColumn();
     const double step = 1.0 / perYear;
-    AllocExhibit(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
+    qnAllocResultArray(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
     PutDetailHeading(result, title, value, c.summaryHeaders.data(), valueColumn + 1);
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
@@ -142,7 +143,7 @@ void CashFlow(const LifeColumns& c, int callerRows, int perYear, const qnDetailR
     LifeScan scan{c, d, perYear};
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0), last = scan.PeriodOf(d->rowCount - 1);
-    AllocExhibit(result, std::max(last + 5, callerRows), 2, CXlOper(0.0));
+    qnAllocResultArray(result, std::max(last + 5, callerRows), 2, CXlOper(0.0));
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
         PutNum(result, j, 1, v);
@@ -180,17 +181,19 @@ int ColumnsRead(const LifeColumns& c) {
 
 }  // namespace
 
+namespace single_life = qn::core::layout::single_life;
+static_assert(std::size(kSingleLifePaymentHeaders) == single_life::kColumns);
 const LifeColumns kSingleLifeColumns{
-    .time = 0,
+    .time = single_life::kTime,
     .lives = 1,
-    .age = {1, -1},
+    .age = {single_life::kAge, -1},
     .shareCount = 1,
-    .shares = {{{2, 3}}},
-    .presentValue = 5,
+    .shares = {{{single_life::kPayment, single_life::kSurvival}}},
+    .presentValue = single_life::kPaymentValue,
     .insurance = false,
     .shownColumns = 0,
     .paymentHeaders = kSingleLifePaymentHeaders,
-    .paymentHeaderCount = 6,
+    .paymentHeaderCount = single_life::kColumns,
     .summaryHeaders = {u"Year", u"Beginning Age", u"Weighted Time of Expected Payments", u"Scheduled Payments",
                        u"Expected Payments", u"Expected Present Value"}};
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "worksheet/annuity/reversion_annuity.h"
 #include "worksheet/annuity/rate_arguments.h"
 
@@ -16,21 +17,6 @@ using qn::addin::qnEntryPointTable;
 constexpr int kYears = 151;
 constexpr double kBenefitHorizon = 200.0;
 constexpr int kLowestFrequency = 1, kHighestFrequency = 366;
-
-// The core's working storage, given back however the call ends.
-class HeldDetail {
-public:
-    HeldDetail() : detail_(qnEntryPointTable.AcquireDetailMemory(12)) {}
-    ~HeldDetail() {
-        if (detail_ != nullptr) qnEntryPointTable.ReleaseDetailMemory(detail_);
-    }
-    HeldDetail(const HeldDetail&) = delete;
-    HeldDetail& operator=(const HeldDetail&) = delete;
-    qnDetailRecord* Get() const { return detail_; }
-
-private:
-    qnDetailRecord* detail_;
-};
 
 struct Reversion {
     double memberValAge, memberDecAge, memberBenStartAge, spouseValAge, spouseDecAge, spouseBenStartAge;
@@ -56,12 +42,13 @@ CXlOper* Value(CXlOper& result, const Reversion& r, const CXlOper& benefits, con
     const std::u16string member = memberTable.GetStringW(), spouse = spouseTable.GetStringW();
     qnRateSchedule schedule[kColaSegments];
     if (qnReadColaArg(benefits, schedule, kBenefitHorizon, 0.0) != kRateOk) return Refuse(result);
-    const HeldDetail detail;
-    if (detail.Get() == nullptr) return Refuse(result);
+    // The core's working storage, given back however the call ends.
+    const auto detail = qn::addin::PooledDetail::Acquire(12);
+    if (!detail) return Refuse(result);
     const double* pairs = qnEntryPointTable.qnxsprev2(
         r.memberValAge, r.memberDecAge, r.memberBenStartAge, r.spouseValAge, r.spouseDecAge, r.spouseBenStartAge,
         r.paymentsStart, r.certainTo, r.stopYears, r.spouseStopAge, r.paymentsPerYear, schedule, r.interestRate,
-        member.c_str(), spouse.c_str(), r.memberInsuranceStop, r.anySpouse ? 1 : 0, detail.Get());
+        member.c_str(), spouse.c_str(), r.memberInsuranceStop, r.anySpouse ? 1 : 0, detail.get());
     if (pairs == nullptr) return Refuse(result);
     CXlOper table;
     if (!table.AllocArray(kYears, 2)) return Refuse(result);

@@ -20,7 +20,7 @@ constexpr TermRule Paid(TermFrom from) { return {from, BelowZero::CountsAsZero};
 constexpr TermRule Certain(TermFrom from) { return {from, BelowZero::CountsAsZero, kLargestCertain}; }
 constexpr TermRule None{};
 
-constexpr BodyDescription Life(std::uint8_t kind, TermRule toPayment, TermRule deferred, TermRule certain,
+constexpr BodyDescription Life(ExhibitKind kind, TermRule toPayment, TermRule deferred, TermRule certain,
                                TermRule paid, std::int16_t lowestCode, std::int16_t highestCode,
                                bool hasCode, double (*core)(const A&)) {
     BodyDescription d{};
@@ -35,17 +35,17 @@ constexpr BodyDescription Life(std::uint8_t kind, TermRule toPayment, TermRule d
     return d;
 }
 
-constexpr BodyDescription NoCode(std::uint8_t kind, TermRule certain, TermRule paid, double (*core)(const A&)) {
+constexpr BodyDescription NoCode(ExhibitKind kind, TermRule certain, TermRule paid, double (*core)(const A&)) {
     return Life(kind, None, None, certain, paid, 0, 0, false, core);
 }
 
-constexpr BodyDescription WithDeferral(std::uint8_t kind, TermRule certain, TermRule paid, std::int16_t lowestCode,
+constexpr BodyDescription WithDeferral(ExhibitKind kind, TermRule certain, TermRule paid, std::int16_t lowestCode,
                                        double (*core)(const A&)) {
     return Life(kind, None, Deferred, certain, paid, lowestCode, 1, true, core);
 }
 
 constexpr BodyDescription PureEndowment(double (*core)(const A&)) {
-    BodyDescription d = Life(3, ToPayment, None, None, None, 0, 1, true, core);
+    BodyDescription d = Life(ExhibitKind::nEx, ToPayment, None, None, None, 0, 1, true, core);
     d.hasFrequency = false;
     d.flatRateIsSingleEquivalentRate = false;  // the solver answers for nEx
     d.negativeValueRefused = true;
@@ -60,34 +60,34 @@ const BodyDescription kNEx = PureEndowment([](const A& a) {
     return T().qnx_nEx(a.age[0], a.term[kToPayment], a.interest, a.table[0], a.deferralCode, a.selectAge[0], a.cola,
                        a.detail);
 });
-const BodyDescription kAx = NoCode(4, None, None, [](const A& a) {
+const BodyDescription kAx = NoCode(ExhibitKind::ax, None, None, [](const A& a) {
     return T().qnx_ax(a.age[0], a.frequency, a.interest, a.table[0], a.selectAge[0], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kAxn = NoCode(5, None, Paid(kV), [](const A& a) {
+const BodyDescription kAxn = NoCode(ExhibitKind::axn, None, Paid(kV), [](const A& a) {
     return T().qnx_axn(a.age[0], a.term[kPaid], a.frequency, a.interest, a.table[0], a.selectAge[0], a.cola,
                        a.immediate, a.detail);
 });
-const BodyDescription kNax = WithDeferral(6, None, None, 0, [](const A& a) {
+const BodyDescription kNax = WithDeferral(ExhibitKind::nax, None, None, 0, [](const A& a) {
     return T().qnx_nax(a.age[0], a.term[kDeferred], a.frequency, a.interest, a.table[0], a.deferralCode,
                        a.selectAge[0], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kMnax = WithDeferral(7, None, Paid(kD), 0, [](const A& a) {
+const BodyDescription kMnax = WithDeferral(ExhibitKind::mnax, None, Paid(kD), 0, [](const A& a) {
     return T().qnx_mnax(a.age[0], a.term[kDeferred], a.term[kPaid], a.frequency, a.interest, a.table[0],
                         a.deferralCode, a.selectAge[0], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kAxc = NoCode(8, Certain(kV), None, [](const A& a) {
+const BodyDescription kAxc = NoCode(ExhibitKind::axc, Certain(kV), None, [](const A& a) {
     return T().qnx_axc(a.age[0], a.term[kCertain], a.frequency, a.interest, a.table[0], a.selectAge[0], a.cola,
                        a.immediate, a.detail);
 });
-const BodyDescription kAxnc = NoCode(9, Certain(kV), Paid(kV), [](const A& a) {
+const BodyDescription kAxnc = NoCode(ExhibitKind::axnc, Certain(kV), Paid(kV), [](const A& a) {
     return T().qnx_axnc(a.age[0], a.term[kCertain], a.term[kPaid], a.frequency, a.interest, a.table[0],
                         a.selectAge[0], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kNaxc = WithDeferral(10, Certain(kD), None, -1, [](const A& a) {
+const BodyDescription kNaxc = WithDeferral(ExhibitKind::naxc, Certain(kD), None, -1, [](const A& a) {
     return T().qnx_naxc(a.age[0], a.term[kDeferred], a.term[kCertain], a.frequency, a.interest, a.table[0],
                         a.deferralCode, a.selectAge[0], a.cola, a.immediate, a.detail);
 });
-const BodyDescription kMnaxc = WithDeferral(11, Certain(kS), Paid(kS), -1, [](const A& a) {
+const BodyDescription kMnaxc = WithDeferral(ExhibitKind::mnaxc, Certain(kS), Paid(kS), -1, [](const A& a) {
     return T().qnx_mnaxc(a.age[0], a.term[kDeferred], a.term[kCertain], a.term[kPaid], a.frequency, a.interest,
                          a.table[0], a.deferralCode, a.selectAge[0], a.cola, a.immediate, a.detail);
 });

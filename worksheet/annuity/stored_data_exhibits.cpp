@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "platform/toolkit/caller.h"
 #include "tables/array_type.h"
 #include "tables/series_store.h"
@@ -13,8 +13,6 @@
 
 namespace qn::worksheet::annuity {
 namespace {
-
-using qn::addin::qnEntryPointTable;
 
 // Fields of a stored record, read within its size (0 past the end).
 class RecordView {
@@ -83,7 +81,7 @@ CXlOper* qnRateListExhibit(const void* record, std::size_t size, double elapsed,
         return nullptr;
     }
     const int arrayRows = std::min(rows, kMaxRateRows);
-    AllocExhibit(result, arrayRows, 2, CXlOper(u""));
+    qnAllocResultArray(result, arrayRows, 2, CXlOper(u""));
     int row = 0;
     if (elapsed != 0.0) {
         PutText(result, 0, 0, u"@");
@@ -100,17 +98,14 @@ CXlOper* qnRateListExhibit(const void* record, std::size_t size, double elapsed,
 }
 
 CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
-    struct Held {
-        void* p;
-        ~Held() { qnEntryPointTable.qn_ReleasePooledMemoryPtr(p); }
-    } held{record};
+    const qn::addin::PooledMemory held(record);
     int rows = 0, columns = 0;
     if (!XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
     static const char16_t* const kLabels[] = {u"Title", u"Description", u"Comments", u"Published Reference",
                                               u"Created By", u"Earliest Stored Rate", u"Latest Stored Rate",
                                               u"Earliest Allowed Rate", u"Latest Allowed Rate", u"Rates Stored"};
     const RecordView r(record, size);
-    AllocExhibit(result, std::max(rows, 10), std::max(columns, 2), CXlOper(u""));
+    qnAllocResultArray(result, std::max(rows, 10), std::max(columns, 2), CXlOper(u""));
     for (int k = 0; k < 10; ++k) PutText(result, k, 0, kLabels[k]);
     for (int k = 0; k < 5; ++k) result.Cell(k, 1).SetString(r.Text(r.Get<std::uint16_t>(44 + 2 * k)));
     const std::size_t numbers[] = {32, 36, 8, 12, 40};
@@ -119,23 +114,18 @@ CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
 }
 
 CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
-    struct Held {
-        qnDetailRecord* p;
-        ~Held() { qnEntryPointTable.ReleaseDetailMemory(p); }
-    } held{listing};
+    const qn::addin::PooledDetail held(listing);
     int rows = 0, columns = 0;
     if (listing == nullptr || !XlGetCallerDims(rows, columns)) return &result.SetError(xlerrNA);
     constexpr std::size_t kEntryBytes = 128, kNameEnd = 120;
     // Entries beyond the block are not read.
     const std::int32_t capacity = qnDetailRowCapacity(listing, kEntryBytes / sizeof(double));
     const std::int32_t n = std::clamp(listing->rowCount, 0, capacity);
-    if (rows == 1 && columns == 1) {
-        char16_t text[QN_EXHIBIT_SIZE_UNITS] = {};
-        qnEntryPointTable.qn_ExhibitSizeStr(n + 3, 8, text);
-        result.SetString(text);
+    if (qnIsOneCell(rows, columns)) {
+        qnExhibitSizeText(result, n + 3, 8);
         return nullptr;
     }
-    AllocExhibit(result, std::max(rows, n + 3), std::max(columns, 8), CXlOper(u""));
+    qnAllocResultArray(result, std::max(rows, n + 3), std::max(columns, 8), CXlOper(u""));
     PutText(result, 0, 0, u"Available QN Data");
     const char16_t* const headers[] = {u"Mortality Table", u"Last changed (UTC)", nullptr, u"Projection Scale",
                                        u"Last changed (UTC)", nullptr, u"Interest Series", u"Last changed (UTC)"};

@@ -1,5 +1,7 @@
 // Exhibits of the joint-life and the last-survivor (joint and survivor)
 // annuities: the life renderer over their record layouts.
+#include <iterator>
+
 #include "worksheet/annuity/detail_exhibit.h"
 
 namespace qn::worksheet::annuity {
@@ -28,30 +30,37 @@ constexpr std::array<const char16_t*, 7> kTwoLifeSummaryHeaders{
 }  // namespace
 
 // The payment is due while both live: both survival factors apply.
-const LifeColumns kJointLifeColumns{.time = 0,
+namespace joint_life = qn::core::layout::joint_life;
+static_assert(std::size(kJointLifePaymentHeaders) == joint_life::kColumns);
+const LifeColumns kJointLifeColumns{.time = joint_life::kTime,
                                     .lives = 2,
-                                    .age = {1, 2},
+                                    .age = {joint_life::kAge1, joint_life::kAge2},
                                     .shareCount = 1,
-                                    .shares = {{{3, 4, 5}}},
-                                    .presentValue = 7,
+                                    .shares = {{{joint_life::kPayment, joint_life::kSurvival1,
+                                                 joint_life::kSurvival2}}},
+                                    .presentValue = joint_life::kPaymentValue,
                                     .insurance = false,
                                     .shownColumns = 0,
                                     .paymentHeaders = kJointLifePaymentHeaders,
-                                    .paymentHeaderCount = 8,
+                                    .paymentHeaderCount = joint_life::kColumns,
                                     .summaryHeaders = kTwoLifeSummaryHeaders};
 
 // Three shares: to life 1, to life 2, and while both live, each with its
 // own survival factor.
-const LifeColumns kJointSurvivorColumns{.time = 0,
+namespace joint_survivor = qn::core::layout::joint_survivor;
+static_assert(std::size(kJointSurvivorPaymentHeaders) == joint_survivor::kColumns);
+const LifeColumns kJointSurvivorColumns{.time = joint_survivor::kTime,
                                         .lives = 2,
-                                        .age = {1, 2},
+                                        .age = {joint_survivor::kAge1, joint_survivor::kAge2},
                                         .shareCount = 3,
-                                        .shares = {{{3, 6}, {4, 7}, {5, 8}}},
-                                        .presentValue = 10,
+                                        .shares = {{{joint_survivor::kLife1Payment, joint_survivor::kLife1Survival},
+                                                    {joint_survivor::kLife2Payment, joint_survivor::kLife2Survival},
+                                                    {joint_survivor::kJointPayment, joint_survivor::kJointSurvival}}},
+                                        .presentValue = joint_survivor::kPaymentValue,
                                         .insurance = false,
                                         .shownColumns = 0,
                                         .paymentHeaders = kJointSurvivorPaymentHeaders,
-                                        .paymentHeaderCount = 11,
+                                        .paymentHeaderCount = joint_survivor::kColumns,
                                         .summaryHeaders = kTwoLifeSummaryHeaders};
 
 void qnJointLifeAnnuityExhibit(const char16_t* title, int callerRows, int callerColumns, std::int16_t request,

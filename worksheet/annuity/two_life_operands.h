@@ -20,7 +20,7 @@ inline BodyOperands TwoLifeOperands(const CXlOper& age1, const CXlOper& age2, co
 
 // A two-life body's description: no bound on a certain period, no answer of
 // its own beyond the engine's.
-constexpr BodyDescription TwoLives(std::uint8_t kind, const std::array<TermRule, kTermCount>& terms,
+constexpr BodyDescription TwoLives(ExhibitKind kind, const std::array<TermRule, kTermCount>& terms,
                                    double (*core)(const CoreArguments&)) {
     BodyDescription d{};
     d.kind = kind;

@@ -52,8 +52,3 @@ bool qnReadAgeOrDateCell(const CXlOper& cell, std::int32_t birthDate, double& ag
     }
     return true;
 }
-
-void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill) {
-    if (rows <= 0 || columns <= 0) throw CXlErrorException(xlerrValue);
-    result.AllocArray(rows, columns, fill);
-}

@@ -1,7 +1,7 @@
 #pragma once
 // Small routines shared by worksheet bodies of several families: trimming
-// and upper-casing of wide text, readers of single cells of a table
-// argument, and the guarded allocation of an array result. The unsigned
+// and upper-casing of wide text and readers of single cells of a table
+// argument (the result array: exhibit_plumbing.h). The unsigned
 // code set of enumerated arguments is qn::addin::qnCodeSet<unsigned short>
 // (addin/code_set.h).
 #include <cstdint>
@@ -33,7 +33,3 @@ bool qnReadTextCell(const CXlOper& cell, std::u16string& text, bool& nonEmpty);
 // the birth date, otherwise an age (and the date it is reached). False, with
 // the outputs untouched, for an empty cell or one that is not a number.
 bool qnReadAgeOrDateCell(const CXlOper& cell, std::int32_t birthDate, double& age, std::int32_t& date);
-
-// Makes the result a rows x columns array of `fill`; throws
-// CXlErrorException(#VALUE!) for an empty size.
-void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill);

@@ -8,7 +8,7 @@
 
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
-#include "worksheet/common/text_helpers.h"
+#include "worksheet/common/exhibit_plumbing.h"
 
 namespace qn::worksheet::life {
 namespace {

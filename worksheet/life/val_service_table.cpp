@@ -7,7 +7,7 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
-#include "worksheet/common/text_helpers.h"
+#include "worksheet/common/exhibit_plumbing.h"
 #include "worksheet/life/service_table_functions.h"
 #include "worksheet/life/val_service_grid.h"
 

@@ -6,8 +6,8 @@
 
 #include "addin/code_set.h"
 #include "addin/worksheet_entry.h"
+#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
-#include "worksheet/limits/caller_range.h"
 #include "worksheet/limits/covered_compensation.h"
 #include "worksheet/limits/social_security_rows.h"
 #include "worksheet/limits/ss_dates.h"
@@ -104,10 +104,10 @@ CXlOper* CovCompTableImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Ta
                                      .Convert(EarliestYearOfBirth));
     const std::int32_t latest = LatestYearOfBirth(tableYear);
     if (latest == 0 || latest < earliest) return &result.SetError(xlerrValue);
-    const std::optional<limits::CallerSize> caller = limits::CallerDims();
-    if (!caller) return &result.SetError(xlerrNA);
+    int callerRows = 0, callerColumns = 0;
+    if (!XlGetCallerDims(callerRows, callerColumns)) return &result.SetError(xlerrNA);
 
-    const int rows = std::min(kMostTableRows, std::max(caller->rows, latest - earliest + 7));
+    const int rows = std::min(kMostTableRows, std::max(callerRows, latest - earliest + 7));
     if (!result.AllocArray(rows, kTableColumns, CXlOper(u""))) return &result.SetError(xlerrValue);
     WriteTableLabels(result, lawYear, tableYear, NationalAvgWageIncreases);
     for (std::int32_t year = latest; year >= earliest; --year)

@@ -4,8 +4,8 @@
 
 #include "addin/code_set.h"
 #include "addin/worksheet_entry.h"
+#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
-#include "worksheet/limits/caller_range.h"
 #include "worksheet/limits/pia.h"
 #include "worksheet/limits/pia_exhibit.h"
 #include "worksheet/limits/social_security_rows.h"
@@ -26,12 +26,12 @@ bool NotGiven(const CXlOper& value) {
 // The exhibit is the result whatever the calling range: as many rows as the
 // calculation needs, or as the range has when it is taller.
 CXlOper* PIAExhibit(CXlOper& result, const qnPIAInput& input) {
-    const std::optional<limits::CallerSize> caller = limits::CallerDims();
-    if (!caller) return &result.SetError(xlerrNA);
+    int callerRows = 0, callerColumns = 0;
+    if (!XlGetCallerDims(callerRows, callerColumns)) return &result.SetError(xlerrNA);
     const qnPIADates dates = qnPIADerive(input);
     if (dates.entries > kPIAEarningsYears) return &result.SetError(xlerrValue);
     const int needed = qnPIAExhibitRows(dates);
-    const int rows = std::min(kMostExhibitRows, std::max(caller->rows, needed));
+    const int rows = std::min(kMostExhibitRows, std::max(callerRows, needed));
     if (!result.AllocArray(rows, kPIAExhibitColumns, CXlOper(u""))) return &result.SetError(xlerrValue);
     qnPIA(input, &result);
     return &result;

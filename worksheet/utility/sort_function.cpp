@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "addin/code_set.h"
-#include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
@@ -43,19 +43,16 @@ public:
             entries_ = own_.data();
             return;
         }
-        record_ = addin::qnEntryPointTable.AcquireDetailMemory(rows <= kSmallRecordEntries ? kSmallRecordFrequency
-                                                                                            : kLargeRecordFrequency);
-        if (record_ != nullptr) entries_ = reinterpret_cast<SortEntry*>(record_->rows);
-    }
-    ~SortScratch() {
-        if (record_ != nullptr) addin::qnEntryPointTable.ReleaseDetailMemory(record_);
+        record_ = addin::PooledDetail::Acquire(rows <= kSmallRecordEntries ? kSmallRecordFrequency
+                                                                           : kLargeRecordFrequency);
+        if (record_) entries_ = reinterpret_cast<SortEntry*>(record_->rows);
     }
     SortScratch(const SortScratch&) = delete;
     SortScratch& operator=(const SortScratch&) = delete;
     SortEntry* Entries() const { return entries_; }
 
 private:
-    qnDetailRecord* record_ = nullptr;
+    addin::PooledDetail record_;
     std::vector<SortEntry> own_;
     SortEntry* entries_ = nullptr;
 };

@@ -96,25 +96,26 @@ TEST_F(TwoLifeAndInsurance, HeadersAndSizesOfEveryLayout) {
         u"Year", u"Beginning Age of Insured 1", u"Beginning Age of Insured 2", u"Weighted Time of Insurance Payments",
         u"Average Insurance", u"Expected Death Benefits", u"Expected Present Value of Insurance Coverage"};
     const Case cases[] = {
-        {"joint life", joint, 8,
+        {"joint life", joint, qn::core::layout::joint_life::kColumns,
          {u"Time", u"Age1", u"Age2", u"Payment", u"Mortality Discount Life 1", u"Mortality Discount Life 2",
           u"Interest Discount", u"Payment Value"},
          twoLifeSummary},
-        {"joint and survivor", survivor, 11,
+        {"joint and survivor", survivor, qn::core::layout::joint_survivor::kColumns,
          {u"Time", u"Age1", u"Age2", u"Life1 Payment", u"Life2 Payment", u"Joint Life Payment",
           u"Mortality Discount on Life 1 Payments", u"Mortality Discount on Life 2 Payments",
           u"Mortality Discount on Joint Life Payments", u"Interest Discount", u"Payment Value"},
          twoLifeSummary},
-        {"life insurance", qnLifeInsuranceExhibit, 6,
+        {"life insurance", qnLifeInsuranceExhibit, qn::core::layout::life_insurance::kColumns,
          {u"Time at End of Period", u"Beginning Age of Insured", u"Amount of Insurance", u"Mortality Charge",
           u"Interest Discount", u"Death Benefit Value"},
          {u"Year", u"Beginning Age of Insured", u"Weighted Time of Insurance Payments", u"Average Insurance",
           u"Expected Death Benefits", u"Expected Present Value of Insurance Coverage"}},
-        {"joint life insurance", qnJointLifeInsuranceExhibit, 7,
+        {"joint life insurance", qnJointLifeInsuranceExhibit, qn::core::layout::two_life_insurance::kColumns,
          {u"Time at End of Period", u"Beginning Age of Insured 1", u"Beginning Age of Insured 2",
           u"Amount of Insurance", u"Joint Life Mortality Charge", u"Interest Discount", u"Death Benefit Value"},
          twoLifeInsuranceSummary},
-        {"last survivor insurance", qnLastSurvivorInsuranceExhibit, 7,
+        {"last survivor insurance", qnLastSurvivorInsuranceExhibit,
+         qn::core::layout::two_life_insurance::kColumns,
          {u"Time at End of Period", u"Beginning Age of Insured 1", u"Beginning Age of Insured 2",
           u"Amount of Insurance", u"Last Survivor Mortality Charge", u"Interest Discount", u"Death Benefit Value"},
          twoLifeInsuranceSummary},
@@ -158,7 +159,7 @@ TEST_F(TwoLifeAndInsurance, JointLifeByYearWeighsEachPaymentWithBothLives) {
     double value = 0.0;
     qnDetailMemory d = JointLife(value);
     CXlOper a;
-    qnJointLifeAnnuityExhibit(qnDetailExhibitTitle(13, 2), 0, 0, 2, d.get(), value, a, kFlat5);
+    qnJointLifeAnnuityExhibit(qnDetailExhibitTitle(KindCode(ExhibitKind::axy), 2), 0, 0, 2, d.get(), value, a, kFlat5);
     ASSERT_EQ(a.GetRows(), 7);
     EXPECT_EQ(Text(a, 0, 0), u"axy (By Year)");
     const double both[] = {1.0, 0.9 * 0.95, 0.8 * 0.9};
@@ -200,7 +201,7 @@ TEST_F(TwoLifeAndInsurance, InsuranceByYearShowsAgesAtTheStartAndTheAverageCover
     double value = 0.0;
     qnDetailMemory d = QuarterlyCover(value);
     CXlOper a;
-    qnLifeInsuranceExhibit(qnDetailExhibitTitle(29, 2), 0, 0, 2, d.get(), value, a, kFlat5, 4);
+    qnLifeInsuranceExhibit(qnDetailExhibitTitle(KindCode(ExhibitKind::AAx), 2), 0, 0, 2, d.get(), value, a, kFlat5, 4);
     ASSERT_EQ(a.GetRows(), 6);  // the benefit at t = 2.0 belongs to year 1, which it ends
     ASSERT_EQ(a.GetCols(), 6);
     EXPECT_EQ(Text(a, 0, 0), u"AAx (By Year)");
@@ -302,9 +303,13 @@ TEST_F(TwoLifeAndInsurance, RequestsTheRecordCannotServe) {
 
 TEST_F(TwoLifeAndInsurance, DispatcherRoutesEveryTwoLifeAndInsuranceKind) {
     const std::int32_t before = FreeDetailBlocks();
-    for (std::int32_t kind = 12; kind <= 40; ++kind) {
+    namespace layout = qn::core::layout;
+    for (std::int32_t kind = KindCode(ExhibitKind::nExy); kind < kExhibitKinds; ++kind) {
         SCOPED_TRACE(kind);
-        const int columns = kind <= 20 ? 8 : kind <= 28 ? 11 : kind <= 32 ? 6 : 7;
+        const int columns = kind <= KindCode(ExhibitKind::mnaxyc)   ? layout::joint_life::kColumns
+                            : kind <= KindCode(ExhibitKind::mnLSAc) ? layout::joint_survivor::kColumns
+                            : kind <= KindCode(ExhibitKind::mnAAx)  ? layout::life_insurance::kColumns
+                                                                    : layout::two_life_insurance::kColumns;
         std::vector<double> row(columns, 0.5);
         row[0] = 1.0;
         CXlOper result;

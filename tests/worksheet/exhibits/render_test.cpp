@@ -38,7 +38,7 @@ protected:
 TEST_F(Render, SingleLifeByYearFromA30By6Range) {
     CXlOper result;
     qnDetailMemory d(SingleLife(true));
-    qnLifeAnnuityExhibit(qnDetailExhibitTitle(4, 2), 30, 6, 2, d.get(), value_, result, kFlat5);
+    qnLifeAnnuityExhibit(qnDetailExhibitTitle(KindCode(ExhibitKind::ax), 2), 30, 6, 2, d.get(), value_, result, kFlat5);
     ASSERT_EQ(result.GetRows(), 30);
     ASSERT_EQ(result.GetCols(), 6);
     EXPECT_EQ(Text(result, 0, 0), u"ax (By Year)");

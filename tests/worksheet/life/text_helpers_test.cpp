@@ -5,6 +5,7 @@
 #include "addin/code_set.h"
 #include "platform/toolkit/exceptions.h"
 #include "tests/worksheet/life/test_values.h"
+#include "worksheet/common/exhibit_plumbing.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace {
@@ -89,9 +90,16 @@ TEST(TextHelpers, ReadAgeOrDateCell) {
 
 TEST(TextHelpers, AllocResultArray) {
     CXlOper result;
-    EXPECT_THROW(qnAllocResultArray(result, 0, 2, Num(1)), CXlErrorException);
     qnAllocResultArray(result, 3, 2, Num(7));
     EXPECT_EQ(Shown(result), "{7,7;7,7;7,7}");
+    // An empty size and an array no sheet can hold both take the failure
+    // path instead of leaving the result as it was.
+    const int refused[][2] = {{0, 2}, {2, 0}, {-1, 1}, {1048577, 1}, {1, 16385}};
+    for (const auto& size : refused) {
+        CXlOper unchanged;
+        EXPECT_THROW(qnAllocResultArray(unchanged, size[0], size[1], Num(1)), CXlErrorException)
+            << size[0] << " x " << size[1];
+    }
 }
 
 }  // namespace

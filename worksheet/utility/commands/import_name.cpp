@@ -1,8 +1,8 @@
 // qnImportName: a stored table, scale or array group as a block of cells.
 #include <cstdint>
-#include <memory>
 
 #include "addin/entry_points.h"
+#include "addin/pooled_detail.h"
 #include "addin/worksheet_entry.h"
 #include "runtime/memory_pool.h"
 #include "tables/array_type.h"
@@ -14,18 +14,9 @@
 namespace qn::worksheet::commands {
 namespace {
 
-struct DetailRelease {
-    void operator()(qnDetailRecord* d) const noexcept {
-        try {
-            qnEntryPointTable.ReleaseDetailMemory(d);
-        } catch (...) {
-        }
-    }
-};
-
 bool ImportName(const CXlOper& nameArg, CXlOper& block) {
     const std::u16string name = TextCell(nameArg);
-    std::unique_ptr<qnDetailRecord, DetailRelease> detail(qnEntryPointTable.AcquireDetailMemory(360));
+    const auto detail = qn::addin::PooledDetail::Acquire(360);
     if (!detail || detail->rows == nullptr) return false;
     detail->request = 0;
     if (qnEntryPointTable.qnImportNamedItem(name.c_str(), detail.get()) == 0) return false;

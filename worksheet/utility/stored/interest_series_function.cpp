@@ -10,11 +10,11 @@
 
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
+#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "platform/excel/xlapi.h"
 #include "runtime/serial_date.h"
 #include "worksheet/annuity/stored_data_exhibits.h"
-#include "worksheet/limits/caller_range.h"
 #include "worksheet/utility/stored/series_rates_exhibit.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -100,9 +100,10 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
     if (SeriesName.IsMulti()) {
         if (requestDate != 0 || SearchOperator != kNotGiven || Request != kNotGiven)
             return &result.SetError(xlerrValue);
-        const std::optional<limits::CallerSize> caller = limits::CallerDims();
+        int callerRows = 0, callerColumns = 0;
+        const bool fromCells = XlGetCallerDims(callerRows, callerColumns);
         return qnSeriesRatesExhibit(result, SeriesName, elapsed,
-                                    caller ? std::optional<int>(caller->rows) : std::nullopt);
+                                    fromCells ? std::optional<int>(callerRows) : std::nullopt);
     }
     if (SeriesName.IsNumber()) return &result.SetNum(SeriesName.GetNum());
     if (!SeriesName.IsString()) return &result.SetError(xlerrValue);

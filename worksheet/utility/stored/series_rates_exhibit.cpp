@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/excel/xlapi.h"
-#include "worksheet/common/text_helpers.h"
+#include "worksheet/common/exhibit_plumbing.h"
 
 namespace qn::worksheet::stored {
 namespace {
