@@ -46,8 +46,11 @@ enum : std::int32_t { kTimeAtEnd, kAge, kAmount, kMortalityCharge, kDiscount, kB
 }
 // A life beyond its table gives a one-row record of either kind from one
 // routine, so the columns it writes must agree.
-static_assert(life_insurance::kColumns == single_life::kColumns && life_insurance::kAge == single_life::kAge &&
-              life_insurance::kAmount == single_life::kPayment && life_insurance::kDiscount == single_life::kDiscount);
+constexpr bool SameColumn(std::int32_t a, std::int32_t b) { return a == b; }
+static_assert(SameColumn(life_insurance::kColumns, single_life::kColumns) &&
+              SameColumn(life_insurance::kAge, single_life::kAge) &&
+              SameColumn(life_insurance::kAmount, single_life::kPayment) &&
+              SameColumn(life_insurance::kDiscount, single_life::kDiscount));
 
 // Insurance on two lives, joint or last survivor: the same row with both
 // ages. The last-survivor record is wider; its further columns are never
