@@ -6,6 +6,9 @@
 
 namespace qn::core::layout {
 
+// Columns of two layouts compared as numbers (each layout is its own enumeration).
+constexpr bool SameColumn(std::int32_t a, std::int32_t b) { return a == b; }
+
 // A certain annuity: one row per payment.
 namespace certain {
 enum : std::int32_t { kTime, kPayment, kDiscount, kPaymentValue, kColumns };
@@ -46,7 +49,6 @@ enum : std::int32_t { kTimeAtEnd, kAge, kAmount, kMortalityCharge, kDiscount, kB
 }
 // A life beyond its table gives a one-row record of either kind from one
 // routine, so the columns it writes must agree.
-constexpr bool SameColumn(std::int32_t a, std::int32_t b) { return a == b; }
 static_assert(SameColumn(life_insurance::kColumns, single_life::kColumns) &&
               SameColumn(life_insurance::kAge, single_life::kAge) &&
               SameColumn(life_insurance::kAmount, single_life::kPayment) &&

@@ -144,8 +144,8 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
     if constexpr (!Detail) return nullptr;
     double* r = qnDetailRow(detail, k);
     // The two-life layouts begin as the one-life layout does.
-    static_assert(layout::two_life_insurance::kTimeAtEnd == layout::life_insurance::kTimeAtEnd &&
-                  layout::two_life_insurance::kAge1 == layout::life_insurance::kAge);
+    static_assert(layout::SameColumn(layout::two_life_insurance::kTimeAtEnd, layout::life_insurance::kTimeAtEnd) &&
+                  layout::SameColumn(layout::two_life_insurance::kAge1, layout::life_insurance::kAge));
     r[layout::life_insurance::kTimeAtEnd] = it.Time() + it.Period();
     r[layout::life_insurance::kAge] = age1 + it.Time();
     return r;

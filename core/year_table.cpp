@@ -13,7 +13,7 @@ namespace {
 
 namespace certain = layout::certain;
 namespace single_life = layout::single_life;
-static_assert(certain::kTime == single_life::kTime);
+static_assert(layout::SameColumn(certain::kTime, single_life::kTime));
 constexpr int kTime = single_life::kTime;
 // Each row is followed by the yearly discount column.
 constexpr std::int32_t kCertainWidth = certain::kColumns + 1, kSingleLifeWidth = single_life::kColumns + 1;

@@ -306,10 +306,12 @@ TEST_F(TwoLifeAndInsurance, DispatcherRoutesEveryTwoLifeAndInsuranceKind) {
     namespace layout = qn::core::layout;
     for (std::int32_t kind = KindCode(ExhibitKind::nExy); kind < kExhibitKinds; ++kind) {
         SCOPED_TRACE(kind);
-        const int columns = kind <= KindCode(ExhibitKind::mnaxyc)   ? layout::joint_life::kColumns
-                            : kind <= KindCode(ExhibitKind::mnLSAc) ? layout::joint_survivor::kColumns
-                            : kind <= KindCode(ExhibitKind::mnAAx)  ? layout::life_insurance::kColumns
-                                                                    : layout::two_life_insurance::kColumns;
+        const std::int32_t columns = kind <= KindCode(ExhibitKind::mnaxyc) ? std::int32_t{layout::joint_life::kColumns}
+                                     : kind <= KindCode(ExhibitKind::mnLSAc)
+                                         ? std::int32_t{layout::joint_survivor::kColumns}
+                                     : kind <= KindCode(ExhibitKind::mnAAx)
+                                         ? std::int32_t{layout::life_insurance::kColumns}
+                                         : std::int32_t{layout::two_life_insurance::kColumns};
         std::vector<double> row(columns, 0.5);
         row[0] = 1.0;
         CXlOper result;
