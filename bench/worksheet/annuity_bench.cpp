@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "host/host.h"
+#include "platform/excel/xlapi.h"
 #include "tests/core/exports_service.h"
 
 namespace {
@@ -135,4 +137,76 @@ void ExhibitOverDetail(benchmark::State& state) {
     state.counters["exhibit_over_detail"] = std::chrono::duration<double>(host) / std::chrono::duration<double>(direct);
 }
 BENCHMARK(ExhibitOverDetail)->Arg(1)->Arg(2)->ArgName("request");
+
+// Operands of ax built once, as Excel hands them to the entry: numbers, a
+// counted text and missing arguments (the Request travels as an operand).
+struct AxOperands {
+    XLOPER12 age{}, ppy{}, rate{}, table{}, missing{};
+    std::u16string tableText = u" Standard Ultimate Life Table";
+    AxOperands() {
+        tableText[0] = static_cast<char16_t>(tableText.size() - 1);
+        Number(age, 65);
+        Number(ppy, 12);
+        Number(rate, 0.05);
+        table.xltype = xltypeStr;
+        table.val.str = tableText.data();
+        missing.xltype = xltypeMissing;
+    }
+    static void Number(XLOPER12& oper, double value) {
+        oper.xltype = xltypeNum;
+        oper.val.num = value;
+    }
+};
+
+// The same exhibit where a caller meets the system: the worksheet entry
+// ax_12 resolved from the loaded library and called with the operands
+// above, its result handed back through xlAutoFree12 as Excel does, against
+// qnx_ax filling the same detail record, timed in the same run:
+// entry_over_detail is their ratio, whose goal is at most 5.
+void EntryOverDetail(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    using Acquire = void* (*)(std::int32_t);
+    using Release = void (*)(void*);
+    using Entry = LPXLOPER12 (*)(LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12,
+                                 LPXLOPER12, LPXLOPER12);
+    using AutoFree = void (*)(LPXLOPER12);
+    Ready& r = Loaded();
+    auto ax = reinterpret_cast<QnxAx>(dlsym(r.library, "qnx_ax"));
+    auto acquire = reinterpret_cast<Acquire>(dlsym(r.library, "AcquireDetailMemory"));
+    auto release = reinterpret_cast<Release>(dlsym(r.library, "ReleaseDetailMemory"));
+    auto entry = reinterpret_cast<Entry>(dlsym(r.library, "ax_12"));
+    auto autoFree = reinterpret_cast<AutoFree>(dlsym(r.library, "xlAutoFree12"));
+    AxOperands o;
+    XLOPER12 request{};
+    AxOperands::Number(request, static_cast<double>(state.range(0)));
+    auto call = [&] {
+        LPXLOPER12 result = entry(&o.age, &o.ppy, &o.rate, &o.table, &o.missing, &o.missing, &o.missing,
+                                  &o.missing, &request);
+        const bool exhibit = result != nullptr && (result->xltype & xltypeMask) == xltypeMulti &&
+                             result->val.array.rows >= 3;
+        if (result != nullptr && (result->xltype & xlbitDLLFree)) autoFree(result);
+        return exhibit;
+    };
+    if (entry == nullptr || autoFree == nullptr || !call()) {
+        state.SkipWithError("no exhibit through ax_12");
+        return;
+    }
+    Clock::duration through{}, direct{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(call());
+        const auto t1 = Clock::now();
+        void* detail = acquire(12);
+        benchmark::DoNotOptimize(ax(65, 12, kInterest, u"Standard Ultimate Life Table", -1, kNoCola, false, detail));
+        release(detail);
+        const auto t2 = Clock::now();
+        through += t1 - t0;
+        direct += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["entry_us"] = std::chrono::duration<double, std::micro>(through).count() / n;
+    state.counters["detail_us"] = std::chrono::duration<double, std::micro>(direct).count() / n;
+    state.counters["entry_over_detail"] = std::chrono::duration<double>(through) / std::chrono::duration<double>(direct);
+}
+BENCHMARK(EntryOverDetail)->Arg(1)->Arg(2)->ArgName("request");
 }  // namespace
