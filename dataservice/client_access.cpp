@@ -372,6 +372,14 @@ bool qnLoadDirectoryCache(const qnConnection& connection, qnBuffer2& cache) {
     return true;
 }
 
+namespace {
+// True when the loaded copy holds exactly these records (and some).
+bool SameRecords(const qnBuffer2& cache, const std::uint8_t* records, std::int32_t count) {
+    const std::int64_t bytes = static_cast<std::int64_t>(count) * qnDirectoryRecordSize;
+    return count > 0 && cache.size() == bytes && std::memcmp(cache.body(), records, static_cast<std::size_t>(bytes)) == 0;
+}
+}  // namespace
+
 bool qnSaveDirectoryCache(const qnConnection& connection, const std::uint8_t* records, std::int32_t count) {
     if (count <= 0) return false;
     qnBuffer2 buffer;
@@ -445,7 +453,11 @@ bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::ui
     }
     ok = ok && session != 0;
     for (const auto& text : texts) ok = ok && text.size() < 128;
-    if (ok && !unchanged) ok = qnSaveDirectoryCache(connection, records, count);
+    // A directory equal to its copy leaves the copy as it is: the service
+    // cannot answer "unchanged" (the "session" request carries nothing), so
+    // otherwise every start-up would write the same records again.
+    if (ok && !unchanged && !SameRecords(cache, records, count))
+        ok = qnSaveDirectoryCache(connection, records, count);
     if (!ok) {
         Fail(kReplyError);
         return false;
