@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<const char16_t*> gLastErrorMessage{nullptr};
 std::unique_ptr<qnUserSystemInfo> gUserInfo;
+std::once_flag gUserInfoGathered;
 std::mutex gInstanceLock;
 std::unique_ptr<qnClientAccess> gInstance;  // guarded by gInstanceLock
 
@@ -148,12 +149,16 @@ bool qnInitUserSystemInfo() {
         Fail(u"User system information initialization failed.");
         return false;
     }
-    qnCollectUserSystemInfo(*info);
+    // Gathering asks the system for names and addresses; nothing before the
+    // first request needs them, so the first reader gathers them.
     gUserInfo = std::move(info);
     return true;
 }
 
-const qnUserSystemInfo* qnGetUserSystemInfo() { return gUserInfo.get(); }
+const qnUserSystemInfo* qnGetUserSystemInfo() {
+    if (gUserInfo) std::call_once(gUserInfoGathered, [] { qnCollectUserSystemInfo(*gUserInfo); });
+    return gUserInfo.get();
+}
 
 // ---------------------------------------------------------------- directory records
 
@@ -408,15 +413,10 @@ bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::ui
     qnBuffer2 cache;
     qnLoadDirectoryCache(connection, cache);
 
+    // "session" sends no body, so the user's system information, which
+    // would follow the client text, is not gathered for it.
     qnBuffer2 request;
-    bool written = request.appendText(clientText);
-    if (const qnUserSystemInfo* info = qnGetUserSystemInfo()) {
-        written = written && request.appendText(info->accountName);
-        for (const auto& name : info->userNames) written = written && request.appendText(name);
-        written = written && request.appendText(info->hostName) &&
-                  request.appendInt(static_cast<std::int32_t>(info->identities.size()));
-        for (const auto& identity : info->identities) written = written && request.appendText(identity);
-    }
+    const bool written = request.appendText(clientText);
     if (!written) {
         Fail(u"Failed writing buffer.");
         return false;

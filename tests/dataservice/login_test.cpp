@@ -149,6 +149,20 @@ TEST_F(LoginTest, DirectoryCopyIsWrittenOnlyWhenTheDirectoryChanged) {
     fs::remove(qnFsPath(CachePath()), ec);
 }
 
+// The set-up only makes room for the user's system information; its first
+// reader gathers what a direct collection gives.
+TEST(UserSystemInfoTest, FirstReaderGathersIt) {
+    ASSERT_TRUE(qnInitUserSystemInfo());
+    qnUserSystemInfo direct;
+    ASSERT_TRUE(qnCollectUserSystemInfo(direct));
+    const qnUserSystemInfo* info = qnGetUserSystemInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->identities.empty());
+    EXPECT_EQ(info->identities, direct.identities);
+    EXPECT_EQ(info->hostName, direct.hostName);
+    EXPECT_EQ(qnGetUserSystemInfo(), info);
+}
+
 TEST_F(LoginTest, UnchangedWithoutACacheIsAFailedLogIn) {
     SessionReply unchanged;
     unchanged.word = qnUnchangedRecordWord;
