@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<const char16_t*> gLastErrorMessage{nullptr};
 std::unique_ptr<qnUserSystemInfo> gUserInfo;
+std::once_flag gUserInfoGathered;
 std::mutex gInstanceLock;
 std::unique_ptr<qnClientAccess> gInstance;  // guarded by gInstanceLock
 
@@ -148,12 +149,16 @@ bool qnInitUserSystemInfo() {
         Fail(u"User system information initialization failed.");
         return false;
     }
-    qnCollectUserSystemInfo(*info);
+    // Gathering asks the system for names and addresses; nothing before the
+    // first request needs them, so the first reader gathers them.
     gUserInfo = std::move(info);
     return true;
 }
 
-const qnUserSystemInfo* qnGetUserSystemInfo() { return gUserInfo.get(); }
+const qnUserSystemInfo* qnGetUserSystemInfo() {
+    if (gUserInfo) std::call_once(gUserInfoGathered, [] { qnCollectUserSystemInfo(*gUserInfo); });
+    return gUserInfo.get();
+}
 
 // ---------------------------------------------------------------- directory records
 
@@ -372,6 +377,14 @@ bool qnLoadDirectoryCache(const qnConnection& connection, qnBuffer2& cache) {
     return true;
 }
 
+namespace {
+// True when the loaded copy holds exactly these records (and some).
+bool SameRecords(const qnBuffer2& cache, const std::uint8_t* records, std::int32_t count) {
+    const std::int64_t bytes = static_cast<std::int64_t>(count) * qnDirectoryRecordSize;
+    return count > 0 && cache.size() == bytes && std::memcmp(cache.body(), records, static_cast<std::size_t>(bytes)) == 0;
+}
+}  // namespace
+
 bool qnSaveDirectoryCache(const qnConnection& connection, const std::uint8_t* records, std::int32_t count) {
     if (count <= 0) return false;
     qnBuffer2 buffer;
@@ -400,15 +413,10 @@ bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::ui
     qnBuffer2 cache;
     qnLoadDirectoryCache(connection, cache);
 
+    // "session" sends no body, so the user's system information, which
+    // would follow the client text, is not gathered for it.
     qnBuffer2 request;
-    bool written = request.appendText(clientText);
-    if (const qnUserSystemInfo* info = qnGetUserSystemInfo()) {
-        written = written && request.appendText(info->accountName);
-        for (const auto& name : info->userNames) written = written && request.appendText(name);
-        written = written && request.appendText(info->hostName) &&
-                  request.appendInt(static_cast<std::int32_t>(info->identities.size()));
-        for (const auto& identity : info->identities) written = written && request.appendText(identity);
-    }
+    const bool written = request.appendText(clientText);
     if (!written) {
         Fail(u"Failed writing buffer.");
         return false;
@@ -445,7 +453,11 @@ bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::ui
     }
     ok = ok && session != 0;
     for (const auto& text : texts) ok = ok && text.size() < 128;
-    if (ok && !unchanged) ok = qnSaveDirectoryCache(connection, records, count);
+    // A directory equal to its copy leaves the copy as it is: the service
+    // cannot answer "unchanged" (the "session" request carries nothing), so
+    // otherwise every start-up would write the same records again.
+    if (ok && !unchanged && !SameRecords(cache, records, count))
+        ok = qnSaveDirectoryCache(connection, records, count);
     if (!ok) {
         Fail(kReplyError);
         return false;

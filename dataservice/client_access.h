@@ -22,8 +22,9 @@ void qnSetLastErrorMessage(const char16_t* message);
 inline constexpr std::int32_t qnDirectoryRecordSize = 128;
 inline constexpr std::uint32_t qnUnchangedRecordWord = 0xC7601775u;
 
-// The user's and the machine's names, gathered once per process. Nothing of
-// it leaves the process.
+// The user's and the machine's names, gathered once per process by the
+// first reader (the set-up only makes room for them). Nothing of it leaves
+// the process.
 struct qnUserSystemInfo {
     std::uint32_t localeId = 0;
     std::u16string accountName;

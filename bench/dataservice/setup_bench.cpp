@@ -5,8 +5,8 @@
 // (qn_GetDataVersion), timed in the same run. Each iteration is a new
 // process (the set-up runs once per process); the first run, untimed,
 // writes the directory's copy. Counters:
-//   setup_ms           qn_SetupDLL in a fresh process
-//   request_ms         one data request after it
+//   setup_ms           qn_SetupDLL in a fresh process (median of the children)
+//   request_ms         one data request after it (median)
 //   setup_over_request their ratio
 // Goal: setup_ms under 10 on loopback.
 #include <benchmark/benchmark.h>
@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <vector>
 
 #include "tests/core/exports_service.h"
 
@@ -57,6 +59,13 @@ Timings MeasureFreshProcess() {
     return t;
 }
 
+// On a shared machine a few children meet a busy moment; the median keeps
+// them from setting the figure.
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // A new process's timings, read back through a pipe.
 bool RunChild(Timings& out) {
     int pipeEnds[2];
@@ -84,21 +93,21 @@ void SetupOverRequest(benchmark::State& state) {
         state.SkipWithError("the set-up against the stand-in data service failed");
         return;
     }
-    Timings sum{0.0, 0.0};
+    std::vector<double> setups, requests;
     for (auto _ : state) {
         Timings t;
         if (!RunChild(t)) {
             state.SkipWithError("the set-up failed");
             return;
         }
-        sum.setup += t.setup;
-        sum.request += t.request;
+        setups.push_back(t.setup);
+        requests.push_back(t.request);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["setup_ms"] = sum.setup / n;
-    state.counters["request_ms"] = sum.request / n;
-    state.counters["setup_over_request"] = sum.setup / sum.request;
+    const double setup = Median(setups), request = Median(requests);
+    state.counters["setup_ms"] = setup;
+    state.counters["request_ms"] = request;
+    state.counters["setup_over_request"] = setup / request;
 }
-BENCHMARK(SetupOverRequest)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetupOverRequest)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

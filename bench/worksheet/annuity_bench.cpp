@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "host/host.h"
+#include "platform/excel/xlapi.h"
 #include "tests/core/exports_service.h"
 
 namespace {
@@ -99,40 +101,98 @@ void AxLayerOverFrame(benchmark::State& state) {
 }
 BENCHMARK(AxLayerOverFrame);
 
-// An exhibit of ax (the benchmark's argument is its Request: 1 the payment
-// detail, 2 by year) through the host against qnx_ax filling the same detail
-// record, timed in the same run: exhibit_over_detail is their ratio, whose
-// goal is at most 5 (building the result array costs little beside the
-// calculation).
-void ExhibitOverDetail(benchmark::State& state) {
+// Times `exhibit` against qnx_ax filling the same detail record, in turns
+// in the same run: <name>_us, detail_us and their ratio <name>_over_detail,
+// whose goal is at most 5 (building the result array costs little beside
+// the calculation).
+template <class Exhibit>
+void TimeAgainstDetail(benchmark::State& state, const std::string& name, Exhibit exhibit) {
     using Clock = std::chrono::steady_clock;
     using Acquire = void* (*)(std::int32_t);
     using Release = void (*)(void*);
-    Ready& r = Loaded();
-    auto ax = reinterpret_cast<QnxAx>(dlsym(r.library, "qnx_ax"));
-    auto acquire = reinterpret_cast<Acquire>(dlsym(r.library, "AcquireDetailMemory"));
-    auto release = reinterpret_cast<Release>(dlsym(r.library, "ReleaseDetailMemory"));
-    const std::vector<Value> exhibit = AxArgs(static_cast<double>(state.range(0)));
-    if (r.host.Call(std::u16string_view(u"ax"), exhibit).value.rows < 3) {
-        state.SkipWithError("no exhibit");
-        return;
-    }
-    Clock::duration host{}, direct{};
+    void* library = Loaded().library;
+    auto ax = reinterpret_cast<QnxAx>(dlsym(library, "qnx_ax"));
+    auto acquire = reinterpret_cast<Acquire>(dlsym(library, "AcquireDetailMemory"));
+    auto release = reinterpret_cast<Release>(dlsym(library, "ReleaseDetailMemory"));
+    Clock::duration measured{}, direct{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(r.host.Call(std::u16string_view(u"ax"), exhibit));
+        benchmark::DoNotOptimize(exhibit());
         const auto t1 = Clock::now();
         void* detail = acquire(12);
         benchmark::DoNotOptimize(ax(65, 12, kInterest, u"Standard Ultimate Life Table", -1, kNoCola, false, detail));
         release(detail);
         const auto t2 = Clock::now();
-        host += t1 - t0;
+        measured += t1 - t0;
         direct += t2 - t1;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["exhibit_us"] = std::chrono::duration<double, std::micro>(host).count() / n;
+    state.counters[name + "_us"] = std::chrono::duration<double, std::micro>(measured).count() / n;
     state.counters["detail_us"] = std::chrono::duration<double, std::micro>(direct).count() / n;
-    state.counters["exhibit_over_detail"] = std::chrono::duration<double>(host) / std::chrono::duration<double>(direct);
+    state.counters[name + "_over_detail"] =
+        std::chrono::duration<double>(measured) / std::chrono::duration<double>(direct);
+}
+
+// An exhibit of ax (the benchmark's argument is its Request: 1 the payment
+// detail, 2 by year) through the host, whose own reading of the result
+// array is counted too.
+void ExhibitOverDetail(benchmark::State& state) {
+    Ready& r = Loaded();
+    const std::vector<Value> exhibit = AxArgs(static_cast<double>(state.range(0)));
+    auto call = [&] { return r.host.Call(std::u16string_view(u"ax"), exhibit).value.rows >= 3; };
+    if (!call()) {
+        state.SkipWithError("no exhibit");
+        return;
+    }
+    TimeAgainstDetail(state, "exhibit", call);
 }
 BENCHMARK(ExhibitOverDetail)->Arg(1)->Arg(2)->ArgName("request");
+
+// Operands of ax built once, as Excel hands them to the entry: numbers, a
+// counted text and missing arguments (the Request travels as an operand).
+struct AxOperands {
+    XLOPER12 age{}, ppy{}, rate{}, table{}, missing{}, request{};
+    std::u16string tableText = u" Standard Ultimate Life Table";
+    explicit AxOperands(double requestNumber) {
+        tableText[0] = static_cast<char16_t>(tableText.size() - 1);
+        Number(age, 65);
+        Number(ppy, 12);
+        Number(rate, 0.05);
+        Number(request, requestNumber);
+        table.xltype = xltypeStr;
+        table.val.str = tableText.data();
+        missing.xltype = xltypeMissing;
+    }
+    static void Number(XLOPER12& oper, double value) {
+        oper.xltype = xltypeNum;
+        oper.val.num = value;
+    }
+};
+
+// The same exhibit where a caller meets the system: the worksheet entry
+// ax_12 resolved from the loaded library and called with the operands
+// above, its result handed back through xlAutoFree12 as Excel does.
+void EntryOverDetail(benchmark::State& state) {
+    using Entry = LPXLOPER12 (*)(LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12, LPXLOPER12,
+                                 LPXLOPER12, LPXLOPER12);
+    using AutoFree = void (*)(LPXLOPER12);
+    void* library = Loaded().library;
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "ax_12"));
+    auto autoFree = reinterpret_cast<AutoFree>(dlsym(library, "xlAutoFree12"));
+    AxOperands o(static_cast<double>(state.range(0)));
+    auto call = [&] {
+        LPXLOPER12 result = entry(&o.age, &o.ppy, &o.rate, &o.table, &o.missing, &o.missing, &o.missing,
+                                  &o.missing, &o.request);
+        const bool exhibit = result != nullptr && (result->xltype & xltypeMask) == xltypeMulti &&
+                             result->val.array.rows >= 3;
+        if (result != nullptr && (result->xltype & xlbitDLLFree)) autoFree(result);
+        return exhibit;
+    };
+    if (entry == nullptr || autoFree == nullptr || !call()) {
+        state.SkipWithError("no exhibit through ax_12");
+        return;
+    }
+    TimeAgainstDetail(state, "entry", call);
+}
+BENCHMARK(EntryOverDetail)->Arg(1)->Arg(2)->ArgName("request");
 }  // namespace

@@ -151,6 +151,8 @@ CXlOper& StaticError() {
 
 namespace qn::toolkit {
 
+XCHAR gSharedEmptyText12[1] = {0};
+
 namespace {
 // Copies into the older interface keep to its limits; copies into the 12
 // interface always fit.
@@ -234,6 +236,11 @@ template <class I>
 typename I::Char* SharedEmptyText() noexcept {
     static typename I::Char empty[1] = {0};
     return empty;
+}
+// The 12 form's is visible to the inline writers of the header.
+template <>
+XCHAR* SharedEmptyText<Interface12>() noexcept {
+    return gSharedEmptyText12;
 }
 
 // True when freeing the value would give memory back.
@@ -560,7 +567,7 @@ bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill) {
     return true;
 }
 
-CXlOper& CXlOper::SetCellNum(int row, int column, double value) {
+CXlOper& CXlOper::SetCellNumSlow(int row, int column, double value) {
     if (!Owns() || (own_.xltype & xltypeMask) != xltypeMulti) {
         Cell(row, column).SetNum(value);
         return *this;

@@ -10,6 +10,17 @@
 #include "platform/excel/xlapi.h"
 #include "platform/toolkit/exceptions.h"
 
+namespace qn::toolkit {
+// The empty text that blank elements share; it is never freed.
+extern XCHAR gSharedEmptyText12[1];
+// True when the value can be overwritten without freeing anything.
+inline bool HoldsNoMemory(const XLOPER12& x) noexcept {
+    const std::uint32_t type = x.xltype & xltypeMask;
+    if (type == xltypeStr) return x.val.str == gSharedEmptyText12;
+    return (type & (xltypeMulti | xltypeRef)) == 0;
+}
+}  // namespace qn::toolkit
+
 class CXlOper {
 public:
     // No value yet: reading it throws CXlUninitializedOperException, and a
@@ -67,8 +78,16 @@ public:
     bool AllocArray(int rows, int columns);
     bool AllocArray(int rows, int columns, const CXlOper& fill);
     // Cell(row, column).SetNum(value) without building the view: writers
-    // that fill a whole array call it once per element.
-    CXlOper& SetCellNum(int row, int column, double value);
+    // that fill a whole array call it once per element, so the usual case
+    // (an element of this object's own array that holds no memory, such as
+    // a number or a shared blank) is written here, inline.
+    CXlOper& SetCellNum(int row, int column, double value) {
+        XLOPER12* element = OwnElement(row, column);
+        if (element == nullptr || !qn::toolkit::HoldsNoMemory(*element)) return SetCellNumSlow(row, column, value);
+        element->val.num = value;
+        element->xltype = xltypeNum;
+        return *this;
+    }
 
     // --- setters (free the old value first) ------------------------------
     CXlOper& SetNum(double value);
@@ -152,6 +171,15 @@ private:
     CXlOper(const XLOPER* element, ViewTag) noexcept;
 
     bool Owns() const noexcept { return p12_ == &own_; }
+    // The element (row, column) of this object's own array; null for
+    // anything else and outside the array.
+    XLOPER12* OwnElement(int row, int column) const noexcept {
+        if (!Owns() || (own_.xltype & xltypeMask) != xltypeMulti) return nullptr;
+        const auto& array = own_.val.array;
+        if (row < 0 || column < 0 || row >= array.rows || column >= array.columns) return nullptr;
+        return array.lparray + static_cast<std::int64_t>(row) * array.columns + column;
+    }
+    CXlOper& SetCellNumSlow(int row, int column, double value);
     // Prepares a writable slot: releases the old value (if ours) and
     // detaches from a read-only wrapped operand.
     XLOPER12& Slot();

@@ -115,6 +115,54 @@ TEST_F(LoginTest, LogInReadsTheServiceDirectoryAndKeepsItsCache) {
     ASSERT_TRUE(items.Remove("us social security rates"));
 }
 
+// A start-up whose directory matches its copy leaves the copy as it is
+// (every save scrambles afresh, so a rewrite would change its bytes); a
+// changed directory replaces it, and an "unchanged" answer then uses the
+// new one.
+TEST_F(LoginTest, DirectoryCopyIsWrittenOnlyWhenTheDirectoryChanged) {
+    auto bytes = [] {
+        std::ifstream file(qnFsPath(CachePath()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(LogIn(SessionReply{}));
+    qnClientAccessTerm();
+    const std::string first = bytes();
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_TRUE(LogIn(SessionReply{}));
+    qnClientAccessTerm();
+    EXPECT_TRUE(bytes() == first);
+
+    SessionReply changed;
+    changed.records = Records(1700000000001LL, {{2644, u"Demo Mortality"}});
+    ASSERT_TRUE(LogIn(changed));
+    qnClientAccessTerm();
+    EXPECT_TRUE(bytes() != first);
+
+    SessionReply unchanged;
+    unchanged.word = qnUnchangedRecordWord;
+    ASSERT_TRUE(LogIn(unchanged));
+    const std::uint8_t* records = nullptr;
+    const std::int32_t* index = nullptr;
+    EXPECT_EQ(qnClientAccessInstance()->GetDirectory(&records, &index), 2);
+    std::error_code ec;
+    fs::remove(qnFsPath(CachePath()), ec);
+}
+
+// The set-up only makes room for the user's system information; its first
+// reader gathers what a direct collection gives.
+TEST(UserSystemInfoTest, FirstReaderGathersIt) {
+    ASSERT_TRUE(qnInitUserSystemInfo());
+    qnUserSystemInfo direct;
+    ASSERT_TRUE(qnCollectUserSystemInfo(direct));
+    const qnUserSystemInfo* info = qnGetUserSystemInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->identities.empty());
+    EXPECT_EQ(info->identities, direct.identities);
+    EXPECT_EQ(info->hostName, direct.hostName);
+    EXPECT_EQ(qnGetUserSystemInfo(), info);
+}
+
 TEST_F(LoginTest, UnchangedWithoutACacheIsAFailedLogIn) {
     SessionReply unchanged;
     unchanged.word = qnUnchangedRecordWord;

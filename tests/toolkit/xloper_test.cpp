@@ -131,6 +131,29 @@ TEST(CXlOperTest, ArraysAreOwnedAndWrittenThroughCellViews) {
     EXPECT_THROW(CXlOper().SetString(std::u16string(32768, u'x')), CXlStringTooLongException);
 }
 
+// The whole-array writer over each kind of element it may meet: shared
+// blanks, texts it must free, numbers; outside the array it
+// throws, and on a value that is no array of its own it acts as the view.
+TEST(CXlOperTest, CellNumbersReplaceWhateverTheElementHeld) {
+    CXlOper a;
+    ASSERT_TRUE(a.AllocArray(2, 2, CXlOper(u"")));
+    a.Cell(0, 1).SetString(u"owned text");
+    a.Cell(1, 0).SetNum(1);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) a.SetCellNum(row, column, 10 * row + column);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) EXPECT_EQ(a.Cell(row, column).GetNum(), 10 * row + column);
+    EXPECT_THROW(a.SetCellNum(2, 0, 1), CXlOutOfRangeException);
+    EXPECT_THROW(a.SetCellNum(0, -1, 1), CXlOutOfRangeException);
+
+    CXlOper blank(u"");
+    CXlOper again(u"");
+    blank.SetCellNum(0, 0, 7);  // a scalar answers itself at (0, 0)
+    EXPECT_EQ(blank.GetNum(), 7);
+    EXPECT_EQ(again.GetStringW(), u"");  // the shared blank stays blank
+    EXPECT_THROW(blank.SetCellNum(0, 1, 1), CXlOutOfRangeException);
+}
+
 TEST(CXlOperTest, SetReturnAcceptsOnlyTheThreeForms) {
     CXlOper result;
     result.SetNum(1);
