@@ -12,7 +12,8 @@ struct Note {
 
 // What the annuity and insurance bodies (and the joint life-table ones) do
 // with these Value arguments when they are left out; kept in step with
-// ConvertAges, the COLA reader and the IsImmediate flag.
+// ConvertAges, the COLA reader and the IsImmediate flag, and pinned by the
+// annuity value tests (SingleLifeValues.SelectAgeOmittedAndEmptyDiffer).
 constexpr Note kOmittedByBody[] = {
     {u"SelectAge", "the age itself (as \u22121); an empty cell is select age 0"},
     {u"SelectAge1", "the age itself (as \u22121); an empty cell is select age 0"},
