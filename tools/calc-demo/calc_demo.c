@@ -5,6 +5,7 @@
  *
  *   qn-calc-demo PATH/Quennex.xll [TABLE NAME] [INTEREST]
  *
+ * --help prints the usage.
  * The data service is found through QUENNEX_DATA_SERVICE and
  * QUENNEX_DATA_SERVICE_CA, the per-user files under LOCALAPPDATA.
  */
@@ -119,9 +120,30 @@ static void print_life_tables(void* library, const qn_char16* table, double i) {
     }
 }
 
+static const char kUsage[] =
+    "usage: qn-calc-demo <Quennex.xll> [table name] [interest]\n"
+    "\n"
+    "Loads the library as any C program would (dlopen, functions found by\n"
+    "name), runs its one-time set-up and prints annuity, insurance and\n"
+    "life-table values on the table (default \"Standard Ultimate Life Table\")\n"
+    "at the interest rate (default 0.05), then the year's plan limits.\n"
+    "\n"
+    "The data service is found through QUENNEX_DATA_SERVICE and\n"
+    "QUENNEX_DATA_SERVICE_CA (tools/dataservice/launch.sh prints both), the\n"
+    "per-user files under LOCALAPPDATA.\n"
+    "Exit status: 0 on success, 1 when the library cannot be loaded or set up\n"
+    "or a calculation fails,\n"
+    "2 for a usage error.\n";
+
+static int is_help(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && is_help(argv[1])) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: qn-calc-demo PATH/Quennex.xll [TABLE NAME] [INTEREST]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     const char* tableText = argc > 2 ? argv[2] : "Standard Ultimate Life Table";

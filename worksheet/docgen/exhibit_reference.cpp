@@ -44,13 +44,29 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
         << (insurance ? "death benefits" : "payments") << " of the period and the value at its start.\n";
 }
 
-void CertainLayout(std::ostringstream& out, int kind) {
+void CertainLayout(std::ostringstream& out, int kind, std::u16string_view functionName) {
     const annuity::CertainHeadings h = annuity::qnCertainExhibitHeadings();
     Layout(out, kind, Headings(h.payment), Headings(h.summary), static_cast<int>(h.summary.size()), false);
-    out << "- \u22124 (in the wizard list of `nac` only): one column of 300 rows: the payments of years 0 to 148"
-           " in rows 1 to 150, the value at the start of each year from row 151; later payments answer #N/A.\n"
-        << "- Entered in one cell, Requests 3, \u22122, \u22123 and \u22124 answer the size of the range their"
-           " exhibit needs, as a text.\n";
+    if (functionName == u"nac")
+        out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
+               " start of each year from row 151; later payments answer #N/A.\n";
+    out << "- Size: Request 1 needs one row per payment + 3; Requests 2 and 3 fill 4 rows more than the years"
+           " (quarters) they list, \u22122 and \u22123 two more.\n";
+    out << "- Entered in one cell, Requests 3, \u22122" << (functionName == u"nac" ? ", \u22123 and \u22124" : " and \u22123")
+        << " answer the size of the range their exhibit needs, as a text (`ac 10 1 0.05 \u2026 \u22122` gives"
+           " \"qnExhibit Rows=13 Columns=2\"); Requests 1 and 2 answer their array, of which the cell shows the"
+           " title. Only the certain annuities `vn`, `ac` and `nac` answer a size: every other function shows the"
+           " top left cell of its exhibit.\n";
+}
+
+// How large a range shows all of a life or insurance exhibit.
+void LifeSize(std::ostringstream& out) {
+    out << "- Size: Request 1 needs one row per payment + 3. Requests 2, 3, \u22122 and \u22123 fill n + 4 rows,"
+           " n being the number of years (quarters) from time 0 to the one of the last payment, both included:"
+           " for payments to the end of a table whose last age is \u03c9, from age x by year, \u03c9 \u2212 x + 5"
+           " rows (`ax 65` on a table ending at 120: 60 rows). Entered in one cell, an exhibit shows its top left"
+           " cell (the title for Requests 1 to 3, the first period's expected payment for \u22122 and \u22123),"
+           " not its size.\n";
 }
 
 }  // namespace
@@ -61,12 +77,13 @@ std::string ExhibitReference(std::u16string_view functionName) {
     std::ostringstream out;
     const LifeColumns* c = annuity::qnLifeColumnsOfKind(kind);
     if (c == nullptr) {
-        CertainLayout(out, kind);
+        CertainLayout(out, kind, functionName);
     } else {
         const int shown = c->shownColumns > 0 ? c->shownColumns : c->paymentHeaderCount;
         const int summary = c->lives + 5;
         Layout(out, kind, Headings({c->paymentHeaders, static_cast<std::size_t>(shown)}),
                Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance);
+        LifeSize(out);
     }
     return out.str();
 }

@@ -4,6 +4,7 @@
 
 #include "addin/app.h"
 #include "addin/function_row.h"
+#include "worksheet/docgen/argument_notes.h"
 #include "worksheet/docgen/exhibit_reference.h"
 #include "worksheet/docgen/markdown.h"
 #include "worksheet/registration_order.h"
@@ -34,9 +35,10 @@ constexpr const char* kHeading =
     "  are converted by the add-in before the function runs (a value that does not convert\n"
     "  answers #VALUE!); `Group` is one range of named members, listed below the table.\n"
     "- *if omitted*: the value used when the argument is missing, and also when the\n"
-    "  listed cells count as omitted. \"\u2014\" means the row gives no value: an argument\n"
-    "  whose help says (OPTIONAL) may be left out and the function decides what that means\n"
-    "  (see the conventions); any other must be given.\n"
+    "  listed cells count as omitted. For a `Value` argument the function itself decides;\n"
+    "  where it gives an omitted argument a meaning, that is shown in words. \"\u2014\" means\n"
+    "  no default: an argument whose help says (OPTIONAL) may be left out and the function\n"
+    "  decides what that means (see the conventions); any other must be given.\n"
     "- *code set*: the only codes accepted; any other answers #VALUE!. *Wizard list*: the\n"
     "  values the function wizard offers; other values reach the function, which checks them.\n";
 
@@ -63,7 +65,10 @@ std::string TypeText(const ArgRow& a) {
 
 // The default and the inputs that count as leaving the argument out.
 std::string OmittedText(const ArgRow& a) {
-    if (a.defaultText.empty()) return "\u2014";
+    if (a.defaultText.empty()) {
+        const std::string byBody = a.type == ArgType::Value ? OmittedByBody(a.name) : std::string();
+        return byBody.empty() ? "\u2014" : byBody;
+    }
     std::string text = Code(a.defaultText);
     std::string also;
     const auto add = [&](const char* what) { also += also.empty() ? what : std::string(", ") + what; };
@@ -100,7 +105,8 @@ std::string Flags(const FunctionRow& row) {
 }
 
 void Function(std::ostringstream& out, const FunctionRow& row) {
-    out << "\n### " << Cell(row.name) << "\n\n" << Cell(row.description) << "\n";
+    out << "\n### " << Cell(row.name) << "\n\n"
+        << (row.description.empty() ? FallbackDescription(row.name) : Cell(row.description)) << "\n";
     if (const std::string flags = Flags(row); !flags.empty()) out << "\n*" << flags << ".*\n";
     if (row.args.empty()) {
         out << "\nNo arguments.\n";
@@ -115,8 +121,9 @@ void Function(std::ostringstream& out, const FunctionRow& row) {
             << " (one range of names and values, two columns or two rows; without names, by position):\n\n";
         ArgumentTable(out, a.members);
         for (const ArgRow& m : a.members) CodeList(out, m.name, m);
+        out << ArgumentNotes(a.members);
     }
-    out << ExhibitReference(row.name);
+    out << ArgumentNotes(row.args) << FunctionNotes(row.name) << ExhibitReference(row.name);
 }
 
 bool Offered(const FunctionRow& row) { return row.name != addin::kFunctionWithdrawnAtOpen; }

@@ -1,7 +1,8 @@
 // The worked pension plan of examples/plan.json and the request format that
 // docs/valuation-json.md writes down: the example values as the README says,
 // qn-valuation-demo runs it from the file, and every member the document
-// lists is one the engine's readers accept.
+// lists is one the engine's readers accept. The C demo beside it explains
+// itself too.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +110,19 @@ TEST(WorkedExample, TheDemoRunsTheFileAndPrintsTheWarnings) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: qn-valuation-demo <Quennex.xll> [request.json]", 0), 0u) << help.out;
     EXPECT_EQ(RunDemo(xll + " /nonexistent/request.json").status, 1);
+}
+
+// --help is a request for the usage, not a library to load.
+TEST(WorkedExample, TheCalcDemoPrintsItsUsage) {
+    ASSERT_FALSE(kBuild.empty());
+    for (const char* args : {"--help", "-h"}) {
+        const qn::testing::Finished help = qn::testing::RunCommand("'" + kBuild + "/qn-calc-demo' " + args + " 2>&1");
+        EXPECT_EQ(help.status, 0) << args;
+        EXPECT_EQ(help.out.rfind("usage: qn-calc-demo <Quennex.xll> [table name] [interest]", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("QUENNEX_DATA_SERVICE"), std::string::npos) << help.out;
+    }
+    const qn::testing::Finished none = qn::testing::RunCommand("'" + kBuild + "/qn-calc-demo' 2>&1");
+    EXPECT_EQ(none.status, 2);
 }
 
 // Each documented member, added to the plan where it is absent, is known to

@@ -1,0 +1,99 @@
+#include "worksheet/docgen/argument_notes.h"
+
+#include <algorithm>
+
+namespace qn::worksheet::docgen {
+namespace {
+
+struct Note {
+    std::u16string_view name;
+    const char* text;
+};
+
+// What the annuity and insurance bodies (and the joint life-table ones) do
+// with these Value arguments when they are left out; kept in step with
+// ConvertAges, the COLA reader and the IsImmediate flag, and pinned by the
+// annuity value tests (SingleLifeValues.SelectAgeOmittedAndEmptyDiffer).
+constexpr Note kOmittedByBody[] = {
+    {u"SelectAge", "the age itself (as \u22121); an empty cell is select age 0"},
+    {u"SelectAge1", "the age itself (as \u22121); an empty cell is select age 0"},
+    {u"SelectAge2", "the age itself (as \u22121); an empty cell is select age 0"},
+    {u"IsImmediate", "`FALSE` (payments in advance)"},
+    {u"COLA", "none"},
+};
+
+constexpr Note kFallbackDescriptions[] = {
+    {u"qnCreateTable",
+     "Creates a stored decrement table from an information range, an ultimate range and an optional select"
+     " range (administrator only); answers TRUE or FALSE. The ranges are described in the conventions"
+     " (Stored items)."},
+    {u"qnSaveArrayGroup",
+     "Stores a block of the sheet, headed at `GroupTitleCell`, as a named array group: several arrays of"
+     " numbers sharing one whole-number index such as calendar years (administrator only)."},
+};
+
+// Notes by argument name, printed once for a function that has the argument.
+constexpr Note kArgumentNotes[] = {
+    {u"ContinueTo1",
+     "`ContinueTo1` and `ContinueTo2` are shares, not percentages: 0.5 continues half the payment, 1 all of"
+     " it. They are not checked: 100 multiplies the survivor's payments by 100 and answers a value without"
+     " an error."},
+    {u"NameType",
+     "`NameType` codes: \u22121 every item, 0 mortality tables, 1 retirement tables, 2 termination tables,"
+     " 3 disability incidence tables, 4 mortality improvement (projection) scales, 5 interest-rate series,"
+     " 6 array groups; any other code matches no item (FALSE). `Filter` keeps the names that contain it, in"
+     " any mix of case; an empty filter keeps all. No match answers FALSE."},
+};
+
+// Notes by function name.
+constexpr Note kFunctionNotes[] = {
+    {u"FinalAvgComp2",
+     "Notes on `FinalAvgComp2`:\n\n"
+     "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"
+     " at `DOT`, and 1, the detailed exhibit \"Salary & Bonus History\" (1500 rows by 20 columns: the"
+     " assumptions, the salary and bonus histories taken, the monthly and plan-year projections). 2, \u22121"
+     " and \u22122 are in the code set but have no layout and answer #VALUE!.\n"
+     "- `SalaryHistory`: two columns, one row per rate of pay: a year or a date, then the annual rate of pay"
+     " from that date on (each month earns a twelfth of it). A year (1900 to 2999) stands for the 1st of"
+     " January of that year, or of `PlanYearStartMonth` when `AverageType` is \"PlanYears\"; a larger number"
+     " is a serial date. Dates increase down the rows and do not precede `DOH`; the rows are read down to"
+     " the first empty cell, the first date after `EarningsAsOf` or the first on or after `DOT`.\n"
+     "- `BonusHistory`: the same two columns, a bonus amount paid on each date.\n"
+     "- Words (any case): `AverageType` \"None\", \"Months\", \"Years\", \"CalendarYears\", \"PlanYears\";"
+     " `BonusAllocationMethod` \"ToMonthPaid\", \"ToPriorDecember\", \"ProRataToPriorYear\","
+     " \"ProRataToPrior12Months\"; `BonusCalcMethod` \"UsePriorCalendarYearSalary\","
+     " \"UsePrior12MonthsSalary\". Any other word answers a message (Request 1) or #VALUE! (Request 0); the"
+     " bonus words are read only when there is a bonus history or a target bonus. They are words, not codes,"
+     " so they have no code set.\n"},
+};
+
+const char* Find(std::span<const Note> notes, std::u16string_view name) {
+    const auto it = std::find_if(notes.begin(), notes.end(), [name](const Note& n) { return n.name == name; });
+    return it == notes.end() ? nullptr : it->text;
+}
+
+}  // namespace
+
+std::string OmittedByBody(std::u16string_view argument) {
+    const char* text = Find(kOmittedByBody, argument);
+    return text ? text : "";
+}
+
+std::string FallbackDescription(std::u16string_view function) {
+    const char* text = Find(kFallbackDescriptions, function);
+    return text ? text : "*(The registration row gives no description.)*";
+}
+
+std::string ArgumentNotes(std::span<const addin::ArgRow> args) {
+    std::string out;
+    for (const addin::ArgRow& a : args)
+        if (const char* text = Find(kArgumentNotes, a.name)) out += std::string("\n") + text + "\n";
+    return out;
+}
+
+std::string FunctionNotes(std::u16string_view function) {
+    const char* text = Find(kFunctionNotes, function);
+    return text ? std::string("\n") + text : std::string();
+}
+
+}  // namespace qn::worksheet::docgen
