@@ -1,0 +1,58 @@
+#pragma once
+// Named rules for reading a worksheet operand, shared by the families so
+// that "was it given" and "read it as a number" mean one thing per name.
+// None of them raises and none allocates; a reference is read as it comes
+// unless the name says it is coerced first.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/toolkit/xloper.h"
+
+// Omitted: no operand at all, a missing argument or an empty cell. An error
+// value counts as given (the body decides what it answers).
+inline bool qnOmitted(const CXlOper& op) noexcept {
+    return !op.IsInitialized() || op.IsMissing() || op.IsNil();
+}
+
+// Omitted, or an error value: for arguments where an error cannot be used
+// and is treated as not given.
+inline bool qnOmittedOrError(const CXlOper& op) noexcept { return qnOmitted(op) || op.IsError(); }
+
+// qnOmitted of the value a reference holds (other kinds as they are): for
+// arguments that arrive as references to single cells.
+inline bool qnOmittedAfterCoerce(const CXlOper& op) {
+    return op.IsRef() ? qnOmitted(op.Coerced()) : qnOmitted(op);
+}
+
+// The lenient number: numbers, numeric text, TRUE/FALSE, an empty cell (0)
+// and a reference's value as CXlOper::ToDouble reads them; anything else
+// gives the fallback.
+inline double qnNumberOr(const CXlOper& op, double fallback) {
+    bool ok = false;
+    const double value = op.ToDouble(&ok);
+    return ok ? value : fallback;
+}
+
+// The lenient whole number: qnNumberOr truncated toward zero; outside the
+// 32-bit range, or unreadable, gives the fallback.
+inline int qnWholeOr(const CXlOper& op, int fallback) {
+    bool ok = false;
+    const int value = op.ToInt(&ok);
+    return ok ? value : fallback;
+}
+
+// NaN-safe range test: false for NaN, true only for lowest <= value <= highest.
+constexpr bool qnInRange(double value, double lowest, double highest) noexcept {
+    return value >= lowest && value <= highest;
+}
+
+// NaN-safe: whether a whole double converts to std::int32_t unchanged.
+constexpr bool qnFitsInt32(double value) noexcept { return qnInRange(value, -2147483648.0, 2147483647.0); }
+
+// A double truncated toward zero when it lies in [lowest, highest] (bounds
+// inclusive, within the 32-bit range); NaN and values outside give the
+// fallback.
+inline std::int32_t qnWholeInRange(double value, double lowest, double highest, std::int32_t fallback) noexcept {
+    if (!qnInRange(value, lowest, highest)) return fallback;
+    return static_cast<std::int32_t>(std::trunc(value));
+}
