@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/limits/pension_rows.h"
 
 namespace qn::worksheet::pension {
@@ -44,7 +45,7 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
     addin::CodeSetOf<kQnHighAvgRow, addin::ArgIndex(kQnHighAvgRow, u"AvgOption")>().Check(option, "AvgOption");
 
     const CXlOper data = CompData.IsRef() ? CompData.Coerced() : CompData;
-    if (!data.IsInitialized() || data.IsMissing() || data.IsNil() || NumberInAverage < 1)
+    if (qnOmitted(data) || NumberInAverage < 1)
         return &result.SetError(xlerrValue);
     const int rows = data.GetRows();
     const int cols = data.GetCols();
