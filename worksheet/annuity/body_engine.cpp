@@ -8,6 +8,7 @@
 #include "worksheet/annuity/body_dates.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/rate_arguments.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -24,19 +25,9 @@ CXlOper* Finish(CXlOper& result, Step step) {
     return &result;
 }
 
-bool Unusable(const CXlOper& op) { return !op.IsInitialized() || op.IsMissing() || op.IsNil() || op.IsError(); }
-
-double Number(const CXlOper& op) {
-    bool ok = false;
-    const double v = op.ToDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-int Whole(const CXlOper& op) {
-    bool ok = false;
-    const int v = op.ToInt(&ok);
-    return ok ? v : 0;
-}
+// What the frame let through is read leniently: unreadable counts 0.
+double Number(const CXlOper& op) { return qnNumberOr(op, 0.0); }
+int Whole(const CXlOper& op) { return qnWholeOr(op, 0); }
 
 bool Flag(const CXlOper* op) {
     if (op == nullptr || op->IsMissing()) return false;
@@ -50,14 +41,14 @@ bool HasTerm(const BodyDescription& d, int k) { return d.terms[k].from != TermFr
 // Argument kinds no conversion can use.
 bool KindsUsable(const BodyDescription& d, const BodyOperands& ops) {
     for (int i = 0; i < d.lives; ++i)
-        if (Unusable(*ops.age[i])) return false;
+        if (qnOmittedOrError(*ops.age[i])) return false;
     for (int k = 0; k < kTermCount; ++k)
-        if (HasTerm(d, k) && Unusable(*ops.term[k])) return false;
+        if (HasTerm(d, k) && qnOmittedOrError(*ops.term[k])) return false;
     // The shares continuing to a survivor have no default.
     for (const CXlOper* share : ops.continueTo)
-        if (share != nullptr && Unusable(*share)) return false;
+        if (share != nullptr && qnOmittedOrError(*share)) return false;
     if (d.hasFrequency && ops.frequency->IsMissing()) return false;
-    if (ops.interest->IsMissing() || ops.interest->IsNil()) return false;
+    if (qnOmitted(*ops.interest)) return false;
     for (int i = 0; i < d.lives; ++i)
         if (!ops.table[i]->IsString()) return false;
     return true;

@@ -6,6 +6,7 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -30,25 +31,18 @@ RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shift
         const std::u16string text = label.ToWString();
         if (text.empty() || text[0] != u'@') return kRateBadHeader;
     }
-    bool ok = false;
-    shift = array.Cell(shiftRow, shiftColumn).ToDouble(&ok);
-    if (!(std::fabs(shift) <= kMaxRateShift)) return kRateShiftOutOfRange;
+    shift = qnNumberOr(array.Cell(shiftRow, shiftColumn), 0.0);
+    if (!qnInRange(shift, -kMaxRateShift, kMaxRateShift)) return kRateShiftOutOfRange;
     return kRateOk;
 }
 
 bool HasHeader(const CXlOper& array) { return array.Cell(0, 0).IsString(); }
 
 // The horizon's whole years, or -1 when it cannot be one.
-int WholeYears(double horizon) {
-    if (!(horizon >= 0.0 && horizon <= kLargestHorizon)) return -1;
-    return static_cast<int>(horizon);
-}
+int WholeYears(double horizon) { return qnWholeInRange(horizon, 0.0, kLargestHorizon, -1); }
 
-double NumberOrZero(const CXlOper& cell) {
-    bool ok = false;
-    const double v = cell.ToDouble(&ok);
-    return ok ? v : 0.0;
-}
+// A rate-table cell read leniently: unreadable counts 0.
+double NumberOrZero(const CXlOper& cell) { return qnNumberOr(cell, 0.0); }
 
 RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& out, double shift) {
     if (count < 1) return kRatePrepareFailed;
@@ -196,7 +190,7 @@ RateCase qnClassifyRateArgs(const CXlOper& interest, const CXlOper& cola, double
     } else {
         return kRateRefused;
     }
-    if (cola.IsMissing() || cola.IsNil() || !cola.IsInitialized()) {
+    if (qnOmitted(cola)) {
         flatCola = 0.0;
         return static_cast<RateCase>(interestPart);
     }
