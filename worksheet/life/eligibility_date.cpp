@@ -11,6 +11,7 @@
 #include "platform/toolkit/caller.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
@@ -79,8 +80,7 @@ struct Criterion {
             present[c] = !cell.IsNil();
             if (!present[c]) continue;
             if (c == kGroup) groupCell = NormalizedGroup(cell);
-            bool ok = false;
-            value[c] = cell.ToDouble(&ok);
+            value[c] = qnNumberOr(cell, 0.0);
         }
     }
     bool Has(Column c) const { return present[c]; }

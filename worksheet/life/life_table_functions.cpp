@@ -8,6 +8,7 @@
 #include "addin/entry_points.h"
 #include "addin/startup_log.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/life_table_functions.h"
 #include "worksheet/life/population_rows.h"
@@ -20,14 +21,9 @@ constexpr double kFailure = QN_FAILURE_VALUE;
 constexpr double kRetiredProjection = QN_RETIRED_PARAMETER_VALUE;
 constexpr int kSelectFlags = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
 
-bool Given(const CXlOper& value) {
-    return value.IsInitialized() && !value.IsMissing() && !value.IsNil() && !value.IsError();
-}
-
-double Number(const CXlOper& value) {
-    bool ok = false;
-    return value.ToDouble(&ok);
-}
+// An error value cannot be an age or a term: it counts as not given.
+bool Given(const CXlOper& value) { return !qnOmittedOrError(value); }
+double Number(const CXlOper& value) { return qnNumberOr(value, 0.0); }
 
 // Table names as NUL-terminated wide text for the core, alive for the call.
 struct Names {
@@ -101,8 +97,7 @@ CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
     const short selectAge = params.Convert(SelectAge);
     Names names;
     if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-    bool ok = false;
-    const int age = Age.ToInt(&ok);  // q at the whole age
+    const int age = qnWholeOr(Age, 0);  // q at the whole age
     if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
         return ValueError(result);
     const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),

@@ -8,6 +8,7 @@
 
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::life {
@@ -39,17 +40,9 @@ constexpr char16_t kFinalAgeText[] = u"Final decrement age must be in the range 
 constexpr std::array<std::u16string_view, kDecrementCount> kTitles = {
     u"FINAL", u"RETIREMENT(3)", u"RETIREMENT(2)", u"RETIREMENT(1)", u"TERMINATION", u"DISABILITY", u"DEATH"};
 
-bool Absent(const CXlOper& value) { return !value.IsInitialized() || value.IsMissing() || value.IsNil(); }
-
-double Number(const CXlOper& value) {
-    bool ok = false;
-    return value.ToDouble(&ok);
-}
-
-std::int32_t Whole(double value) {
-    if (!(value > -2147483648.0 && value < 2147483647.0)) return 0;
-    return static_cast<std::int32_t>(value);
-}
+bool Absent(const CXlOper& value) { return qnOmitted(value); }
+double Number(const CXlOper& value) { return qnNumberOr(value, 0.0); }
+std::int32_t Whole(double value) { return qnWholeInRange(value, -2147483648.0, 2147483647.0, 0); }
 
 // 1 male, 2 female, 0 neither.
 int GenderCode(const CXlOper& gender) {
@@ -60,8 +53,7 @@ int GenderCode(const CXlOper& gender) {
         if (text[0] == u'F' || text[0] == u'f') return 2;
         return 0;
     }
-    bool ok = false;
-    const int code = gender.ToInt(&ok);
+    const int code = qnWholeOr(gender, 0);
     return code == 1 || code == 2 ? code : 0;
 }
 
