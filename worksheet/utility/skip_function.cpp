@@ -7,6 +7,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -28,19 +29,11 @@ struct Line {
         return column ? source.Cell(static_cast<int>(p), 0) : source.Cell(0, static_cast<int>(p));
     }
     // A cell read as a number the lenient way: what cannot be read counts 0.
-    double NumberAt(std::int64_t p) const {
-        bool ok = false;
-        const double v = At(p).ToDouble(&ok);
-        return ok ? v : 0.0;
-    }
+    double NumberAt(std::int64_t p) const { return qnNumberOr(At(p), 0.0); }
 };
 
 // Whole number read without raising: anything unreadable is 0.
-std::int64_t LenientInt(const CXlOper& argument) {
-    bool ok = false;
-    const int v = argument.ToInt(&ok);
-    return ok ? v : 0;
-}
+std::int64_t LenientInt(const CXlOper& argument) { return qnWholeOr(argument, 0); }
 
 CXlOper* SumEveryNth(CXlOper& result, const Line& line, std::int64_t first, std::int64_t n) {
     double sum = 0;

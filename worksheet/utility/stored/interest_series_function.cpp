@@ -15,6 +15,7 @@
 #include "platform/excel/xlapi.h"
 #include "runtime/serial_date.h"
 #include "worksheet/annuity/stored_data_exhibits.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/stored/series_rates_exhibit.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -27,7 +28,7 @@ constexpr std::size_t kEarliestDateAt = 32, kLatestDateAt = 36, kFoundDateAt = 4
 // The information block's own length, and the bytes the dates need.
 constexpr std::size_t kInformationBytesAt = 54, kInformationDatesEnd = 40;
 
-bool Given(const CXlOper& argument) { return !argument.IsMissing() && !argument.IsNil(); }
+bool Given(const CXlOper& argument) { return !qnOmitted(argument); }
 
 std::int32_t LoadInt32(const void* bytes, std::size_t at) {
     std::int32_t value = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::stored {
@@ -78,7 +79,7 @@ std::u16string qnPercentText(double multiplier) {
 
 bool qnTableNameBuilder(const CXlOper& argument, qnTableNamePart& part, qnTableNameKind expected) {
     part = qnTableNamePart{};
-    if (argument.IsMissing() || argument.IsNil()) return true;
+    if (qnOmitted(argument)) return true;
     if (argument.IsString()) {
         if (Trimmed(argument).empty()) return true;
         if (expected != qnTableNameKind::Name) return false;
