@@ -25,9 +25,6 @@ CXlOper* Finish(CXlOper& result, Step step) {
     return &result;
 }
 
-// What the frame let through is read leniently: unreadable counts 0.
-double Number(const CXlOper& op) { return qnNumberOr(op, 0.0); }
-int Whole(const CXlOper& op) { return qnWholeOr(op, 0); }
 
 bool Flag(const CXlOper* op) {
     if (op == nullptr || op->IsMissing()) return false;
@@ -58,7 +55,7 @@ bool KindsUsable(const BodyDescription& d, const BodyOperands& ops) {
 // that is no serial date.
 std::int32_t ValuationDate(const BodyOperands& ops) {
     if (ops.valuationDate == nullptr || ops.valuationDate->IsMissing()) return 0;
-    const int date = Whole(*ops.valuationDate);
+    const int date = qnWholeOr(*ops.valuationDate, 0);
     if (date == 0) return 0;
     std::int32_t serial = 0;
     return WholeSerial(date, serial) ? serial : -1;
@@ -69,9 +66,9 @@ std::int32_t ValuationDate(const BodyOperands& ops) {
 bool ConvertAges(const BodyDescription& d, const BodyOperands& ops, std::int32_t valuationDate,
                  CoreArguments& a) {
     for (int i = 0; i < d.lives; ++i) {
-        a.age[i] = Number(*ops.age[i]);
+        a.age[i] = qnNumberOr(*ops.age[i], 0.0);
         const CXlOper& select = *ops.selectAge[i];
-        a.selectAge[i] = select.IsMissing() ? -1.0 : select.IsNil() ? 0.0 : Number(select);
+        a.selectAge[i] = select.IsMissing() ? -1.0 : select.IsNil() ? 0.0 : qnNumberOr(select, 0.0);
         if (!IsDate(a.age[i]) && !IsDate(a.selectAge[i])) continue;
         if (valuationDate <= 0) return false;
         if (!AgesFromDates(valuationDate, a.age[i], a.selectAge[i])) return false;
@@ -95,7 +92,7 @@ bool DeferralReference(const BodyDescription& d, int k, std::int32_t valuationDa
 
 Step ConvertTerms(const BodyDescription& d, const BodyOperands& ops, std::int32_t valuationDate, CoreArguments& a) {
     for (int k = 0; k < kTermCount; ++k)
-        if (HasTerm(d, k)) a.term[k] = Number(*ops.term[k]);
+        if (HasTerm(d, k)) a.term[k] = qnNumberOr(*ops.term[k], 0.0);
     const bool canConvert = valuationDate > 0;
     if (valuationDate < 0) {
         for (int k = 0; k < kTermCount; ++k)
@@ -255,12 +252,12 @@ CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t
     a.deferralCode = deferralCode;
     a.immediate = Flag(ops.immediate);
     for (int i = 0; i < 2; ++i)
-        if (ops.continueTo[i] != nullptr) a.continueTo[i] = Number(*ops.continueTo[i]);
+        if (ops.continueTo[i] != nullptr) a.continueTo[i] = qnNumberOr(*ops.continueTo[i], 0.0);
     const std::int32_t valuationDate = ValuationDate(ops);
     if (!ConvertAges(d, ops, valuationDate, a)) return Finish(result, Step::Refuse);
     if (Step s = ConvertTerms(d, ops, valuationDate, a); s != Step::Go) return Finish(result, s);
     if (d.hasFrequency) {
-        const int frequency = Whole(*ops.frequency);
+        const int frequency = qnWholeOr(*ops.frequency, 0);
         if (frequency < kLowestFrequency || frequency > kHighestFrequency) return Finish(result, Step::Refuse);
         a.frequency = static_cast<std::uint16_t>(frequency);
     }

@@ -41,8 +41,6 @@ bool HasHeader(const CXlOper& array) { return array.Cell(0, 0).IsString(); }
 // The horizon's whole years, or -1 when it cannot be one.
 int WholeYears(double horizon) { return qnWholeInRange(horizon, 0.0, kLargestHorizon, -1); }
 
-// A rate-table cell read leniently: unreadable counts 0.
-double NumberOrZero(const CXlOper& cell) { return qnNumberOr(cell, 0.0); }
 
 RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& out, double shift) {
     if (count < 1) return kRatePrepareFailed;
@@ -69,7 +67,7 @@ RateStatus ReadYearlyRates(const CXlOper& array, int rows, PreparedInterest& out
     double entries[2 * kMaxInterestRows];
     for (int i = 0; i < count; ++i) {
         entries[2 * i] = i;
-        entries[2 * i + 1] = NumberOrZero(array.Cell(i + headerRows, 0));
+        entries[2 * i + 1] = qnNumberOr(array.Cell(i + headerRows, 0), 0.0);
     }
     return PrepareInterest(entries, count, out, shift);
 }
@@ -84,7 +82,7 @@ RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out,
         horizon += shift;
     }
     if (rows <= first) return kRateTooManyRows;
-    const double code = std::trunc(NumberOrZero(array.Cell(first, 0)));
+    const double code = std::trunc(qnNumberOr(array.Cell(first, 0), 0.0));
     if (code != -2.0 && code != -1.0 && code != 0.0) return kRateBadTiming;
     double entries[2 * kMaxInterestRows];
     int count = 0;
@@ -92,12 +90,12 @@ RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out,
     for (int r = first; r < rows; ++r) {
         const CXlOper timeCell = array.Cell(r, 0);
         if (timeCell.IsString()) break;
-        const double time = NumberOrZero(timeCell);
+        const double time = qnNumberOr(timeCell, 0.0);
         const double tested = count == 0 ? 0.0 : time;
         if (previous >= tested - kRateTimeEps) return kRateTimesNotRising;
         previous = tested;
         entries[2 * count] = time;
-        entries[2 * count + 1] = NumberOrZero(array.Cell(r, 1));
+        entries[2 * count + 1] = qnNumberOr(array.Cell(r, 1), 0.0);
         ++count;
         if (tested > horizon) break;
     }
@@ -128,7 +126,7 @@ RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, d
     const int end = std::min(rows, years + 1 + headerRows);
     double values[kMaxColaRows];
     int count = 0;
-    values[count++] = NumberOrZero(array.Cell(headerRows, 0));
+    values[count++] = qnNumberOr(array.Cell(headerRows, 0), 0.0);
     for (int r = headerRows + 1; r < end; ++r) {
         const CXlOper cell = array.Cell(r, 0);
         if (!cell.IsNumber()) break;

@@ -21,10 +21,6 @@ constexpr double kFailure = QN_FAILURE_VALUE;
 constexpr double kRetiredProjection = QN_RETIRED_PARAMETER_VALUE;
 constexpr int kSelectFlags = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
 
-// An error value cannot be an age or a term: it counts as not given.
-bool Given(const CXlOper& value) { return !qnOmittedOrError(value); }
-double Number(const CXlOper& value) { return qnNumberOr(value, 0.0); }
-
 // Table names as NUL-terminated wide text for the core, alive for the call.
 struct Names {
     std::u16string first, second;
@@ -47,7 +43,7 @@ double SingleSelectAge(const CXlOper& selectAge) {
 }
 
 // Omitted: -1 (the age itself); an empty cell converts to 0.
-double JointSelectAge(const CXlOper& selectAge) { return selectAge.IsMissing() ? -1.0 : Number(selectAge); }
+double JointSelectAge(const CXlOper& selectAge) { return selectAge.IsMissing() ? -1.0 : qnNumberOr(selectAge, 0.0); }
 
 CXlOper* SetSingle(CXlOper& result, double value) {
     if (value < 0) return ValueError(result);
@@ -67,8 +63,8 @@ using SingleCore = double (*)(double, double, qn_name, double);
 CXlOper* SingleOverYears(CXlOper& result, const CXlOper& age, const CXlOper& years, const CXlOper& table,
                          double selectAge, SingleCore core) {
     Names names;
-    if (!Given(age) || !Given(years) || !names.Read(table)) return ValueError(result);
-    return SetSingle(result, core(Number(age), Number(years), names.first.c_str(), selectAge));
+    if (qnOmittedOrError(age) || qnOmittedOrError(years) || !names.Read(table)) return ValueError(result);
+    return SetSingle(result, core(qnNumberOr(age, 0.0), qnNumberOr(years, 0.0), names.first.c_str(), selectAge));
 }
 
 using JointCore = double (*)(double, double, double, qn_name, qn_name, double, double);
@@ -78,9 +74,9 @@ CXlOper* JointOverYears(CXlOper& result, const CXlOper& age1, const CXlOper& age
                         const CXlOper& table1, const CXlOper& table2, const CXlOper& select1,
                         const CXlOper& select2, JointCore core) {
     Names names;
-    if (!Given(age1) || !Given(age2) || !Given(years) || !names.Read(table1, table2))
+    if (qnOmittedOrError(age1) || qnOmittedOrError(age2) || qnOmittedOrError(years) || !names.Read(table1, table2))
         return ValueError(result);
-    const double value = core(Number(age1), Number(age2), Number(years), names.first.c_str(),
+    const double value = core(qnNumberOr(age1, 0.0), qnNumberOr(age2, 0.0), qnNumberOr(years, 0.0), names.first.c_str(),
                               names.second.c_str(), JointSelectAge(select1), JointSelectAge(select2));
     return SetJoint(result, value, true);
 }
@@ -96,7 +92,7 @@ CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
     static const CScalarConvertParams<short> params("SelectAge", kSelectFlags, -1);
     const short selectAge = params.Convert(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
     const int age = qnWholeOr(Age, 0);  // q at the whole age
     if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
         return ValueError(result);
@@ -109,8 +105,8 @@ CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
 CXlOper* lxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-    return SetSingle(result, addin::qnEntryPointTable.qn_lx(Number(Age), names.first.c_str(), selectAge));
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
+    return SetSingle(result, addin::qnEntryPointTable.qn_lx(qnNumberOr(Age, 0.0), names.first.c_str(), selectAge));
 }
 
 CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -122,11 +118,11 @@ CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, cons
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
     Names names;
-    if (!Given(Age) || !Given(Years) || !names.Read(TableName)) return ValueError(result);
-    const double p = Number(Years);
+    if (qnOmittedOrError(Age) || qnOmittedOrError(Years) || !names.Read(TableName)) return ValueError(result);
+    const double p = qnNumberOr(Years, 0.0);
     if (!(p >= 0 && p <= 1)) return ValueError(result);
     return SetSingle(result,
-                     addin::qnEntryPointTable.qn_tpxSolve(Number(Age), p, names.first.c_str(), selectAge));
+                     addin::qnEntryPointTable.qn_tpxSolve(qnNumberOr(Age, 0.0), p, names.first.c_str(), selectAge));
 }
 
 CXlOper* tqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -144,18 +140,19 @@ CXlOper* tpqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, con
 CXlOper* LifeExpImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
     return SetSingle(result,
-                     addin::qnEntryPointTable.qn_LifeExp(Number(Age), names.first.c_str(), selectAge));
+                     addin::qnEntryPointTable.qn_LifeExp(qnNumberOr(Age, 0.0), names.first.c_str(), selectAge));
 }
 
 CXlOper* lxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                  const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
     Names names;
-    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
-    const double l = addin::qnEntryPointTable.qn_lxy(Number(Age1), Number(Age2), names.first.c_str(),
-                                                      names.second.c_str(), JointSelectAge(SelectAge1),
-                                                      JointSelectAge(SelectAge2));
+    if (qnOmittedOrError(Age1) || qnOmittedOrError(Age2) || !names.Read(TableName1, TableName2))
+        return ValueError(result);
+    const double l = addin::qnEntryPointTable.qn_lxy(qnNumberOr(Age1, 0.0), qnNumberOr(Age2, 0.0),
+                                                     names.first.c_str(), names.second.c_str(),
+                                                     JointSelectAge(SelectAge1), JointSelectAge(SelectAge2));
     return SetJoint(result, l, false);  // survivors on a radix of a million: never a probability
 }
 
@@ -183,10 +180,11 @@ CXlOper* tpqxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, co
 CXlOper* JointLifeExpImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                           const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
     Names names;
-    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+    if (qnOmittedOrError(Age1) || qnOmittedOrError(Age2) || !names.Read(TableName1, TableName2))
+        return ValueError(result);
     const double e = addin::qnEntryPointTable.qn_JointLifeExp(
-        Number(Age1), Number(Age2), names.first.c_str(), names.second.c_str(), JointSelectAge(SelectAge1),
-        JointSelectAge(SelectAge2));
+        qnNumberOr(Age1, 0.0), qnNumberOr(Age2, 0.0), names.first.c_str(), names.second.c_str(),
+        JointSelectAge(SelectAge1), JointSelectAge(SelectAge2));
     return SetJoint(result, e, false);
 }
 

@@ -32,8 +32,6 @@ struct Line {
     double NumberAt(std::int64_t p) const { return qnNumberOr(At(p), 0.0); }
 };
 
-// Whole number read without raising: anything unreadable is 0.
-std::int64_t LenientInt(const CXlOper& argument) { return qnWholeOr(argument, 0); }
 
 CXlOper* SumEveryNth(CXlOper& result, const Line& line, std::int64_t first, std::int64_t n) {
     double sum = 0;
@@ -78,8 +76,8 @@ CXlOper* qnSkipImpl(CXlOper& result, const CXlOper& Source, const CXlOper& Group
     if (Source.IsMissing() || GroupEvery.IsMissing()) return &result.SetError(xlerrValue);
     const int rows = Source.GetRows();
     const int cols = Source.GetCols();
-    const std::int64_t n = LenientInt(GroupEvery);
-    const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
+    const std::int64_t n = qnWholeOr(GroupEvery, 0);
+    const std::int64_t start = StartWith.IsMissing() ? 1 : qnWholeOr(StartWith, 0);
     if ((rows > 1 && cols > 1) || n < 1 || start < 1) return &result.SetError(xlerrValue);
     if (rows == 1 && cols == 1) {
         if (start == 1) CopyCell(result, Source.Cell(0, 0));

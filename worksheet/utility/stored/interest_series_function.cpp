@@ -28,8 +28,6 @@ constexpr std::size_t kEarliestDateAt = 32, kLatestDateAt = 36, kFoundDateAt = 4
 // The information block's own length, and the bytes the dates need.
 constexpr std::size_t kInformationBytesAt = 54, kInformationDatesEnd = 40;
 
-bool Given(const CXlOper& argument) { return !qnOmitted(argument); }
-
 std::int32_t LoadInt32(const void* bytes, std::size_t at) {
     std::int32_t value = 0;
     std::memcpy(&value, static_cast<const std::uint8_t*>(bytes) + at, sizeof value);
@@ -95,9 +93,9 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
     const short SearchOperator = CScalarConvertParams<short>("SearchOperator", XLA_DEFAULT_EMPTY, kNotGiven).Convert(SearchOperatorArg);
     const short Request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kNotGiven).Convert(RequestArg);
     if (SeriesName.IsMissing()) return &result.SetError(xlerrValue);
-    const std::int32_t requestDate = Given(RequestDate) ? RequestDate.ToInt() : 0;
+    const std::int32_t requestDate = !qnOmitted(RequestDate) ? RequestDate.ToInt() : 0;
     const std::optional<double> elapsed =
-        Given(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
+        !qnOmitted(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
     if (SeriesName.IsMulti()) {
         if (requestDate != 0 || SearchOperator != kNotGiven || Request != kNotGiven)
             return &result.SetError(xlerrValue);
