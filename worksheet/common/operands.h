@@ -5,6 +5,7 @@
 // unless the name says it is coerced first.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/toolkit/xloper.h"
 
@@ -48,6 +49,15 @@ constexpr bool qnInRange(double value, double lowest, double highest) noexcept {
 
 // NaN-safe: whether a whole double converts to std::int32_t unchanged.
 constexpr bool qnFitsInt32(double value) noexcept { return qnInRange(value, -2147483648.0, 2147483647.0); }
+
+// A double truncated toward zero and held at the ends of the 32-bit range
+// rather than cast undefined; NaN counts as past the top (a date that never
+// comes).
+constexpr std::int32_t qnWholeSaturated(double value) noexcept {
+    if (!(value < 2147483647.0)) return std::numeric_limits<std::int32_t>::max();
+    if (!(value > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
 
 // A double truncated toward zero when it lies in [lowest, highest] (bounds
 // inclusive, within the 32-bit range); NaN and values outside give the

@@ -68,4 +68,18 @@ TEST(Operands, WholeInRangeIsNaNSafeAndInclusive) {
     for (double v : {-2147483649.0, 2147483648.0, nan}) EXPECT_FALSE(qnFitsInt32(v)) << v;
 }
 
+TEST(Operands, WholeSaturatedHoldsTheEndsOfTheRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kBottom = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        double value;
+        std::int32_t whole;
+    } cases[] = {
+        {45000.9, 45000}, {-3.7, -3}, {2147483646.5, 2147483646}, {2147483647.0, kTop}, {1e300, kTop},
+        {nan, kTop},      {-2147483648.0, kBottom}, {-1e300, kBottom},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qnWholeSaturated(c.value), c.whole) << c.value;
+}
+
 }  // namespace
