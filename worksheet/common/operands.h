@@ -19,11 +19,11 @@ inline bool qnOmitted(const CXlOper& op) noexcept {
 // and is treated as not given.
 inline bool qnOmittedOrError(const CXlOper& op) noexcept { return qnOmitted(op) || op.IsError(); }
 
-// qnOmitted of the value a reference holds (other kinds as they are): for
-// arguments that arrive as references to single cells.
-inline bool qnOmittedAfterCoerce(const CXlOper& op) {
-    return op.IsRef() ? qnOmitted(op.Coerced()) : qnOmitted(op);
-}
+// The value a reference holds (xlCoerce); other kinds copied as they are.
+inline CXlOper qnCoercedValue(const CXlOper& op) { return op.IsRef() ? op.Coerced() : op; }
+
+// qnOmitted of qnCoercedValue: for arguments that may arrive as references.
+inline bool qnOmittedAfterCoerce(const CXlOper& op) { return qnOmitted(qnCoercedValue(op)); }
 
 // The lenient number: numbers, numeric text, TRUE/FALSE, an empty cell (0)
 // and a reference's value as CXlOper::ToDouble reads them; anything else

@@ -132,7 +132,7 @@ const char16_t* ReadPerson(const ServiceArguments& args, ServiceRequest& request
 }  // namespace
 
 const char16_t* qnReadServiceArguments(const ServiceArguments& args, ServiceRequest& request) {
-    const CXlOper range = args.inputRange.IsRef() ? args.inputRange.Coerced() : args.inputRange;
+    const CXlOper range = qnCoercedValue(args.inputRange);
     if (range.GetCols() != 5 || range.GetRows() != kDecrementCount) return kShapeText;
     if (!range.IsMulti() || qnOmitted(args.valuationDate) || qnOmitted(args.birthOrAge) || qnOmitted(args.hireOrAge) ||
         qnOmitted(args.gender))

@@ -33,7 +33,7 @@ bool SameName(std::u16string text, std::u16string_view name) {
 // rows) whose first cell names a member, else by position.
 class AssumptionCells {
 public:
-    explicit AssumptionCells(const CXlOper& range) : range_(range.IsRef() ? range.Coerced() : range) {
+    explicit AssumptionCells(const CXlOper& range) : range_(qnCoercedValue(range)) {
         if (!range_.IsMulti()) return;
         const int rows = range_.GetRows(), cols = range_.GetCols();
         byColumns_ = cols == 2 && NamesMember(range_.Cell(0, 0));
@@ -214,7 +214,7 @@ struct HistoryMessages {
 
 bool ReadHistory(const CXlOper& argument, const HistoryMessages& text, qnFinalAvgWork& w,
                  BoundedList<HistoryEntry, kHistoryCapacity>& history, FinalAvgFailure& failure) {
-    const CXlOper range = argument.IsRef() ? argument.Coerced() : argument;
+    const CXlOper range = qnCoercedValue(argument);
     if (!range.IsMulti() || range.GetCols() != 2 || range.GetRows() < 1) {
         failure = {text.shape, false};
         return false;

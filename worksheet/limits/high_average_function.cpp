@@ -44,7 +44,7 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
     const short option = CScalarConvertParams<short>("AvgOption", kOptionDefaults, 0).Convert(AvgOption);
     addin::CodeSetOf<kQnHighAvgRow, addin::ArgIndex(kQnHighAvgRow, u"AvgOption")>().Check(option, "AvgOption");
 
-    const CXlOper data = CompData.IsRef() ? CompData.Coerced() : CompData;
+    const CXlOper data = qnCoercedValue(CompData);
     if (qnOmitted(data) || NumberInAverage < 1)
         return &result.SetError(xlerrValue);
     const int rows = data.GetRows();
