@@ -1,8 +1,8 @@
 #pragma once
 // Named rules for reading a worksheet operand, shared by the families so
 // that "was it given" and "read it as a number" mean one thing per name.
-// None of them raises and none allocates; a reference is read as it comes
-// unless the name says it is coerced first.
+// None of them raises; only qnCoercedValue (and what uses it) makes a copy.
+// A reference is read as it comes unless the name says it is coerced first.
 #include <cmath>
 #include <cstdint>
 #include <limits>
