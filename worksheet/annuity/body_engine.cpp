@@ -8,6 +8,7 @@
 #include "worksheet/annuity/body_dates.h"
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/rate_arguments.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -24,19 +25,6 @@ CXlOper* Finish(CXlOper& result, Step step) {
     return &result;
 }
 
-bool Unusable(const CXlOper& op) { return !op.IsInitialized() || op.IsMissing() || op.IsNil() || op.IsError(); }
-
-double Number(const CXlOper& op) {
-    bool ok = false;
-    const double v = op.ToDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-int Whole(const CXlOper& op) {
-    bool ok = false;
-    const int v = op.ToInt(&ok);
-    return ok ? v : 0;
-}
 
 bool Flag(const CXlOper* op) {
     if (op == nullptr || op->IsMissing()) return false;
@@ -50,14 +38,14 @@ bool HasTerm(const BodyDescription& d, int k) { return d.terms[k].from != TermFr
 // Argument kinds no conversion can use.
 bool KindsUsable(const BodyDescription& d, const BodyOperands& ops) {
     for (int i = 0; i < d.lives; ++i)
-        if (Unusable(*ops.age[i])) return false;
+        if (qnOmittedOrError(*ops.age[i])) return false;
     for (int k = 0; k < kTermCount; ++k)
-        if (HasTerm(d, k) && Unusable(*ops.term[k])) return false;
+        if (HasTerm(d, k) && qnOmittedOrError(*ops.term[k])) return false;
     // The shares continuing to a survivor have no default.
     for (const CXlOper* share : ops.continueTo)
-        if (share != nullptr && Unusable(*share)) return false;
+        if (share != nullptr && qnOmittedOrError(*share)) return false;
     if (d.hasFrequency && ops.frequency->IsMissing()) return false;
-    if (ops.interest->IsMissing() || ops.interest->IsNil()) return false;
+    if (qnOmitted(*ops.interest)) return false;
     for (int i = 0; i < d.lives; ++i)
         if (!ops.table[i]->IsString()) return false;
     return true;
@@ -67,7 +55,7 @@ bool KindsUsable(const BodyDescription& d, const BodyOperands& ops) {
 // that is no serial date.
 std::int32_t ValuationDate(const BodyOperands& ops) {
     if (ops.valuationDate == nullptr || ops.valuationDate->IsMissing()) return 0;
-    const int date = Whole(*ops.valuationDate);
+    const int date = qnWholeOr(*ops.valuationDate, 0);
     if (date == 0) return 0;
     std::int32_t serial = 0;
     return WholeSerial(date, serial) ? serial : -1;
@@ -78,9 +66,9 @@ std::int32_t ValuationDate(const BodyOperands& ops) {
 bool ConvertAges(const BodyDescription& d, const BodyOperands& ops, std::int32_t valuationDate,
                  CoreArguments& a) {
     for (int i = 0; i < d.lives; ++i) {
-        a.age[i] = Number(*ops.age[i]);
+        a.age[i] = qnNumberOr(*ops.age[i], 0.0);
         const CXlOper& select = *ops.selectAge[i];
-        a.selectAge[i] = select.IsMissing() ? -1.0 : select.IsNil() ? 0.0 : Number(select);
+        a.selectAge[i] = select.IsMissing() ? -1.0 : select.IsNil() ? 0.0 : qnNumberOr(select, 0.0);
         if (!IsDate(a.age[i]) && !IsDate(a.selectAge[i])) continue;
         if (valuationDate <= 0) return false;
         if (!AgesFromDates(valuationDate, a.age[i], a.selectAge[i])) return false;
@@ -104,7 +92,7 @@ bool DeferralReference(const BodyDescription& d, int k, std::int32_t valuationDa
 
 Step ConvertTerms(const BodyDescription& d, const BodyOperands& ops, std::int32_t valuationDate, CoreArguments& a) {
     for (int k = 0; k < kTermCount; ++k)
-        if (HasTerm(d, k)) a.term[k] = Number(*ops.term[k]);
+        if (HasTerm(d, k)) a.term[k] = qnNumberOr(*ops.term[k], 0.0);
     const bool canConvert = valuationDate > 0;
     if (valuationDate < 0) {
         for (int k = 0; k < kTermCount; ++k)
@@ -264,12 +252,12 @@ CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t
     a.deferralCode = deferralCode;
     a.immediate = Flag(ops.immediate);
     for (int i = 0; i < 2; ++i)
-        if (ops.continueTo[i] != nullptr) a.continueTo[i] = Number(*ops.continueTo[i]);
+        if (ops.continueTo[i] != nullptr) a.continueTo[i] = qnNumberOr(*ops.continueTo[i], 0.0);
     const std::int32_t valuationDate = ValuationDate(ops);
     if (!ConvertAges(d, ops, valuationDate, a)) return Finish(result, Step::Refuse);
     if (Step s = ConvertTerms(d, ops, valuationDate, a); s != Step::Go) return Finish(result, s);
     if (d.hasFrequency) {
-        const int frequency = Whole(*ops.frequency);
+        const int frequency = qnWholeOr(*ops.frequency, 0);
         if (frequency < kLowestFrequency || frequency > kHighestFrequency) return Finish(result, Step::Refuse);
         a.frequency = static_cast<std::uint16_t>(frequency);
     }

@@ -6,6 +6,7 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -30,25 +31,16 @@ RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shift
         const std::u16string text = label.ToWString();
         if (text.empty() || text[0] != u'@') return kRateBadHeader;
     }
-    bool ok = false;
-    shift = array.Cell(shiftRow, shiftColumn).ToDouble(&ok);
-    if (!(std::fabs(shift) <= kMaxRateShift)) return kRateShiftOutOfRange;
+    shift = qnNumberOr(array.Cell(shiftRow, shiftColumn), 0.0);
+    if (!qnInRange(shift, -kMaxRateShift, kMaxRateShift)) return kRateShiftOutOfRange;
     return kRateOk;
 }
 
 bool HasHeader(const CXlOper& array) { return array.Cell(0, 0).IsString(); }
 
 // The horizon's whole years, or -1 when it cannot be one.
-int WholeYears(double horizon) {
-    if (!(horizon >= 0.0 && horizon <= kLargestHorizon)) return -1;
-    return static_cast<int>(horizon);
-}
+int WholeYears(double horizon) { return qnWholeInRange(horizon, 0.0, kLargestHorizon, -1); }
 
-double NumberOrZero(const CXlOper& cell) {
-    bool ok = false;
-    const double v = cell.ToDouble(&ok);
-    return ok ? v : 0.0;
-}
 
 RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& out, double shift) {
     if (count < 1) return kRatePrepareFailed;
@@ -75,7 +67,7 @@ RateStatus ReadYearlyRates(const CXlOper& array, int rows, PreparedInterest& out
     double entries[2 * kMaxInterestRows];
     for (int i = 0; i < count; ++i) {
         entries[2 * i] = i;
-        entries[2 * i + 1] = NumberOrZero(array.Cell(i + headerRows, 0));
+        entries[2 * i + 1] = qnNumberOr(array.Cell(i + headerRows, 0), 0.0);
     }
     return PrepareInterest(entries, count, out, shift);
 }
@@ -90,7 +82,7 @@ RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out,
         horizon += shift;
     }
     if (rows <= first) return kRateTooManyRows;
-    const double code = std::trunc(NumberOrZero(array.Cell(first, 0)));
+    const double code = std::trunc(qnNumberOr(array.Cell(first, 0), 0.0));
     if (code != -2.0 && code != -1.0 && code != 0.0) return kRateBadTiming;
     double entries[2 * kMaxInterestRows];
     int count = 0;
@@ -98,12 +90,12 @@ RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out,
     for (int r = first; r < rows; ++r) {
         const CXlOper timeCell = array.Cell(r, 0);
         if (timeCell.IsString()) break;
-        const double time = NumberOrZero(timeCell);
+        const double time = qnNumberOr(timeCell, 0.0);
         const double tested = count == 0 ? 0.0 : time;
         if (previous >= tested - kRateTimeEps) return kRateTimesNotRising;
         previous = tested;
         entries[2 * count] = time;
-        entries[2 * count + 1] = NumberOrZero(array.Cell(r, 1));
+        entries[2 * count + 1] = qnNumberOr(array.Cell(r, 1), 0.0);
         ++count;
         if (tested > horizon) break;
     }
@@ -134,7 +126,7 @@ RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, d
     const int end = std::min(rows, years + 1 + headerRows);
     double values[kMaxColaRows];
     int count = 0;
-    values[count++] = NumberOrZero(array.Cell(headerRows, 0));
+    values[count++] = qnNumberOr(array.Cell(headerRows, 0), 0.0);
     for (int r = headerRows + 1; r < end; ++r) {
         const CXlOper cell = array.Cell(r, 0);
         if (!cell.IsNumber()) break;
@@ -196,7 +188,7 @@ RateCase qnClassifyRateArgs(const CXlOper& interest, const CXlOper& cola, double
     } else {
         return kRateRefused;
     }
-    if (cola.IsMissing() || cola.IsNil() || !cola.IsInitialized()) {
+    if (qnOmitted(cola)) {
         flatCola = 0.0;
         return static_cast<RateCase>(interestPart);
     }

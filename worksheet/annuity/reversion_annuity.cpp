@@ -8,6 +8,7 @@
 #include "addin/pooled_detail.h"
 #include "worksheet/annuity/reversion_annuity.h"
 #include "worksheet/annuity/rate_arguments.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -38,7 +39,7 @@ CXlOper* Value(CXlOper& result, const Reversion& r, const CXlOper& benefits, con
     if (r.paymentsPerYear < kLowestFrequency || r.paymentsPerYear > kHighestFrequency) return Refuse(result);
     if (!memberTable.IsString() || !spouseTable.IsString()) return Refuse(result);
     // Unlike a cost-of-living argument, the benefits have no default.
-    if (benefits.IsMissing() || benefits.IsNil()) return Refuse(result);
+    if (qnOmitted(benefits)) return Refuse(result);
     const std::u16string member = memberTable.GetStringW(), spouse = spouseTable.GetStringW();
     qnRateSchedule schedule[kColaSegments];
     if (qnReadColaArg(benefits, schedule, kBenefitHorizon, 0.0) != kRateOk) return Refuse(result);

@@ -1,12 +1,11 @@
 #include "worksheet/common/text_helpers.h"
 
-#include <limits>
-
 #include "platform/excel/xlapi.h"
 #include "platform/toolkit/exceptions.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
 #include "runtime/text.h"
+#include "worksheet/common/operands.h"
 
 void qnTrim(std::u16string& text) {
     std::size_t end = text.size();
@@ -41,7 +40,7 @@ bool qnReadAgeOrDateCell(const CXlOper& cell, std::int32_t birthDate, double& ag
     const double x = cell.ToDouble(&ok);
     if (x > 1096) {
         // Beyond the last serial the date is not one; keep the truncation defined.
-        date = x >= 2147483647.0 ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(x);
+        date = qnWholeSaturated(x);
         age = qnAgeByMethod(birthDate, date, qnAgeCalendarElapsedMonths);
     } else if (x < 0) {
         age = 0;

@@ -3,16 +3,15 @@
 #include "addin/entry_points.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/serial_date.h"
+#include "worksheet/common/operands.h"
 
 namespace qn::worksheet::life {
 
 bool ValidDate(double value, std::int32_t& serial) noexcept { return qnIsValidSerial(&value, &serial); }
 
 bool ValueDate(const CXlOper& value, std::int32_t& serial) noexcept {
-    if (!value.IsInitialized() || value.IsMissing() || value.IsNil()) return false;
-    bool ok = false;
-    const int whole = value.ToInt(&ok);
-    return ValidDate(ok ? whole : 0, serial);
+    if (qnOmitted(value)) return false;
+    return ValidDate(qnWholeOr(value, 0), serial);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // conditions, one a row (targets of age, service or points, with optional
 // hire-date limits, a group, cut-off dates and an end of eligibility).
 #include <array>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/toolkit/caller.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
@@ -31,16 +31,6 @@ constexpr char16_t kTooManyText[] = u"Too many conditions";
 
 // Columns of a condition row, 0-based.
 enum Column { kAge, kService, kPoints, kServiceStart, kHiredFrom, kHiredTo, kGroup, kMetBefore, kNotBefore, kEnd };
-
-// A date from a cell, truncated; values beyond the 32-bit range are held at
-// its ends rather than cast undefined.
-std::int32_t Truncated(double value) {
-    constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-    constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-    if (!(value < kHigh)) return std::numeric_limits<std::int32_t>::max();
-    if (!(value > kLow)) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
 
 // A group value ready to compare: text trimmed and upper-cased.
 CXlOper NormalizedGroup(const CXlOper& value) {
@@ -79,8 +69,7 @@ struct Criterion {
             present[c] = !cell.IsNil();
             if (!present[c]) continue;
             if (c == kGroup) groupCell = NormalizedGroup(cell);
-            bool ok = false;
-            value[c] = cell.ToDouble(&ok);
+            value[c] = qnNumberOr(cell, 0.0);
         }
     }
     bool Has(Column c) const { return present[c]; }
@@ -95,7 +84,7 @@ enum class Outcome { Skip, Window, PointsText };
 std::optional<std::int32_t> TargetDate(const Criterion& row, const Member& m) {
     if ((row.Has(kHiredFrom) && row.At(kHiredFrom) > m.hire) || (row.Has(kHiredTo) && m.hire > row.At(kHiredTo)))
         return kNeverDate;
-    const std::int32_t start = row.Has(kServiceStart) ? Truncated(row.At(kServiceStart)) : m.hire;
+    const std::int32_t start = row.Has(kServiceStart) ? qnWholeSaturated(row.At(kServiceStart)) : m.hire;
     const bool age = row.Has(kAge), service = row.Has(kService), points = row.Has(kPoints);
     if (points && age != service) return std::nullopt;
     if (points && age) {
@@ -119,11 +108,11 @@ Outcome EvaluateRow(const Criterion& row, const Member& m, EligibilityWindow& wi
     // A search that did not settle has no date: the row is not met.
     if (d < 1) return Outcome::Skip;
     if (row.Has(kMetBefore) && d >= row.At(kMetBefore)) d = kNeverDate;
-    if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = Truncated(row.At(kNotBefore));
+    if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = qnWholeSaturated(row.At(kNotBefore));
     std::int32_t end = kNeverDate;
     if (row.Has(kEnd)) {
         if (d > row.At(kEnd)) return Outcome::Skip;
-        end = Truncated(row.At(kEnd));
+        end = qnWholeSaturated(row.At(kEnd));
     }
     if (d == kNeverDate || end < m.valuation) return Outcome::Skip;
     window = {d, end};

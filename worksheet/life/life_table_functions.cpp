@@ -8,6 +8,7 @@
 #include "addin/entry_points.h"
 #include "addin/startup_log.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/life_table_functions.h"
 #include "worksheet/life/population_rows.h"
@@ -19,15 +20,6 @@ constexpr double kFailure = QN_FAILURE_VALUE;
 // The core's answer for a table expression with a retired projection parameter.
 constexpr double kRetiredProjection = QN_RETIRED_PARAMETER_VALUE;
 constexpr int kSelectFlags = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
-
-bool Given(const CXlOper& value) {
-    return value.IsInitialized() && !value.IsMissing() && !value.IsNil() && !value.IsError();
-}
-
-double Number(const CXlOper& value) {
-    bool ok = false;
-    return value.ToDouble(&ok);
-}
 
 // Table names as NUL-terminated wide text for the core, alive for the call.
 struct Names {
@@ -51,7 +43,7 @@ double SingleSelectAge(const CXlOper& selectAge) {
 }
 
 // Omitted: -1 (the age itself); an empty cell converts to 0.
-double JointSelectAge(const CXlOper& selectAge) { return selectAge.IsMissing() ? -1.0 : Number(selectAge); }
+double JointSelectAge(const CXlOper& selectAge) { return selectAge.IsMissing() ? -1.0 : qnNumberOr(selectAge, 0.0); }
 
 CXlOper* SetSingle(CXlOper& result, double value) {
     if (value < 0) return ValueError(result);
@@ -71,8 +63,8 @@ using SingleCore = double (*)(double, double, qn_name, double);
 CXlOper* SingleOverYears(CXlOper& result, const CXlOper& age, const CXlOper& years, const CXlOper& table,
                          double selectAge, SingleCore core) {
     Names names;
-    if (!Given(age) || !Given(years) || !names.Read(table)) return ValueError(result);
-    return SetSingle(result, core(Number(age), Number(years), names.first.c_str(), selectAge));
+    if (qnOmittedOrError(age) || qnOmittedOrError(years) || !names.Read(table)) return ValueError(result);
+    return SetSingle(result, core(qnNumberOr(age, 0.0), qnNumberOr(years, 0.0), names.first.c_str(), selectAge));
 }
 
 using JointCore = double (*)(double, double, double, qn_name, qn_name, double, double);
@@ -82,9 +74,9 @@ CXlOper* JointOverYears(CXlOper& result, const CXlOper& age1, const CXlOper& age
                         const CXlOper& table1, const CXlOper& table2, const CXlOper& select1,
                         const CXlOper& select2, JointCore core) {
     Names names;
-    if (!Given(age1) || !Given(age2) || !Given(years) || !names.Read(table1, table2))
+    if (qnOmittedOrError(age1) || qnOmittedOrError(age2) || qnOmittedOrError(years) || !names.Read(table1, table2))
         return ValueError(result);
-    const double value = core(Number(age1), Number(age2), Number(years), names.first.c_str(),
+    const double value = core(qnNumberOr(age1, 0.0), qnNumberOr(age2, 0.0), qnNumberOr(years, 0.0), names.first.c_str(),
                               names.second.c_str(), JointSelectAge(select1), JointSelectAge(select2));
     return SetJoint(result, value, true);
 }
@@ -100,9 +92,8 @@ CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
     static const CScalarConvertParams<short> params("SelectAge", kSelectFlags, -1);
     const short selectAge = params.Convert(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-    bool ok = false;
-    const int age = Age.ToInt(&ok);  // q at the whole age
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
+    const int age = qnWholeOr(Age, 0);  // q at the whole age
     if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
         return ValueError(result);
     const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),
@@ -114,8 +105,8 @@ CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
 CXlOper* lxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
-    return SetSingle(result, addin::qnEntryPointTable.qn_lx(Number(Age), names.first.c_str(), selectAge));
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
+    return SetSingle(result, addin::qnEntryPointTable.qn_lx(qnNumberOr(Age, 0.0), names.first.c_str(), selectAge));
 }
 
 CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -127,11 +118,11 @@ CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, cons
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
     Names names;
-    if (!Given(Age) || !Given(Years) || !names.Read(TableName)) return ValueError(result);
-    const double p = Number(Years);
+    if (qnOmittedOrError(Age) || qnOmittedOrError(Years) || !names.Read(TableName)) return ValueError(result);
+    const double p = qnNumberOr(Years, 0.0);
     if (!(p >= 0 && p <= 1)) return ValueError(result);
     return SetSingle(result,
-                     addin::qnEntryPointTable.qn_tpxSolve(Number(Age), p, names.first.c_str(), selectAge));
+                     addin::qnEntryPointTable.qn_tpxSolve(qnNumberOr(Age, 0.0), p, names.first.c_str(), selectAge));
 }
 
 CXlOper* tqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
@@ -149,18 +140,19 @@ CXlOper* tpqxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, con
 CXlOper* LifeExpImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
     const double selectAge = SingleSelectAge(SelectAge);
     Names names;
-    if (!Given(Age) || !names.Read(TableName)) return ValueError(result);
+    if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
     return SetSingle(result,
-                     addin::qnEntryPointTable.qn_LifeExp(Number(Age), names.first.c_str(), selectAge));
+                     addin::qnEntryPointTable.qn_LifeExp(qnNumberOr(Age, 0.0), names.first.c_str(), selectAge));
 }
 
 CXlOper* lxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                  const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
     Names names;
-    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
-    const double l = addin::qnEntryPointTable.qn_lxy(Number(Age1), Number(Age2), names.first.c_str(),
-                                                      names.second.c_str(), JointSelectAge(SelectAge1),
-                                                      JointSelectAge(SelectAge2));
+    if (qnOmittedOrError(Age1) || qnOmittedOrError(Age2) || !names.Read(TableName1, TableName2))
+        return ValueError(result);
+    const double l = addin::qnEntryPointTable.qn_lxy(qnNumberOr(Age1, 0.0), qnNumberOr(Age2, 0.0),
+                                                     names.first.c_str(), names.second.c_str(),
+                                                     JointSelectAge(SelectAge1), JointSelectAge(SelectAge2));
     return SetJoint(result, l, false);  // survivors on a radix of a million: never a probability
 }
 
@@ -188,10 +180,11 @@ CXlOper* tpqxyImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, co
 CXlOper* JointLifeExpImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& Age2, const CXlOper& TableName1,
                           const CXlOper& TableName2, const CXlOper& SelectAge1, const CXlOper& SelectAge2) {
     Names names;
-    if (!Given(Age1) || !Given(Age2) || !names.Read(TableName1, TableName2)) return ValueError(result);
+    if (qnOmittedOrError(Age1) || qnOmittedOrError(Age2) || !names.Read(TableName1, TableName2))
+        return ValueError(result);
     const double e = addin::qnEntryPointTable.qn_JointLifeExp(
-        Number(Age1), Number(Age2), names.first.c_str(), names.second.c_str(), JointSelectAge(SelectAge1),
-        JointSelectAge(SelectAge2));
+        qnNumberOr(Age1, 0.0), qnNumberOr(Age2, 0.0), names.first.c_str(), names.second.c_str(),
+        JointSelectAge(SelectAge1), JointSelectAge(SelectAge2));
     return SetJoint(result, e, false);
 }
 

@@ -6,6 +6,7 @@
 #include "addin/entry_points.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/life/population_rows.h"
 #include "worksheet/life/service_table_functions.h"
 #include "worksheet/life/service_table_inputs.h"
@@ -57,8 +58,6 @@ double CoreRate(double age, double years, const char16_t* table, double valuatio
     return addin::qnEntryPointTable.qn_etqx(age, years, table, valuationAge, hireAge);
 }
 
-CXlOper Value(const CXlOper& argument) { return argument.IsRef() ? argument.Coerced() : argument; }
-
 CXlOper* Message(CXlOper& result, const char16_t* text) {
     result.SetString(text);
     return &result;
@@ -91,8 +90,9 @@ CXlOper* qnServiceTableImpl(CXlOper& result, const CXlOper& InputRange, const CX
                             const CXlOper& DelayDecrements, const CXlOper& UniformRand, const CXlOper& Request,
                             const CXlOper& DecrementModelSize) {
     const Options options = ReadOptions(DecrementTiming, TypeOfTables, Request, DecrementModelSize);
-    const CXlOper valuationDate = Value(ValuationDate), birth = Value(DOBorValAge), hire = Value(DOHorHireAge),
-                  gender = Value(Gender), delay = Value(DelayDecrements), uniform = Value(UniformRand);
+    const CXlOper valuationDate = qnCoercedValue(ValuationDate), birth = qnCoercedValue(DOBorValAge);
+    const CXlOper hire = qnCoercedValue(DOHorHireAge), gender = qnCoercedValue(Gender);
+    const CXlOper delay = qnCoercedValue(DelayDecrements), uniform = qnCoercedValue(UniformRand);
     const ServiceArguments args{InputRange, valuationDate, birth, hire, gender, delay, uniform};
     return Build(result, args, options);
 }

@@ -8,6 +8,7 @@
 
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::life {
@@ -39,17 +40,7 @@ constexpr char16_t kFinalAgeText[] = u"Final decrement age must be in the range 
 constexpr std::array<std::u16string_view, kDecrementCount> kTitles = {
     u"FINAL", u"RETIREMENT(3)", u"RETIREMENT(2)", u"RETIREMENT(1)", u"TERMINATION", u"DISABILITY", u"DEATH"};
 
-bool Absent(const CXlOper& value) { return !value.IsInitialized() || value.IsMissing() || value.IsNil(); }
-
-double Number(const CXlOper& value) {
-    bool ok = false;
-    return value.ToDouble(&ok);
-}
-
-std::int32_t Whole(double value) {
-    if (!(value > -2147483648.0 && value < 2147483647.0)) return 0;
-    return static_cast<std::int32_t>(value);
-}
+std::int32_t Whole(double value) { return qnWholeInRange(value, -2147483648.0, 2147483647.0, 0); }
 
 // 1 male, 2 female, 0 neither.
 int GenderCode(const CXlOper& gender) {
@@ -60,8 +51,7 @@ int GenderCode(const CXlOper& gender) {
         if (text[0] == u'F' || text[0] == u'f') return 2;
         return 0;
     }
-    bool ok = false;
-    const int code = gender.ToInt(&ok);
+    const int code = qnWholeOr(gender, 0);
     return code == 1 || code == 2 ? code : 0;
 }
 
@@ -69,8 +59,8 @@ void ReadDelay(const CXlOper& delay, ServiceInputs& in) {
     const std::int32_t vd = in.valuationDate;
     in.delayDate = vd;
     in.delayYears = 0;
-    if (Absent(delay)) return;
-    const double z = Number(delay);
+    if (qnOmitted(delay)) return;
+    const double z = qnNumberOr(delay, 0.0);
     if (z > kLastAge) {
         const std::int32_t dd = Whole(z);
         if (dd > vd) {
@@ -122,13 +112,13 @@ const char16_t* ReadEligibility(const CXlOper& range, std::int32_t birth, Decrem
 // Steps up to the gender: the single arguments.
 const char16_t* ReadPerson(const ServiceArguments& args, ServiceRequest& request) {
     ServiceInputs& in = request.inputs;
-    const double vd = Number(args.valuationDate);
+    const double vd = qnNumberOr(args.valuationDate, 0.0);
     if (!(vd >= 1097 && vd < 219148)) return kValDateText;
     in.valuationDate = Whole(vd);
-    const double x = Number(args.birthOrAge);
+    const double x = qnNumberOr(args.birthOrAge, 0.0);
     in.birth = x > kLastAge ? Whole(x) : qnDateOfDuration(in.valuationDate, kCalendarMonths, x, true);
     in.valuationAge = qnAgeByMethod(in.birth, in.valuationDate, kCalendarMonths);
-    const double y = Number(args.hireOrAge);
+    const double y = qnNumberOr(args.hireOrAge, 0.0);
     in.hire = y > kLastAge ? Whole(y) : qnDateOfAge(in.birth, kCalendarMonths, y);
     in.hireAge = qnAgeByMethod(in.birth, in.hire, kCalendarMonths);
     request.gender = GenderCode(args.gender);
@@ -142,13 +132,13 @@ const char16_t* ReadPerson(const ServiceArguments& args, ServiceRequest& request
 }  // namespace
 
 const char16_t* qnReadServiceArguments(const ServiceArguments& args, ServiceRequest& request) {
-    const CXlOper range = args.inputRange.IsRef() ? args.inputRange.Coerced() : args.inputRange;
+    const CXlOper range = qnCoercedValue(args.inputRange);
     if (range.GetCols() != 5 || range.GetRows() != kDecrementCount) return kShapeText;
-    if (!range.IsMulti() || Absent(args.valuationDate) || Absent(args.birthOrAge) || Absent(args.hireOrAge) ||
-        Absent(args.gender))
+    if (!range.IsMulti() || qnOmitted(args.valuationDate) || qnOmitted(args.birthOrAge) || qnOmitted(args.hireOrAge) ||
+        qnOmitted(args.gender))
         return kRequiredText;
     // An empty UniformRand cell asks for no pick, as an omitted argument does.
-    if (!Absent(args.uniformRand)) {
+    if (!qnOmitted(args.uniformRand)) {
         const double u = args.uniformRand.ToDouble();
         if (!(u >= 0 && u <= 1)) return kUniformText;
         request.u = u;

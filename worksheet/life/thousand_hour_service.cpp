@@ -3,6 +3,7 @@
 // hours fall just short.
 #include "runtime/age_service.h"
 #include "runtime/serial_date.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
 
@@ -15,10 +16,7 @@ constexpr std::int32_t kDefaultHoursInYear = 2080;
 constexpr double kCloseShare = 0.92;
 
 std::int32_t WholeOr(const CXlOper& value, std::int32_t missing) {
-    if (value.IsMissing()) return missing;
-    bool ok = false;
-    const int whole = value.ToInt(&ok);
-    return ok ? whole : 0;
+    return value.IsMissing() ? missing : qnWholeOr(value, 0);
 }
 
 // The flag and the close threshold; false when FlagIfClose is neither
@@ -29,9 +27,7 @@ bool ReadCloseFlag(const CXlOper& flagIfClose, std::int32_t hoursNeeded, bool& f
         flag = false;
         threshold = share;
     } else if (flagIfClose.IsNumber()) {
-        bool ok = false;
-        const int whole = flagIfClose.ToInt(&ok);
-        threshold = ok ? whole : 0;
+        threshold = qnWholeOr(flagIfClose, 0);
         flag = threshold < hoursNeeded;
     } else if (flagIfClose.IsBool()) {
         flag = flagIfClose.GetBool();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/age_service.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::life {
@@ -17,13 +18,10 @@ constexpr char16_t kDisabilityText[] = u"Error using disability table.";
 constexpr char16_t kMortalityText[] = u"Error using pre-retirement mortality table.";
 constexpr char16_t kRetTermText[] = u"Error using termination or retirement table.";
 
-int WholeCell(const CXlOper& range, int row, int column) {
-    bool ok = false;
-    return range.Cell(row, column).ToInt(&ok);
-}
+int WholeCell(const CXlOper& range, int row, int column) { return qnWholeOr(range.Cell(row, column), 0); }
 
 std::u16string TrimmedText(const CXlOper& cell) {
-    if (cell.IsNil() || cell.IsMissing()) return {};
+    if (qnOmitted(cell)) return {};
     bool ok = false;
     std::u16string text = cell.ToWString(&ok);
     qnTrim(text);

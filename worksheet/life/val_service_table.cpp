@@ -8,6 +8,7 @@
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
 #include "worksheet/common/exhibit_plumbing.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/life/service_table_functions.h"
 #include "worksheet/life/val_service_grid.h"
 
@@ -19,8 +20,6 @@ constexpr int kCalendarMonths = 3;
 double CoreRate(double age, double years, const char16_t* table, double valuationAge, double hireAge) {
     return addin::qnEntryPointTable.qn_etqx(age, years, table, valuationAge, hireAge);
 }
-
-CXlOper Value(const CXlOper& argument) { return argument.IsRef() ? argument.Coerced() : argument; }
 
 const CXlOper kEmptyText{std::u16string_view()};
 
@@ -127,8 +126,8 @@ void WriteWorkingTable(CXlOper& result, const GridModel& model, const CXlOper& g
 CXlOper* qnValSvcTbl2Impl(CXlOper& result, const CXlOper& TableGrid, short TableGridRows, const CXlOper& Tables,
                           const CXlOper& RetEligLbls, const CXlOper& ValDates, short /*DecrementTiming*/,
                           short TypeOfTables, short Request) {
-    const CXlOper grid = Value(TableGrid), tables = Value(Tables), labels = Value(RetEligLbls),
-                  dates = Value(ValDates);
+    const CXlOper grid = qnCoercedValue(TableGrid), tables = qnCoercedValue(Tables);
+    const CXlOper labels = qnCoercedValue(RetEligLbls), dates = qnCoercedValue(ValDates);
     GridModel model;
     const char16_t* message =
         qnRunGridModel({grid, TableGridRows, tables, dates, TypeOfTables}, &CoreRate, model);

@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/limits/covered_compensation.h"
 #include "worksheet/limits/social_security_rows.h"
 #include "worksheet/limits/ss_dates.h"
@@ -26,7 +27,7 @@ CXlOper* CovCompImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Project
     const short request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, 0).Convert(Request);
     addin::CodeSetOf<kCovCompRow, addin::ArgIndex(kCovCompRow, u"Request")>().Check(request, "Request");
     const double birth = std::trunc(YearOfBirthOrDateOfBirth);
-    if (!(birth >= -2147483648.0 && birth <= 2147483647.0)) return &result.SetError(xlerrValue);
+    if (!qnFitsInt32(birth)) return &result.SetError(xlerrValue);
     const auto yearOrDate = static_cast<std::int32_t>(birth);
 
     if (request == kRequestExhibit) {

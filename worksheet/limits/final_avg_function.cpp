@@ -7,6 +7,7 @@
 #include "addin/code_set.h"
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/limits/final_avg_exhibit.h"
 #include "worksheet/limits/final_avg_inputs.h"
 #include "worksheet/limits/final_avg_work.h"
@@ -45,8 +46,8 @@ CXlOper* FinalAvgComp2Impl(CXlOper& result, const CXlOper& Assumptions, const CX
     const auto w = std::make_unique<qnFinalAvgWork>();
     ReadAssumptions(Assumptions, *w);
     FinalAvgFailure failure;
-    if (!IsGiven(SalaryHistory)) return Fail(result, {u"No salary history provided."}, Request);
-    if (!CheckAssumptions(IsGiven(BonusHistory), *w, failure)) return Fail(result, failure, Request);
+    if (qnOmitted(SalaryHistory)) return Fail(result, {u"No salary history provided."}, Request);
+    if (!CheckAssumptions(!qnOmitted(BonusHistory), *w, failure)) return Fail(result, failure, Request);
     if (!ReadHistories(SalaryHistory, BonusHistory, *w, failure)) return Fail(result, failure, Request);
     if (!ProjectSalaryAndBonus(*w, failure)) return Fail(result, failure, Request);
     if (w->apply401a17 && !FillPlanYearLimits(*w)) {

@@ -10,6 +10,7 @@
 #include "platform/toolkit/convert.h"
 #include "platform/toolkit/exceptions.h"
 #include "runtime/serial_date.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/limits/pension_rows.h"
 
@@ -32,7 +33,7 @@ bool SameName(std::u16string text, std::u16string_view name) {
 // rows) whose first cell names a member, else by position.
 class AssumptionCells {
 public:
-    explicit AssumptionCells(const CXlOper& range) : range_(range.IsRef() ? range.Coerced() : range) {
+    explicit AssumptionCells(const CXlOper& range) : range_(qnCoercedValue(range)) {
         if (!range_.IsMulti()) return;
         const int rows = range_.GetRows(), cols = range_.GetCols();
         byColumns_ = cols == 2 && NamesMember(range_.Cell(0, 0));
@@ -88,7 +89,7 @@ T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallbac
 
 std::int32_t ReadDate(const AssumptionCells& cells, std::size_t index, std::optional<double> fallback) {
     const double v = Read<double>(cells, index, fallback);
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9) throw CXlConversionException("date out of range");
+    if (!qnInRange(v, -2.0e9, 2.0e9)) throw CXlConversionException("date out of range");
     return static_cast<std::int32_t>(v);
 }
 
@@ -116,10 +117,6 @@ int CodeOf(const std::u16string& text, std::initializer_list<std::u16string_view
 }
 
 }  // namespace
-
-bool IsGiven(const CXlOper& argument) {
-    return argument.IsInitialized() && !argument.IsMissing() && !argument.IsNil();
-}
 
 
 void ReadAssumptions(const CXlOper& assumptions, qnFinalAvgWork& w) {
@@ -204,7 +201,7 @@ std::optional<std::int32_t> HistoryDate(const CXlOper& cell, std::int32_t histor
     }
     if (!cell.IsNumber()) return std::nullopt;
     const double v = cell.GetNum();
-    if (!(v >= 1900.0) || v > 2958465.0) return std::nullopt;
+    if (!qnInRange(v, 1900.0, 2958465.0)) return std::nullopt;
     if (v < 3000.0) return qnDateSerial(1, historyMonth, static_cast<std::int32_t>(v));
     return static_cast<std::int32_t>(v);
 }
@@ -217,7 +214,7 @@ struct HistoryMessages {
 
 bool ReadHistory(const CXlOper& argument, const HistoryMessages& text, qnFinalAvgWork& w,
                  BoundedList<HistoryEntry, kHistoryCapacity>& history, FinalAvgFailure& failure) {
-    const CXlOper range = argument.IsRef() ? argument.Coerced() : argument;
+    const CXlOper range = qnCoercedValue(argument);
     if (!range.IsMulti() || range.GetCols() != 2 || range.GetRows() < 1) {
         failure = {text.shape, false};
         return false;
@@ -259,7 +256,7 @@ bool ReadHistories(const CXlOper& salary, const CXlOper& bonus, qnFinalAvgWork& 
         failure = {u"No salary history precedes the earnings as of date.", false};
         return false;
     }
-    if (w.noBonus || !IsGiven(bonus)) return true;
+    if (w.noBonus || qnOmitted(bonus)) return true;
     return ReadHistory(bonus, kBonus, w, w.bonusHistory, failure);
 }
 

@@ -17,7 +17,4 @@ bool CheckAssumptions(bool bonusHistoryGiven, qnFinalAvgWork& w, FinalAvgFailure
 // Reads the salary history and, with a bonus in use, the bonus history.
 bool ReadHistories(const CXlOper& salary, const CXlOper& bonus, qnFinalAvgWork& w, FinalAvgFailure& failure);
 
-// Whether an argument counts as given (neither missing nor an empty cell).
-bool IsGiven(const CXlOper& argument);
-
 }  // namespace qn::worksheet::pension

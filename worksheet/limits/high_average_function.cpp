@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/limits/pension_rows.h"
 
 namespace qn::worksheet::pension {
@@ -43,8 +44,8 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
     const short option = CScalarConvertParams<short>("AvgOption", kOptionDefaults, 0).Convert(AvgOption);
     addin::CodeSetOf<kQnHighAvgRow, addin::ArgIndex(kQnHighAvgRow, u"AvgOption")>().Check(option, "AvgOption");
 
-    const CXlOper data = CompData.IsRef() ? CompData.Coerced() : CompData;
-    if (!data.IsInitialized() || data.IsMissing() || data.IsNil() || NumberInAverage < 1)
+    const CXlOper data = qnCoercedValue(CompData);
+    if (qnOmitted(data) || NumberInAverage < 1)
         return &result.SetError(xlerrValue);
     const int rows = data.GetRows();
     const int cols = data.GetCols();

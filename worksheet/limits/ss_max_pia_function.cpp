@@ -6,6 +6,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/limits/pia.h"
 #include "worksheet/limits/pia_exhibit.h"
 #include "worksheet/limits/social_security_rows.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr double kMaximumEarnings = 9999999.0;
 constexpr int kMostExhibitRows = 300;
 constexpr short kRequestExhibit = 1;
-
-bool NotGiven(const CXlOper& value) {
-    const CXlOper v = value.IsRef() ? value.Coerced() : value;
-    return !v.IsInitialized() || v.IsMissing() || v.IsNil();
-}
 
 // The exhibit is the result whatever the calling range: as many rows as the
 // calculation needs, or as the range has when it is taller.
@@ -43,7 +39,7 @@ CXlOper* SSMaxPIAImpl(CXlOper& result, std::int32_t LawYear, const CXlOper& DOB,
     addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"PostDOTEarnings")>().Check(PostDOTEarnings,
                                                                                             "PostDOTEarnings");
     addin::CodeSetOf<kSSMaxPIARow, addin::ArgIndex(kSSMaxPIARow, u"Request")>().Check(Request, "Request");
-    if (NotGiven(SSDOC) || NotGiven(DOB) || NotGiven(DOT)) return &result.SetError(xlerrValue);
+    if (qnOmittedAfterCoerce(SSDOC) || qnOmittedAfterCoerce(DOB) || qnOmittedAfterCoerce(DOT)) return &result.SetError(xlerrValue);
 
     qnPIAInput input;
     input.LawYear = LawYear;

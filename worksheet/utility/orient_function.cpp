@@ -3,6 +3,7 @@
 
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -24,9 +25,7 @@ bool FlagOf(const CXlOper& argument) {
 // counts as 0 (whole numbers), as Excel's own rounding takes it.
 int DecimalsOf(const CXlOper& argument) {
     if (argument.IsMissing()) return kNoRounding;
-    bool ok = false;
-    const int decimals = argument.ToInt(&ok);
-    if (!ok) return 0;
+    const int decimals = qnWholeOr(argument, 0);
     return decimals > kMostDecimals ? kNoRounding : decimals;
 }
 

@@ -7,6 +7,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -28,19 +29,9 @@ struct Line {
         return column ? source.Cell(static_cast<int>(p), 0) : source.Cell(0, static_cast<int>(p));
     }
     // A cell read as a number the lenient way: what cannot be read counts 0.
-    double NumberAt(std::int64_t p) const {
-        bool ok = false;
-        const double v = At(p).ToDouble(&ok);
-        return ok ? v : 0.0;
-    }
+    double NumberAt(std::int64_t p) const { return qnNumberOr(At(p), 0.0); }
 };
 
-// Whole number read without raising: anything unreadable is 0.
-std::int64_t LenientInt(const CXlOper& argument) {
-    bool ok = false;
-    const int v = argument.ToInt(&ok);
-    return ok ? v : 0;
-}
 
 CXlOper* SumEveryNth(CXlOper& result, const Line& line, std::int64_t first, std::int64_t n) {
     double sum = 0;
@@ -85,8 +76,8 @@ CXlOper* qnSkipImpl(CXlOper& result, const CXlOper& Source, const CXlOper& Group
     if (Source.IsMissing() || GroupEvery.IsMissing()) return &result.SetError(xlerrValue);
     const int rows = Source.GetRows();
     const int cols = Source.GetCols();
-    const std::int64_t n = LenientInt(GroupEvery);
-    const std::int64_t start = StartWith.IsMissing() ? 1 : LenientInt(StartWith);
+    const std::int64_t n = qnWholeOr(GroupEvery, 0);
+    const std::int64_t start = StartWith.IsMissing() ? 1 : qnWholeOr(StartWith, 0);
     if ((rows > 1 && cols > 1) || n < 1 || start < 1) return &result.SetError(xlerrValue);
     if (rows == 1 && cols == 1) {
         if (start == 1) CopyCell(result, Source.Cell(0, 0));

@@ -128,6 +128,22 @@ TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
     EXPECT_NEAR(Final(Assumptions({{"DOB", N(kDoh)}}), salaries, none, 0).num, 211000.0 / 3, 1e-6);
 }
 
+// An assumption the reader cannot convert leaves the body by a toolkit
+// exception; the row's failure answer is #VALUE!, whatever the request.
+TEST(FinalAvgComp2Function, AnUnreadableAssumptionAnswersValue) {
+    std::vector<Value> byPosition = {N(kDob), N(kDoh), N(kEarnings), N(kDot)};  // no DOT, which has no default
+    const Value cases[] = {
+        Assumptions({{"DOB", N(3e9)}}),          // a date out of range
+        Assumptions({{"DOH", T("soon")}}),       // not a number
+        Assumptions({{"LawYear", N(1e12)}}),     // past the whole numbers
+        Value::Array(4, 1, byPosition),
+    };
+    for (const Value& assumptions : cases) {
+        SCOPED_TRACE(assumptions.ToText());
+        for (int request : {0, 1}) EXPECT_EQ(Final(assumptions, Salaries(), Value::MissingArg(), request), kValueError);
+    }
+}
+
 TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
     const Value salaries = Value::Array(3, 2, {N(2020), N(60000), Value::Empty(), N(0), T("junk"), N(0)});
     EXPECT_NEAR(Final(Assumptions(), salaries, Value::MissingArg(), 0).num, 60000.0, 1e-6);

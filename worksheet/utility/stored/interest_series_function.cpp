@@ -15,6 +15,7 @@
 #include "platform/excel/xlapi.h"
 #include "runtime/serial_date.h"
 #include "worksheet/annuity/stored_data_exhibits.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/stored/series_rates_exhibit.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -26,8 +27,6 @@ constexpr double kLargestElapsedYears = 999.0;
 constexpr std::size_t kEarliestDateAt = 32, kLatestDateAt = 36, kFoundDateAt = 4;
 // The information block's own length, and the bytes the dates need.
 constexpr std::size_t kInformationBytesAt = 54, kInformationDatesEnd = 40;
-
-bool Given(const CXlOper& argument) { return !argument.IsMissing() && !argument.IsNil(); }
 
 std::int32_t LoadInt32(const void* bytes, std::size_t at) {
     std::int32_t value = 0;
@@ -94,9 +93,9 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
     const short SearchOperator = CScalarConvertParams<short>("SearchOperator", XLA_DEFAULT_EMPTY, kNotGiven).Convert(SearchOperatorArg);
     const short Request = CScalarConvertParams<short>("Request", XLA_DEFAULT_EMPTY, kNotGiven).Convert(RequestArg);
     if (SeriesName.IsMissing()) return &result.SetError(xlerrValue);
-    const std::int32_t requestDate = Given(RequestDate) ? RequestDate.ToInt() : 0;
+    const std::int32_t requestDate = !qnOmitted(RequestDate) ? RequestDate.ToInt() : 0;
     const std::optional<double> elapsed =
-        Given(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
+        !qnOmitted(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
     if (SeriesName.IsMulti()) {
         if (requestDate != 0 || SearchOperator != kNotGiven || Request != kNotGiven)
             return &result.SetError(xlerrValue);

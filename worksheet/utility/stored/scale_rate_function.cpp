@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "platform/excel/xlapi.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/utility/utility_rows.h"
 
 namespace qn::worksheet::stored {
@@ -15,7 +16,7 @@ namespace {
 
 CXlOper* qnScaleRateImpl(CXlOper& result, const CXlOper& Age, const CXlOper& ScaleName, const CXlOper& CalendarYear) {
     const short year = CScalarConvertParams<short>("CalendarYear", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1).Convert(CalendarYear);
-    if (Age.IsMissing() || Age.IsNil() || Age.IsError() || !ScaleName.IsString()) return &result.SetError(xlerrValue);
+    if (qnOmittedOrError(Age) || !ScaleName.IsString()) return &result.SetError(xlerrValue);
     const int age = Age.ToInt();  // throws on text: the frame answers #VALUE!
     if (age < INT16_MIN || age > INT16_MAX) return &result.SetError(xlerrValue);
     const std::u16string name = ScaleName.GetStringW();

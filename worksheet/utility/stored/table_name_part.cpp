@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "worksheet/common/operands.h"
+#include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::stored {
@@ -46,7 +48,7 @@ bool ReadValue(const CXlOper& cell, qnTableNamePart& part, int i, qnTableNameKin
         part.kind[i] = qnTableNameKind::Number;
         part.number[i] = x;
         if (expected == qnTableNameKind::Integer) {
-            if (!(x >= -32767.0 && x <= 32767.0) || std::floor(x) != x) return false;
+            if (!qnInRange(x, -32767.0, 32767.0) || std::floor(x) != x) return false;
             part.kind[i] = qnTableNameKind::Integer;
             part.integer[i] = static_cast<std::int32_t>(x);
             part.fragment[i] = qnIntegerText(part.integer[i]);
@@ -78,7 +80,7 @@ std::u16string qnPercentText(double multiplier) {
 
 bool qnTableNameBuilder(const CXlOper& argument, qnTableNamePart& part, qnTableNameKind expected) {
     part = qnTableNamePart{};
-    if (argument.IsMissing() || argument.IsNil()) return true;
+    if (qnOmitted(argument)) return true;
     if (argument.IsString()) {
         if (Trimmed(argument).empty()) return true;
         if (expected != qnTableNameKind::Name) return false;
