@@ -11,7 +11,7 @@
 #include "worksheet/annuity/single_life_bodies.h"
 
 namespace qna = qn::worksheet::annuity;
-namespace qni = qn::worksheet::insurance;
+namespace qni = qn::worksheet::annuity;
 
 // Certain annuities.
 QN_WORKSHEET_FUNCTION(vn, qna::kVnRow, qna::vnImpl)

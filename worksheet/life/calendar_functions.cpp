@@ -117,10 +117,10 @@ CXlOper* IsLeapYearImpl(CXlOper& result, double Value) {
 }
 
 CXlOper* FirstOfPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
-    return PlanYearBoundary<date::kFirstOfPlanYearRow, qnFirstOfPlanYear>(result, DateValue, PlanYrStartMonth);
+    return PlanYearBoundary<kFirstOfPlanYearRow, qnFirstOfPlanYear>(result, DateValue, PlanYrStartMonth);
 }
 CXlOper* FirstOfNextPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
-    return PlanYearBoundary<date::kFirstOfNextPlanYearRow, qnFirstOfNextPlanYear>(result, DateValue,
+    return PlanYearBoundary<kFirstOfNextPlanYearRow, qnFirstOfNextPlanYear>(result, DateValue,
                                                                                  PlanYrStartMonth);
 }
 

@@ -4,7 +4,7 @@
 #include "worksheet/life/date_functions.h"
 #include "worksheet/life/date_rows.h"
 
-namespace d = qn::worksheet::date;
+namespace d = qn::worksheet::life;
 namespace l = qn::worksheet::life;
 
 QN_WORKSHEET_FUNCTION(AdvanceDate, d::kAdvanceDateRow, l::AdvanceDateImpl)

@@ -114,7 +114,6 @@ CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, cons
     const double selectAge = SingleSelectAge(SelectAge);
     static const CScalarConvertParams<short> requestParams("Request", XLA_DEFAULT_EMPTY, 0);
     const short request = requestParams.Convert(Request);
-    using population::kTpxRow;
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
     Names names;

@@ -5,7 +5,7 @@
 #include "worksheet/life/population_rows.h"
 #include "worksheet/life/service_table_functions.h"
 
-namespace p = qn::worksheet::population;
+namespace p = qn::worksheet::life;
 namespace l = qn::worksheet::life;
 
 QN_WORKSHEET_FUNCTION(qx, p::kQxRow, l::qxImpl)

@@ -16,7 +16,7 @@
 namespace qn::worksheet::life {
 namespace {
 
-namespace p = qn::worksheet::population;
+namespace p = qn::worksheet::life;
 using addin::ArgIndex;
 using addin::CodeSetOf;
 
