@@ -15,9 +15,10 @@
 //    is reached only through qnEntryPointTable (addin/entry_points.h). A
 //    volatile row (kVolatile) takes the short frame: its body is
 //    `double Body()`.
-// 3. Add ONE line to the family's entries file (at namespace scope, outside
-//    any namespace):
-//        QN_WORKSHEET_FUNCTION(ax, kAxRow, axImpl)
+// 3. Add ONE line at the end of the body's file (at namespace scope, outside
+//    any namespace), naming row and body in full:
+//        QN_WORKSHEET_FUNCTION(ax, qn::worksheet::annuity::kAxRow,
+//                              qn::worksheet::annuity::axImpl)
 //    It exports ax_12, and ax_4 unless the row has the _12 entry only, both
 //    running the one call frame (addin/call_frame.h) with the options the
 //    row gives. It fails to compile when the entry name is not the row's

@@ -16,12 +16,12 @@ namespace qn::worksheet {
 namespace {
 
 constexpr addin::FamilyRows kFamilies[] = {
-    social_security::kSocialSecurityRows,
+    limits::kSocialSecurityRows,
     annuity::kAnnuityRows,
-    date::kDateRows,
-    insurance::kInsuranceRows,
-    pension::kPensionRows,
-    population::kPopulationRows,
+    life::kDateRows,
+    annuity::kInsuranceRows,
+    limits::kPensionRows,
+    life::kPopulationRows,
     utility::kUtilityRows,
     commands::kCommandRows,
 };

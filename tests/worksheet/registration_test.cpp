@@ -101,7 +101,7 @@ TEST(RegistrationTable, ExactTextsOfTheEdgeCases) {
 }
 
 TEST(RegistrationTable, WizardListTextsOfTheRealRows) {
-  const FunctionRow& covComp = ws::social_security::kCovCompRow;
+  const FunctionRow& covComp = ws::limits::kCovCompRow;
   EXPECT_EQ(WizardListText(covComp, covComp.args[4]),
             u"0,Unrounded cov comp;1,Table 1 cov comp;2,Table 2 cov comp;3,Table 3 cov comp;4,Detailed exhibit");
   const FunctionRow& ax = Table().Find(u"ax")->Row();
@@ -110,17 +110,17 @@ TEST(RegistrationTable, WizardListTextsOfTheRealRows) {
 }
 
 TEST(RegistrationTable, CodeSetsOfTheRealRows) {
-  const FunctionRow& pay = ws::pension::kFinalAvgComp2Row;
-  const auto& request = CodeSetOf<ws::pension::kFinalAvgComp2Row, ArgIndex(pay, u"Request")>();
+  const FunctionRow& pay = ws::limits::kFinalAvgComp2Row;
+  const auto& request = CodeSetOf<ws::limits::kFinalAvgComp2Row, ArgIndex(pay, u"Request")>();
   EXPECT_EQ(request.CodeText(), "0,1,2,-1,-2");
   EXPECT_NO_THROW(request.Check(-2, "Request"));
   EXPECT_THROW(request.Check(-3, "Request"), CXlConversionException);
   // Its help text offers no code that the set refuses.
   EXPECT_EQ(pay.args[3].help.find(u"-3"), std::u16string_view::npos);
-  const auto& month = CodeSetOf<ws::pension::kFinalAvgComp2Row, 0,
-                                ArgIndex(ws::pension::kFinalAvgComp2AssumptionMembers, u"PlanYearStartMonth")>();
+  const auto& month = CodeSetOf<ws::limits::kFinalAvgComp2Row, 0,
+                                ArgIndex(ws::limits::kFinalAvgComp2AssumptionMembers, u"PlanYearStartMonth")>();
   EXPECT_EQ(month.CodeText(), "1,2,3,4,5,6,7,8,9,10,11,12");
-  const auto& covComp = CodeSetOf<ws::social_security::kCovCompRow, 4>();
+  const auto& covComp = CodeSetOf<ws::limits::kCovCompRow, 4>();
   try {
     covComp.Check(7, "Request");
     ADD_FAILURE() << "7 accepted";

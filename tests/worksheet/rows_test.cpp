@@ -33,12 +33,12 @@ struct Family {
 
 // In the order the add-in links them.
 const Family kFamilies[] = {
-    {ws::social_security::kSocialSecurityRows, ws::kCategorySocialSecurity, 4, 3},
+    {ws::limits::kSocialSecurityRows, ws::kCategorySocialSecurity, 4, 3},
     {ws::annuity::kAnnuityRows, ws::kCategoryAnnuity, 43, 29},
-    {ws::date::kDateRows, ws::kCategoryDate, 14, 11},
-    {ws::insurance::kInsuranceRows, ws::kCategoryInsurance, 18, 12},
-    {ws::pension::kPensionRows, ws::kCategoryPension, 5, 4},
-    {ws::population::kPopulationRows, ws::kCategoryPopulation, 4, 2},
+    {ws::life::kDateRows, ws::kCategoryDate, 14, 11},
+    {ws::annuity::kInsuranceRows, ws::kCategoryInsurance, 18, 12},
+    {ws::limits::kPensionRows, ws::kCategoryPension, 5, 4},
+    {ws::life::kPopulationRows, ws::kCategoryPopulation, 4, 2},
     {ws::utility::kUtilityRows, ws::kCategoryUtility, 16, 13},
     {ws::commands::kCommandRows, ws::kCategoryCommands, 0, 0},
 };

@@ -1,10 +1,14 @@
-#include "worksheet/annuity/certain_bodies.h"
-
+// Bodies of the certain annuities: payments without mortality.
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/body_engine.h"
 #include "worksheet/annuity/option_arguments.h"
 
 namespace qn::worksheet::annuity {
+
+using Arg = const CXlOper&;
+
 namespace {
 
 using qn::addin::qnEntryPointTable;
@@ -102,3 +106,7 @@ CXlOper* nacImpl(CXlOper& result, Arg YearsDeferred, Arg YearsPaid, Arg PPY, Arg
 }
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(vn, qn::worksheet::annuity::kVnRow, qn::worksheet::annuity::vnImpl)
+QN_WORKSHEET_FUNCTION(ac, qn::worksheet::annuity::kAcRow, qn::worksheet::annuity::acImpl)
+QN_WORKSHEET_FUNCTION(nac, qn::worksheet::annuity::kNacRow, qn::worksheet::annuity::nacImpl)

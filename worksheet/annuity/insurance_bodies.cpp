@@ -1,13 +1,19 @@
-#include "worksheet/annuity/insurance_bodies.h"
-
+// Bodies of the insurance functions: the net single premium of 1 paid at
+// the end of the part of the year (PayMode) in which the insured death
+// occurs: of one life, the first of two deaths, or the second.
 #include <limits>
 
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
 #include "worksheet/annuity/body_engine.h"
+#include "worksheet/annuity/insurance_rows.h"
 #include "worksheet/annuity/option_arguments.h"
 #include "worksheet/annuity/two_life_operands.h"
 
 namespace qn::worksheet::annuity {
+
+using Arg = const CXlOper&;
+
 namespace {
 
 using qn::addin::qnEntryPointTable;
@@ -232,3 +238,16 @@ QN_TWO_LIFE_INSURANCE(kLastSurvivor, LSIImpl, LSInImpl, nLSIImpl, mnLSIImpl)
 #undef QN_TWO_LIFE_INSURANCE
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(AAx, qn::worksheet::annuity::kAAxRow, qn::worksheet::annuity::AAxImpl)
+QN_WORKSHEET_FUNCTION(AAxn, qn::worksheet::annuity::kAAxnRow, qn::worksheet::annuity::AAxnImpl)
+QN_WORKSHEET_FUNCTION(nAAx, qn::worksheet::annuity::kNAAxRow, qn::worksheet::annuity::nAAxImpl)
+QN_WORKSHEET_FUNCTION(mnAAx, qn::worksheet::annuity::kMnAAxRow, qn::worksheet::annuity::mnAAxImpl)
+QN_WORKSHEET_FUNCTION(AAxy, qn::worksheet::annuity::kAAxyRow, qn::worksheet::annuity::AAxyImpl)
+QN_WORKSHEET_FUNCTION(AAxyn, qn::worksheet::annuity::kAAxynRow, qn::worksheet::annuity::AAxynImpl)
+QN_WORKSHEET_FUNCTION(nAAxy, qn::worksheet::annuity::kNAAxyRow, qn::worksheet::annuity::nAAxyImpl)
+QN_WORKSHEET_FUNCTION(mnAAxy, qn::worksheet::annuity::kMnAAxyRow, qn::worksheet::annuity::mnAAxyImpl)
+QN_WORKSHEET_FUNCTION(LSI, qn::worksheet::annuity::kLSIRow, qn::worksheet::annuity::LSIImpl)
+QN_WORKSHEET_FUNCTION(LSIn, qn::worksheet::annuity::kLSInRow, qn::worksheet::annuity::LSInImpl)
+QN_WORKSHEET_FUNCTION(nLSI, qn::worksheet::annuity::kNLSIRow, qn::worksheet::annuity::nLSIImpl)
+QN_WORKSHEET_FUNCTION(mnLSI, qn::worksheet::annuity::kMnLSIRow, qn::worksheet::annuity::mnLSIImpl)

@@ -11,7 +11,10 @@
 #include "addin/function_row.h"
 #include "worksheet/categories.h"
 
-namespace qn::worksheet::insurance {
+// The insurance texts share names with the annuity family's texts but not
+// always their wording, so they live in their own namespace; only the rows
+// are exported into the folder's namespace.
+namespace qn::worksheet::annuity::insurance_detail {
 
 using addin::ArgRow;
 using addin::ArgType;
@@ -342,4 +345,22 @@ inline constexpr const FunctionRow* kInsuranceRows[] = {
     &kLSInRow, &kAAxyRow, &kAAxynRow, &kNAAxyRow, &kMnAAxyRow,
 };
 
-}  // namespace qn::worksheet::insurance
+}  // namespace qn::worksheet::annuity::insurance_detail
+
+namespace qn::worksheet::annuity {
+
+using insurance_detail::kAAxRow;
+using insurance_detail::kAAxnRow;
+using insurance_detail::kNAAxRow;
+using insurance_detail::kMnAAxRow;
+using insurance_detail::kMnLSIRow;
+using insurance_detail::kLSIRow;
+using insurance_detail::kNLSIRow;
+using insurance_detail::kLSInRow;
+using insurance_detail::kAAxyRow;
+using insurance_detail::kAAxynRow;
+using insurance_detail::kNAAxyRow;
+using insurance_detail::kMnAAxyRow;
+using insurance_detail::kInsuranceRows;
+
+}  // namespace qn::worksheet::annuity

@@ -1,11 +1,16 @@
-#include "worksheet/annuity/joint_life_bodies.h"
-
+// Bodies of the joint-life annuity functions (paid while both lives survive)
+// and the joint pure endowment.
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/body_engine.h"
 #include "worksheet/annuity/option_arguments.h"
 #include "worksheet/annuity/two_life_operands.h"
 
 namespace qn::worksheet::annuity {
+
+using Arg = const CXlOper&;
+
 namespace {
 
 using qn::addin::qnEntryPointTable;
@@ -189,3 +194,13 @@ CXlOper* mnaxycImpl(CXlOper& result, Arg Age1, Arg Age2, Arg YearsDeferred, Arg 
 }
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(nExy, qn::worksheet::annuity::kNExyRow, qn::worksheet::annuity::nExyImpl)
+QN_WORKSHEET_FUNCTION(axy, qn::worksheet::annuity::kAxyRow, qn::worksheet::annuity::axyImpl)
+QN_WORKSHEET_FUNCTION(naxy, qn::worksheet::annuity::kNaxyRow, qn::worksheet::annuity::naxyImpl)
+QN_WORKSHEET_FUNCTION(axyn, qn::worksheet::annuity::kAxynRow, qn::worksheet::annuity::axynImpl)
+QN_WORKSHEET_FUNCTION(mnaxy, qn::worksheet::annuity::kMnaxyRow, qn::worksheet::annuity::mnaxyImpl)
+QN_WORKSHEET_FUNCTION(axyc, qn::worksheet::annuity::kAxycRow, qn::worksheet::annuity::axycImpl)
+QN_WORKSHEET_FUNCTION(axync, qn::worksheet::annuity::kAxyncRow, qn::worksheet::annuity::axyncImpl)
+QN_WORKSHEET_FUNCTION(naxyc, qn::worksheet::annuity::kNaxycRow, qn::worksheet::annuity::naxycImpl)
+QN_WORKSHEET_FUNCTION(mnaxyc, qn::worksheet::annuity::kMnaxycRow, qn::worksheet::annuity::mnaxycImpl)

@@ -1,13 +1,18 @@
-#include "worksheet/annuity/last_survivor_bodies.h"
-
+// Bodies of the last-survivor annuity functions: paid while at least one of
+// two lives survives, with a share continuing to each survivor.
 #include <limits>
 
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/body_engine.h"
 #include "worksheet/annuity/option_arguments.h"
 #include "worksheet/annuity/two_life_operands.h"
 
 namespace qn::worksheet::annuity {
+
+using Arg = const CXlOper&;
+
 namespace {
 
 using qn::addin::qnEntryPointTable;
@@ -176,3 +181,12 @@ CXlOper* mnLSAcImpl(CXlOper& result, Arg Age1, Arg Age2, Arg YearsDeferred, Arg 
 }
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(LSA, qn::worksheet::annuity::kLSARow, qn::worksheet::annuity::LSAImpl)
+QN_WORKSHEET_FUNCTION(nLSA, qn::worksheet::annuity::kNLSARow, qn::worksheet::annuity::nLSAImpl)
+QN_WORKSHEET_FUNCTION(LSAn, qn::worksheet::annuity::kLSAnRow, qn::worksheet::annuity::LSAnImpl)
+QN_WORKSHEET_FUNCTION(mnLSA, qn::worksheet::annuity::kMnLSARow, qn::worksheet::annuity::mnLSAImpl)
+QN_WORKSHEET_FUNCTION(LSAc, qn::worksheet::annuity::kLSAcRow, qn::worksheet::annuity::LSAcImpl)
+QN_WORKSHEET_FUNCTION(LSAnc, qn::worksheet::annuity::kLSAncRow, qn::worksheet::annuity::LSAncImpl)
+QN_WORKSHEET_FUNCTION(nLSAc, qn::worksheet::annuity::kNLSAcRow, qn::worksheet::annuity::nLSAcImpl)
+QN_WORKSHEET_FUNCTION(mnLSAc, qn::worksheet::annuity::kMnLSAcRow, qn::worksheet::annuity::mnLSAcImpl)

@@ -6,7 +6,8 @@
 
 #include "addin/entry_points.h"
 #include "addin/pooled_detail.h"
-#include "worksheet/annuity/reversion_annuity.h"
+#include "addin/worksheet_entry.h"
+#include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/rate_arguments.h"
 #include "worksheet/common/operands.h"
 
@@ -76,3 +77,6 @@ CXlOper* ReversionAnnuityImpl(CXlOper& result, double MemberValAge, double Membe
 }
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(ReversionAnnuity, qn::worksheet::annuity::kReversionAnnuityRow,
+                      qn::worksheet::annuity::ReversionAnnuityImpl)

@@ -1,10 +1,14 @@
-#include "worksheet/annuity/single_life_bodies.h"
-
+// Bodies of the single-life annuity functions and the pure endowment.
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
+#include "worksheet/annuity/annuity_rows.h"
 #include "worksheet/annuity/body_engine.h"
 #include "worksheet/annuity/option_arguments.h"
 
 namespace qn::worksheet::annuity {
+
+using Arg = const CXlOper&;
+
 namespace {
 
 using qn::addin::qnEntryPointTable;
@@ -197,3 +201,13 @@ CXlOper* mnaxcImpl(CXlOper& result, Arg Age, Arg YearsDeferred, Arg YearsCertain
 }
 
 }  // namespace qn::worksheet::annuity
+
+QN_WORKSHEET_FUNCTION(nEx, qn::worksheet::annuity::kNExRow, qn::worksheet::annuity::nExImpl)
+QN_WORKSHEET_FUNCTION(ax, qn::worksheet::annuity::kAxRow, qn::worksheet::annuity::axImpl)
+QN_WORKSHEET_FUNCTION(axn, qn::worksheet::annuity::kAxnRow, qn::worksheet::annuity::axnImpl)
+QN_WORKSHEET_FUNCTION(nax, qn::worksheet::annuity::kNaxRow, qn::worksheet::annuity::naxImpl)
+QN_WORKSHEET_FUNCTION(mnax, qn::worksheet::annuity::kMnaxRow, qn::worksheet::annuity::mnaxImpl)
+QN_WORKSHEET_FUNCTION(axc, qn::worksheet::annuity::kAxcRow, qn::worksheet::annuity::axcImpl)
+QN_WORKSHEET_FUNCTION(axnc, qn::worksheet::annuity::kAxncRow, qn::worksheet::annuity::axncImpl)
+QN_WORKSHEET_FUNCTION(naxc, qn::worksheet::annuity::kNaxcRow, qn::worksheet::annuity::naxcImpl)
+QN_WORKSHEET_FUNCTION(mnaxc, qn::worksheet::annuity::kMnaxcRow, qn::worksheet::annuity::mnaxcImpl)

@@ -1,10 +1,12 @@
 // Ages, service and the dates on which age, service or points targets are
 // reached, over the serial-date library's measures and searches. Whatever
 // fails gives the row's failure answer, #VALUE!.
+#include "addin/worksheet_entry.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
+#include "worksheet/life/date_rows.h"
 
 namespace qn::worksheet::life {
 namespace {
@@ -115,3 +117,14 @@ CXlOper* ImpliedDOHImpl(CXlOper& result, double ValuationDate, double TargetServ
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(Age, qn::worksheet::life::kAgeRow, qn::worksheet::life::AgeImpl)
+QN_WORKSHEET_FUNCTION(AgeDate, qn::worksheet::life::kAgeDateRow, qn::worksheet::life::AgeDateImpl)
+QN_WORKSHEET_FUNCTION(AgeSvcDate, qn::worksheet::life::kAgeSvcDateRow, qn::worksheet::life::AgeSvcDateImpl)
+QN_WORKSHEET_FUNCTION(AgeSvcPointsDate, qn::worksheet::life::kAgeSvcPointsDateRow,
+                      qn::worksheet::life::AgeSvcPointsDateImpl)
+QN_WORKSHEET_FUNCTION(ImpliedDOB, qn::worksheet::life::kImpliedDOBRow, qn::worksheet::life::ImpliedDOBImpl)
+QN_WORKSHEET_FUNCTION(ImpliedDOH, qn::worksheet::life::kImpliedDOHRow, qn::worksheet::life::ImpliedDOHImpl)
+QN_WORKSHEET_FUNCTION(PointsDate, qn::worksheet::life::kPointsDateRow, qn::worksheet::life::PointsDateImpl)
+QN_WORKSHEET_FUNCTION(Service, qn::worksheet::life::kServiceRow, qn::worksheet::life::ServiceImpl)
+QN_WORKSHEET_FUNCTION(ServiceDate, qn::worksheet::life::kServiceDateRow, qn::worksheet::life::ServiceDateImpl)

@@ -2,6 +2,7 @@
 // library, a number (or an integer, a boolean, a row) out. Only
 // DMYToDate and DateToDMY can raise, and they catch it themselves.
 #include "addin/code_set.h"
+#include "addin/worksheet_entry.h"
 #include "runtime/serial_date.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
@@ -117,11 +118,42 @@ CXlOper* IsLeapYearImpl(CXlOper& result, double Value) {
 }
 
 CXlOper* FirstOfPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
-    return PlanYearBoundary<date::kFirstOfPlanYearRow, qnFirstOfPlanYear>(result, DateValue, PlanYrStartMonth);
+    return PlanYearBoundary<kFirstOfPlanYearRow, qnFirstOfPlanYear>(result, DateValue, PlanYrStartMonth);
 }
 CXlOper* FirstOfNextPlanYearImpl(CXlOper& result, double DateValue, short PlanYrStartMonth) {
-    return PlanYearBoundary<date::kFirstOfNextPlanYearRow, qnFirstOfNextPlanYear>(result, DateValue,
+    return PlanYearBoundary<kFirstOfNextPlanYearRow, qnFirstOfNextPlanYear>(result, DateValue,
                                                                                  PlanYrStartMonth);
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(AdvanceDate, qn::worksheet::life::kAdvanceDateRow, qn::worksheet::life::AdvanceDateImpl)
+QN_WORKSHEET_FUNCTION(CWON, qn::worksheet::life::kCWONRow, qn::worksheet::life::CWONImpl)
+QN_WORKSHEET_FUNCTION(DateToDMY, qn::worksheet::life::kDateToDMYRow, qn::worksheet::life::DateToDMYImpl)
+QN_WORKSHEET_FUNCTION(DaysInMonth, qn::worksheet::life::kDaysInMonthRow, qn::worksheet::life::DaysInMonthImpl)
+QN_WORKSHEET_FUNCTION(DaysInYear, qn::worksheet::life::kDaysInYearRow, qn::worksheet::life::DaysInYearImpl)
+QN_WORKSHEET_FUNCTION(DMYToDate, qn::worksheet::life::kDMYToDateRow, qn::worksheet::life::DMYToDateImpl)
+QN_WORKSHEET_FUNCTION(eDaysInMonth, qn::worksheet::life::kEDaysInMonthRow,
+                      qn::worksheet::life::eDaysInMonthImpl)
+QN_WORKSHEET_FUNCTION(eDaysInYear, qn::worksheet::life::kEDaysInYearRow, qn::worksheet::life::eDaysInYearImpl)
+QN_WORKSHEET_FUNCTION(EndOfMonth, qn::worksheet::life::kEndOfMonthRow, qn::worksheet::life::EndOfMonthImpl)
+QN_WORKSHEET_FUNCTION(EndOfNextMonth, qn::worksheet::life::kEndOfNextMonthRow,
+                      qn::worksheet::life::EndOfNextMonthImpl)
+QN_WORKSHEET_FUNCTION(FirstOfMonth, qn::worksheet::life::kFirstOfMonthRow,
+                      qn::worksheet::life::FirstOfMonthImpl)
+QN_WORKSHEET_FUNCTION(FirstOfNextMonth, qn::worksheet::life::kFirstOfNextMonthRow,
+                      qn::worksheet::life::FirstOfNextMonthImpl)
+QN_WORKSHEET_FUNCTION(FirstOfNextPlanYear, qn::worksheet::life::kFirstOfNextPlanYearRow,
+                      qn::worksheet::life::FirstOfNextPlanYearImpl)
+QN_WORKSHEET_FUNCTION(FirstOfNextYear, qn::worksheet::life::kFirstOfNextYearRow,
+                      qn::worksheet::life::FirstOfNextYearImpl)
+QN_WORKSHEET_FUNCTION(FirstOfPlanYear, qn::worksheet::life::kFirstOfPlanYearRow,
+                      qn::worksheet::life::FirstOfPlanYearImpl)
+QN_WORKSHEET_FUNCTION(FirstOfYear, qn::worksheet::life::kFirstOfYearRow, qn::worksheet::life::FirstOfYearImpl)
+QN_WORKSHEET_FUNCTION(IsLeapYear, qn::worksheet::life::kIsLeapYearRow, qn::worksheet::life::IsLeapYearImpl)
+QN_WORKSHEET_FUNCTION(NearestMonth, qn::worksheet::life::kNearestMonthRow,
+                      qn::worksheet::life::NearestMonthImpl)
+QN_WORKSHEET_FUNCTION(NearestYear, qn::worksheet::life::kNearestYearRow, qn::worksheet::life::NearestYearImpl)
+QN_WORKSHEET_FUNCTION(rDaysInMonth, qn::worksheet::life::kRDaysInMonthRow,
+                      qn::worksheet::life::rDaysInMonthImpl)
+QN_WORKSHEET_FUNCTION(rDaysInYear, qn::worksheet::life::kRDaysInYearRow, qn::worksheet::life::rDaysInYearImpl)

@@ -11,7 +11,7 @@
 #include "addin/function_row.h"
 #include "worksheet/categories.h"
 
-namespace qn::worksheet::date {
+namespace qn::worksheet::life {
 
 using addin::ArgRow;
 using addin::ArgType;
@@ -423,4 +423,4 @@ inline constexpr const FunctionRow* kDateRows[] = {
     &kEndOfNextMonthRow, &kFirstOfPlanYearRow, &kFirstOfNextPlanYearRow,
 };
 
-}  // namespace qn::worksheet::date
+}  // namespace qn::worksheet::life

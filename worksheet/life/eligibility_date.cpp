@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
@@ -14,6 +15,7 @@
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
+#include "worksheet/life/date_rows.h"
 #include "worksheet/life/eligibility_windows.h"
 
 namespace qn::worksheet::life {
@@ -175,3 +177,6 @@ CXlOper* EligibilityDateImpl(CXlOper& result, double DOB, double DOH, double Val
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(EligibilityDate, qn::worksheet::life::kEligibilityDateRow,
+                      qn::worksheet::life::EligibilityDateImpl)

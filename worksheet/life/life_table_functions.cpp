@@ -7,13 +7,20 @@
 #include "addin/code_set.h"
 #include "addin/entry_points.h"
 #include "addin/startup_log.h"
+#include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
-#include "worksheet/life/life_table_functions.h"
 #include "worksheet/life/population_rows.h"
 
 namespace qn::worksheet::life {
+
+// What a joint function shows for the core's answer: false (#VALUE!) for
+// the failure value and for any negative answer (a code of one of the
+// lives, never a joint value); a probability also above 1 (two codes
+// multiplied by an older core).
+bool JointValueShown(double value, bool isProbability) noexcept;
+
 namespace {
 
 constexpr double kFailure = QN_FAILURE_VALUE;
@@ -114,7 +121,6 @@ CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, cons
     const double selectAge = SingleSelectAge(SelectAge);
     static const CScalarConvertParams<short> requestParams("Request", XLA_DEFAULT_EMPTY, 0);
     const short request = requestParams.Convert(Request);
-    using population::kTpxRow;
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
     Names names;
@@ -189,3 +195,16 @@ CXlOper* JointLifeExpImpl(CXlOper& result, const CXlOper& Age1, const CXlOper& A
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(qx, qn::worksheet::life::kQxRow, qn::worksheet::life::qxImpl)
+QN_WORKSHEET_FUNCTION(lx, qn::worksheet::life::kLxRow, qn::worksheet::life::lxImpl)
+QN_WORKSHEET_FUNCTION(tpx, qn::worksheet::life::kTpxRow, qn::worksheet::life::tpxImpl)
+QN_WORKSHEET_FUNCTION(tqx, qn::worksheet::life::kTqxRow, qn::worksheet::life::tqxImpl)
+QN_WORKSHEET_FUNCTION(tpqx, qn::worksheet::life::kTpqxRow, qn::worksheet::life::tpqxImpl)
+QN_WORKSHEET_FUNCTION(LifeExp, qn::worksheet::life::kLifeExpRow, qn::worksheet::life::LifeExpImpl)
+QN_WORKSHEET_FUNCTION(lxy, qn::worksheet::life::kLxyRow, qn::worksheet::life::lxyImpl)
+QN_WORKSHEET_FUNCTION(tpxy, qn::worksheet::life::kTpxyRow, qn::worksheet::life::tpxyImpl)
+QN_WORKSHEET_FUNCTION(tqxy, qn::worksheet::life::kTqxyRow, qn::worksheet::life::tqxyImpl)
+QN_WORKSHEET_FUNCTION(tpqxy, qn::worksheet::life::kTpqxyRow, qn::worksheet::life::tpqxyImpl)
+QN_WORKSHEET_FUNCTION(JointLifeExp, qn::worksheet::life::kJointLifeExpRow,
+                      qn::worksheet::life::JointLifeExpImpl)

@@ -10,7 +10,7 @@
 #include "addin/function_row.h"
 #include "worksheet/categories.h"
 
-namespace qn::worksheet::population {
+namespace qn::worksheet::life {
 
 using addin::ArgRow;
 using addin::ArgType;
@@ -265,4 +265,4 @@ inline constexpr const FunctionRow* kPopulationRows[] = {
     &kQnValSvcTbl2Row,
 };
 
-}  // namespace qn::worksheet::population
+}  // namespace qn::worksheet::life

@@ -4,6 +4,7 @@
 
 #include "addin/code_set.h"
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "worksheet/common/operands.h"
@@ -16,7 +17,7 @@
 namespace qn::worksheet::life {
 namespace {
 
-namespace p = qn::worksheet::population;
+namespace p = qn::worksheet::life;
 using addin::ArgIndex;
 using addin::CodeSetOf;
 
@@ -98,3 +99,6 @@ CXlOper* qnServiceTableImpl(CXlOper& result, const CXlOper& InputRange, const CX
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(qnServiceTable, qn::worksheet::life::kQnServiceTableRow,
+                      qn::worksheet::life::qnServiceTableImpl)

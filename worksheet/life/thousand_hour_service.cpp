@@ -1,11 +1,13 @@
 // KHourService: years of service credited by the thousand-hour rule, with
 // the three "close" texts when the caller asks to be told about spans whose
 // hours fall just short.
+#include "addin/worksheet_entry.h"
 #include "runtime/age_service.h"
 #include "runtime/serial_date.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/date_functions.h"
+#include "worksheet/life/date_rows.h"
 
 namespace qn::worksheet::life {
 namespace {
@@ -66,3 +68,6 @@ CXlOper* KHourServiceImpl(CXlOper& result, const CXlOper& DOH, const CXlOper& DO
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(KHourService, qn::worksheet::life::kKHourServiceRow,
+                      qn::worksheet::life::KHourServiceImpl)

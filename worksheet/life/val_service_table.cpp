@@ -6,9 +6,11 @@
 #include <string>
 
 #include "addin/entry_points.h"
+#include "addin/worksheet_entry.h"
 #include "runtime/age_service.h"
 #include "worksheet/common/exhibit_plumbing.h"
 #include "worksheet/common/operands.h"
+#include "worksheet/life/population_rows.h"
 #include "worksheet/life/service_table_functions.h"
 #include "worksheet/life/val_service_grid.h"
 
@@ -141,3 +143,6 @@ CXlOper* qnValSvcTbl2Impl(CXlOper& result, const CXlOper& TableGrid, short Table
 }
 
 }  // namespace qn::worksheet::life
+
+QN_WORKSHEET_FUNCTION(qnValSvcTbl2, qn::worksheet::life::kQnValSvcTbl2Row,
+                      qn::worksheet::life::qnValSvcTbl2Impl)

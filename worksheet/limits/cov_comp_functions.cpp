@@ -13,7 +13,7 @@
 #include "worksheet/limits/social_security_rows.h"
 #include "worksheet/limits/ss_dates.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr short kRequestExhibit = 4;
@@ -118,9 +118,9 @@ CXlOper* CovCompTableImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Ta
 }
 
 }  // namespace
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(CovComp, qn::worksheet::social_security::kCovCompRow,
-                      qn::worksheet::social_security::CovCompImpl)
-QN_WORKSHEET_FUNCTION(CovCompTable, qn::worksheet::social_security::kCovCompTableRow,
-                      qn::worksheet::social_security::CovCompTableImpl)
+QN_WORKSHEET_FUNCTION(CovComp, qn::worksheet::limits::kCovCompRow,
+                      qn::worksheet::limits::CovCompImpl)
+QN_WORKSHEET_FUNCTION(CovCompTable, qn::worksheet::limits::kCovCompTableRow,
+                      qn::worksheet::limits::CovCompTableImpl)

@@ -10,7 +10,7 @@
 #include "worksheet/limits/ss_dates.h"
 #include "worksheet/limits/ss_series.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr std::int32_t kFirstWageBaseYear = 1937;
@@ -115,4 +115,4 @@ void qnCoveredCompExhibit(CXlOper& result) {
     for (const Label& l : kLabels) result.Cell(l.row, l.column).SetString(l.text);
 }
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

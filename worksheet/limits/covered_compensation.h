@@ -9,7 +9,7 @@
 
 class CXlOper;
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 inline constexpr double kCovCompFailure = -999999.99;
 inline constexpr int kCovCompYears = 35;
@@ -51,4 +51,4 @@ double qnCoveredCompensation(std::int32_t lawYear, std::int32_t calculationYear,
 // The labels of the exhibit.
 void qnCoveredCompExhibit(CXlOper& result);
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

@@ -8,7 +8,7 @@
 #include "runtime/serial_date.h"
 #include "worksheet/limits/final_avg_work.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 // Pay of consecutive periods, oldest first.
@@ -133,4 +133,4 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     w.finalAverage = g.months == 1 ? 12.0 * average : average;
 }
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

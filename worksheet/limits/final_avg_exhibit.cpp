@@ -2,7 +2,7 @@
 
 #include "runtime/serial_date.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr int kFirstRow = 6;
@@ -102,4 +102,4 @@ bool qnSalaryBonusHistoryExhibit(const qnFinalAvgWork& w, CXlOper& result) {
     return true;
 }
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

@@ -3,7 +3,7 @@
 #include "platform/toolkit/xloper.h"
 #include "worksheet/limits/final_avg_work.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 
 inline constexpr int kExhibitRows = 1500;
 inline constexpr int kExhibitColumns = 20;
@@ -12,4 +12,4 @@ inline constexpr int kExhibitColumns = 20;
 // or the projection has more rows than the exhibit holds.
 bool qnSalaryBonusHistoryExhibit(const qnFinalAvgWork& w, CXlOper& result);
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

@@ -13,7 +13,7 @@
 #include "worksheet/limits/final_avg_work.h"
 #include "worksheet/limits/pension_rows.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr std::int32_t kCompensationLimit = 0;
@@ -72,9 +72,9 @@ CXlOper* FinalAvgCompImpl(CXlOper& result, const CXlOper&, const CXlOper&, const
 }
 
 }  // namespace
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(FinalAvgComp2, qn::worksheet::pension::kFinalAvgComp2Row,
-                      qn::worksheet::pension::FinalAvgComp2Impl)
-QN_WORKSHEET_FUNCTION(FinalAvgComp, qn::worksheet::pension::kFinalAvgCompRow,
-                      qn::worksheet::pension::FinalAvgCompImpl)
+QN_WORKSHEET_FUNCTION(FinalAvgComp2, qn::worksheet::limits::kFinalAvgComp2Row,
+                      qn::worksheet::limits::FinalAvgComp2Impl)
+QN_WORKSHEET_FUNCTION(FinalAvgComp, qn::worksheet::limits::kFinalAvgCompRow,
+                      qn::worksheet::limits::FinalAvgCompImpl)

@@ -14,7 +14,7 @@
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/limits/pension_rows.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr std::size_t kAssumptionsArg = addin::ArgIndex(kFinalAvgComp2Row, u"Assumptions");
@@ -260,4 +260,4 @@ bool ReadHistories(const CXlOper& salary, const CXlOper& bonus, qnFinalAvgWork& 
     return ReadHistory(bonus, kBonus, w, w.bonusHistory, failure);
 }
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

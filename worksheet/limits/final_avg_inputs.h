@@ -4,7 +4,7 @@
 #include "platform/toolkit/xloper.h"
 #include "worksheet/limits/final_avg_work.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 
 // Reads the 25 assumptions (by name from two columns or two rows of names
 // and values, else by position). Conversion failures and months outside
@@ -17,4 +17,4 @@ bool CheckAssumptions(bool bonusHistoryGiven, qnFinalAvgWork& w, FinalAvgFailure
 // Reads the salary history and, with a bonus in use, the bonus history.
 bool ReadHistories(const CXlOper& salary, const CXlOper& bonus, qnFinalAvgWork& w, FinalAvgFailure& failure);
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

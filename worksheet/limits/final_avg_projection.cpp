@@ -7,7 +7,7 @@
 #include "worksheet/limits/final_avg_work.h"
 #include "worksheet/limits/ss_series.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 constexpr std::int32_t kCalendarElapsedMonths = 3;
@@ -20,8 +20,8 @@ std::int32_t NextYearlyDate(std::int32_t date, std::int32_t month) {
 }
 
 double NawRatio(const qnFinalAvgWork& w, std::int32_t year, std::int32_t baseYear) {
-    const double base = social_security::qnGetSSNAW(w.lawYear, baseYear, w.nawi);
-    return base > 0.0 ? social_security::qnGetSSNAW(w.lawYear, year, w.nawi) / base : 1.0;
+    const double base = qnGetSSNAW(w.lawYear, baseYear, w.nawi);
+    return base > 0.0 ? qnGetSSNAW(w.lawYear, year, w.nawi) / base : 1.0;
 }
 
 // Rates before the first salary row, scaled back from it.
@@ -162,4 +162,4 @@ bool SumPlanYears(qnFinalAvgWork& w) {
     return true;
 }
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 
 inline constexpr int kScheduleCapacity = 256;
 inline constexpr int kHistoryCapacity = 256;
@@ -85,4 +85,4 @@ bool SumPlanYears(qnFinalAvgWork& w);
 // Apply401a17Limits is set): fills finalAverage.
 void AverageFinalCompensation(qnFinalAvgWork& w);
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

@@ -11,7 +11,7 @@
 #include "worksheet/common/operands.h"
 #include "worksheet/limits/pension_rows.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 // The most values one average reads.
@@ -63,6 +63,6 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
 }
 
 }  // namespace
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(qnHighAvg, qn::worksheet::pension::kQnHighAvgRow, qn::worksheet::pension::qnHighAvgImpl)
+QN_WORKSHEET_FUNCTION(qnHighAvg, qn::worksheet::limits::kQnHighAvgRow, qn::worksheet::limits::qnHighAvgImpl)

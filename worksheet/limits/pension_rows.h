@@ -10,7 +10,7 @@
 #include "addin/function_row.h"
 #include "worksheet/categories.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 
 using addin::ArgRow;
 using addin::ArgType;
@@ -264,4 +264,4 @@ inline constexpr const FunctionRow* kPensionRows[] = {
     &kUSPensionLimitRow, &kQnHighAvgRow, &kFinalAvgCompRow, &kFinalAvgComp2Row,
 };
 
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits

@@ -11,7 +11,7 @@
 #include "worksheet/limits/ss_dates.h"
 #include "worksheet/limits/ss_series.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 // One earnings year in the call's own storage: its indexed earnings and the
@@ -193,4 +193,4 @@ double qnPIA(const qnPIAInput& in, CXlOper* exhibit) {
     return monthly * 12;
 }
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

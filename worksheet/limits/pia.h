@@ -8,7 +8,7 @@
 
 class CXlOper;
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 // Earnings years an input holds, the first being the year of age 18.
 inline constexpr int kPIAEarningsYears = 100;
@@ -64,4 +64,4 @@ int qnPIAExhibitRows(const qnPIADates& dates);
 // holds.
 double qnPIA(const qnPIAInput& input, CXlOper* exhibit);
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

@@ -5,7 +5,7 @@
 #include "platform/toolkit/xloper.h"
 #include "worksheet/limits/ss_series.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 struct Label {
@@ -75,4 +75,4 @@ void PIAExhibitWriter::LabelWithYear(int row, int column, std::u16string_view pr
     exhibit_->Cell(row, column).SetString(text);
 }
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

@@ -8,7 +8,7 @@
 
 class CXlOper;
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 inline constexpr int kPIAExhibitColumns = 9;
 // The earnings table: one row per earnings year from this row on.
@@ -35,4 +35,4 @@ private:
     CXlOper* exhibit_;
 };
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

@@ -11,7 +11,7 @@
 #include "platform/toolkit/convert.h"
 #include "worksheet/limits/pension_rows.h"
 
-namespace qn::worksheet::pension {
+namespace qn::worksheet::limits {
 namespace {
 
 enum LimitType : std::int32_t {
@@ -73,11 +73,11 @@ CXlOper* USPensionLimitImpl(CXlOper& result, short LimitType, std::int32_t LawYe
 }
 
 }  // namespace
-}  // namespace qn::worksheet::pension
+}  // namespace qn::worksheet::limits
 
 #define QN_LIMIT_FUNCTION(name, type) \
-    QN_WORKSHEET_FUNCTION(name, qn::worksheet::pension::k##name##Row, \
-                          qn::worksheet::pension::DedicatedLimitImpl<qn::worksheet::pension::type>)
+    QN_WORKSHEET_FUNCTION(name, qn::worksheet::limits::k##name##Row, \
+                          qn::worksheet::limits::DedicatedLimitImpl<qn::worksheet::limits::type>)
 QN_LIMIT_FUNCTION(CompLimit, kCompensation)
 QN_LIMIT_FUNCTION(DBDollarLimit, kDefinedBenefitDollar)
 QN_LIMIT_FUNCTION(DCDollarLimit, kDefinedContributionDollar)
@@ -86,5 +86,5 @@ QN_LIMIT_FUNCTION(DefLimitSimple, kElectiveDeferralSimple)
 QN_LIMIT_FUNCTION(CatchUpLimit, kCatchUp)
 QN_LIMIT_FUNCTION(CatchUpLimitSimple, kCatchUpSimple)
 #undef QN_LIMIT_FUNCTION
-QN_WORKSHEET_FUNCTION(USPensionLimit, qn::worksheet::pension::kUSPensionLimitRow,
-                      qn::worksheet::pension::USPensionLimitImpl)
+QN_WORKSHEET_FUNCTION(USPensionLimit, qn::worksheet::limits::kUSPensionLimitRow,
+                      qn::worksheet::limits::USPensionLimitImpl)

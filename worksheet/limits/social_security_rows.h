@@ -10,7 +10,7 @@
 #include "addin/function_row.h"
 #include "worksheet/categories.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 using addin::ArgRow;
 using addin::ArgType;
@@ -21,7 +21,7 @@ using addin::kEntryBoth;
 using addin::kThreadSafe;
 
 // Argument help texts shared by several functions.
-inline constexpr std::u16string_view kHelpLawYear = u"Project from this year";
+inline constexpr std::u16string_view kHelpSSLawYear = u"Project from this year";
 inline constexpr std::u16string_view kHelpDateOfBirth = u"Date of birth";
 inline constexpr std::u16string_view kHelpAvgWageIncrease =
     u"Assumed rate of increase in national avg wages";
@@ -59,7 +59,7 @@ inline constexpr ListItem kSSMaxPIARequestItems[] = {
 inline constexpr ValueList kSSMaxPIARequestList{true, kSSMaxPIARequestItems};
 
 inline constexpr ArgRow kSSNAWArgs[] = {
-    {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
+    {u"LawYear", ArgType::Int, 0, {}, kHelpSSLawYear},
     {u"ProjectToYear", ArgType::Int, 0, {}, u"Calculate nat'l avg wages in this year"},
     {u"NationalAvgWageIncreases", ArgType::Double, 0, {}, u"Assumed rate of increases in NAW"},
 };
@@ -101,7 +101,7 @@ inline constexpr FunctionRow kSSEntitlementDateRow{
     kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSEntitlementDateArgs};
 
 inline constexpr ArgRow kCovCompArgs[] = {
-    {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
+    {u"LawYear", ArgType::Int, 0, {}, kHelpSSLawYear},
     {u"ProjectToYear", ArgType::Int, 0, {}, u"Calculate Covered Compensation in this year"},
     {u"NationalAvgWageIncreases", ArgType::Double, 0, {}, kHelpAvgWageIncrease},
     {u"YearOfBirthOrDateOfBirth", ArgType::Double, 0, {},
@@ -114,7 +114,7 @@ inline constexpr FunctionRow kCovCompRow{
     kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompArgs};
 
 inline constexpr ArgRow kCovCompTableArgs[] = {
-    {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
+    {u"LawYear", ArgType::Int, 0, {}, kHelpSSLawYear},
     {u"TableYear", ArgType::Int, 0, {}, u"Calculate table for this year"},
     {u"NationalAvgWageIncreases", ArgType::Double, 0, {}, kHelpAvgWageIncrease},
     {u"EarliestYearOfBirth", ArgType::Value, 0, u"1906", u"Earliest year of birth in table"},
@@ -125,7 +125,7 @@ inline constexpr FunctionRow kCovCompTableRow{
     kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kCovCompTableArgs};
 
 inline constexpr ArgRow kSSTWBArgs[] = {
-    {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
+    {u"LawYear", ArgType::Int, 0, {}, kHelpSSLawYear},
     {u"ProjectToYear", ArgType::Int, 0, {}, u"Calculate taxable wage base for this year"},
     {u"NationalAvgWageIncreases", ArgType::Double, 0, {}, kHelpAverageWageIncreases},
 };
@@ -135,7 +135,7 @@ inline constexpr FunctionRow kSSTWBRow{
     kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSTWBArgs};
 
 inline constexpr ArgRow kSSBendPointArgs[] = {
-    {u"LawYear", ArgType::Int, 0, {}, kHelpLawYear},
+    {u"LawYear", ArgType::Int, 0, {}, kHelpSSLawYear},
     {u"ProjectToYear", ArgType::Int, 0, {}, u"Calculate bend point to in this year"},
     {u"NationalAvgWageIncreases", ArgType::Double, 0, {}, kHelpAverageWageIncreases},
     {u"BendPointNumber", ArgType::ShortInt, 0, {},
@@ -168,4 +168,4 @@ inline constexpr const FunctionRow* kSocialSecurityRows[] = {
     &kSSBendPointRow, &kSSMaxPIARow,
 };
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

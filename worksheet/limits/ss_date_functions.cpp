@@ -4,7 +4,7 @@
 #include "worksheet/limits/social_security_rows.h"
 #include "worksheet/limits/ss_dates.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 CXlOper* SSNRAImpl(CXlOper& result, std::int32_t DOB) {
@@ -28,12 +28,12 @@ CXlOper* SSEntitlementDateImpl(CXlOper& result, std::int32_t DOB) {
 }
 
 }  // namespace
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(SSNRA, qn::worksheet::social_security::kSSNRARow, qn::worksheet::social_security::SSNRAImpl)
-QN_WORKSHEET_FUNCTION(SSNRDate, qn::worksheet::social_security::kSSNRDateRow,
-                      qn::worksheet::social_security::SSNRDateImpl)
-QN_WORKSHEET_FUNCTION(SSERDate, qn::worksheet::social_security::kSSERDateRow,
-                      qn::worksheet::social_security::SSERDateImpl)
-QN_WORKSHEET_FUNCTION(SSEntitlementDate, qn::worksheet::social_security::kSSEntitlementDateRow,
-                      qn::worksheet::social_security::SSEntitlementDateImpl)
+QN_WORKSHEET_FUNCTION(SSNRA, qn::worksheet::limits::kSSNRARow, qn::worksheet::limits::SSNRAImpl)
+QN_WORKSHEET_FUNCTION(SSNRDate, qn::worksheet::limits::kSSNRDateRow,
+                      qn::worksheet::limits::SSNRDateImpl)
+QN_WORKSHEET_FUNCTION(SSERDate, qn::worksheet::limits::kSSERDateRow,
+                      qn::worksheet::limits::SSERDateImpl)
+QN_WORKSHEET_FUNCTION(SSEntitlementDate, qn::worksheet::limits::kSSEntitlementDateRow,
+                      qn::worksheet::limits::SSEntitlementDateImpl)

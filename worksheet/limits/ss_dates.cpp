@@ -5,7 +5,7 @@
 #include "runtime/age_service.h"
 #include "runtime/serial_date.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 struct DelayedCreditBand {
@@ -92,4 +92,4 @@ double qnSSEarlyRetirementReduction(std::int32_t dateOfBirth, std::int32_t comme
     return -(0.20 + (m - 36) * 0.05 / 12.0);
 }
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 // The year of birth the rules use: a person born on 1 January attains each
 // age on 31 December, so counts as born the year before.
@@ -32,4 +32,4 @@ double qnSSDelayedRetirementCredit(std::int32_t dateOfBirth, std::int32_t commen
 // of the PIA (0 or less).
 double qnSSEarlyRetirementReduction(std::int32_t dateOfBirth, std::int32_t commencement);
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

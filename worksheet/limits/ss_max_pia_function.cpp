@@ -11,7 +11,7 @@
 #include "worksheet/limits/pia_exhibit.h"
 #include "worksheet/limits/social_security_rows.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 // Earnings above any wage base, so that every year counts at the base.
@@ -57,7 +57,7 @@ CXlOper* SSMaxPIAImpl(CXlOper& result, std::int32_t LawYear, const CXlOper& DOB,
 }
 
 }  // namespace
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(SSMaxPIA, qn::worksheet::social_security::kSSMaxPIARow,
-                      qn::worksheet::social_security::SSMaxPIAImpl)
+QN_WORKSHEET_FUNCTION(SSMaxPIA, qn::worksheet::limits::kSSMaxPIARow,
+                      qn::worksheet::limits::SSMaxPIAImpl)

@@ -3,7 +3,7 @@
 #include "addin/entry_points.h"
 #include "runtime/worksheet_support.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
 using SeriesExport = std::int32_t (*)(std::int32_t, std::int32_t, double, double*);
@@ -43,4 +43,4 @@ double qnSSBendPoint(std::int32_t lawYear, std::int32_t year, double nawIncrease
     }
 }
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

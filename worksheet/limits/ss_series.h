@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 
 // The core answered a non-zero status (group or series missing, year
 // outside the data).
@@ -32,4 +32,4 @@ double qnGetSSAnnualCOLA(std::int32_t lawYear, std::int32_t year, double cpiIncr
 // Bend point 1 or 2 of the year, in whole dollars (halves up).
 double qnSSBendPoint(std::int32_t lawYear, std::int32_t year, double nawIncrease, std::int32_t bendPointNumber);
 
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits

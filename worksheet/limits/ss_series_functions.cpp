@@ -6,10 +6,9 @@
 #include "worksheet/limits/ss_series.h"
 #include "worksheet/limits/worksheet_result.h"
 
-namespace qn::worksheet::social_security {
+namespace qn::worksheet::limits {
 namespace {
 
-using limits::AmountOrValueError;
 
 CXlOper* SSNAWImpl(CXlOper& result, std::int32_t LawYear, std::int32_t ProjectToYear,
                    double NationalAvgWageIncreases) {
@@ -30,9 +29,9 @@ CXlOper* SSBendPointImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Pro
 }
 
 }  // namespace
-}  // namespace qn::worksheet::social_security
+}  // namespace qn::worksheet::limits
 
-QN_WORKSHEET_FUNCTION(SSNAW, qn::worksheet::social_security::kSSNAWRow, qn::worksheet::social_security::SSNAWImpl)
-QN_WORKSHEET_FUNCTION(SSTWB, qn::worksheet::social_security::kSSTWBRow, qn::worksheet::social_security::SSTWBImpl)
-QN_WORKSHEET_FUNCTION(SSBendPoint, qn::worksheet::social_security::kSSBendPointRow,
-                      qn::worksheet::social_security::SSBendPointImpl)
+QN_WORKSHEET_FUNCTION(SSNAW, qn::worksheet::limits::kSSNAWRow, qn::worksheet::limits::SSNAWImpl)
+QN_WORKSHEET_FUNCTION(SSTWB, qn::worksheet::limits::kSSTWBRow, qn::worksheet::limits::SSTWBImpl)
+QN_WORKSHEET_FUNCTION(SSBendPoint, qn::worksheet::limits::kSSBendPointRow,
+                      qn::worksheet::limits::SSBendPointImpl)

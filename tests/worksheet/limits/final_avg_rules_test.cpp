@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qn::worksheet::pension;
+using namespace qn::worksheet::limits;
 
 // Hired 1 January 2010, leaving on `dot`; every month of a year earns a
 // twelfth of that year's pay (`pay` from 2010 on).

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qn::worksheet::social_security;
+using namespace qn::worksheet::limits;
 
 std::int32_t Date(int day, int month, int year) { return qnDateSerial(day, month, year); }
 
