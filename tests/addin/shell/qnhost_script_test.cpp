@@ -16,6 +16,20 @@ namespace fs = std::filesystem;
 using qn::testing::Finished;
 using qn::testing::RunCommand;
 
+// Runs qnhost over the test add-in with a script of `calls` (and any
+// further actions), its per-user files in a scratch folder; the output.
+std::string RunScript(const std::string& tag, const std::string& calls, const std::string& moreActions = "") {
+    const fs::path folder = fs::temp_directory_path() / (tag + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path script = folder / "calls.txt";
+    std::ofstream(script) << calls;
+    const std::string out = RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN
+                                       "' --script '" + script.string() + "'" + moreActions + " 2>&1")
+                                .out;
+    fs::remove_all(folder);
+    return out;
+}
+
 TEST(QnhostScript, HelpPrintsTheUsageInsteadOfLoadingAnything) {
     for (const std::string args : {"--help", "-h", "'" QN_SHELL_TEST_ADDIN "' --run 600 --help"}) {
         const Finished run = RunCommand("'" QNHOST "' " + args + " 2>&1");
@@ -35,17 +49,11 @@ TEST(QnhostScript, HelpPrintsTheUsageInsteadOfLoadingAnything) {
 }
 
 TEST(QnhostScript, DatesAndRangesReadAsOnASheet) {
-    const fs::path folder = fs::temp_directory_path() / ("qn_script_dates_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path script = folder / "calls.txt";
-    std::ofstream(script) << "Age 1960-03-15 2026-01-01 5\n"
-                             "@R1C1:R2C1 qnSkip {10;20;30;40;50;60} 2 1 0\n"
-                             "@R1C1:R3C2 qnOrient {1,\"two\";3,4} TRUE TRUE FALSE 2\n"
-                             "@R1C1:R1C3 Age 1960-03-15 2026-01-01 5\n";
-    const std::string out = RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN
-                                       "' --script '" + script.string() + "' 2>&1")
-                                .out;
-    fs::remove_all(folder);
+    const std::string out = RunScript("qn_script_dates_",
+                                      "Age 1960-03-15 2026-01-01 5\n"
+                                      "@R1C1:R2C1 qnSkip {10;20;30;40;50;60} 2 1 0\n"
+                                      "@R1C1:R3C2 qnOrient {1,\"two\";3,4} TRUE TRUE FALSE 2\n"
+                                      "@R1C1:R1C3 Age 1960-03-15 2026-01-01 5\n");
     EXPECT_NE(out.find("= Age(21990,46023,5) = 65\n"
                        "@R1C1:R2C1 qnSkip({10;20;30;40;50;60},2,1,0) =\n"  // cut to two rows
                        "     10\n"
@@ -60,20 +68,14 @@ TEST(QnhostScript, DatesAndRangesReadAsOnASheet) {
 }
 
 TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
-    const fs::path folder = fs::temp_directory_path() / ("qn_script_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path script = folder / "calls.txt";
-    std::ofstream(script) << "# a comment line\n"
-                             "\n"
-                             "ShellTestThrow 42\n"
-                             "@R1C1:R30C6 ShellTestCaller\n"
-                             "ShellTestCaller\n"
-                             "ShellTestMix \"two words\" 1.5 2 3 TRUE \"x y\"\n";
-    const std::string out =
-        RunCommand("LOCALAPPDATA='" + folder.string() + "' '" QNHOST "' '" QN_SHELL_TEST_ADDIN "' --script '" +
-            script.string() + "' --caller @R2C3:R4C5 --call ShellTestCaller 2>&1")
-            .out;
-    fs::remove_all(folder);
+    const std::string out = RunScript("qn_script_",
+                                      "# a comment line\n"
+                                      "\n"
+                                      "ShellTestThrow 42\n"
+                                      "@R1C1:R30C6 ShellTestCaller\n"
+                                      "ShellTestCaller\n"
+                                      "ShellTestMix \"two words\" 1.5 2 3 TRUE \"x y\"\n",
+                                      " --caller @R2C3:R4C5 --call ShellTestCaller");
     EXPECT_NE(out.find("= ShellTestThrow(42) = 42\n"
                        "@R1C1:R30C6 ShellTestCaller() = \"30x6\"\n"
                        "= ShellTestCaller() = \"1x1\"\n"
