@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,19 +160,83 @@ namespace {
 template <class To>
 constexpr bool kNarrow = std::is_same_v<To, Interface4>;
 
+// The empty text that every owned empty string shares, never written and
+// never freed: the blank cells of a result array (an exhibit's, a range's)
+// are often most of it, and a string of their own would cost an allocation
+// per cell.
+template <class I>
+typename I::Char* SharedEmptyText() noexcept {
+    static typename I::Char empty[1] = {0};
+    return empty;
+}
+// The 12 form's is visible to the inline writers of the header.
+template <>
+XCHAR* SharedEmptyText<Interface12>() noexcept {
+    return gSharedEmptyText12;
+}
+
+// True when freeing the value would give memory back.
+template <class I>
+bool OwnsMemory(const BasicOper<I>& x) noexcept {
+    const std::uint32_t type = x.xltype & xltypeMask;
+    if (type == xltypeStr) return x.val.str != SharedEmptyText<I>();
+    return (type & (xltypeMulti | xltypeRef)) != 0;
+}
+
+// Frees the first n elements (those up to the header's bound) and the block.
+template <class I>
+void FreeItems(BasicOper<I>* items, std::int64_t n) noexcept;
+
+// The elements of an array the toolkit owns follow a small header in one
+// block. The header bounds where a free must look: no element at or past
+// `ownedEnd` holds memory, so handing back a result array of numbers and
+// shared blanks does not visit its elements. Whatever may put memory into
+// an element moves the bound past it: a copy, an owning fill, a writable
+// view of the element.
+struct alignas(std::max_align_t) ElementsHeader {
+    std::int64_t ownedEnd = 0;
+};
+
+template <class I>
+BasicOper<I>* NewElements(std::int64_t n) {
+    void* block = ::operator new(sizeof(ElementsHeader) + static_cast<std::size_t>(n) * sizeof(BasicOper<I>));
+    auto* header = new (block) ElementsHeader;
+    return reinterpret_cast<BasicOper<I>*>(header + 1);
+}
+
+template <class I>
+ElementsHeader& HeaderOf(BasicOper<I>* items) noexcept {
+    return reinterpret_cast<ElementsHeader*>(items)[-1];
+}
+
+template <class I>
+void DeleteElements(BasicOper<I>* items) noexcept {
+    ::operator delete(&HeaderOf(items));
+}
+
+template <class I>
+void MayOwnUpTo(BasicOper<I>* items, std::int64_t index) noexcept {
+    ElementsHeader& header = HeaderOf(items);
+    header.ownedEnd = std::max(header.ownedEnd, index + 1);
+}
+
 // n converted copies in a new block; if one copy throws, the ones made are
 // freed with the block.
 template <class To, class From>
 BasicOper<To>* CopyItems(const BasicOper<From>* from, std::int64_t n) {
-    auto* items = new BasicOper<To>[n];
-    for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<To>();
+    auto* items = NewElements<To>(n);
+    std::fill(items, items + n, Nil<To>());
+    HeaderOf(items).ownedEnd = n;
     try {
         for (std::int64_t i = 0; i < n; ++i) CopyOwned(from[i], items[i]);
     } catch (...) {
-        for (std::int64_t i = 0; i < n; ++i) FreeOwned(items[i]);
-        delete[] items;
+        FreeItems(items, n);
         throw;
     }
+    // Copies of numbers and blanks need no visit when they are freed.
+    std::int64_t end = n;
+    while (end > 0 && !OwnsMemory(items[end - 1])) --end;
+    HeaderOf(items).ownedEnd = end;
     return items;
 }
 
@@ -228,29 +293,6 @@ void CopyInt(const BasicOper<From>& from, BasicOper<To>& out) {
     }
 }
 
-// The empty text that every owned empty string shares, never written and
-// never freed: the blank cells of a result array (an exhibit's, a range's)
-// are often most of it, and a string of their own would cost an allocation
-// per cell.
-template <class I>
-typename I::Char* SharedEmptyText() noexcept {
-    static typename I::Char empty[1] = {0};
-    return empty;
-}
-// The 12 form's is visible to the inline writers of the header.
-template <>
-XCHAR* SharedEmptyText<Interface12>() noexcept {
-    return gSharedEmptyText12;
-}
-
-// True when freeing the value would give memory back.
-template <class I>
-bool OwnsMemory(const BasicOper<I>& x) noexcept {
-    const std::uint32_t type = x.xltype & xltypeMask;
-    if (type == xltypeStr) return x.val.str != SharedEmptyText<I>();
-    return (type & (xltypeMulti | xltypeRef)) != 0;
-}
-
 template <class I>
 typename I::Char* NewOwnedText(qn::excel::CountedView<I> text) {
     return text.empty() ? SharedEmptyText<I>() : NewCountedString<I>(text);
@@ -303,11 +345,8 @@ void FreeOwned(BasicOper<I>& oper) noexcept {
             if (oper.val.str != SharedEmptyText<I>()) delete[] oper.val.str;
             break;
         case xltypeMulti: {
-            std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
-            // Most elements of a result array (numbers, shared blanks) own nothing.
-            for (std::int64_t i = 0; i < n; ++i)
-                if (OwnsMemory(oper.val.array.lparray[i])) FreeOwned(oper.val.array.lparray[i]);
-            delete[] oper.val.array.lparray;
+            const std::int64_t n = static_cast<std::int64_t>(oper.val.array.rows) * oper.val.array.columns;
+            if (oper.val.array.lparray != nullptr) FreeItems(oper.val.array.lparray, n);
             break;
         }
         case xltypeRef:
@@ -318,6 +357,18 @@ void FreeOwned(BasicOper<I>& oper) noexcept {
     }
     oper = Nil<I>();
 }
+
+namespace {
+template <class I>
+void FreeItems(BasicOper<I>* items, std::int64_t n) noexcept {
+    // Most elements of a result array (numbers, shared blanks) own nothing,
+    // and none past the header's bound does.
+    const std::int64_t end = std::min(n, HeaderOf(items).ownedEnd);
+    for (std::int64_t i = 0; i < end; ++i)
+        if (OwnsMemory(items[i])) FreeOwned(items[i]);
+    DeleteElements(items);
+}
+}  // namespace
 
 template <class To, class From>
 void CopyOwned(const BasicOper<From>& from, BasicOper<To>& to) {
@@ -516,45 +567,80 @@ int CXlOper::GetCols() const {
     return Read([](const auto& x) -> int { return x.val.array.columns; });
 }
 
-CXlOper CXlOper::Cell(int row, int column) {
+CXlOper CXlOper::View(int row, int column, bool writable) const {
     if (row < 0 || column < 0 || row >= GetRows() || column >= GetCols()) throw CXlOutOfRangeException();
     if (GetType() != xltypeMulti) {
         if (p4_) return CXlOper(p4_, ViewTag{});
-        return CXlOper(const_cast<XLOPER12*>(p12_), writable_, ViewTag{});
+        return CXlOper(const_cast<XLOPER12*>(p12_), writable, ViewTag{});
     }
     const std::int64_t at = static_cast<std::int64_t>(row) * GetCols() + column;
     if (p4_) return CXlOper(&p4_->val.array.lparray[at], ViewTag{});
-    return CXlOper(&p12_->val.array.lparray[at], writable_, ViewTag{});
+    XLOPER12* items = p12_->val.array.lparray;
+    // A writable view may leave memory in the element: freeing looks there.
+    if (writable) qn::toolkit::MayOwnUpTo(items, at);
+    return CXlOper(items + at, writable, ViewTag{});
 }
 
-CXlOper CXlOper::Cell(int row, int column) const {
-    CXlOper view = const_cast<CXlOper*>(this)->Cell(row, column);
-    view.writable_ = false;
-    return view;
-}
+CXlOper CXlOper::Cell(int row, int column) { return View(row, column, writable_); }
+
+CXlOper CXlOper::Cell(int row, int column) const { return View(row, column, false); }
 
 bool CXlOper::AllocArray(int rows, int columns) { return AllocArray(rows, columns, CXlOper()); }
 
 bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill) {
+    return AllocArray(rows, columns, fill, CXlNumberRows{});
+}
+
+namespace {
+bool FitsArray(int rows, int columns, const CXlNumberRows& numbers) {
     if (rows <= 0 || columns <= 0 || rows > kMaxRows12 || columns > kMaxCols12) return false;
+    if (numbers.rowCount == 0) return true;
+    return numbers.firstRow >= 0 && numbers.rowCount > 0 && numbers.rowCount <= rows - numbers.firstRow &&
+           numbers.values != nullptr && numbers.stride >= columns;
+}
+
+// Writes the block of numbers into its rows of `items`.
+void PutNumberRows(XLOPER12* items, int columns, const CXlNumberRows& numbers) noexcept {
+    static const XLOPER12 kNumber = [] {
+        XLOPER12 x = Nil<Interface12>();
+        x.xltype = xltypeNum;
+        return x;
+    }();
+    XLOPER12* out = items + static_cast<std::int64_t>(numbers.firstRow) * columns;
+    for (int k = 0; k < numbers.rowCount; ++k) {
+        const double* row = numbers.values + k * numbers.stride;
+        for (int j = 0; j < columns; ++j, ++out) {
+            *out = kNumber;
+            out->val.num = row[j];
+        }
+    }
+}
+}  // namespace
+
+bool CXlOper::AllocArray(int rows, int columns, const CXlOper& fill, const CXlNumberRows& numbers) {
+    if (!FitsArray(rows, columns, numbers)) return false;
     XLOPER12 element = Nil<Interface12>();
     if (fill.IsInitialized()) fill.Read([&element](const auto& x) { qn::toolkit::CopyOwned(x, element); });
-    std::int64_t n = static_cast<std::int64_t>(rows) * columns;
+    const std::int64_t n = static_cast<std::int64_t>(rows) * columns;
+    const std::int64_t blockBegin = static_cast<std::int64_t>(numbers.firstRow) * columns;
+    const std::int64_t blockEnd = blockBegin + static_cast<std::int64_t>(numbers.rowCount) * columns;
     XLOPER12* items = nullptr;
     try {
-        items = new XLOPER12[n];
+        items = qn::toolkit::NewElements<Interface12>(n);
         if (!qn::toolkit::OwnsMemory(element)) {
-            // Every element the same plain value: copied, not built.
-            std::fill(items, items + n, element);
+            // Every other element the same plain value: copied, not built.
+            std::fill(items, items + blockBegin, element);
+            PutNumberRows(items, columns, numbers);
+            std::fill(items + blockEnd, items + n, element);
         } else {
-            for (std::int64_t i = 0; i < n; ++i) items[i] = Nil<Interface12>();
-            for (std::int64_t i = 0; i < n; ++i) qn::toolkit::CopyOwned(element, items[i]);
+            std::fill(items, items + n, Nil<Interface12>());
+            qn::toolkit::HeaderOf(items).ownedEnd = n;
+            PutNumberRows(items, columns, numbers);
+            for (std::int64_t i = 0; i < n; ++i)
+                if (i < blockBegin || i >= blockEnd) qn::toolkit::CopyOwned(element, items[i]);
         }
     } catch (...) {
-        if (items) {
-            for (std::int64_t i = 0; i < n; ++i) qn::toolkit::FreeOwned(items[i]);
-            delete[] items;
-        }
+        if (items) qn::toolkit::FreeItems(items, n);
         qn::toolkit::FreeOwned(element);
         throw;
     }

@@ -21,6 +21,16 @@ inline bool HoldsNoMemory(const XLOPER12& x) noexcept {
 }
 }  // namespace qn::toolkit
 
+// Rows of numbers placed in an array as it is made (CXlOper::AllocArray):
+// `rowCount` rows from `firstRow` on, row k read from values + k * stride,
+// the first `columns` values of each.
+struct CXlNumberRows {
+    int firstRow = 0;
+    int rowCount = 0;
+    const double* values = nullptr;
+    std::int64_t stride = 0;
+};
+
 class CXlOper {
 public:
     // No value yet: reading it throws CXlUninitializedOperException, and a
@@ -77,6 +87,11 @@ public:
     // the 12 interface's limits.
     bool AllocArray(int rows, int columns);
     bool AllocArray(int rows, int columns, const CXlOper& fill);
+    // The same with `numbers` in their rows and `fill` in every other
+    // element: each element is written once, so a layout whose rows are a
+    // block of numbers pays no fill for them. False (and no change) as above
+    // and for rows outside the array or a stride shorter than a row.
+    bool AllocArray(int rows, int columns, const CXlOper& fill, const CXlNumberRows& numbers);
     // Cell(row, column).SetNum(value) without building the view: writers
     // that fill a whole array call it once per element, so the usual case
     // (an element of this object's own array that holds no memory, such as
@@ -159,6 +174,8 @@ public:
 
 private:
     struct ViewTag {};
+    // The element (row, column) as a view; throws outside the array.
+    CXlOper View(int row, int column, bool writable) const;
     // Calls `read` with the operand this object refers to, of whichever
     // interface; only for an initialised value.
     template <class F>
@@ -192,8 +209,9 @@ private:
 };
 
 namespace qn::toolkit {
-// Memory of operands the toolkit builds: strings from new[], arrays from
-// new[] with owned elements. This releases such values (not Excel's).
+// Memory of operands the toolkit builds: strings from new[], arrays as one
+// block of elements that may own memory in turn. This releases such values
+// (not Excel's).
 template <class I>
 void FreeOwned(qn::excel::BasicOper<I>& oper) noexcept;
 // A deep copy into toolkit-owned memory, from either interface into either.

@@ -44,13 +44,6 @@ std::int32_t PeriodCount(const qnDetailRecord* d, int perYear) {
     return perYear == 1 ? static_cast<std::int32_t>(std::trunc(t)) + 1 : qnExhibitPeriod(t, 4, d->timing != 0) + 1;
 }
 
-void PaymentDetail(const char16_t* title, int callerRows, const qnDetailRecord* d, double value, CXlOper& result) {
-    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), kColumns, CXlOper(u""));
-    PutDetailHeading(result, title, value, kPaymentHeaders, kColumns);
-    for (std::int32_t k = 0; k < d->rowCount; ++k)
-        for (int j = 0; j < kColumns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
-}
-
 // Requests 2 and 3.
 void Summary(const char16_t* title, int rows, int columns, int perYear, const qnDetailRecord* d, double value,
              CXlOper& result, const qnRateSchedule* interest) {
@@ -121,7 +114,8 @@ CertainHeadings qnCertainExhibitHeadings() { return {kPaymentHeaders, kSummaryHe
 
 void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerColumns, std::int16_t request,
                              qnDetailRecord* d, double value, CXlOper& result, const qnRateSchedule* interest) {
-    if (request == 1) return PaymentDetail(title, callerRows, d, value, result);
+    if (request == 1)
+        return PutPaymentDetail(result, title, value, callerRows, d, kColumns, kPaymentHeaders, kColumns);
     if (request == -1) return qnSolveSingleEquivalentRate(d, value, result, interest);
     const bool served = request == 2 || request == 3 || request == -2 || request == -3 || request == -4;
     if (!served) return static_cast<void>(result.SetError(xlerrNA));

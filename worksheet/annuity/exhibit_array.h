@@ -26,6 +26,16 @@ inline void PutDetailHeading(CXlOper& result, const char16_t* title, double valu
     for (int c = 0; c < count; ++c) PutText(result, 2, c, headers[c]);
 }
 
+// Request 1: title, value and headings over the record's rows from row 3,
+// the first `columns` values of each, blanks below; the rows go straight
+// into the array as it is made.
+inline void PutPaymentDetail(CXlOper& result, const char16_t* title, double value, int callerRows,
+                             const qnDetailRecord* d, int columns, const char16_t* const* headers, int headerCount) {
+    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""),
+                       {.firstRow = 3, .rowCount = d->rowCount, .values = d->rows, .stride = d->valuesPerRow});
+    PutDetailHeading(result, title, value, headers, headerCount);
+}
+
 // One payment row of a record.
 inline const double* DetailRow(const qnDetailRecord* d, std::int32_t k) {
     return d->rows + static_cast<std::int64_t>(k) * d->valuesPerRow;

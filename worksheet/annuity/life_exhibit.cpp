@@ -82,10 +82,8 @@ std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, i
 void PaymentDetail(const LifeColumns& c, const char16_t* title, int callerRows, const qnDetailRecord* d,
                    double value, CXlOper& result) {
     const int columns = c.shownColumns > 0 ? std::min(c.shownColumns, d->valuesPerRow) : d->valuesPerRow;
-    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""));
-    PutDetailHeading(result, title, value, c.paymentHeaders, std::min(columns, c.paymentHeaderCount));
-    for (std::int32_t k = 0; k < d->rowCount; ++k)
-        for (int j = 0; j < columns; ++j) PutNum(result, 3 + k, j, DetailRow(d, k)[j]);
+    PutPaymentDetail(result, title, value, callerRows, d, columns, c.paymentHeaders,
+                     std::min(columns, c.paymentHeaderCount));
 }
 
 // One summary row: label, ages, weighted time, scheduled payments (average

@@ -10,6 +10,7 @@ void qnExhibitSizeText(CXlOper& result, int rows, int columns) {
     result.SetString(text);
 }
 
-void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill) {
-    if (!result.AllocArray(rows, columns, fill)) throw CXlErrorException(xlerrValue);
+void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill,
+                        const CXlNumberRows& numbers) {
+    if (!result.AllocArray(rows, columns, fill, numbers)) throw CXlErrorException(xlerrValue);
 }

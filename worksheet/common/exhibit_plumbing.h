@@ -12,8 +12,9 @@ constexpr bool qnIsOneCell(int callerRows, int callerColumns) { return callerRow
 // Makes the result the one-cell text "qnExhibit Rows=<rows> Columns=<columns>".
 void qnExhibitSizeText(CXlOper& result, int rows, int columns);
 
-// Makes the result a rows x columns array of `fill`; throws
-// CXlErrorException(#VALUE!) for an empty size and for an array that cannot
-// be made (beyond the sheet, or no memory), so the body's failure path
-// answers instead of a half-made result.
-void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill);
+// Makes the result a rows x columns array of `fill`, or of `numbers` in
+// their rows; throws CXlErrorException(#VALUE!) for an empty size and for an
+// array that cannot be made (beyond the sheet, numbers outside it, or no
+// memory), so the body's failure path answers instead of a half-made result.
+void qnAllocResultArray(CXlOper& result, int rows, int columns, const CXlOper& fill,
+                        const CXlNumberRows& numbers = {});
