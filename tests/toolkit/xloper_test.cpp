@@ -154,6 +154,54 @@ TEST(CXlOperTest, CellNumbersReplaceWhateverTheElementHeld) {
     EXPECT_THROW(blank.SetCellNum(0, 1, 1), CXlOutOfRangeException);
 }
 
+// Rows of numbers placed as the array is made: each element is a number of
+// its row or a copy of the fill, none is left unwritten; a block that does
+// not fit is refused and changes nothing.
+TEST(CXlOperTest, NumberRowsGoIntoTheArrayAsItIsMade) {
+    const double values[] = {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99};  // 3 rows, stride 4
+    struct Case {
+        const char* name;
+        int rows, columns;
+        CXlOper fill;
+        CXlNumberRows numbers;
+    };
+    const Case cases[] = {
+        {"block in the middle, blank fill", 6, 3, CXlOper(u""), {2, 3, values, 4}},
+        {"block at the top, owning fill", 4, 3, CXlOper(u"fill"), {0, 3, values, 4}},
+        {"block at the bottom, number fill", 3, 2, CXlOper(-1.0), {1, 2, values, 4}},
+        {"whole array", 3, 4, CXlOper(u""), {0, 3, values, 4}},
+        {"no block", 2, 2, CXlOper(u"fill"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXlOper a;
+        ASSERT_TRUE(a.AllocArray(c.rows, c.columns, c.fill, c.numbers));
+        ASSERT_EQ(a.GetRows(), c.rows);
+        ASSERT_EQ(a.GetCols(), c.columns);
+        for (int r = 0; r < c.rows; ++r) {
+            const int k = r - c.numbers.firstRow;
+            for (int j = 0; j < c.columns; ++j) {
+                const CXlOper cell = a.Cell(r, j);
+                if (k >= 0 && k < c.numbers.rowCount) {
+                    ASSERT_TRUE(cell.IsNumber()) << r << "," << j;
+                    EXPECT_EQ(cell.GetNum(), values[k * 4 + j]);
+                } else {
+                    ASSERT_EQ(cell.GetType(), c.fill.GetType()) << r << "," << j;
+                    EXPECT_EQ(cell.ToWString(), c.fill.ToWString());
+                }
+            }
+        }
+    }
+
+    CXlOper kept(5.0);
+    for (const CXlNumberRows refused : {CXlNumberRows{2, 2, values, 4}, CXlNumberRows{-1, 1, values, 4},
+                                        CXlNumberRows{0, 1, values, 2}, CXlNumberRows{0, 1, nullptr, 4},
+                                        CXlNumberRows{0, -1, values, 4}}) {
+        EXPECT_FALSE(kept.AllocArray(3, 3, CXlOper(u""), refused));
+        EXPECT_EQ(kept.GetNum(), 5.0);
+    }
+}
+
 TEST(CXlOperTest, SetReturnAcceptsOnlyTheThreeForms) {
     CXlOper result;
     result.SetNum(1);

@@ -1,8 +1,10 @@
 // Exhibit layouts on small hand-made records, and the dispatcher's hold on
 // the detail pool.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/worksheet/exhibits/exhibit_record.h"
 #include "worksheet/annuity/detail_exhibit.h"
@@ -80,6 +82,58 @@ TEST_F(Render, SingleLifeSizesPerRequest) {
     EXPECT_EQ(Num(cf, 0, 1), value_);
     EXPECT_NEAR(Num(cf, 2, 1), 0.8, 1e-12);  // the last payment, worth its expected amount
     EXPECT_EQ(Num(cf, 3, 1), 0.0);
+}
+
+// Request 1 cell by cell, for a layout showing all of its record's columns,
+// one showing fewer, and the certain annuity's: the title and value, a
+// blank row, the headings, the shown columns of each payment row, and a
+// blank in every other cell (the caller's range may reach below).
+TEST_F(Render, PaymentDetailAnswersEveryCell) {
+    using Renderer = void (*)(const char16_t*, int, int, std::int16_t, qnDetailRecord*, double, CXlOper&,
+                              const qnRateSchedule*);
+    const auto lastSurvivor = [](const char16_t* t, int r, int c, std::int16_t q, qnDetailRecord* d, double v,
+                                 CXlOper& o, const qnRateSchedule* i) {
+        qnLastSurvivorInsuranceExhibit(t, r, c, q, d, v, o, i, 1);
+    };
+    struct Case {
+        const char* name;
+        Renderer render;
+        int recordColumns, shown, headings, callerRows;
+    };
+    const Case cases[] = {
+        {"single life, record wider than its headings", qnLifeAnnuityExhibit, 7, 7, 6, 0},
+        {"last survivor cover, columns nobody writes", lastSurvivor, 11, 7, 7, 9},
+        {"certain", qnCertainAnnuityExhibit, 5, 4, 4, 2},
+    };
+    constexpr int kPaymentRows = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> rows(kPaymentRows, std::vector<double>(c.recordColumns));
+        for (int k = 0; k < kPaymentRows; ++k)
+            for (int j = 0; j < c.recordColumns; ++j) rows[k][j] = 1.0 + 10 * k + j + 0.25;
+        qnDetailMemory d(MakeRecord(c.recordColumns, rows, kPaymentRows, true));
+        CXlOper a;
+        c.render(u"Title", c.callerRows, 1, 1, d.get(), 0.5, a, kFlat5);
+        ASSERT_EQ(a.GetRows(), std::max(kPaymentRows + 3, c.callerRows));
+        ASSERT_EQ(a.GetCols(), c.shown);
+        for (int r = 0; r < a.GetRows(); ++r) {
+            for (int j = 0; j < c.shown; ++j) {
+                SCOPED_TRACE(testing::Message() << "cell " << r << "," << j);
+                const CXlOper cell = a.Cell(r, j);
+                if (r == 0 && j == 0) {
+                    EXPECT_EQ(cell.GetStringW(), u"Title");
+                } else if (r == 0 && j == 1) {
+                    EXPECT_EQ(cell.GetNum(), 0.5);
+                } else if (r == 2 && j < c.headings) {
+                    EXPECT_FALSE(cell.GetStringW().empty());
+                } else if (r >= 3 && r < 3 + kPaymentRows) {
+                    EXPECT_EQ(cell.GetNum(), rows[r - 3][j]);
+                } else {
+                    EXPECT_EQ(cell.GetStringW(), u"");
+                }
+            }
+        }
+    }
 }
 
 // A certain annuity: payments of 1 at the end of years 1..n, discount column.
