@@ -226,17 +226,18 @@ template <class To, class From>
 BasicOper<To>* CopyItems(const BasicOper<From>* from, std::int64_t n) {
     auto* items = NewElements<To>(n);
     std::fill(items, items + n, Nil<To>());
-    HeaderOf(items).ownedEnd = n;
+    // Copies of numbers and blanks past the last owning one need no visit
+    // when they are freed.
+    std::int64_t& ownedEnd = HeaderOf(items).ownedEnd;
     try {
-        for (std::int64_t i = 0; i < n; ++i) CopyOwned(from[i], items[i]);
+        for (std::int64_t i = 0; i < n; ++i) {
+            CopyOwned(from[i], items[i]);
+            if (OwnsMemory(items[i])) ownedEnd = i + 1;
+        }
     } catch (...) {
         FreeItems(items, n);
         throw;
     }
-    // Copies of numbers and blanks need no visit when they are freed.
-    std::int64_t end = n;
-    while (end > 0 && !OwnsMemory(items[end - 1])) --end;
-    HeaderOf(items).ownedEnd = end;
     return items;
 }
 
