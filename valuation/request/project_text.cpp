@@ -1,11 +1,10 @@
 // The "project" response text: the result document with each participant's
 // binary stand-in written as its monthly rows. The rows are most of the text
 // (tens of MiB for a thousand participants), so each month's fixed text is
-// made once per response, all of the text is composed in a scratch block
-// that is appended a block at a time, and numbers are checked for finiteness
+// made once per response, all of the text is composed in place in the
+// response (reserved for the longest rows at once), and numbers are checked for finiteness
 // as they are written rather than in passes of their own.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -160,45 +159,11 @@ char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& 
     return p;
 }
 
-// Text composed in a block on the stack and appended to the response a block
-// at a time: appending member by member and row by row costs more in calls
-// than the one copy.
-class scratch_text {
-public:
-    // The most that one `room` may ask for (a few rows); longer texts go to
-    // the response directly.
-    static constexpr std::size_t max_room = 4096;
+// The most that one request for room in the response asks for (a few
+// rows); longer texts are appended whole.
+constexpr std::size_t max_room = 4096;
 
-    explicit scratch_text(response_text& out) : out_(out) {}
-
-    // Room for n <= max_room bytes at the returned position; advance past
-    // what is written with `written`.
-    char* room(std::size_t n) {
-        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) flush();
-        return p_;
-    }
-    void written(char* end) { p_ = end; }
-
-    void put(char c) { *room(1) = c; ++p_; }
-
-    // A text written elsewhere (by the library's writers), appended whole.
-    void append(std::string_view text) {
-        flush();
-        out_.append(text);
-    }
-
-    void flush() {
-        out_.append(block_.data(), static_cast<std::size_t>(p_ - block_.data()));
-        p_ = block_.data();
-    }
-
-private:
-    response_text& out_;
-    std::array<char, 16384> block_;
-    char* p_ = block_.data();
-};
-
-static_assert(rows_per_room * row_room <= scratch_text::max_room);
+static_assert(rows_per_room * row_room <= max_room);
 
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; the
@@ -213,31 +178,31 @@ public:
     void write(const json& value, int depth) {
         switch (value.type()) {
         case json::value_t::object: {
-            text_.put('{');
+            text_.push_back('{');
             bool first = true;
             for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
                 write_name(key, first);
                 first = false;
                 write(member, depth + 1);
             }
-            text_.put('}');
+            text_.push_back('}');
             return;
         }
         case json::value_t::array: {
-            text_.put('[');
+            text_.push_back('[');
             bool first = true;
             for (const json& element : *value.get_ptr<const json::array_t*>()) {
-                if (!first) text_.put(',');
+                if (!first) text_.push_back(',');
                 first = false;
                 write(element, depth + 1);
             }
-            text_.put(']');
+            text_.push_back(']');
             return;
         }
         case json::value_t::number_float: write_double(*value.get_ptr<const json::number_float_t*>()); return;
         case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
-        // Written here rather than by append_json, which would flush the
-        // block for each (a few times per participant).
+        // Written here rather than by append_json, which would build a
+        // string for each (a few times per participant).
         case json::value_t::number_integer: write_integer(*value.get_ptr<const json::number_integer_t*>()); return;
         case json::value_t::number_unsigned: write_integer(*value.get_ptr<const json::number_unsigned_t*>()); return;
         case json::value_t::boolean:
@@ -270,8 +235,7 @@ public:
     // Closes the envelope. Row sets and records that no stand-in named are
     // not written; they must still hold only finite numbers.
     void finish() {
-        text_.put('}');
-        text_.flush();
+        text_.push_back('}');
         for (std::size_t i = 0; i < written_.size(); ++i) {
             if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
         }
@@ -282,7 +246,7 @@ public:
 
 private:
     void write_name(const std::string& name, bool first) {
-        if (name.size() + 4 > scratch_text::max_room || !is_plain(name)) {
+        if (name.size() + 4 > max_room || !is_plain(name)) {
             std::string text;
             append_member_name(text, first, name);
             text_.append(text);
@@ -299,7 +263,7 @@ private:
     }
 
     void write_text(const std::string& value) {
-        if (value.size() + 2 > scratch_text::max_room || !is_plain(value)) {
+        if (value.size() + 2 > max_room || !is_plain(value)) {
             std::string text;
             append_json_text(text, value);
             text_.append(text);
@@ -359,14 +323,14 @@ private:
         write_fixed(",\"benefits\":[");
         for (std::size_t k = 0; k < record.benefit_count; ++k) {
             const benefit_record& benefit = rows_.benefits.at(record.first_benefit + k);
-            if (k > 0) text_.put(',');
-            text_.put('{');
+            if (k > 0) text_.push_back(',');
+            text_.push_back('{');
             write_figures(benefit.figures);
             write_fixed(",\"id\":");
             write_text(benefit.id);
             write_fixed(",\"eligibleExitCohorts\":");
             write_integer(benefit.eligible_exit_cohorts);
-            text_.put('}');
+            text_.push_back('}');
         }
         write_fixed("],\"monthly\":");
         write_participant_rows(record.rows);
@@ -377,7 +341,7 @@ private:
             write_fixed("\"");
         }
         if (record.table_fallback_count > 0) {
-            if (record.unextinguished_exposure) text_.put(',');
+            if (record.unextinguished_exposure) text_.push_back(',');
             write_fixed("\"");
             write_fixed(table_fallback_warning_head);
             write_integer(record.table_fallback_count);
@@ -390,7 +354,7 @@ private:
         write_integer(record.formula_evaluations);
         write_fixed(",\"tableFallbackCount\":");
         write_integer(record.table_fallback_count);
-        text_.put('}');
+        text_.push_back('}');
         written_records_[index] = true;
     }
 
@@ -407,7 +371,7 @@ private:
         const std::vector<double>& values = rows_.participants.at(index);
         const std::size_t months = values.size() / 4;
         heads_.require(months);
-        if (months == 0) text_.put('[');
+        if (months == 0) text_.push_back('[');
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
             char* p = text_.room(rows_per_room * row_room);
@@ -419,11 +383,11 @@ private:
         for (std::size_t i = 4 * months; i < values.size(); ++i) {
             if (!std::isfinite(values[i])) fail_non_finite();
         }
-        text_.put(']');
+        text_.push_back(']');
         written_[index] = true;
     }
 
-    scratch_text text_;
+    response_text& text_;
     const monthly_rows& rows_;
     const row_heads heads_;
     std::vector<bool> written_;
