@@ -159,6 +159,18 @@ char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& 
     return p;
 }
 
+// Month j's row of the request's totals at p: the expected payment and the
+// present value.
+char* write_total_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    if (!std::isfinite(numbers[0]) || !std::isfinite(numbers[1])) fail_non_finite();
+    p = heads.write(p, j);
+    p = write_number(p, numbers[0]);
+    p = put(p, ",\"presentValue\":");
+    p = write_number(p, numbers[1]);
+    *p++ = '}';
+    return p;
+}
+
 // The most that one request for room in the response asks for (a few
 // rows); longer texts are appended whole.
 constexpr std::size_t max_room = 4096;
@@ -214,8 +226,13 @@ public:
             return;
         case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
-            // An element of "participants" stands for a participant's
-            // record; a member of a participant's object for its rows.
+            // The result's "monthly" stands for the request's rows, an
+            // element of "participants" for a participant's record, and a
+            // member of a participant's object for its rows.
+            if (depth == 1) {
+                write_total_rows();
+                return;
+            }
             if (depth == 2) {
                 write_record(static_cast<std::size_t>(value.get_binary().subtype()));
                 return;
@@ -242,6 +259,7 @@ public:
         for (std::size_t i = 0; i < written_records_.size(); ++i) {
             if (!written_records_[i] && !record_finite(rows_, rows_.records[i])) fail_non_finite();
         }
+        if (!totals_written_ && !all_finite(rows_.totals)) fail_non_finite();
     }
 
 private:
@@ -366,6 +384,23 @@ private:
         text_.written(std::to_chars(p, p + max_bytes, n).ptr);
     }
 
+    // The request's rows, "[...]": a participant's rows without the
+    // active columns.
+    void write_total_rows() {
+        const std::vector<double>& values = rows_.totals;
+        const std::size_t months = values.size() / 2;
+        heads_.require(months);
+        if (months == 0) text_.push_back('[');
+        for (std::size_t j = 0; j < months;) {
+            const std::size_t batch_end = std::min(months, j + rows_per_room);
+            char* p = text_.room(rows_per_room * row_room);
+            for (; j < batch_end; ++j) p = write_total_row(p, j, &values[2 * j], heads_);
+            text_.written(p);
+        }
+        text_.push_back(']');
+        totals_written_ = true;
+    }
+
     // One participant's rows, "[...]".
     void write_participant_rows(std::size_t index) {
         const std::vector<double>& values = rows_.participants.at(index);
@@ -392,6 +427,7 @@ private:
     const row_heads heads_;
     std::vector<bool> written_;
     std::vector<bool> written_records_;
+    bool totals_written_ = false;
 };
 
 // The failure to report when writing failed: a non-finite number anywhere
@@ -405,6 +441,7 @@ void check_all_finite(const json& result, const monthly_rows& rows) {
     for (const participant_record& record : rows.records) {
         if (!record_finite(rows, record)) fail_non_finite();
     }
+    if (!all_finite(rows.totals)) fail_non_finite();
 }
 
 } // namespace
@@ -416,7 +453,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
         // Room for the longest rows and a generous share of the rest: growing
         // the text would copy all of it into fresh memory, while room never
         // written costs no memory at all.
-        std::size_t months = 0;
+        std::size_t months = rows.totals.size() / 2;
         for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
         text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
         text.append(head);
