@@ -384,41 +384,35 @@ private:
         text_.written(std::to_chars(p, p + max_bytes, n).ptr);
     }
 
-    // The request's rows, "[...]": a participant's rows without the
-    // active columns.
-    void write_total_rows() {
-        const std::vector<double>& values = rows_.totals;
-        const std::size_t months = values.size() / 2;
+    // Rows of `Columns` numbers a month, "[...]", each written by
+    // WriteMonth (a template argument, so that the call is direct). Values past the last whole month are not written but
+    // must be finite all the same.
+    template <std::size_t Columns, auto WriteMonth>
+    void write_rows(const std::vector<double>& values) {
+        const std::size_t months = values.size() / Columns;
         heads_.require(months);
         if (months == 0) text_.push_back('[');
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
             char* p = text_.room(rows_per_room * row_room);
-            for (; j < batch_end; ++j) p = write_total_row(p, j, &values[2 * j], heads_);
+            for (; j < batch_end; ++j) p = WriteMonth(p, j, &values[Columns * j], heads_);
             text_.written(p);
         }
-        text_.push_back(']');
-        totals_written_ = true;
-    }
-
-    // One participant's rows, "[...]".
-    void write_participant_rows(std::size_t index) {
-        const std::vector<double>& values = rows_.participants.at(index);
-        const std::size_t months = values.size() / 4;
-        heads_.require(months);
-        if (months == 0) text_.push_back('[');
-        for (std::size_t j = 0; j < months;) {
-            const std::size_t batch_end = std::min(months, j + rows_per_room);
-            char* p = text_.room(rows_per_room * row_room);
-            for (; j < batch_end; ++j) p = write_row(p, j, &values[4 * j], heads_);
-            text_.written(p);
-        }
-        // Values past the last whole month are not written but must be finite
-        // all the same.
-        for (std::size_t i = 4 * months; i < values.size(); ++i) {
+        for (std::size_t i = Columns * months; i < values.size(); ++i) {
             if (!std::isfinite(values[i])) fail_non_finite();
         }
         text_.push_back(']');
+    }
+
+    // The request's rows: a participant's without the active columns.
+    void write_total_rows() {
+        write_rows<2, write_total_row>(rows_.totals);
+        totals_written_ = true;
+    }
+
+    // One participant's rows.
+    void write_participant_rows(std::size_t index) {
+        write_rows<4, write_row>(rows_.participants.at(index));
         written_[index] = true;
     }
 
