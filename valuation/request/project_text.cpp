@@ -2,8 +2,8 @@
 // binary stand-in written as its monthly rows. The rows are most of the text
 // (tens of MiB for a thousand participants), so each month's fixed text is
 // made once per response, all of the text is composed in place in the
-// response (reserved for the longest rows at once), and numbers are checked for finiteness
-// as they are written rather than in passes of their own.
+// response (reserved for the longest rows at once), and numbers are checked
+// for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
 #include <bit>
 #include <charconv>
