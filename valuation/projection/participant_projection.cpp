@@ -333,12 +333,14 @@ json benefit_result(const benefit_definition& benefit, const benefit_outcome& ou
 // returns its index.
 std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
                       std::size_t h) {
-    std::vector<double> values(4 * h);
+    // Reserved and appended rather than sized: sizing would first fill
+    // every number with zero.
+    std::vector<double> values;
+    values.reserve(4 * h);
     for (std::size_t j = 0; j < h; ++j) {
-        values[4 * j] = result.expected_payments[j];
-        values[4 * j + 1] = exits.active_beginning[j];
-        values[4 * j + 2] = exits.active_ending[j];
-        values[4 * j + 3] = result.present_values[j].sum;
+        const double month[4] = {result.expected_payments[j], exits.active_beginning[j], exits.active_ending[j],
+                                 result.present_values[j].sum};
+        values.insert(values.end(), month, month + 4);
     }
     rows.participants.push_back(std::move(values));
     return rows.participants.size() - 1;

@@ -231,9 +231,12 @@ participant_result project_participant(const json& object, const valuation_basis
 // indexes `participants` in place of its "monthly" array (a parsed request
 // can hold no binary value). Each entry of `participants` holds, per month,
 // the expected payment, active at the beginning and end, and present value.
+// The result's own "monthly" array is a binary value too, its rows in
+// `totals`: per month the request's expected payment and present value.
 struct monthly_rows {
     std::vector<std::vector<double>> participants;
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
+    std::vector<double> totals;
     std::vector<participant_record> records;
     std::vector<benefit_record> benefits; // of every record, each record's in a run
     // Set by a caller that reads only the project's summary and warning

@@ -91,6 +91,36 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
     }
 }
 
+// The request's monthly rows: as JSON rows, or, when the rows go straight
+// to the text, as a binary stand-in with the numbers kept in `rows` (a JSON
+// row costs a few allocations a month, on every request).
+json monthly_totals(const valuation_basis& basis, const std::vector<compensated_sum>& expected,
+                    const std::vector<compensated_sum>& present, monthly_rows* rows) {
+    const std::size_t h = expected.size();
+    if (rows != nullptr) {
+        rows->dates.reserve(rows->dates.size() + h);
+        rows->totals.reserve(rows->totals.size() + 2 * h);
+        for (std::size_t j = 0; j < h; ++j) {
+            rows->dates.push_back(format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+            rows->totals.push_back(expected[j].sum);
+            rows->totals.push_back(present[j].sum);
+        }
+        return json::binary({});
+    }
+    json monthly = json::array();
+    monthly.get_ref<json::array_t&>().reserve(h);
+    for (std::size_t j = 0; j < h; ++j) {
+        json row;
+        json::object_t& members = start_row(row, 4);
+        members.emplace_back("month", static_cast<std::int32_t>(j));
+        members.emplace_back("date", format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+        members.emplace_back("expectedPayment", expected[j].sum);
+        members.emplace_back("presentValue", present[j].sum);
+        monthly.push_back(std::move(row));
+    }
+    return monthly;
+}
+
 } // namespace
 
 json run_project(const json& request) {
@@ -174,19 +204,7 @@ json run_project(const json& request, monthly_rows* rows) {
         throw std::invalid_argument("Trace participant not found.");
     }
 
-    json monthly = json::array();
-    monthly.get_ref<json::array_t&>().reserve(h);
-    for (std::size_t j = 0; j < h; ++j) {
-        json row;
-        json::object_t& members = start_row(row, 4);
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        std::string date = format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
-        if (rows != nullptr) rows->dates.push_back(date);
-        members.emplace_back("date", std::move(date));
-        members.emplace_back("expectedPayment", expected[j].sum);
-        members.emplace_back("presentValue", present[j].sum);
-        monthly.push_back(std::move(row));
-    }
+    json monthly = monthly_totals(basis, expected, present, rows);
     json annual = json::array();
     for (std::size_t s = 0; s < h; s += 12) {
         compensated_sum year;

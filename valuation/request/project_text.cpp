@@ -1,11 +1,10 @@
 // The "project" response text: the result document with each participant's
 // binary stand-in written as its monthly rows. The rows are most of the text
 // (tens of MiB for a thousand participants), so each month's fixed text is
-// made once per response, all of the text is composed in a scratch block
-// that is appended a block at a time, and numbers are checked for finiteness
-// as they are written rather than in passes of their own.
+// made once per response, all of the text is composed in place in the
+// response (reserved for the longest rows at once), and numbers are checked
+// for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -160,45 +159,23 @@ char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& 
     return p;
 }
 
-// Text composed in a block on the stack and appended to the response a block
-// at a time: appending member by member and row by row costs more in calls
-// than the one copy.
-class scratch_text {
-public:
-    // The most that one `room` may ask for (a few rows); longer texts go to
-    // the response directly.
-    static constexpr std::size_t max_room = 4096;
+// Month j's row of the request's totals at p: the expected payment and the
+// present value.
+char* write_total_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    if (!std::isfinite(numbers[0]) || !std::isfinite(numbers[1])) fail_non_finite();
+    p = heads.write(p, j);
+    p = write_number(p, numbers[0]);
+    p = put(p, ",\"presentValue\":");
+    p = write_number(p, numbers[1]);
+    *p++ = '}';
+    return p;
+}
 
-    explicit scratch_text(response_text& out) : out_(out) {}
+// The most that one request for room in the response asks for (a few
+// rows); longer texts are appended whole.
+constexpr std::size_t max_room = 4096;
 
-    // Room for n <= max_room bytes at the returned position; advance past
-    // what is written with `written`.
-    char* room(std::size_t n) {
-        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) < n) flush();
-        return p_;
-    }
-    void written(char* end) { p_ = end; }
-
-    void put(char c) { *room(1) = c; ++p_; }
-
-    // A text written elsewhere (by the library's writers), appended whole.
-    void append(std::string_view text) {
-        flush();
-        out_.append(text);
-    }
-
-    void flush() {
-        out_.append(block_.data(), static_cast<std::size_t>(p_ - block_.data()));
-        p_ = block_.data();
-    }
-
-private:
-    response_text& out_;
-    std::array<char, 16384> block_;
-    char* p_ = block_.data();
-};
-
-static_assert(rows_per_room * row_room <= scratch_text::max_room);
+static_assert(rows_per_room * row_room <= max_room);
 
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; the
@@ -213,31 +190,31 @@ public:
     void write(const json& value, int depth) {
         switch (value.type()) {
         case json::value_t::object: {
-            text_.put('{');
+            text_.push_back('{');
             bool first = true;
             for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
                 write_name(key, first);
                 first = false;
                 write(member, depth + 1);
             }
-            text_.put('}');
+            text_.push_back('}');
             return;
         }
         case json::value_t::array: {
-            text_.put('[');
+            text_.push_back('[');
             bool first = true;
             for (const json& element : *value.get_ptr<const json::array_t*>()) {
-                if (!first) text_.put(',');
+                if (!first) text_.push_back(',');
                 first = false;
                 write(element, depth + 1);
             }
-            text_.put(']');
+            text_.push_back(']');
             return;
         }
         case json::value_t::number_float: write_double(*value.get_ptr<const json::number_float_t*>()); return;
         case json::value_t::string: write_text(*value.get_ptr<const json::string_t*>()); return;
-        // Written here rather than by append_json, which would flush the
-        // block for each (a few times per participant).
+        // Written here rather than by append_json, which would build a
+        // string for each (a few times per participant).
         case json::value_t::number_integer: write_integer(*value.get_ptr<const json::number_integer_t*>()); return;
         case json::value_t::number_unsigned: write_integer(*value.get_ptr<const json::number_unsigned_t*>()); return;
         case json::value_t::boolean:
@@ -249,8 +226,13 @@ public:
             return;
         case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
-            // An element of "participants" stands for a participant's
-            // record; a member of a participant's object for its rows.
+            // The result's "monthly" stands for the request's rows, an
+            // element of "participants" for a participant's record, and a
+            // member of a participant's object for its rows.
+            if (depth == 1) {
+                write_total_rows();
+                return;
+            }
             if (depth == 2) {
                 write_record(static_cast<std::size_t>(value.get_binary().subtype()));
                 return;
@@ -270,19 +252,19 @@ public:
     // Closes the envelope. Row sets and records that no stand-in named are
     // not written; they must still hold only finite numbers.
     void finish() {
-        text_.put('}');
-        text_.flush();
+        text_.push_back('}');
         for (std::size_t i = 0; i < written_.size(); ++i) {
             if (!written_[i] && !all_finite(rows_.participants[i])) fail_non_finite();
         }
         for (std::size_t i = 0; i < written_records_.size(); ++i) {
             if (!written_records_[i] && !record_finite(rows_, rows_.records[i])) fail_non_finite();
         }
+        if (!totals_written_ && !all_finite(rows_.totals)) fail_non_finite();
     }
 
 private:
     void write_name(const std::string& name, bool first) {
-        if (name.size() + 4 > scratch_text::max_room || !is_plain(name)) {
+        if (name.size() + 4 > max_room || !is_plain(name)) {
             std::string text;
             append_member_name(text, first, name);
             text_.append(text);
@@ -299,7 +281,7 @@ private:
     }
 
     void write_text(const std::string& value) {
-        if (value.size() + 2 > scratch_text::max_room || !is_plain(value)) {
+        if (value.size() + 2 > max_room || !is_plain(value)) {
             std::string text;
             append_json_text(text, value);
             text_.append(text);
@@ -359,14 +341,14 @@ private:
         write_fixed(",\"benefits\":[");
         for (std::size_t k = 0; k < record.benefit_count; ++k) {
             const benefit_record& benefit = rows_.benefits.at(record.first_benefit + k);
-            if (k > 0) text_.put(',');
-            text_.put('{');
+            if (k > 0) text_.push_back(',');
+            text_.push_back('{');
             write_figures(benefit.figures);
             write_fixed(",\"id\":");
             write_text(benefit.id);
             write_fixed(",\"eligibleExitCohorts\":");
             write_integer(benefit.eligible_exit_cohorts);
-            text_.put('}');
+            text_.push_back('}');
         }
         write_fixed("],\"monthly\":");
         write_participant_rows(record.rows);
@@ -377,7 +359,7 @@ private:
             write_fixed("\"");
         }
         if (record.table_fallback_count > 0) {
-            if (record.unextinguished_exposure) text_.put(',');
+            if (record.unextinguished_exposure) text_.push_back(',');
             write_fixed("\"");
             write_fixed(table_fallback_warning_head);
             write_integer(record.table_fallback_count);
@@ -390,7 +372,7 @@ private:
         write_integer(record.formula_evaluations);
         write_fixed(",\"tableFallbackCount\":");
         write_integer(record.table_fallback_count);
-        text_.put('}');
+        text_.push_back('}');
         written_records_[index] = true;
     }
 
@@ -402,32 +384,44 @@ private:
         text_.written(std::to_chars(p, p + max_bytes, n).ptr);
     }
 
-    // One participant's rows, "[...]".
-    void write_participant_rows(std::size_t index) {
-        const std::vector<double>& values = rows_.participants.at(index);
-        const std::size_t months = values.size() / 4;
+    // Rows of `Columns` numbers a month, "[...]", each written by
+    // WriteMonth (a template argument, so that the call is direct). Values past the last whole month are not written but
+    // must be finite all the same.
+    template <std::size_t Columns, auto WriteMonth>
+    void write_rows(const std::vector<double>& values) {
+        const std::size_t months = values.size() / Columns;
         heads_.require(months);
-        if (months == 0) text_.put('[');
+        if (months == 0) text_.push_back('[');
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
             char* p = text_.room(rows_per_room * row_room);
-            for (; j < batch_end; ++j) p = write_row(p, j, &values[4 * j], heads_);
+            for (; j < batch_end; ++j) p = WriteMonth(p, j, &values[Columns * j], heads_);
             text_.written(p);
         }
-        // Values past the last whole month are not written but must be finite
-        // all the same.
-        for (std::size_t i = 4 * months; i < values.size(); ++i) {
+        for (std::size_t i = Columns * months; i < values.size(); ++i) {
             if (!std::isfinite(values[i])) fail_non_finite();
         }
-        text_.put(']');
+        text_.push_back(']');
+    }
+
+    // The request's rows: a participant's without the active columns.
+    void write_total_rows() {
+        write_rows<2, write_total_row>(rows_.totals);
+        totals_written_ = true;
+    }
+
+    // One participant's rows.
+    void write_participant_rows(std::size_t index) {
+        write_rows<4, write_row>(rows_.participants.at(index));
         written_[index] = true;
     }
 
-    scratch_text text_;
+    response_text& text_;
     const monthly_rows& rows_;
     const row_heads heads_;
     std::vector<bool> written_;
     std::vector<bool> written_records_;
+    bool totals_written_ = false;
 };
 
 // The failure to report when writing failed: a non-finite number anywhere
@@ -441,6 +435,7 @@ void check_all_finite(const json& result, const monthly_rows& rows) {
     for (const participant_record& record : rows.records) {
         if (!record_finite(rows, record)) fail_non_finite();
     }
+    if (!all_finite(rows.totals)) fail_non_finite();
 }
 
 } // namespace
@@ -452,7 +447,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
         // Room for the longest rows and a generous share of the rest: growing
         // the text would copy all of it into fresh memory, while room never
         // written costs no memory at all.
-        std::size_t months = 0;
+        std::size_t months = rows.totals.size() / 2;
         for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
         text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
         text.append(head);

@@ -43,6 +43,16 @@ public:
     }
     void pop_back() noexcept { --size_; }
 
+    // Room for `bytes` of text at the returned position, to be written in
+    // place and then kept with `written`: the text is composed where the
+    // caller receives it rather than copied there.
+    char* room(std::size_t bytes) {
+        if (capacity_ - size_ < bytes) grow(bytes);
+        return data_ + size_;
+    }
+    // Keeps what was written in the room up to `end`.
+    void written(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
+
     std::size_t size() const noexcept { return size_; }
     std::size_t capacity() const noexcept { return capacity_; }
     const char* data() const noexcept { return data_ != nullptr ? data_ : ""; }

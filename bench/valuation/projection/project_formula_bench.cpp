@@ -20,9 +20,9 @@
 //                        has a birth date of its own, so that nothing one
 //                        member computes can be kept for the next
 //   fill_only_per_s      members a second whose response text can merely be
-//                        placed in fresh memory as the engine places it (a
-//                        new reserved buffer per response, filled from a hot
-//                        16 KB block): what first touching the response costs
+//                        placed in fresh memory (a new reserved buffer per
+//                        response, filled from a hot 16 KB block): what first
+//                        touching the response costs
 //   text_bound_per_s     members a second when a member costs only printing
 //                        its numbers with the engine's printer and placing
 //                        its text: the bound the response's text sets
@@ -150,8 +150,8 @@ void print_all(const std::vector<double>& numbers, std::vector<char>& text, Prin
 constexpr auto library_print = [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); };
 constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x); };
 
-// Places texts of the responses' sizes in fresh buffers reserved as the
-// engine reserves its response, a 16 KB block at a time.
+// Places texts of the responses' sizes in fresh response buffers, a 16 KB
+// block at a time.
 void fill_all(const std::vector<std::size_t>& sizes) {
     static const std::string block(16384, 'x');
     for (const std::size_t size : sizes) {

@@ -181,6 +181,21 @@ TEST(ProjectText, NonFiniteNumberWinsWhereverItIs) {
              rows.participants[1][7] = x;
          },
          "Calculation exceeded finite numeric range."},
+        {"in the request's monthly rows",
+         [](json&, zv::monthly_rows& rows, double x) { rows.totals[3] = x; },
+         "Calculation exceeded finite numeric range."},
+        {"in the request's monthly rows, after text that is not UTF-8",
+         [](json& result, zv::monthly_rows& rows, double x) {
+             result["basis"]["note"] = std::string("T\xC3", 2);
+             rows.totals[0] = x;
+         },
+         "Calculation exceeded finite numeric range."},
+        {"in the request's monthly rows, which the result does not name",
+         [](json& result, zv::monthly_rows& rows, double x) {
+             result.erase("monthly");
+             rows.totals[5] = x;
+         },
+         "Calculation exceeded finite numeric range."},
         {"in rows that no participant names",
          [](json&, zv::monthly_rows& rows, double x) { rows.participants.push_back({1.0, 2.0, 3.0, x}); },
          "Calculation exceeded finite numeric range."},

@@ -1,5 +1,6 @@
 // A response's text is written into one malloc'd block that the C caller
-// takes over as it is; growing it must keep what was written.
+// takes over as it is; growing it must keep what was written, and text
+// written in place keeps only what it marks as written.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,7 +27,13 @@ TEST(ResponseText, GrowsPastItsRoomAndIsTakenOverNulTerminated) {
             const std::string piece = std::to_string(i * 7919) + ",";
             text.append(piece);
             text.push_back('|');
-            expected += piece + '|';
+            // In place, with more room asked for than is kept, as numbers
+            // are written; the bytes past the end are overwritten next.
+            char* at = text.room(piece.size() + 40);
+            std::memset(at, '#', piece.size() + 40);
+            std::memcpy(at, piece.data(), piece.size());
+            text.written(at + piece.size());
+            expected += piece + '|' + piece;
         }
         ASSERT_EQ(text.view(), expected);
         zv::response_text moved = std::move(text);
