@@ -28,9 +28,10 @@ const EVP_MD* Md(Hasher::Algorithm algorithm) {
 }  // namespace
 
 bool StartLibrary() {
-    // The library's texts for its error codes take longer to load than a
-    // whole log-in on loopback, and nothing here shows them: failures are
-    // reported by their codes. The system's configuration is read as ever.
+    // Loading the texts of the library's error codes costs most of a
+    // millisecond in every process, and nothing here shows them: failures
+    // are reported by their codes. The system's configuration is read as
+    // ever, and applies to every TLS connection.
     return OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr) == 1;
 }
 
