@@ -41,7 +41,8 @@ std::u16string qnLocalAppDataBase() {
     return *base;
 }
 
-std::u16string qnInstallationId() {
+namespace {
+std::u16string ComputeInstallationId() {
     // The module that holds this code: the add-in, or a test program.
     std::string where = "default";
     auto module = qn::win::ModuleFromAddress(reinterpret_cast<const void*>(&qnInstallationId));
@@ -52,6 +53,13 @@ std::u16string qnInstallationId() {
     }
     auto digest = qn::crypto::Sha1(where.data(), where.size());
     return qnUtf8ToUtf16(qn::crypto::ToHex(digest.data(), 8));
+}
+}  // namespace
+
+// The module's place does not change while it is loaded.
+std::u16string qnInstallationId() {
+    static const std::u16string id = ComputeInstallationId();
+    return id;
 }
 
 bool qnGetAppDataFolder(std::u16string& path) {

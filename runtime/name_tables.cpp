@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/random.h"
+#include "runtime/hash_permutation.h"
 #include "runtime/text.h"
 
 namespace {
@@ -29,15 +29,15 @@ BuiltPermutations& Built() {
     return built;
 }
 
+// Written by the build from qnFillHashPermutation, which the rebuild runs.
+constexpr std::uint16_t kBuiltInPermutation[qnHashPermutationSize] = {
+#include "runtime/hash_permutation.inc"
+};
+
 const std::uint16_t* BuildPermutation() {
     auto table = std::make_unique<HashPermutation>();
     HashPermutation& t = *table;
-    for (std::uint32_t i = 0; i < 65536; ++i) t[i] = static_cast<std::uint16_t>(65535 - i);
-    qnRandom generator;
-    for (std::uint32_t k = 0; k < 131072; ++k) {
-        const std::uint16_t j = generator.next16();
-        std::swap(t[k & 0xFFFF], t[j]);
-    }
+    qnFillHashPermutation(t.data());
     BuiltPermutations& built = Built();
     const std::lock_guard<std::mutex> hold(built.lock);
     built.kept.push_back(std::move(table));
@@ -85,13 +85,8 @@ std::uint32_t qnNormaliseName(qnNameText name, char16_t* destination) {
 const std::uint16_t* qnBuildNameHashTable() {
     const std::uint16_t* table = permutation.load(std::memory_order_acquire);
     if (table) return table;
-    static const std::uint16_t* const built = [] {
-        const std::uint16_t* fresh = BuildPermutation();
-        const std::uint16_t* expected = nullptr;
-        permutation.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel);
-        return fresh;
-    }();
-    (void)built;
+    const std::uint16_t* expected = nullptr;
+    permutation.compare_exchange_strong(expected, kBuiltInPermutation, std::memory_order_acq_rel);
     return permutation.load(std::memory_order_acquire);
 }
 

@@ -40,9 +40,9 @@ std::uint32_t qnNormalisedNameLength(qnNameText name);
 // Writes the normalised text and a 0 unit (room: length + 1 units). Returns
 // the length written.
 std::uint32_t qnNormaliseName(qnNameText name, char16_t* destination);
-// The 65536-entry hash permutation, built on first use and kept.
+// The 65536-entry hash permutation, the one the build wrote in.
 const std::uint16_t* qnBuildNameHashTable();
-// Builds it again unconditionally (same values every time).
+// Computes it again unconditionally (the same values every time).
 const std::uint16_t* qnRebuildNameHashTable();
 // Number of live keys that hold their text on the heap.
 std::int32_t qnNameKeyHeapCount();

@@ -1,5 +1,6 @@
 #include "platform/crypto/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <new>
@@ -20,9 +21,19 @@ int DecodeChar(char c) {
 }
 
 const EVP_MD* Md(Hasher::Algorithm algorithm) {
+    static const bool started = StartLibrary();
+    (void)started;
     return algorithm == Hasher::Algorithm::Sha1 ? EVP_sha1() : EVP_sha256();
 }
 }  // namespace
+
+bool StartLibrary() {
+    // Loading the texts of the library's error codes costs most of a
+    // millisecond in every process, and nothing here shows them: failures
+    // are reported by their codes. The system's configuration is read as
+    // ever, and applies to every TLS connection.
+    return OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr) == 1;
+}
 
 std::string Base64Encode(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -102,14 +113,14 @@ std::size_t Hasher::DigestSize() const { return algorithm_ == Algorithm::Sha1 ? 
 Sha1Digest Sha1(const void* data, std::size_t size) {
     Sha1Digest digest{};
     unsigned int length = 0;
-    EVP_Digest(data, size, digest.data(), &length, EVP_sha1(), nullptr);
+    EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha1), nullptr);
     return digest;
 }
 
 Sha256Digest Sha256(const void* data, std::size_t size) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr);
+    EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha256), nullptr);
     return digest;
 }
 

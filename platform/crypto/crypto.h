@@ -11,6 +11,11 @@
 
 namespace qn::crypto {
 
+// Starts the library with the system's configuration, without the texts of
+// its error codes. The first digest runs it; code that calls the library
+// directly runs it first. False when the library could not start.
+bool StartLibrary();
+
 // Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks).
 std::string Base64Encode(const void* data, std::size_t size);
 inline std::string Base64Encode(std::string_view bytes) { return Base64Encode(bytes.data(), bytes.size()); }

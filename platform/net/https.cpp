@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/crypto/crypto.h"
 #include "platform/net/trust.h"
 #include "platform/win/environment.h"
 #include "platform/win/last_error.h"
@@ -137,7 +138,15 @@ void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) {
 
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // Started here first, so that the transfer library's own start
+        // finds it running and loads no error texts either (see
+        // crypto::StartLibrary).
+        crypto::StartLibrary();
+        OPENSSL_init_ssl(
+            OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 Handle* Register(std::unique_ptr<Handle> owned) {

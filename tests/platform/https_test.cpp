@@ -1,10 +1,15 @@
 #include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <barrier>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -21,6 +26,8 @@
 #include "platform/win/last_error.h"
 #include "platform/win/utf.h"
 #include "tools/dataservice/test_fixture.h"
+
+extern char** environ;
 
 namespace qn::net {
 namespace {
@@ -253,6 +260,54 @@ TEST(HttpsTest, UntrustedCertificatesAreRefusedAsSecureFailure) {
         UseDataService use(service);
         EXPECT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "")).ok);
     }
+}
+
+// The system's TLS configuration applies to every connection: the library
+// reads it once per process, so each case runs a ping in a fresh process
+// (this program again, its HttpsFreshProcess case alone) under a
+// configuration file of its own.
+constexpr const char* kExpectVariable = "QN_HTTPS_TEST_EXPECT";
+
+TEST(HttpsFreshProcess, PingAnswersAsExpected) {
+    const char* expected = std::getenv(kExpectVariable);
+    if (expected == nullptr) GTEST_SKIP() << "run by SystemTlsConfigurationApplies";
+    const Exchange exchange = Post("/api/data/v1/ping", Envelope("ping", ""));
+    EXPECT_EQ(exchange.ok ? "answered" : exchange.error == ERROR_HTTP_SECURE_FAILURE ? "secure failure" : "other failure",
+              std::string(expected));
+}
+
+int PingInFreshProcess(const std::string& configuration, const std::string& expected) {
+    const std::filesystem::path file = std::filesystem::path(TestCertificates().folder) / "client-openssl.cnf";
+    std::ofstream(file) << configuration;
+    win::ScopedEnvironment config("OPENSSL_CONF", file.string());
+    win::ScopedEnvironment expect(kExpectVariable, expected);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=HttpsFreshProcess.*";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HttpsTest, SystemTlsConfigurationApplies) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    const std::string only = "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n[tls]\n";
+    struct Case {
+        const char* what;
+        std::string configuration;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no TLS settings", "# nothing\n", "answered"},
+        {"TLS 1.3 at least", only + "MinProtocol = TLSv1.3\n", "answered"},
+        // The service offers none of these suites.
+        {"suites the service lacks", only + "MinProtocol = TLSv1.3\nCiphersuites = TLS_AES_128_CCM_8_SHA256\n",
+         "secure failure"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PingInFreshProcess(c.configuration, c.expected), 0) << c.what;
 }
 
 TEST(HttpsTest, ClosedPortIsCannotConnect) {

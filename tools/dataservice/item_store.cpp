@@ -58,9 +58,13 @@ std::filesystem::path ItemStore::PathOf(std::string_view normalised) const {
 }
 
 std::optional<Item> ItemStore::Load(const std::filesystem::path& file) const {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole: the directory lists every item on each log-in.
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return std::nullopt;
+    std::string data(static_cast<std::size_t>(size), '\0');
+    if (!in.read(data.data(), size)) return std::nullopt;
     if (data.size() < 12 || !std::equal(kMagic, kMagic + 4, data.begin())) return std::nullopt;
     const std::uint32_t type = GetU32(data, 4);
     const std::uint32_t nameLength = GetU32(data, 8);
