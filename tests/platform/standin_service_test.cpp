@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,59 @@ TEST_F(StandinServiceTest, ItemsAreFoundByNormalisedNameAndStayInTheirFolder) {
     EXPECT_TRUE(items.Remove("../../ESCAPE"));
     EXPECT_FALSE(items.Remove("../../escape"));
     EXPECT_EQ(items.List().size(), 2u);
+}
+
+// A file's head as the store writes it: magic, type, name length, name.
+std::string ItemFile(std::uint32_t type, std::uint32_t nameLength, const std::string& name, std::size_t bodyBytes) {
+    std::string data = "QNIT";
+    for (std::uint32_t v : {type, nameLength})
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return data + name + std::string(bodyBytes, 'b');
+}
+
+TEST_F(StandinServiceTest, ListingByHeadsAgreesWithTheWholeItems) {
+    ItemStore items(folder_ / "items");
+    const std::string longest(4096, 'n');
+    ASSERT_TRUE(items.Write({longest, 2644, std::vector<std::uint8_t>(10000, 7)}));
+    ASSERT_TRUE(items.Write({"Written Here", 29989, {1, 2}}));
+
+    // Files put there by others, whole or damaged.
+    struct Case {
+        const char* file;
+        std::string data;
+        const char* listedAs;  // null: not an item
+    };
+    const Case cases[] = {
+        {"by-others.item", ItemFile(19186, 9, "By Others", 300), "By Others"},
+        {"no-body.item", ItemFile(7, 6, "Headed", 0), "Headed"},
+        {"name-cut-short.item", ItemFile(7, 10, "Short", 0), nullptr},
+        {"name-too-long.item", ItemFile(7, 4097, std::string(4097, 'x'), 0), nullptr},
+        {"head-cut-short.item", std::string("QNIT\x07\0\0"), nullptr},
+        {"wrong-magic.item", "QNIX" + ItemFile(7, 5, "Magic", 0).substr(4), nullptr},
+        {"not-an-item.txt", ItemFile(7, 5, "Other", 0), nullptr},
+    };
+    std::set<std::string> expected = {longest, "Written Here"};
+    for (const Case& c : cases) {
+        std::ofstream(folder_ / "items" / c.file, std::ios::binary) << c.data;
+        if (c.listedAs) expected.insert(c.listedAs);
+    }
+
+    const auto whole = items.List();
+    const auto entries = items.Entries();
+    ASSERT_EQ(entries.size(), whole.size());
+    std::set<std::string> listed;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(whole[i].name.substr(0, 40));
+        EXPECT_EQ(entries[i].name, whole[i].name);
+        EXPECT_EQ(entries[i].type, whole[i].type);
+        listed.insert(entries[i].name);
+    }
+    EXPECT_EQ(listed, expected);
+    const auto read = items.Read(longest);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->body, std::vector<std::uint8_t>(10000, 7));
+    for (const Item& item : whole)
+        if (item.name == "By Others") EXPECT_EQ(item.body, std::vector<std::uint8_t>(300, 'b'));
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ struct Item {
     std::vector<std::uint8_t> body;
 };
 
+// What a listing of the folder needs of an item: its name and type code.
+struct ItemEntry {
+    std::string name;
+    std::int32_t type = 0;
+};
+
 class ItemStore {
 public:
     explicit ItemStore(std::filesystem::path folder);
@@ -33,12 +39,19 @@ public:
     bool Remove(std::string_view name);
     // Every item, in the order of their normalised names.
     std::vector<Item> List() const;
+    // The same items' names and types, read from the head of each file only:
+    // the directory lists them on every log-in.
+    std::vector<ItemEntry> Entries() const;
 
     const std::filesystem::path& Folder() const { return folder_; }
 
 private:
     std::filesystem::path PathOf(std::string_view normalised) const;
     std::optional<Item> Load(const std::filesystem::path& file) const;
+    std::optional<ItemEntry> LoadEntry(const std::filesystem::path& file) const;
+    // Every item file the folder holds, loaded by `load`, in name order.
+    template <typename T, typename Loader>
+    std::vector<T> Each(Loader load) const;
 
     std::filesystem::path folder_;
     mutable std::shared_mutex lock_;

@@ -212,7 +212,7 @@ std::u16string DirectoryName(std::u16string_view name) {
 Bytes DirectoryRecords(const ItemStore& items, std::int64_t time) {
     Bytes records(128, 0);
     Set<std::int64_t>(records, 120, time);
-    for (const Item& item : items.List()) {
+    for (const ItemEntry& item : items.Entries()) {
         const std::u16string name = DirectoryName(Utf8ToUtf16(item.name));
         if (name.empty() || name.size() > 58 || item.type == 0 || item.type > INT16_MAX || item.type < INT16_MIN)
             continue;
@@ -262,10 +262,10 @@ DataReply Version(const DataRequest&, ItemStore&, State& state) {
 }
 
 DataReply Names(const DataRequest&, ItemStore& items, State&) {
-    const auto list = items.List();
+    const auto list = items.Entries();
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(list.size()));
-    for (const Item& item : list) w.WideString(Utf8ToUtf16(item.name));
+    for (const ItemEntry& item : list) w.WideString(Utf8ToUtf16(item.name));
     return Ok(std::move(w.bytes()));
 }
 
