@@ -354,25 +354,18 @@ std::string NoProxyList() {
     return list;
 }
 
-// A path the library starts every transfer with, copied: the text belongs
-// to the transfer it was asked of.
-std::string BuiltInTrustPlace(CURLINFO info) {
-    std::string place;
-    if (CURL* probe = curl_easy_init()) {
-        char* path = nullptr;
-        if (curl_easy_getinfo(probe, info, &path) == CURLE_OK && path != nullptr) place = path;
-        curl_easy_cleanup(probe);
-    }
-    return place;
-}
-
-// The library's built-in places of the system's authorities.
+// The library's built-in places of the system's authorities, as its
+// version record states them (the ones every transfer starts with); no
+// transfer has to be made to ask.
 const SystemTrustLocations& SystemTrust() {
-    static const std::string bundle = BuiltInTrustPlace(CURLINFO_CAINFO);
-    static const std::string folder = BuiltInTrustPlace(CURLINFO_CAPATH);
-    static const SystemTrustLocations locations{
-        bundle.empty() ? "/etc/ssl/certs/ca-certificates.crt" : bundle.c_str(),
-        folder.empty() ? nullptr : folder.c_str()};
+    static const SystemTrustLocations locations = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        const bool stated = info != nullptr && info->age >= CURLVERSION_SEVENTH;
+        auto named = [](const char* place) { return place != nullptr && *place != '\0' ? place : nullptr; };
+        const char* bundle = stated ? named(info->cainfo) : nullptr;
+        const char* folder = stated ? named(info->capath) : nullptr;
+        return SystemTrustLocations{bundle != nullptr ? bundle : "/etc/ssl/certs/ca-certificates.crt", folder};
+    }();
     return locations;
 }
 
