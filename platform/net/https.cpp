@@ -76,6 +76,8 @@ struct Request final : Handle {
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;
     std::shared_ptr<const TrustStore> trust;  // what the connection was verified against
+    bool handshakeBegun = false;  // a new connection's TLS context was made
+    bool trustPrepared = false;
 
     bool finished = false;
     CURLcode result = CURLE_OK;
@@ -221,8 +223,10 @@ std::uint32_t ErrorFromCurl(CURLcode code) {
 
 // Every handshake verifies against the process's one parsed set of
 // authorities instead of parsing a bundle again.
-CURLcode UseTrustStore(CURL*, void* context, void* store) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<const TrustStore*>(store)->Get());
+CURLcode UseTrustStore(CURL*, void* context, void* user) {
+    auto& request = *static_cast<Request*>(user);
+    request.handshakeBegun = true;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), request.trust->Get());
     return CURLE_OK;
 }
 
@@ -304,6 +308,13 @@ bool Drive(Request& request, int limitMs, Done done) {
         if (request.finished && request.result != CURLE_OK) return Fail(request, ErrorFromCurl(request.result));
         if (done()) return true;
         if (request.finished) return Fail(request, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        if (request.handshakeBegun && !request.trustPrepared) {
+            // The server is working on its first answer; what verifying it
+            // will need is parsed meanwhile.
+            request.trustPrepared = true;
+            request.trust->Prepare();
+            continue;
+        }
         int wait = 100;
         if (limitMs > 0) {
             const auto elapsed =
@@ -527,7 +538,7 @@ bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseTrustStore);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(request->trust.get()));
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, request);
 
     switch (request->redirects) {
     case RedirectPolicy::Never:

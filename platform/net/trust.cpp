@@ -46,23 +46,33 @@ void AddBundle(X509_STORE* store, const FileStamp& file) {
     if (file.size >= 0) X509_STORE_load_locations(store, file.path.c_str(), nullptr);
 }
 
-// The system's bundle, read when a verification first looks for an
-// authority the store does not hold yet: parsing its hundred-odd
-// authorities costs more than a whole log-in on loopback, and a service
-// whose authority was added itself (QUENNEX_DATA_SERVICE_CA) never needs
-// them. Whatever asks afterwards finds them in the store.
+}  // namespace
+
+// A PEM bundle read on first use: when a verification first looks for an
+// authority the store does not hold yet, or when the store is prepared.
+// Whatever asks afterwards finds its authorities in the store.
 struct LazyBundle {
     std::string path;
+    X509_LOOKUP* lookup = nullptr;
     std::once_flag loaded;
+
+    void Load() {
+        std::call_once(loaded, [this] {
+            // What fails to parse must not be mistaken for a failure of the
+            // handshake that happens to run on this thread.
+            ERR_set_mark();
+            X509_load_cert_crl_file(lookup, path.c_str(), X509_FILETYPE_PEM);
+            ERR_pop_to_mark();
+        });
+    }
 };
+
+namespace {
 
 int FindInBundle(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
     auto* bundle = static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
     if (bundle == nullptr || type != X509_LU_X509) return 0;
-    std::call_once(bundle->loaded, [&] {
-        X509_load_cert_crl_file(lookup, bundle->path.c_str(), X509_FILETYPE_PEM);
-        ERR_clear_error();
-    });
+    bundle->Load();
     X509_STORE* store = X509_LOOKUP_get_store(lookup);
     if (store == nullptr || !X509_STORE_lock(store)) return 0;
     X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type, name);
@@ -76,51 +86,68 @@ void FreeLazyBundle(X509_LOOKUP* lookup) {
     X509_LOOKUP_set_method_data(lookup, nullptr);
 }
 
-X509_LOOKUP_METHOD* LazyBundleMethod() {
-    static X509_LOOKUP_METHOD* const method = [] {
-        X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("system bundle, read on first use");
-        if (m != nullptr) {
+// The service's own bundle and the system's: two methods, as a store holds
+// one lookup per method.
+enum class Bundle { Service, System };
+
+X509_LOOKUP_METHOD* LazyBundleMethod(Bundle which) {
+    static X509_LOOKUP_METHOD* const methods[2] = {X509_LOOKUP_meth_new("service bundle, read on first use"),
+                                                   X509_LOOKUP_meth_new("system bundle, read on first use")};
+    static const bool set = [] {
+        for (X509_LOOKUP_METHOD* m : methods) {
+            if (m == nullptr) continue;
             X509_LOOKUP_meth_set_get_by_subject(m, &FindInBundle);
             X509_LOOKUP_meth_set_free(m, &FreeLazyBundle);
         }
-        return m;
+        return true;
     }();
-    return method;
+    (void)set;
+    return methods[which == Bundle::Service ? 0 : 1];
 }
 
-// Adds the bundle to be read on first use; where that cannot be set up it
-// is read now.
-void AddBundleOnFirstUse(X509_STORE* store, const FileStamp& file) {
-    if (file.size < 0) return;
-    X509_LOOKUP_METHOD* method = LazyBundleMethod();
+// Adds the bundle to be read on first use and returns it; where that cannot
+// be set up it is read now (and null is returned).
+LazyBundle* AddBundleOnFirstUse(X509_STORE* store, const FileStamp& file, Bundle which) {
+    if (file.size < 0) return nullptr;
+    X509_LOOKUP_METHOD* method = LazyBundleMethod(which);
     X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
-    if (lookup == nullptr) return AddBundle(store, file);
-    auto* bundle = new (std::nothrow) LazyBundle{file.path, {}};
+    auto* bundle = lookup != nullptr ? new (std::nothrow) LazyBundle{file.path, lookup, {}} : nullptr;
     if (bundle == nullptr || !X509_LOOKUP_set_method_data(lookup, bundle)) {
         delete bundle;
         AddBundle(store, file);
+        return nullptr;
     }
+    return bundle;
 }
 
 std::shared_ptr<const TrustStore> Build(const StoreStamps& stamps) {
-    X509_STORE* store = X509_STORE_new();
+    std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(X509_STORE_new(), &X509_STORE_free);
     if (store == nullptr) return nullptr;
-    auto owner = std::make_shared<const TrustStore>(store);
     // As the transfer library sets up its own store: the shortest chain to
     // a trusted certificate, which may be an intermediate in the bundle.
-    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    AddBundle(store, stamps.extra);
-    if (!stamps.folder.empty()) X509_STORE_load_locations(store, nullptr, stamps.folder.c_str());
-    AddBundleOnFirstUse(store, stamps.bundle);
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    // The service's own authorities are looked in first, the system's
+    // bundle last: parsing its hundred-odd authorities costs more than a
+    // whole log-in on loopback, and a service whose authority was added
+    // itself (QUENNEX_DATA_SERVICE_CA) never needs them.
+    LazyBundle* service = AddBundleOnFirstUse(store.get(), stamps.extra, Bundle::Service);
+    if (!stamps.folder.empty()) X509_STORE_load_locations(store.get(), nullptr, stamps.folder.c_str());
+    AddBundleOnFirstUse(store.get(), stamps.bundle, Bundle::System);
     // What failed to parse must not be mistaken later for a failure of the
     // handshake that happens to run on this thread.
     ERR_clear_error();
+    auto owner = std::make_shared<const TrustStore>(store.get(), service);
+    store.release();  // the owner's now
     return owner;
 }
 
 }  // namespace
 
 TrustStore::~TrustStore() { X509_STORE_free(store_); }
+
+void TrustStore::Prepare() const {
+    if (service_ != nullptr) service_->Load();
+}
 
 std::shared_ptr<const TrustStore> CurrentTrustStore(const SystemTrustLocations& system) {
     auto extra = win::GetEnvironment(kDataServiceCaVariable);

@@ -14,17 +14,25 @@ struct SystemTrustLocations {
     const char* folder = nullptr;
 };
 
-// A parsed set of authorities. Safe to use from several threads at once.
+struct LazyBundle;
+
+// A set of authorities, each bundle parsed once per process when a
+// verification first needs it. Safe to use from several threads at once.
 class TrustStore {
 public:
-    explicit TrustStore(X509_STORE* store) : store_(store) {}
+    TrustStore(X509_STORE* store, LazyBundle* service) : store_(store), service_(service) {}
     ~TrustStore();
     TrustStore(const TrustStore&) = delete;
     TrustStore& operator=(const TrustStore&) = delete;
     X509_STORE* Get() const { return store_; }
+    // Parses the service's own bundle now, if it is not parsed yet: a
+    // handshake waiting for the server's first answer has the time, which
+    // its verification would otherwise spend on it.
+    void Prepare() const;
 
 private:
     X509_STORE* store_;
+    LazyBundle* service_;  // the store's; null without one
 };
 
 // The system's authorities, plus those of the PEM bundle named by

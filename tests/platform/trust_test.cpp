@@ -1,7 +1,7 @@
 // The trusted authorities: the service's own bundle (QUENNEX_DATA_SERVICE_CA)
-// and the system's, which is read only when a verification first needs an
-// authority the store does not hold; every certificate is verified either
-// way.
+// and the system's, each read only when a verification first needs an
+// authority the store does not hold (the service's may be read ahead);
+// every certificate is verified either way.
 #include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
 
@@ -62,12 +62,17 @@ TEST(TrustStoreTest, ServiceCertificatesVerifyThroughEitherBundleOnly) {
         {"neither bundle knows it", other, std::nullopt, false},
         {"neither, the added one missing", other, "/nonexistent/ca.pem", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        win::ScopedEnvironment extra(kDataServiceCaVariable, c.extra);
-        const auto store = CurrentTrustStore(SystemTrustLocations{c.system.c_str(), nullptr});
-        ASSERT_NE(store, nullptr);
-        EXPECT_EQ(Verifies(*store, server), c.verifies);
+    // Each case's store is a new one (the files differ from the case
+    // before), read when the verification needs it or prepared before it.
+    for (const bool prepared : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (prepared ? ", prepared" : ""));
+            win::ScopedEnvironment extra(kDataServiceCaVariable, c.extra);
+            const auto store = CurrentTrustStore(SystemTrustLocations{c.system.c_str(), nullptr});
+            ASSERT_NE(store, nullptr);
+            if (prepared) store->Prepare();
+            EXPECT_EQ(Verifies(*store, server), c.verifies);
+        }
     }
 }
 
