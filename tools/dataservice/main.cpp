@@ -41,12 +41,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <latch>
 #include <limits>
 #include <set>
 #include <string>
 #include <thread>
 
 #include <httplib.h>
+#include <openssl/rand.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/crypto.h"
@@ -68,6 +70,25 @@ struct Options {
     std::vector<ForcedAnswer> forced;
     qn::standin::ServiceSettings settings;
 };
+
+// Workers that have each met their first use of the TLS library's random
+// generators (and, with it, of their own memory arena), as in a service that
+// has been running: otherwise a new connection's handshake pays for it
+// whenever it lands on a worker that has not served one yet. Each worker
+// takes one of these tasks, as each waits until all are taken.
+httplib::ThreadPool* WarmWorkers() {
+    auto* pool = new httplib::ThreadPool(kWorkers);
+    auto all = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(kWorkers));
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+        pool->enqueue([all] {
+            unsigned char bytes[16];
+            RAND_bytes(bytes, sizeof bytes);
+            RAND_priv_bytes(bytes, sizeof bytes);
+            all->arrive_and_wait();
+        });
+    }
+    return pool;
+}
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "qn-dataservice: " << problem << "\n"
@@ -266,7 +287,7 @@ int main(int argc, char** argv) {
     // A kept connection holds a worker while it waits for its next request,
     // so there are workers for many client threads at once, and a client's
     // connection is closed only when it has been idle, never after a count.
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.new_task_queue = &WarmWorkers;
     server.set_keep_alive_timeout(options.idleSeconds);
     server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     // An answer goes out in several writes (headers, body); on a kept
