@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -247,7 +248,11 @@ bool run_all_through(const c_pair& pair, std::vector<std::string>& texts) {
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
         char* response = pair.evaluate(text.c_str());
-        ok = ok && response != nullptr && std::string_view(response).rfind("{\"success\":true", 0) == 0;
+        // Only the head is compared: measuring the whole response's length
+        // would time a pass over tens of MiB that the engine's leg does not
+        // make.
+        static constexpr std::string_view head = "{\"success\":true";
+        ok = ok && response != nullptr && std::strncmp(response, head.data(), head.size()) == 0;
         benchmark::DoNotOptimize(response);
         pair.release(response);
     }
