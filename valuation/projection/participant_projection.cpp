@@ -333,14 +333,19 @@ json benefit_result(const benefit_definition& benefit, const benefit_outcome& ou
 // returns its index.
 std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
                       std::size_t h) {
-    // Reserved and appended rather than sized: sizing would first fill
-    // every number with zero.
-    std::vector<double> values;
-    values.reserve(4 * h);
-    for (std::size_t j = 0; j < h; ++j) {
-        const double month[4] = {result.expected_payments[j], exits.active_beginning[j], exits.active_ending[j],
-                                 result.present_values[j].sum};
-        values.insert(values.end(), month, month + 4);
+    // Sized, then written month by month in place: appending four numbers
+    // at a time costs a copy call a month, far more than clearing the block.
+    std::vector<double> values(4 * h);
+    double* out = values.data();
+    const double* expected = result.expected_payments.data();
+    const compensated_sum* present = result.present_values.data();
+    const double* beginning = exits.active_beginning.data();
+    const double* ending = exits.active_ending.data();
+    for (std::size_t j = 0; j < h; ++j, out += 4) {
+        out[0] = expected[j];
+        out[1] = beginning[j];
+        out[2] = ending[j];
+        out[3] = present[j].sum;
     }
     rows.participants.push_back(std::move(values));
     return rows.participants.size() - 1;
