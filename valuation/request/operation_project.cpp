@@ -74,16 +74,27 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
 // they read are the ones it would have read, and the run then fails.
 void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
                          const participant_result& r, std::size_t h) {
-    double probe = 0.0; // 0 while every figure is finite
-    for (std::size_t j = 0; j < h; ++j) {
+    // Month j's steps; returns 0 when its figures and sums are finite, else
+    // NaN (x * 0.0 is NaN for an infinite or NaN x).
+    const auto month = [&](std::size_t j) {
         const double e = r.expected_payments[j];
         const double v = r.present_values[j].sum;
         compensated_step(expected[j], e);
         compensated_step(present[j], v);
-        probe += (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+        return (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+    };
+    // Two probes, even and odd months, so that neither month waits on the
+    // other's addition.
+    double even = 0.0;
+    double odd = 0.0;
+    std::size_t j = 0;
+    for (; j + 1 < h; j += 2) {
+        even += month(j);
+        odd += month(j + 1);
     }
-    if (probe == 0.0) return;
-    for (std::size_t j = 0; j < h; ++j) {
+    if (j < h) even += month(j);
+    if (even + odd == 0.0) return;
+    for (j = 0; j < h; ++j) {
         require_finite(r.expected_payments[j], "Summand");
         require_finite(expected[j].sum, "Sum");
         require_finite(r.present_values[j].sum, "Summand");

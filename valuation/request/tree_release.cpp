@@ -7,7 +7,7 @@ namespace {
 // Levels of containers emptied here; the library takes what lies deeper.
 constexpr int kReleasedLevels = parse_guard::max_depth + 1;
 
-bool has_children(const json& value) {
+inline bool has_children(const json& value) {
     return value.is_structured() && !value.empty();
 }
 
