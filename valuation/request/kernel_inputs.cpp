@@ -62,11 +62,25 @@ table_set read_table_snapshots(const json& request) {
     return set;
 }
 
+namespace {
+
+// The member of that name, or null when the object lacks it.
+const json* member_or_null(const json& object, std::string_view name) {
+    const auto found = object.find(name);
+    return found != object.end() ? &*found : nullptr;
+}
+
+} // namespace
+
 participant_rate_table read_participant_rate_table(const json& participant, std::string_view member) {
+    return read_participant_rate_table(member_or_null(participant, member), member);
+}
+
+participant_rate_table read_participant_rate_table(const json* value, std::string_view member) {
     participant_rate_table table;
-    if (!participant.contains(member)) return table;
+    if (value == nullptr) return table;
     try {
-        table.id = require_text_member(participant, member);
+        table.id = require_text_value(*value, member);
     } catch (const std::invalid_argument& failure) {
         table.failure = failure.what();
     }
@@ -74,14 +88,15 @@ participant_rate_table read_participant_rate_table(const json& participant, std:
 }
 
 mortality_improvement_terms read_mortality_improvement(const json& participant) {
+    return read_mortality_improvement(member_or_null(participant, "mortalityImprovement"),
+                                      member_or_null(participant, "mortalityBaseYear"));
+}
+
+mortality_improvement_terms read_mortality_improvement(const json* improvement, const json* base_year) {
     mortality_improvement_terms terms;
     try {
-        if (participant.contains("mortalityImprovement")) {
-            terms.improvement = read_finite_number(participant, "mortalityImprovement");
-        }
-        if (participant.contains("mortalityBaseYear")) {
-            terms.base_year = read_int_in_range(participant, "mortalityBaseYear", 1, 9999);
-        }
+        if (improvement != nullptr) terms.improvement = read_finite_value(*improvement, "mortalityImprovement");
+        if (base_year != nullptr) terms.base_year = read_int_value_in_range(*base_year, "mortalityBaseYear", 1, 9999);
     } catch (const std::invalid_argument& failure) {
         terms.failure = failure.what();
     }

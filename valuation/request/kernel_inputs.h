@@ -24,10 +24,14 @@ table_set read_table_snapshots(const json& request);
 // of every lookup through it, so that a participant whose rates are never
 // looked up does not fail.
 participant_rate_table read_participant_rate_table(const json& participant, std::string_view member);
+// The same from the member already found (null when absent).
+participant_rate_table read_participant_rate_table(const json* value, std::string_view member);
 
 // The participant's "mortalityImprovement" and "mortalityBaseYear". A member
 // that is not valid is kept as the failure of the first mortality lookup.
 mortality_improvement_terms read_mortality_improvement(const json& participant);
+// The same from the two members already found (each null when absent).
+mortality_improvement_terms read_mortality_improvement(const json* improvement, const json* base_year);
 
 // The factors that a projection supplies itself instead of reading them.
 struct medical_cost_factors {

@@ -94,10 +94,11 @@ participant read_participant(const json& object, const valuation_basis& basis, f
     p.mortality_table = members.text(p_mortality_table);
     p.spouse_mortality_table = text_or(members, p_spouse_mortality_table, p.mortality_table);
     p.dependent_mortality_table = text_or(members, p_dependent_mortality_table, p.mortality_table);
-    p.mortality_improvement = read_mortality_improvement(object);
-    p.retirement_table = read_participant_rate_table(object, "retirementTable");
-    p.termination_table = read_participant_rate_table(object, "terminationTable");
-    p.disability_table = read_participant_rate_table(object, "disabilityTable");
+    p.mortality_improvement =
+        read_mortality_improvement(members.find(p_mortality_improvement), members.find(p_mortality_base_year));
+    p.retirement_table = read_participant_rate_table(members.find(p_retirement_table), "retirementTable");
+    p.termination_table = read_participant_rate_table(members.find(p_termination_table), "terminationTable");
+    p.disability_table = read_participant_rate_table(members.find(p_disability_table), "disabilityTable");
     return p;
 }
 
