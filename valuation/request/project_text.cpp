@@ -385,8 +385,9 @@ private:
     }
 
     // Rows of `Columns` numbers a month, "[...]", each written by
-    // WriteMonth (a template argument, so that the call is direct). Values past the last whole month are not written but
-    // must be finite all the same.
+    // WriteMonth (a template argument, so that the call is direct). Values
+    // past the last whole month are not written but must be finite all the
+    // same.
     template <std::size_t Columns, auto WriteMonth>
     void write_rows(const std::vector<double>& values) {
         const std::size_t months = values.size() / Columns;
