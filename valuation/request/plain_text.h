@@ -30,10 +30,26 @@ inline bool is_plain_word(std::uint64_t word) {
     return (((stops & ~word) | word) & highs) == 0;
 }
 
+// The high bit of each byte of word that is not plain, and no other bit.
+// Each test works on the low seven bits of a byte, whose sums never carry
+// into the next byte, so the mask is exact byte by byte (unlike the borrow
+// of is_plain_word) and its lowest bit marks the first stop.
+inline std::uint64_t stop_mask(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto is_zero = [](std::uint64_t w) { return ~(((w & lows) + lows) | w) & highs; };
+    const std::uint64_t controls = ~(((word & lows) + ones * (0x80 - 0x20)) | word) & highs;
+    return controls | (word & highs) | is_zero(word ^ (ones * '"')) | is_zero(word ^ (ones * '\\'));
+}
+
 // The end of the run of plain bytes from first on, eight at a time while a
-// whole word is plain.
+// whole word is left: the first stop of a word is its lowest marked byte.
 inline const char* plain_run_end(const char* first, const char* last) {
-    while (last - first >= 8 && is_plain_word(load_word(first))) first += 8;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte must be the lowest");
+    for (; last - first >= 8; first += 8) {
+        if (const std::uint64_t stops = stop_mask(load_word(first))) return first + __builtin_ctzll(stops) / 8;
+    }
     while (first != last && is_plain_byte(*first)) ++first;
     return first;
 }
