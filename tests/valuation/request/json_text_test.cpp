@@ -60,7 +60,9 @@ TEST(JsonText, InvalidUtf8FailsAsTheLibraryFails) {
 
 // Texts are tested a word at a time, the last word overlapping or padded:
 // a byte that needs escaping (or is not ASCII) must be found at every
-// position of texts on either side of a word's length.
+// position of texts on either side of a word's length, whatever plain bytes
+// (the lowest and highest among them too) lie beside it, and before a
+// second stop later in the text.
 TEST(JsonText, EveryByteThatNeedsEscapingIsFoundWhereverItIs) {
     const char stops[] = {'\x00', '\x1f', '"', '\\', '\x80', '\xff'};
     const char plains[] = {' ', '~', '\x7f', 'a'};
@@ -72,13 +74,17 @@ TEST(JsonText, EveryByteThatNeedsEscapingIsFoundWhereverItIs) {
         }
         for (std::size_t at = 0; at < size; ++at) {
             for (char stop : stops) {
-                std::string text(size, 'p');
-                text[at] = stop;
-                SCOPED_TRACE(testing::Message() << "size " << size << " at " << at << " byte " << int(stop));
-                EXPECT_FALSE(zv::is_plain(text));
-                EXPECT_EQ(zv::plain_run_end(text.data(), text.data() + size), text.data() + at);
-                if (static_cast<unsigned char>(stop) < 0x80) {
-                    EXPECT_EQ(our_text(json(text)), library_text(json(text)));
+                for (char plain : plains) {
+                    std::string text(size, plain);
+                    text[at] = stop;
+                    if (at + 3 < size) text[at + 3] = stops[0];
+                    SCOPED_TRACE(testing::Message() << "size " << size << " at " << at << " byte " << int(stop)
+                                                    << " beside " << int(plain));
+                    EXPECT_FALSE(zv::is_plain(text));
+                    EXPECT_EQ(zv::plain_run_end(text.data(), text.data() + size), text.data() + at);
+                    if (static_cast<unsigned char>(stop) < 0x80) {
+                        EXPECT_EQ(our_text(json(text)), library_text(json(text)));
+                    }
                 }
             }
         }
