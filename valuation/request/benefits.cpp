@@ -65,12 +65,13 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     if (!triggers.is_array() || triggers.empty()) throw std::invalid_argument("Benefit needs explicit event triggers.");
     out.triggers.reserve(triggers.size());
     for (const json& trigger : triggers) {
-        std::string word = trigger.get<std::string>(); // the library's type error for a non-text
+        if (!trigger.is_string()) (void)trigger.get<std::string>(); // the library's type error
+        const std::string& word = trigger.get_ref<const std::string&>();
         if (std::find(std::begin(trigger_words), std::end(trigger_words), word) == std::end(trigger_words))
             throw std::invalid_argument("Unsupported benefit trigger.");
         if (std::find(out.triggers.begin(), out.triggers.end(), word) != out.triggers.end())
             throw std::invalid_argument("Duplicate benefit trigger.");
-        out.triggers.push_back(std::move(word));
+        out.triggers.push_back(word);
     }
 
     out.formula_timing = members.enum_text(b_formula_timing, {"AtPayment", "AtExit"}, "AtPayment");
@@ -97,10 +98,9 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     return out;
 }
 
-std::vector<benefit_definition> read_all(const json& participant,
+std::vector<benefit_definition> read_all(const json& benefits,
                                          const std::shared_ptr<const formula::schema>& participant_schema,
                                          formula_cache* cache, bool view_request) {
-    const json& benefits = participant.at("benefits");
     if (!benefits.is_array() || benefits.empty() || benefits.size() > max_benefits_per_participant)
         throw std::invalid_argument("Each participant needs 1..30 benefit definitions.");
     // A null schema would let a formula compile against nothing at all.
@@ -117,13 +117,19 @@ std::vector<benefit_definition> read_all(const json& participant,
 std::vector<benefit_definition> read_benefits(const json& participant,
                                               const std::shared_ptr<const formula::schema>& participant_schema,
                                               formula_cache* cache) {
-    return read_all(participant, participant_schema, cache, false);
+    return read_all(participant.at("benefits"), participant_schema, cache, false);
 }
 
 std::vector<benefit_definition> read_request_benefits(const json& participant,
                                                       const std::shared_ptr<const formula::schema>& participant_schema,
                                                       formula_cache* cache) {
-    return read_all(participant, participant_schema, cache, true);
+    return read_all(participant.at("benefits"), participant_schema, cache, true);
+}
+
+std::vector<benefit_definition> read_request_benefit_list(const json& benefits,
+                                                          const std::shared_ptr<const formula::schema>& participant_schema,
+                                                          formula_cache* cache) {
+    return read_all(benefits, participant_schema, cache, true);
 }
 
 std::vector<benefit_definition> read_benefits(const json& participant, const formula::schema& participant_schema) {

@@ -81,8 +81,9 @@ participant read_participant(const json& object, const valuation_basis& basis, f
         throw std::invalid_argument("Dependent born after valuation date.");
     }
 
-    p.schema = formulas != nullptr ? formulas->participant_schema(object) : build_shared_participant_schema(object);
-    p.benefits = read_request_benefits(object, p.schema, formulas);
+    p.schema = formulas != nullptr ? formulas->participant_schema(object, members.find(p_formula_schema))
+                                   : build_shared_participant_schema(object);
+    p.benefits = read_request_benefit_list(members.at(p_benefits), p.schema, formulas);
     for (const benefit_definition& b : p.benefits) {
         if (b.recipient == "Dependent") {
             if (!p.dependent_birth_date) throw std::invalid_argument("Dependent date of birth required by " + b.id);
@@ -119,14 +120,15 @@ void set_formula_inputs(formula_context& context, const participant& member, con
     if (member.spouse_birth_date) slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
     if (member.dependent_birth_date) slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
 
-    const auto supplied = object.find("formulaValues");
-    if (supplied != object.end() && supplied->is_object()) {
+    const json* supplied = object.is_object() ? find_member(object, "formulaValues") : nullptr;
+    if (supplied != nullptr && supplied->is_object()) {
         for (const formula::field_definition& field : member.schema->fields) {
-            if (!supplied->contains(field.identity)) continue;
+            const json* given = find_member(*supplied, field.identity);
+            if (given == nullptr) continue;
             if (starts_with(field.identity, "ee.") || starts_with(field.identity, "current.")) {
                 throw std::invalid_argument("Built-in formula fields cannot be overridden.");
             }
-            const std::string& text = require_text_member(*supplied, field.identity);
+            const std::string& text = require_text_value(*given, field.identity);
             slot(field.identity) = formula::parse_typed_value(field.type, text);
         }
     }
