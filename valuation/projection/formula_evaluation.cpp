@@ -122,6 +122,16 @@ formula::value& value_slot(scenario_values& values, std::vector<scenario_values:
     return values.insert(std::move(node)).position->second;
 }
 
+formula::value& last_value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
+                                std::string_view identity) {
+    if (spare == nullptr || spare->empty()) return values.emplace_hint(values.end(), identity, formula::value{})->second;
+    scenario_values::node_type node = std::move(spare->back());
+    spare->pop_back();
+    node.key().assign(identity);
+    node.mapped() = formula::value{};
+    return values.insert(values.end(), std::move(node))->second;
+}
+
 void scenario_builder::throw_outside_grid() {
     throw std::invalid_argument("Projection month is outside monthly grid.");
 }

@@ -54,6 +54,11 @@ void recycle_values(formula_context& context);
 // node when there is one.
 formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
                            std::string_view identity);
+// The same for an identity that sorts after every key in values: it goes in
+// at the end without a search (anywhere else it is still placed rightly,
+// only at the cost of a search).
+formula::value& last_value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
+                                std::string_view identity);
 
 // Runs the program on the context's values, adds its fallbacks to the
 // context's count and counts the evaluation; above 2,000,000 evaluations

@@ -40,13 +40,35 @@ struct member_mark {
             }
         } else {
             static_assert(std::endian::native == std::endian::little, "marks are read as little-endian words");
-            std::memcpy(&head, name.data(), n < 8 ? n : 8);
-            if (n > 8) std::memcpy(&tail, name.data() + n - 8, 8);
+            head = n >= 8 ? word_at(name.data()) : short_head(name.data(), n);
+            if (n > 8) tail = word_at(name.data() + n - 8);
         }
     }
     constexpr bool operator==(const member_mark&) const = default;
     // Whether the mark alone tells its name from every other name.
     constexpr bool holds_whole_name() const { return size <= whole_name_bytes; }
+
+private:
+    static std::uint64_t word_at(const char* bytes) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    // The bytes of a name shorter than eight, read in at most two loads
+    // (overlapping ones put the same byte in the same place) rather than
+    // through a copy of variable length.
+    static std::uint64_t short_head(const char* bytes, std::size_t n) {
+        if (n >= 4) {
+            std::uint32_t first;
+            std::uint32_t last;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&last, bytes + n - 4, 4);
+            return first | (std::uint64_t{last} << (8 * (n - 4)));
+        }
+        if (n == 0) return 0;
+        const auto byte = [bytes](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i); };
+        return byte(0) | byte(n / 2) | byte(n - 1);
+    }
 };
 
 // The member names that one kind of request object allows, in the order in

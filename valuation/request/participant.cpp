@@ -110,15 +110,21 @@ void set_formula_inputs(formula_context& context, const participant& member, con
     const auto slot = [&context](std::string_view identity) -> formula::value& {
         return value_slot(context.values, &context.spare, identity);
     };
+    // The values are empty: the member's own fields, made in the order of
+    // their names, each go in at the end without a search.
+    const auto next_slot = [&context](std::string_view identity) -> formula::value& {
+        return last_value_slot(context.values, &context.spare, identity);
+    };
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };
-    slot(field_id::ee_dob) = date_value(member.birth_date);
-    slot(field_id::ee_doh) = date_value(member.hire_date);
-    slot(field_id::ee_salary) = formula::make_double_value(member.annual_salary);
-    slot(field_id::ee_service) = formula::make_double_value(grid.service.at(0));
-    if (member.spouse_birth_date) slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
-    if (member.dependent_birth_date) slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
+    const double service = grid.service.at(0);
+    if (member.dependent_birth_date) next_slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
+    next_slot(field_id::ee_dob) = date_value(member.birth_date);
+    next_slot(field_id::ee_doh) = date_value(member.hire_date);
+    next_slot(field_id::ee_salary) = formula::make_double_value(member.annual_salary);
+    next_slot(field_id::ee_service) = formula::make_double_value(service);
+    if (member.spouse_birth_date) next_slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
 
     const json* supplied = object.is_object() ? find_member(object, "formulaValues") : nullptr;
     if (supplied != nullptr && supplied->is_object()) {

@@ -22,6 +22,19 @@ static_assert(zv::member_mark("abcdefgh1ijklmnop") == zv::member_mark("abcdefgh2
 static_assert(!zv::member_mark("abcdefgh1ijklmnop").holds_whole_name());
 static_assert(zv::member_mark("count") != zv::member_mark("kinds"));
 
+TEST(MemberTable, MarkOfARequestNameIsTheMarkOfTheSameAllowedName) {
+    // Allowed names are marked at compile time, request names at run time,
+    // by different code: every length must come out the same.
+    static constexpr zv::member_names kLengths(std::array<std::string_view, 19>{
+        "", "a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij",
+        "abcdefghijk", "abcdefghijkl", "abcdefghijklm", "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
+        "abcdefghijklmnopq", "\xff\x80z\x01"});
+    for (std::size_t i = 0; i < kLengths.names.size(); ++i) {
+        const std::string held(kLengths.names[i]); // as a parsed request holds it
+        EXPECT_EQ(zv::member_mark(held), kLengths.marks[i]) << held;
+    }
+}
+
 TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
     // Every byte of a name of at most 16 bytes lies in its first or last
     // eight, so changing any one byte, or the length alone, changes the mark.
