@@ -1,6 +1,7 @@
 #include "valuation/request/benefits.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -28,11 +29,11 @@ constexpr member_names kBenefitMembers(std::array<std::string_view, 22>{
     "participation", "annualLapse", "triggers", "formulaTiming", "amount", "formula", "medicalCost",
     "eligibilityFormula", "minimumAge", "minimumService", "minimumPoints", "annualTrend", "stopAge"});
 
-benefit_definition read_benefit(const json& element, const std::vector<benefit_definition>& earlier,
-                                const std::shared_ptr<const formula::schema>& participant_schema,
-                                formula_cache* cache, bool view_request) {
+// Reads the element into `out`, a fresh definition placed after `earlier`.
+void read_benefit(const json& element, std::span<const benefit_definition> earlier, benefit_definition& out,
+                  const std::shared_ptr<const formula::schema>& participant_schema, formula_cache* cache,
+                  bool view_request) {
     const member_table members(element, kBenefitMembers);
-    benefit_definition out;
     if (view_request) {
         out.request_object = &element;
     } else {
@@ -67,9 +68,10 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     for (const json& trigger : triggers) {
         if (!trigger.is_string()) (void)trigger.get<std::string>(); // the library's type error
         const std::string& word = trigger.get_ref<const std::string&>();
-        if (std::find(std::begin(trigger_words), std::end(trigger_words), word) == std::end(trigger_words))
+        const auto is_word = [&word](std::string_view known) { return same_name(known, word); };
+        if (std::none_of(std::begin(trigger_words), std::end(trigger_words), is_word))
             throw std::invalid_argument("Unsupported benefit trigger.");
-        if (std::find(out.triggers.begin(), out.triggers.end(), word) != out.triggers.end())
+        if (std::any_of(out.triggers.begin(), out.triggers.end(), is_word))
             throw std::invalid_argument("Duplicate benefit trigger.");
         out.triggers.push_back(word);
     }
@@ -95,7 +97,6 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     // Checked after compiling, so a formula fault is reported first.
     if (out.kind == "Insurance" && (out.guarantee_months != 0 || out.deferral_months != 0))
         throw std::invalid_argument("Insurance does not accept annuity guarantee or deferral.");
-    return out;
 }
 
 std::vector<benefit_definition> read_all(const json& benefits,
@@ -108,7 +109,11 @@ std::vector<benefit_definition> read_all(const json& benefits,
         participant_schema ? participant_schema : std::make_shared<const formula::schema>();
     std::vector<benefit_definition> out;
     out.reserve(benefits.size());
-    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared, cache, view_request));
+    // Each definition is read where it is kept; a failure discards them all.
+    for (const json& element : benefits) {
+        benefit_definition& next = out.emplace_back();
+        read_benefit(element, std::span(out.data(), out.size() - 1), next, shared, cache, view_request);
+    }
     return out;
 }
 

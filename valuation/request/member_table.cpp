@@ -57,7 +57,7 @@ std::string_view member_table::enum_text(std::size_t place, std::initializer_lis
                                          std::string_view fallback) const {
     const std::string_view word = found_[place] != nullptr ? std::string_view(text(place)) : fallback;
     for (std::string_view candidate : allowed) {
-        if (candidate == word) return candidate;
+        if (same_name(candidate, word)) return candidate;
     }
     throw_unsupported_text(word, names_[place]);
 }

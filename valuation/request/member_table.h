@@ -71,6 +71,14 @@ private:
     }
 };
 
+// Whether two short texts (names, enum words) are equal, compared through
+// their marks instead of a call to compare their bytes.
+inline bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > member_mark::whole_name_bytes) return a == b;
+    return member_mark(a) == member_mark(b);
+}
+
 // The member names that one kind of request object allows, in the order in
 // which its readers refer to them, with their marks worked out at compile
 // time.

@@ -51,6 +51,18 @@ TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
     }
 }
 
+TEST(MemberTable, SameNameAsTextEquality) {
+    const struct {
+        const char* a;
+        const char* b;
+    } pairs[] = {{"", ""},          {"Member", "Member"}, {"Member", "Membes"}, {"Member", "Members"},
+                 {"InPayment", "InPaymenT"}, {"LastSurvivor", "LastSurvivor"}, {"abcdefgh1ijklmnop", "abcdefgh2ijklmnop"},
+                 {"abcdefgh1ijklmnop", "abcdefgh1ijklmnop"}, {"a\0", "a"}, {"\xc3\xa9", "\xc3\xa8"}};
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(zv::same_name(a, b), std::string_view(a) == std::string_view(b)) << a << " / " << b;
+    }
+}
+
 TEST(MemberTable, FailsAndReadsAsTheObjectReaders) {
     // Each object read both ways: through the table and through the
     // readers that look each name up in the object.
