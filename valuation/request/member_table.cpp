@@ -13,7 +13,8 @@ std::size_t place_of(std::string_view name, std::span<const std::string_view> na
                      std::span<const member_mark> marks, std::size_t from) {
     const member_mark mark(name);
     const auto is_name = [&](std::size_t i) {
-        return marks[i] == mark && (mark.holds_whole_name() || names[i] == name);
+        return marks[i] == mark &&
+               (mark.holds_whole_name() || member_mark::same_middle(names[i].data(), name.data(), name.size()));
     };
     for (std::size_t i = from; i < marks.size(); ++i) {
         if (is_name(i)) return i;

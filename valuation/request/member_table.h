@@ -48,6 +48,15 @@ struct member_mark {
     // Whether the mark alone tells its name from every other name.
     constexpr bool holds_whole_name() const { return size <= whole_name_bytes; }
 
+    // For two names of `n` bytes that share a mark: whether the bytes
+    // between their first and last eight agree, read a word at a time.
+    static bool same_middle(const char* a, const char* b, std::size_t n) {
+        for (std::size_t i = 8; i + 8 < n; i += 8) {
+            if (word_at(a + i) != word_at(b + i)) return false;
+        }
+        return true;
+    }
+
 private:
     static std::uint64_t word_at(const char* bytes) {
         std::uint64_t word;
@@ -71,12 +80,12 @@ private:
     }
 };
 
-// Whether two short texts (names, enum words) are equal, compared through
-// their marks instead of a call to compare their bytes.
+// Whether two texts (names, enum words) are equal, compared through their
+// marks and words instead of a call to compare their bytes.
 inline bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    if (a.size() > member_mark::whole_name_bytes) return a == b;
-    return member_mark(a) == member_mark(b);
+    const member_mark mark(a);
+    return mark == member_mark(b) && (mark.holds_whole_name() || member_mark::same_middle(a.data(), b.data(), a.size()));
 }
 
 // The member names that one kind of request object allows, in the order in

@@ -57,7 +57,11 @@ TEST(MemberTable, SameNameAsTextEquality) {
         const char* b;
     } pairs[] = {{"", ""},          {"Member", "Member"}, {"Member", "Membes"}, {"Member", "Members"},
                  {"InPayment", "InPaymenT"}, {"LastSurvivor", "LastSurvivor"}, {"abcdefgh1ijklmnop", "abcdefgh2ijklmnop"},
-                 {"abcdefgh1ijklmnop", "abcdefgh1ijklmnop"}, {"a\0", "a"}, {"\xc3\xa9", "\xc3\xa8"}};
+                 {"abcdefgh1ijklmnop", "abcdefgh1ijklmnop"}, {"\xc3\xa9", "\xc3\xa8"},
+                 // longer names differ where neither the first nor the last eight bytes reach
+                 {"abcdefgh12345678Xijklmnop", "abcdefgh12345678Yijklmnop"},
+                 {"abcdefghX2345678ijklmnop", "abcdefghY2345678ijklmnop"},
+                 {"abcdefgh12345678ijklmnop", "abcdefgh12345678ijklmnop"}};
     for (const auto& [a, b] : pairs) {
         EXPECT_EQ(zv::same_name(a, b), std::string_view(a) == std::string_view(b)) << a << " / " << b;
     }
