@@ -1,5 +1,7 @@
 // Reading one participant of a project request and the formula inputs that
 // every formula of that participant sees.
+#include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -105,26 +107,20 @@ participant read_participant(const json& object, const valuation_basis& basis, f
 
 void set_formula_inputs(formula_context& context, const participant& member, const json& object,
                         const participant_grid& grid) {
-    recycle_values(context);
     context.found.clear();
-    const auto slot = [&context](std::string_view identity) -> formula::value& {
-        return value_slot(context.values, &context.spare, identity);
-    };
-    // The values are empty: the member's own fields, made in the order of
-    // their names, each go in at the end without a search.
-    const auto next_slot = [&context](std::string_view identity) -> formula::value& {
-        return last_value_slot(context.values, &context.spare, identity);
-    };
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };
-    const double service = grid.service.at(0);
-    if (member.dependent_birth_date) next_slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
-    next_slot(field_id::ee_dob) = date_value(member.birth_date);
-    next_slot(field_id::ee_doh) = date_value(member.hire_date);
-    next_slot(field_id::ee_salary) = formula::make_double_value(member.annual_salary);
-    next_slot(field_id::ee_service) = formula::make_double_value(service);
-    if (member.spouse_birth_date) next_slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
+    // The member's own fields, in the order of their names.
+    std::array<named_value, 6> own;
+    std::size_t count = 0;
+    if (member.dependent_birth_date) own[count++] = {field_id::ee_dependent_dob, date_value(*member.dependent_birth_date)};
+    own[count++] = {field_id::ee_dob, date_value(member.birth_date)};
+    own[count++] = {field_id::ee_doh, date_value(member.hire_date)};
+    own[count++] = {field_id::ee_salary, formula::make_double_value(member.annual_salary)};
+    own[count++] = {field_id::ee_service, formula::make_double_value(grid.service.at(0))};
+    if (member.spouse_birth_date) own[count++] = {field_id::ee_spouse_dob, date_value(*member.spouse_birth_date)};
+    set_only_values(context, std::span(own.data(), count));
 
     const json* supplied = object.is_object() ? find_member(object, "formulaValues") : nullptr;
     if (supplied != nullptr && supplied->is_object()) {
@@ -135,7 +131,7 @@ void set_formula_inputs(formula_context& context, const participant& member, con
                 throw std::invalid_argument("Built-in formula fields cannot be overridden.");
             }
             const std::string& text = require_text_value(*given, field.identity);
-            slot(field.identity) = formula::parse_typed_value(field.type, text);
+            value_slot(context.values, &context.spare, field.identity) = formula::parse_typed_value(field.type, text);
         }
     }
     context.table_fallback_count = 0;

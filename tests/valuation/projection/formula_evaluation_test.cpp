@@ -1,5 +1,6 @@
 #include "valuation/projection/formula_evaluation.h"
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -155,22 +156,36 @@ TEST(FormulaEvaluation, EachMemberSeesOnlyItsOwnInputs) {
     }
 }
 
-TEST(FormulaEvaluation, LastSlotOutOfOrderIsStillPlacedRightly) {
-    // Made from fresh nodes, then from recycled ones; out of order either way.
-    zv::formula_context context;
-    const auto fill = [&context](std::initializer_list<const char*> identities) {
-        for (const char* identity : identities)
-            zv::last_value_slot(context.values, &context.spare, identity).integer = identity[0];
-        std::string keys;
-        for (const auto& [key, value] : context.values) {
-            keys += key;
-            EXPECT_EQ(value.integer, key[0]) << key;
-        }
-        return keys;
+TEST(FormulaEvaluation, OnlyTheGivenValuesAreLeft) {
+    // Successive members on one context: an entry held before keeps its
+    // place and takes the new value, others go, missing ones are made.
+    const struct {
+        std::vector<std::string_view> identities;
+        const char* extra; // an entry the member before left behind
+    } steps[] = {
+        {{"b", "d"}, nullptr}, {{"a", "b", "c", "d"}, "current.x"}, {{"c"}, "e"}, {{}, "z"}, {{"a", "e"}, nullptr},
     };
-    EXPECT_EQ(fill({"b", "d", "a", "c"}), "abcd");
-    zv::recycle_values(context);
-    EXPECT_EQ(fill({"c", "a", "e"}), "ace");
+    zv::formula_context context;
+    std::int64_t round = 0;
+    for (const auto& step : steps) {
+        ++round;
+        if (step.extra != nullptr) context.values[step.extra] = zf::make_integer_value(-1);
+        std::map<std::string, const zf::value*, std::less<>> before;
+        for (const auto& [key, value] : context.values) before[key] = &value;
+        std::vector<zv::named_value> fields;
+        for (std::string_view identity : step.identities)
+            fields.push_back({identity, zf::make_integer_value(round * 100 + identity[0])});
+
+        zv::set_only_values(context, fields);
+        ASSERT_EQ(context.values.size(), fields.size());
+        for (const zv::named_value& field : fields) {
+            const auto entry = context.values.find(field.identity);
+            ASSERT_NE(entry, context.values.end()) << field.identity;
+            EXPECT_EQ(entry->second.integer, field.value.integer);
+            const auto held = before.find(field.identity);
+            if (held != before.end()) EXPECT_EQ(&entry->second, held->second) << field.identity;
+        }
+    }
 }
 
 } // namespace
