@@ -1,5 +1,6 @@
 #include "valuation/request/member_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zrval::projection {
@@ -30,6 +31,7 @@ std::size_t place_of(std::string_view name, std::span<const std::string_view> na
 member_table::member_table(const json& object, std::span<const std::string_view> names,
                            std::span<const member_mark> marks)
     : object_(object), names_(names) {
+    std::fill_n(found_.begin(), names.size(), nullptr);
     require(object.is_object(), "Expected an object.");
     std::size_t next = 0;
     for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {

@@ -141,7 +141,9 @@ private:
 
     const json& object_;
     std::span<const std::string_view> names_;
-    std::array<const json*, max_names> found_{};
+    // Only the first names_.size() are set (to null by the constructor):
+    // clearing the whole array took longer than finding the members.
+    std::array<const json*, max_names> found_;
 };
 
 } // namespace zrval::projection
