@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "valuation/projection/participant_schema.h"
+#include "valuation/request/member_table.h"
 
 namespace zrval::projection {
 
@@ -120,6 +121,45 @@ formula::value& value_slot(scenario_values& values, std::vector<scenario_values:
     node.key().assign(identity); // the key's storage is reused as well
     node.mapped() = formula::value{};
     return values.insert(std::move(node)).position->second;
+}
+
+namespace {
+
+// Whether the identity is one of the fields.
+bool is_field(std::string_view identity, std::span<const named_value> fields) {
+    for (const named_value& field : fields)
+        if (same_name(field.identity, identity)) return true;
+    return false;
+}
+
+} // namespace
+
+void set_only_values(formula_context& context, std::span<const named_value> fields) {
+    scenario_values& values = context.values;
+    for (auto at = values.begin(); at != values.end();) {
+        const auto next = std::next(at);
+        if (!is_field(at->first, fields)) context.spare.push_back(values.extract(at));
+        at = next;
+    }
+    // What is left is a sorted subset of the fields: walk both together.
+    auto at = values.begin();
+    for (const named_value& field : fields) {
+        if (at != values.end() && same_name(at->first, field.identity)) {
+            at->second = field.value;
+            ++at;
+            continue;
+        }
+        // Missing: it goes in just before `at`.
+        if (context.spare.empty()) {
+            values.emplace_hint(at, field.identity, field.value);
+            continue;
+        }
+        scenario_values::node_type node = std::move(context.spare.back());
+        context.spare.pop_back();
+        node.key().assign(field.identity);
+        node.mapped() = field.value;
+        values.insert(at, std::move(node));
+    }
 }
 
 void scenario_builder::throw_outside_grid() {

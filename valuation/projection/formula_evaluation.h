@@ -4,6 +4,7 @@
 // participant's budget.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,17 @@ void recycle_values(formula_context& context);
 // node when there is one.
 formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
                            std::string_view identity);
+// An entry that a member's values must hold.
+struct named_value {
+    std::string_view identity;
+    formula::value value;
+};
+
+// Leaves in values exactly the `fields` (sorted by identity, each once) with
+// their values; every other entry goes to spare. A member's own fields are
+// mostly those of the member before, so most entries stay where they are,
+// and a missing one is made in its place without a search.
+void set_only_values(formula_context& context, std::span<const named_value> fields);
 
 // Runs the program on the context's values, adds its fallbacks to the
 // context's count and counts the evaluation; above 2,000,000 evaluations

@@ -1,6 +1,7 @@
 #include "valuation/request/benefits.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -28,11 +29,11 @@ constexpr member_names kBenefitMembers(std::array<std::string_view, 22>{
     "participation", "annualLapse", "triggers", "formulaTiming", "amount", "formula", "medicalCost",
     "eligibilityFormula", "minimumAge", "minimumService", "minimumPoints", "annualTrend", "stopAge"});
 
-benefit_definition read_benefit(const json& element, const std::vector<benefit_definition>& earlier,
-                                const std::shared_ptr<const formula::schema>& participant_schema,
-                                formula_cache* cache, bool view_request) {
+// Reads the element into `out`, a fresh definition placed after `earlier`.
+void read_benefit(const json& element, std::span<const benefit_definition> earlier, benefit_definition& out,
+                  const std::shared_ptr<const formula::schema>& participant_schema, formula_cache* cache,
+                  bool view_request) {
     const member_table members(element, kBenefitMembers);
-    benefit_definition out;
     if (view_request) {
         out.request_object = &element;
     } else {
@@ -65,12 +66,14 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     if (!triggers.is_array() || triggers.empty()) throw std::invalid_argument("Benefit needs explicit event triggers.");
     out.triggers.reserve(triggers.size());
     for (const json& trigger : triggers) {
-        std::string word = trigger.get<std::string>(); // the library's type error for a non-text
-        if (std::find(std::begin(trigger_words), std::end(trigger_words), word) == std::end(trigger_words))
+        if (!trigger.is_string()) (void)trigger.get<std::string>(); // the library's type error
+        const std::string& word = trigger.get_ref<const std::string&>();
+        const auto is_word = [&word](std::string_view known) { return same_name(known, word); };
+        if (std::none_of(std::begin(trigger_words), std::end(trigger_words), is_word))
             throw std::invalid_argument("Unsupported benefit trigger.");
-        if (std::find(out.triggers.begin(), out.triggers.end(), word) != out.triggers.end())
+        if (std::any_of(out.triggers.begin(), out.triggers.end(), is_word))
             throw std::invalid_argument("Duplicate benefit trigger.");
-        out.triggers.push_back(std::move(word));
+        out.triggers.push_back(word);
     }
 
     out.formula_timing = members.enum_text(b_formula_timing, {"AtPayment", "AtExit"}, "AtPayment");
@@ -94,13 +97,11 @@ benefit_definition read_benefit(const json& element, const std::vector<benefit_d
     // Checked after compiling, so a formula fault is reported first.
     if (out.kind == "Insurance" && (out.guarantee_months != 0 || out.deferral_months != 0))
         throw std::invalid_argument("Insurance does not accept annuity guarantee or deferral.");
-    return out;
 }
 
-std::vector<benefit_definition> read_all(const json& participant,
+std::vector<benefit_definition> read_all(const json& benefits,
                                          const std::shared_ptr<const formula::schema>& participant_schema,
                                          formula_cache* cache, bool view_request) {
-    const json& benefits = participant.at("benefits");
     if (!benefits.is_array() || benefits.empty() || benefits.size() > max_benefits_per_participant)
         throw std::invalid_argument("Each participant needs 1..30 benefit definitions.");
     // A null schema would let a formula compile against nothing at all.
@@ -108,7 +109,11 @@ std::vector<benefit_definition> read_all(const json& participant,
         participant_schema ? participant_schema : std::make_shared<const formula::schema>();
     std::vector<benefit_definition> out;
     out.reserve(benefits.size());
-    for (const json& element : benefits) out.push_back(read_benefit(element, out, shared, cache, view_request));
+    // Each definition is read where it is kept; a failure discards them all.
+    for (const json& element : benefits) {
+        benefit_definition& next = out.emplace_back();
+        read_benefit(element, std::span(out.data(), out.size() - 1), next, shared, cache, view_request);
+    }
     return out;
 }
 
@@ -117,13 +122,19 @@ std::vector<benefit_definition> read_all(const json& participant,
 std::vector<benefit_definition> read_benefits(const json& participant,
                                               const std::shared_ptr<const formula::schema>& participant_schema,
                                               formula_cache* cache) {
-    return read_all(participant, participant_schema, cache, false);
+    return read_all(participant.at("benefits"), participant_schema, cache, false);
 }
 
 std::vector<benefit_definition> read_request_benefits(const json& participant,
                                                       const std::shared_ptr<const formula::schema>& participant_schema,
                                                       formula_cache* cache) {
-    return read_all(participant, participant_schema, cache, true);
+    return read_all(participant.at("benefits"), participant_schema, cache, true);
+}
+
+std::vector<benefit_definition> read_request_benefit_list(const json& benefits,
+                                                          const std::shared_ptr<const formula::schema>& participant_schema,
+                                                          formula_cache* cache) {
+    return read_all(benefits, participant_schema, cache, true);
 }
 
 std::vector<benefit_definition> read_benefits(const json& participant, const formula::schema& participant_schema) {

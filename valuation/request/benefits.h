@@ -59,6 +59,10 @@ std::vector<benefit_definition> read_benefits(const json& participant,
 std::vector<benefit_definition> read_request_benefits(const json& participant,
                                                       const std::shared_ptr<const formula::schema>& participant_schema,
                                                       formula_cache* cache);
+// The same from the participant's "benefits" member, already found.
+std::vector<benefit_definition> read_request_benefit_list(const json& benefits,
+                                                          const std::shared_ptr<const formula::schema>& participant_schema,
+                                                          formula_cache* cache);
 
 // The same for a schema the caller keeps: one shared copy is made for all
 // the participant's programs.

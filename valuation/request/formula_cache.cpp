@@ -11,12 +11,20 @@ namespace zrval::projection {
 bool formula_cache::key_order::operator()(const program_key& a, const program_key& b) const {
     if (a.definitions != b.definitions) return std::less<const formula::schema*>{}(a.definitions, b.definitions);
     if (a.return_type != b.return_type) return a.return_type < b.return_type;
+    // Texts of different lengths are ordered without reading them; a hit
+    // then costs one comparison of equal-length texts.
+    if (a.source.size() != b.source.size()) return a.source.size() < b.source.size();
     return a.source < b.source;
 }
 
 std::shared_ptr<const formula::schema> formula_cache::participant_schema(const json& participant) {
-    const auto text = participant.find("formulaSchema");
-    if (text == participant.end()) {
+    return participant_schema(participant,
+                              participant.is_object() ? find_member(participant, "formulaSchema") : nullptr);
+}
+
+std::shared_ptr<const formula::schema> formula_cache::participant_schema(const json& participant,
+                                                                         const json* text) {
+    if (text == nullptr) {
         if (!builtin_schema_) builtin_schema_ = build_shared_participant_schema(participant);
         return builtin_schema_;
     }

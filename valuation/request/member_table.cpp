@@ -1,5 +1,6 @@
 #include "valuation/request/member_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zrval::projection {
@@ -10,13 +11,17 @@ namespace {
 // search starts at `from`: requests mostly list members in the documented
 // order, so the next name is usually the one after the last found.
 std::size_t place_of(std::string_view name, std::span<const std::string_view> names,
-                     std::span<const std::uint64_t> marks, std::size_t from) {
-    const std::uint64_t mark = member_mark(name);
+                     std::span<const member_mark> marks, std::size_t from) {
+    const member_mark mark(name);
+    const auto is_name = [&](std::size_t i) {
+        return marks[i] == mark &&
+               (mark.holds_whole_name() || member_mark::same_middle(names[i].data(), name.data(), name.size()));
+    };
     for (std::size_t i = from; i < marks.size(); ++i) {
-        if (marks[i] == mark && names[i] == name) return i;
+        if (is_name(i)) return i;
     }
     for (std::size_t i = 0; i < from; ++i) {
-        if (marks[i] == mark && names[i] == name) return i;
+        if (is_name(i)) return i;
     }
     return names.size();
 }
@@ -24,8 +29,9 @@ std::size_t place_of(std::string_view name, std::span<const std::string_view> na
 } // namespace
 
 member_table::member_table(const json& object, std::span<const std::string_view> names,
-                           std::span<const std::uint64_t> marks)
+                           std::span<const member_mark> marks)
     : object_(object), names_(names) {
+    std::fill_n(found_.begin(), names.size(), nullptr);
     require(object.is_object(), "Expected an object.");
     std::size_t next = 0;
     for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {
@@ -50,11 +56,13 @@ std::int32_t member_table::int_in_range(std::size_t place, std::int32_t lowest, 
     return read_int_value_in_range(at(place), names_[place], lowest, highest);
 }
 
-std::string member_table::enum_text(std::size_t place, std::initializer_list<std::string_view> allowed,
-                                    std::string_view fallback) const {
-    std::string word = found_[place] != nullptr ? text(place) : std::string(fallback);
-    require_allowed_text(word, names_[place], std::span<const std::string_view>(allowed.begin(), allowed.size()));
-    return word;
+std::string_view member_table::enum_text(std::size_t place, std::initializer_list<std::string_view> allowed,
+                                         std::string_view fallback) const {
+    const std::string_view word = found_[place] != nullptr ? std::string_view(text(place)) : fallback;
+    for (std::string_view candidate : allowed) {
+        if (same_name(candidate, word)) return candidate;
+    }
+    throw_unsupported_text(word, names_[place]);
 }
 
 } // namespace zrval::projection

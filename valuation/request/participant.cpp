@@ -1,5 +1,7 @@
 // Reading one participant of a project request and the formula inputs that
 // every formula of that participant sees.
+#include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,8 +83,9 @@ participant read_participant(const json& object, const valuation_basis& basis, f
         throw std::invalid_argument("Dependent born after valuation date.");
     }
 
-    p.schema = formulas != nullptr ? formulas->participant_schema(object) : build_shared_participant_schema(object);
-    p.benefits = read_request_benefits(object, p.schema, formulas);
+    p.schema = formulas != nullptr ? formulas->participant_schema(object, members.find(p_formula_schema))
+                                   : build_shared_participant_schema(object);
+    p.benefits = read_request_benefit_list(members.at(p_benefits), p.schema, formulas);
     for (const benefit_definition& b : p.benefits) {
         if (b.recipient == "Dependent") {
             if (!p.dependent_birth_date) throw std::invalid_argument("Dependent date of birth required by " + b.id);
@@ -104,30 +107,31 @@ participant read_participant(const json& object, const valuation_basis& basis, f
 
 void set_formula_inputs(formula_context& context, const participant& member, const json& object,
                         const participant_grid& grid) {
-    recycle_values(context);
     context.found.clear();
-    const auto slot = [&context](std::string_view identity) -> formula::value& {
-        return value_slot(context.values, &context.spare, identity);
-    };
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };
-    slot(field_id::ee_dob) = date_value(member.birth_date);
-    slot(field_id::ee_doh) = date_value(member.hire_date);
-    slot(field_id::ee_salary) = formula::make_double_value(member.annual_salary);
-    slot(field_id::ee_service) = formula::make_double_value(grid.service.at(0));
-    if (member.spouse_birth_date) slot(field_id::ee_spouse_dob) = date_value(*member.spouse_birth_date);
-    if (member.dependent_birth_date) slot(field_id::ee_dependent_dob) = date_value(*member.dependent_birth_date);
+    // The member's own fields, in the order of their names.
+    std::array<named_value, 6> own;
+    std::size_t count = 0;
+    if (member.dependent_birth_date) own[count++] = {field_id::ee_dependent_dob, date_value(*member.dependent_birth_date)};
+    own[count++] = {field_id::ee_dob, date_value(member.birth_date)};
+    own[count++] = {field_id::ee_doh, date_value(member.hire_date)};
+    own[count++] = {field_id::ee_salary, formula::make_double_value(member.annual_salary)};
+    own[count++] = {field_id::ee_service, formula::make_double_value(grid.service.at(0))};
+    if (member.spouse_birth_date) own[count++] = {field_id::ee_spouse_dob, date_value(*member.spouse_birth_date)};
+    set_only_values(context, std::span(own.data(), count));
 
-    const auto supplied = object.find("formulaValues");
-    if (supplied != object.end() && supplied->is_object()) {
+    const json* supplied = object.is_object() ? find_member(object, "formulaValues") : nullptr;
+    if (supplied != nullptr && supplied->is_object()) {
         for (const formula::field_definition& field : member.schema->fields) {
-            if (!supplied->contains(field.identity)) continue;
+            const json* given = find_member(*supplied, field.identity);
+            if (given == nullptr) continue;
             if (starts_with(field.identity, "ee.") || starts_with(field.identity, "current.")) {
                 throw std::invalid_argument("Built-in formula fields cannot be overridden.");
             }
-            const std::string& text = require_text_member(*supplied, field.identity);
-            slot(field.identity) = formula::parse_typed_value(field.type, text);
+            const std::string& text = require_text_value(*given, field.identity);
+            value_slot(context.values, &context.spare, field.identity) = formula::parse_typed_value(field.type, text);
         }
     }
     context.table_fallback_count = 0;

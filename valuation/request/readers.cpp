@@ -87,22 +87,31 @@ std::vector<double> read_number_array(const json& object, std::string_view name,
 }
 
 double read_number_or(const json& value, std::string_view name, double fallback) {
-    if (!value.is_object() || !value.contains(name)) return fallback;
-    return read_finite_number(value, name);
+    const json* member = value.is_object() ? find_member(value, name) : nullptr;
+    return member != nullptr ? read_finite_value(*member, name) : fallback;
 }
 
 std::string read_enum_text(const json& value, std::string_view name, std::span<const std::string_view> allowed,
                            std::string_view fallback) {
-    std::string text =
-        value.is_object() && value.contains(name) ? require_text_member(value, name) : std::string(fallback);
+    const json* member = value.is_object() ? find_member(value, name) : nullptr;
+    const std::string_view text = member != nullptr ? std::string_view(require_text_value(*member, name)) : fallback;
     require_allowed_text(text, name, allowed);
-    return text;
+    return std::string(text);
 }
 
 void require_allowed_text(std::string_view text, std::string_view name, std::span<const std::string_view> allowed) {
-    if (!is_allowed(text, allowed)) {
-        throw std::invalid_argument("Unsupported " + std::string(name) + ": " + echo_text(text));
+    if (!is_allowed(text, allowed)) throw_unsupported_text(text, name);
+}
+
+void throw_unsupported_text(std::string_view text, std::string_view name) {
+    throw std::invalid_argument("Unsupported " + std::string(name) + ": " + echo_text(text));
+}
+
+const json* find_member(const json& object, std::string_view name) {
+    for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {
+        if (key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0) return &value;
     }
+    return nullptr;
 }
 
 void finite_guard(const json& value) {

@@ -1,13 +1,17 @@
 #include "valuation/projection/formula_evaluation.h"
 
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/valuation/projection_fixture.h"
 #include "valuation/formula/compile.h"
 #include "valuation/projection/participant_schema.h"
+#include "valuation/projection/project.h"
 
 namespace zv = zrval::projection;
 namespace zf = zrval::formula;
@@ -108,6 +112,80 @@ TEST(FormulaEvaluation, BudgetIsCheckedAfterTheEvaluation) {
     // Failures of the formula itself pass through unchanged.
     zv::formula_context missing;
     EXPECT_THROW(zv::evaluate_counted(missing, code), zf::Failure);
+}
+
+
+TEST(FormulaEvaluation, EachMemberSeesOnlyItsOwnInputs) {
+    // One context serves the members in turn, its entries recycled between
+    // them: each member's values hold its own fields and nothing left over
+    // from the member before (a missing date must read as missing).
+    const zv::participant_grid grid = projection_test::make_grid(12);
+    const zv::civil_date spouse{1970, 3, 1};
+    const zv::civil_date dependent{2010, 5, 9};
+    const struct {
+        std::optional<zv::civil_date> spouse_birth;
+        std::optional<zv::civil_date> dependent_birth;
+        std::vector<std::string> keys;
+    } members[] = {
+        {spouse, dependent, {"ee.dependentdob", "ee.dob", "ee.doh", "ee.salary", "ee.service", "ee.spousedob"}},
+        {std::nullopt, std::nullopt, {"ee.dob", "ee.doh", "ee.salary", "ee.service"}},
+        {std::nullopt, dependent, {"ee.dependentdob", "ee.dob", "ee.doh", "ee.salary", "ee.service"}},
+        {spouse, std::nullopt, {"ee.dob", "ee.doh", "ee.salary", "ee.service", "ee.spousedob"}},
+    };
+    zv::formula_context context;
+    zv::participant member;
+    member.schema = zv::build_shared_participant_schema(json::object());
+    member.birth_date = {1965, 1, 1};
+    member.hire_date = {1990, 7, 1};
+    for (const auto& m : members) {
+        member.annual_salary += 1000.0;
+        member.spouse_birth_date = m.spouse_birth;
+        member.dependent_birth_date = m.dependent_birth;
+        context.values["current.age"] = zf::make_double_value(40.0); // the last member's scenario
+        zv::set_formula_inputs(context, member, json::object(), grid);
+
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : context.values) keys.push_back(key);
+        EXPECT_EQ(keys, m.keys);
+        EXPECT_EQ(context.values.at("ee.salary").number, member.annual_salary);
+        EXPECT_EQ(context.values.at("ee.dob").integer, zv::days_from_civil(member.birth_date));
+        EXPECT_EQ(context.values.at("ee.service").number, grid.service.at(0));
+        if (m.spouse_birth) EXPECT_EQ(context.values.at("ee.spousedob").integer, zv::days_from_civil(spouse));
+        if (m.dependent_birth)
+            EXPECT_EQ(context.values.at("ee.dependentdob").integer, zv::days_from_civil(dependent));
+    }
+}
+
+TEST(FormulaEvaluation, OnlyTheGivenValuesAreLeft) {
+    // Successive members on one context: an entry held before keeps its
+    // place and takes the new value, others go, missing ones are made.
+    const struct {
+        std::vector<std::string_view> identities;
+        const char* extra; // an entry the member before left behind
+    } steps[] = {
+        {{"b", "d"}, nullptr}, {{"a", "b", "c", "d"}, "current.x"}, {{"c"}, "e"}, {{}, "z"}, {{"a", "e"}, nullptr},
+    };
+    zv::formula_context context;
+    std::int64_t round = 0;
+    for (const auto& step : steps) {
+        ++round;
+        if (step.extra != nullptr) context.values[step.extra] = zf::make_integer_value(-1);
+        std::map<std::string, const zf::value*, std::less<>> before;
+        for (const auto& [key, value] : context.values) before[key] = &value;
+        std::vector<zv::named_value> fields;
+        for (std::string_view identity : step.identities)
+            fields.push_back({identity, zf::make_integer_value(round * 100 + identity[0])});
+
+        zv::set_only_values(context, fields);
+        ASSERT_EQ(context.values.size(), fields.size());
+        for (const zv::named_value& field : fields) {
+            const auto entry = context.values.find(field.identity);
+            ASSERT_NE(entry, context.values.end()) << field.identity;
+            EXPECT_EQ(entry->second.integer, field.value.integer);
+            const auto held = before.find(field.identity);
+            if (held != before.end()) EXPECT_EQ(&entry->second, held->second) << field.identity;
+        }
+    }
 }
 
 } // namespace

@@ -19,7 +19,53 @@ enum place : std::size_t { p_id, p_count, p_kind, p_long };
 constexpr zv::member_names kNames(std::array<std::string_view, 4>{"id", "count", "kind", "abcdefgh1ijklmnop"});
 
 static_assert(zv::member_mark("abcdefgh1ijklmnop") == zv::member_mark("abcdefgh2ijklmnop"));
+static_assert(!zv::member_mark("abcdefgh1ijklmnop").holds_whole_name());
 static_assert(zv::member_mark("count") != zv::member_mark("kinds"));
+
+TEST(MemberTable, MarkOfARequestNameIsTheMarkOfTheSameAllowedName) {
+    // Allowed names are marked at compile time, request names at run time,
+    // by different code: every length must come out the same.
+    static constexpr zv::member_names kLengths(std::array<std::string_view, 19>{
+        "", "a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij",
+        "abcdefghijk", "abcdefghijkl", "abcdefghijklm", "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
+        "abcdefghijklmnopq", "\xff\x80z\x01"});
+    for (std::size_t i = 0; i < kLengths.names.size(); ++i) {
+        const std::string held(kLengths.names[i]); // as a parsed request holds it
+        EXPECT_EQ(zv::member_mark(held), kLengths.marks[i]) << held;
+    }
+}
+
+TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
+    // Every byte of a name of at most 16 bytes lies in its first or last
+    // eight, so changing any one byte, or the length alone, changes the mark.
+    for (const std::string name : {"abcdefghijklmnop", "abcdefghijk", "abcdefgh", "abc"}) {
+        const zv::member_mark mark(name);
+        ASSERT_TRUE(mark.holds_whole_name());
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            std::string other = name;
+            other[i] = '\xe9';
+            EXPECT_NE(zv::member_mark(other), mark) << name << " at " << i;
+        }
+        EXPECT_NE(zv::member_mark(name + '\0'), mark) << name;
+        EXPECT_NE(zv::member_mark(name.substr(0, name.size() - 1)), mark) << name;
+    }
+}
+
+TEST(MemberTable, SameNameAsTextEquality) {
+    const struct {
+        const char* a;
+        const char* b;
+    } pairs[] = {{"", ""},          {"Member", "Member"}, {"Member", "Membes"}, {"Member", "Members"},
+                 {"InPayment", "InPaymenT"}, {"LastSurvivor", "LastSurvivor"}, {"abcdefgh1ijklmnop", "abcdefgh2ijklmnop"},
+                 {"abcdefgh1ijklmnop", "abcdefgh1ijklmnop"}, {"\xc3\xa9", "\xc3\xa8"},
+                 // longer names differ where neither the first nor the last eight bytes reach
+                 {"abcdefgh12345678Xijklmnop", "abcdefgh12345678Yijklmnop"},
+                 {"abcdefghX2345678ijklmnop", "abcdefghY2345678ijklmnop"},
+                 {"abcdefgh12345678ijklmnop", "abcdefgh12345678ijklmnop"}};
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(zv::same_name(a, b), std::string_view(a) == std::string_view(b)) << a << " / " << b;
+    }
+}
 
 TEST(MemberTable, FailsAndReadsAsTheObjectReaders) {
     // Each object read both ways: through the table and through the
@@ -29,6 +75,9 @@ TEST(MemberTable, FailsAndReadsAsTheObjectReaders) {
         R"({"kind":"Annual","count":3,"id":"A"})",           // out of order
         R"({"id":"A","count":3,"abcdefgh2ijklmnop":1})",     // a lookalike of an allowed name
         R"({"id":"A","Count":3})",                           // names are compared exactly
+        R"({"id":"A","coune":3})",                           // a short lookalike
+        R"({"id":"A","count\u0000":3})",                     // a longer one
+        R"({"id":"A","count":3,"kind":"Annu\u00e9"})",       // a word beyond ASCII
         R"({"id":"A","extra":1,"other":2})",                 // the first unknown name is reported
         R"({"count":3,"kind":"Annual"})",                    // missing: the library's error
         R"({"id":7,"count":3,"kind":"Annual"})",
@@ -47,7 +96,8 @@ TEST(MemberTable, FailsAndReadsAsTheObjectReaders) {
             const zv::member_table members(object, kNames);
             std::string read = members.text(p_id);
             read += ' ' + std::to_string(members.int_in_range(p_count, 1, 12));
-            read += ' ' + members.enum_text(p_kind, {"Annual", "Monthly"}, "Monthly");
+            read += ' ';
+            read += members.enum_text(p_kind, {"Annual", "Monthly"}, "Monthly");
             if (members.contains(p_long)) read += ' ' + std::to_string(members.number(p_long));
             return read;
         };
