@@ -74,14 +74,14 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
 // they read are the ones it would have read, and the run then fails.
 void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
                          const participant_result& r, std::size_t h) {
-    // Month j's steps; returns 0 when its figures and sums are finite, else
-    // NaN (x * 0.0 is NaN for an infinite or NaN x).
+    // Month j's steps; returns 0 when its sums are finite, else NaN (x * 0.0
+    // is NaN for an infinite or NaN x). The sums are finite before the steps
+    // (the run fails as soon as one is not), so a figure that is not finite
+    // leaves its sum not finite too: the sums alone tell.
     const auto month = [&](std::size_t j) {
-        const double e = r.expected_payments[j];
-        const double v = r.present_values[j].sum;
-        compensated_step(expected[j], e);
-        compensated_step(present[j], v);
-        return (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+        compensated_step(expected[j], r.expected_payments[j]);
+        compensated_step(present[j], r.present_values[j].sum);
+        return expected[j].sum * 0.0 + present[j].sum * 0.0;
     };
     // Two probes, even and odd months, so that neither month waits on the
     // other's addition.
@@ -105,14 +105,20 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
 // The request's monthly rows: as JSON rows, or, when the rows go straight
 // to the text, as a binary stand-in with the numbers kept in `rows` (a JSON
 // row costs a few allocations a month, on every request).
-json monthly_totals(const valuation_basis& basis, const std::vector<compensated_sum>& expected,
-                    const std::vector<compensated_sum>& present, monthly_rows* rows) {
+json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>& series_dates,
+                    const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
+                    monthly_rows* rows) {
     const std::size_t h = expected.size();
+    // The request's dates where it has them (it has none when they fail).
+    const auto iso_date = [&](std::size_t j) {
+        return format_iso_date(j < series_dates.size() ? series_dates[j]
+                                                       : add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
+    };
     if (rows != nullptr) {
         rows->dates.reserve(rows->dates.size() + h);
         rows->totals.reserve(rows->totals.size() + 2 * h);
         for (std::size_t j = 0; j < h; ++j) {
-            rows->dates.push_back(format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+            rows->dates.push_back(iso_date(j));
             rows->totals.push_back(expected[j].sum);
             rows->totals.push_back(present[j].sum);
         }
@@ -124,7 +130,7 @@ json monthly_totals(const valuation_basis& basis, const std::vector<compensated_
         json row;
         json::object_t& members = start_row(row, 4);
         members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+        members.emplace_back("date", iso_date(j));
         members.emplace_back("expectedPayment", expected[j].sum);
         members.emplace_back("presentValue", present[j].sum);
         monthly.push_back(std::move(row));
@@ -215,7 +221,7 @@ json run_project(const json& request, monthly_rows* rows) {
         throw std::invalid_argument("Trace participant not found.");
     }
 
-    json monthly = monthly_totals(basis, expected, present, rows);
+    json monthly = monthly_totals(basis, series.dates, expected, present, rows);
     json annual = json::array();
     for (std::size_t s = 0; s < h; s += 12) {
         compensated_sum year;
