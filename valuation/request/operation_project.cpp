@@ -2,6 +2,7 @@
 // the participants' figures in participant-ID order, so that every digit of
 // the result is independent of the order in which the request lists them.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,14 +75,17 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
 // they read are the ones it would have read, and the run then fails.
 void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
                          const participant_result& r, std::size_t h) {
-    // Month j's steps; returns 0 when its sums are finite, else NaN (x * 0.0
-    // is NaN for an infinite or NaN x). The sums are finite before the steps
-    // (the run fails as soon as one is not), so a figure that is not finite
-    // leaves its sum not finite too: the sums alone tell.
+    // Month j's steps; returns the sum of the two new compensations. The
+    // sums are finite before the steps (the run fails as soon as one is
+    // not), so a figure that is not finite leaves its sum not finite, and a
+    // sum that is not finite leaves its compensation (t - s) - y not finite.
+    // Finite compensations are rounding errors, far too small for the
+    // probes' sums to overflow; should one ever be thought to, the checks
+    // below merely run and find nothing.
     const auto month = [&](std::size_t j) {
         compensated_step(expected[j], r.expected_payments[j]);
         compensated_step(present[j], r.present_values[j].sum);
-        return expected[j].sum * 0.0 + present[j].sum * 0.0;
+        return expected[j].compensation + present[j].compensation;
     };
     // Two probes, even and odd months, so that neither month waits on the
     // other's addition.
@@ -93,7 +97,7 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
         odd += month(j + 1);
     }
     if (j < h) even += month(j);
-    if (even + odd == 0.0) return;
+    if (std::isfinite(even + odd)) return;
     for (j = 0; j < h; ++j) {
         require_finite(r.expected_payments[j], "Summand");
         require_finite(expected[j].sum, "Sum");
