@@ -110,7 +110,20 @@ TEST(ProjectOperation, FailureTexts) {
         p["benefits"][0]["amount"] = 1.5e308;
     }
 
+    // The second member's trend is out of range, the first's not: the
+    // request keeps factors for the first rate only, so the second is still
+    // checked, before the benefit's stop age is read.
+    const auto trends = [](double first, double second) {
+        json request = project_test::request({project_test::retiree("A"), project_test::retiree("B")});
+        request["participants"][0]["benefits"][0]["annualTrend"] = first;
+        request["participants"][1]["benefits"][0]["annualTrend"] = second;
+        request["participants"][1]["benefits"][0]["stopAge"] = "x";
+        return request;
+    };
+
     const std::vector<Case> cases = {
+        {"later trend below range", trends(0.03, -1.0), "Participant B: Annual rate must be in (-1,100]."},
+        {"later trend above range", trends(-0.5, 100.5), "Participant B: Annual rate must be in (-1,100]."},
         {"numeric ids", numeric_ids, "id must be text."},
         {"repeated id", project_test::request({project_test::retiree("A"), project_test::retiree("A")}),
          "Participant IDs must be nonempty and unique."},
