@@ -84,8 +84,9 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
     // below merely run and find nothing.
     const auto month = [&](std::size_t j) {
         compensated_step(expected[j], r.expected_payments[j]);
+        const double expected_compensation = expected[j].compensation; // before a store that may alias it
         compensated_step(present[j], r.present_values[j].sum);
-        return expected[j].compensation + present[j].compensation;
+        return expected_compensation + present[j].compensation;
     };
     // Two probes, even and odd months, so that neither month waits on the
     // other's addition.
