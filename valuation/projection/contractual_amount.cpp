@@ -51,14 +51,22 @@ double medical_component(const contractual_amount_context& context, std::int32_t
     return cost.total_employer_cost;
 }
 
+// compound_annual_rate(annual_trend, t / 12) in its two steps.
+double compound_trend(contractual_amount_context& context, std::int32_t t) {
+    if (!context.trend_log_known) {
+        context.trend_log = annual_rate_log(context.annual_trend);
+        context.trend_log_known = true;
+    }
+    return compound_from_rate_log(context.trend_log, t / 12.0);
+}
+
 // The same factor as compound_annual_rate gives, kept per month for the
 // benefit's later cohorts.
 double trend_factor(contractual_amount_context& context, std::int32_t t) {
     std::vector<double>* cache = context.trend_factors;
-    if (cache == nullptr || t < 0 || static_cast<std::size_t>(t) >= cache->size())
-        return compound_annual_rate(context.annual_trend, t / 12.0);
+    if (cache == nullptr || t < 0 || static_cast<std::size_t>(t) >= cache->size()) return compound_trend(context, t);
     double& slot = (*cache)[static_cast<std::size_t>(t)];
-    if (slot == 0.0) slot = compound_annual_rate(context.annual_trend, t / 12.0);
+    if (slot == 0.0) slot = compound_trend(context, t);
     return slot;
 }
 

@@ -60,6 +60,10 @@ struct contractual_amount_context {
     // amount: -1 not yet known, else 0 or 1.
     int at_exit = -1;        // "formulaTiming" is "AtExit"
     int reads_exit = -1;     // the formula reads a field of the exit cohort
+    // log1p of annual_trend, taken (and the rate checked) at the first
+    // trend factor computed: each month's is then one exp.
+    bool trend_log_known = false;
+    double trend_log = 0.0;
 };
 
 // The benefit's amount for a payment in month t (before it is turned into an

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -157,23 +158,47 @@ bool request_series::shares_formula_amounts(const benefit_definition& benefit) {
     return amounts.reads_month_only(*benefit.formula);
 }
 
+namespace {
+
+// The dates add_months gives for months 0..horizon from `start`, each
+// stepped from the month before rather than converted from the start.
+// Stepping forward never meets add_months' other limit before its year
+// 9999 one, where this fails as well.
+void append_month_dates(std::vector<civil_date>& dates, const civil_date& start, std::int32_t horizon) {
+    check_gregorian_date(start);
+    dates.reserve(dates.size() + static_cast<std::size_t>(std::max(horizon, -1) + 1));
+    civil_date month{start.year, start.month, 1};
+    for (std::int32_t j = 0; j <= horizon; ++j) {
+        if (j > 0 && ++month.month > 12) {
+            month.month = 1;
+            ++month.year;
+        }
+        if (month.year > 9999) throw std::invalid_argument("Date arithmetic out of range.");
+        const std::int32_t length = days_in_month(month.year, month.month);
+        dates.push_back({month.year, month.month, start.day < length ? start.day : length});
+    }
+}
+
+} // namespace
+
 request_series build_request_series(const valuation_basis& basis) {
     const std::int32_t horizon = basis.horizon_months;
     request_series series;
     // A series that cannot be computed is left empty: each participant's
     // grid then meets the failure itself and reports it as its own.
     try {
-        series.dates.reserve(static_cast<std::size_t>(horizon) + 1);
-        for (std::int32_t j = 0; j <= horizon; ++j) series.dates.push_back(add_months(basis.valuation_date, j));
+        append_month_dates(series.dates, basis.valuation_date, horizon);
     } catch (const std::exception&) {
         series.dates.clear();
         return series;
     }
     if (!basis.yield_curve.empty()) return series;
     try {
+        // compound_annual_rate's two steps, the rate's logarithm taken once.
+        const double rate_log = annual_rate_log(basis.discount_rate);
         series.discount_factor.reserve(series.dates.size());
         for (std::int32_t j = 0; j <= horizon; ++j)
-            series.discount_factor.push_back(1.0 / compound_annual_rate(basis.discount_rate, j / 12.0));
+            series.discount_factor.push_back(1.0 / compound_from_rate_log(rate_log, j / 12.0));
     } catch (const std::exception&) {
         series.discount_factor.clear();
     }

@@ -2,11 +2,13 @@
 // that triggers it, the liabilities of both funding methods, and the
 // participant's result object.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "valuation/projection/benefit_payments.h"
 #include "valuation/projection/contractual_amount.h"
@@ -240,7 +242,8 @@ struct participant_valuation {
                 trend = benefit.object().contains("annualTrend")
                             ? read_finite_number(benefit.object(), "annualTrend")
                             : 0.0;
-                compound_annual_rate(trend, 1.0);
+                // The request keeps factors only for rates that passed this check.
+                if (series == nullptr || !series->trend_factors.contains(trend)) compound_annual_rate(trend, 1.0);
                 stop_age = read_stop_age(benefit);
                 terms_read = true;
             }
@@ -498,7 +501,11 @@ void project_participant(participant_result& result, const json& object, const v
 
     const std::size_t h = static_cast<std::size_t>(basis.horizon_months);
     result.expected_payments.assign(h, 0.0);
-    result.present_values.assign(h, compensated_sum{});
+    // Cleared as bytes (all-zero bits are {0, 0}): a block at a time rather
+    // than a sum at a time.
+    static_assert(std::is_trivially_copyable_v<compensated_sum>);
+    result.present_values.resize(h);
+    std::memset(result.present_values.data(), 0, h * sizeof(compensated_sum));
     result.working_life_years = exits.working_life_years;
     result.totals = liability_totals{};
 

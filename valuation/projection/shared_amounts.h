@@ -6,6 +6,7 @@
 // gives the same bits, so a later participant reuses the amount (still
 // counted as an evaluation, with its fallbacks) instead of running the
 // program again. Each month keeps the values last found there.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -40,7 +41,8 @@ public:
               std::int64_t fallbacks) {
         if (e < 0) return;
         const std::size_t i = static_cast<std::size_t>(e);
-        if (i >= months_.size()) months_.resize(i + 1);
+        // Grown by doubling: the first member keeps its months one by one.
+        if (i >= months_.size()) months_.resize(std::max(i + 1, 2 * months_.size()));
         months_[i] = {true, date, std::bit_cast<std::uint64_t>(trend), std::bit_cast<std::uint64_t>(age), amount,
                       fallbacks};
     }

@@ -2,6 +2,7 @@
 // the participants' figures in participant-ID order, so that every digit of
 // the result is independent of the order in which the request lists them.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,14 +75,18 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
 // they read are the ones it would have read, and the run then fails.
 void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
                          const participant_result& r, std::size_t h) {
-    // Month j's steps; returns 0 when its figures and sums are finite, else
-    // NaN (x * 0.0 is NaN for an infinite or NaN x).
+    // Month j's steps; returns the sum of the two new compensations. The
+    // sums are finite before the steps (the run fails as soon as one is
+    // not), so a figure that is not finite leaves its sum not finite, and a
+    // sum that is not finite leaves its compensation (t - s) - y not finite.
+    // Finite compensations are rounding errors, far too small for the
+    // probes' sums to overflow; should one ever be thought to, the checks
+    // below merely run and find nothing.
     const auto month = [&](std::size_t j) {
-        const double e = r.expected_payments[j];
-        const double v = r.present_values[j].sum;
-        compensated_step(expected[j], e);
-        compensated_step(present[j], v);
-        return (e * 0.0 + expected[j].sum * 0.0) + (v * 0.0 + present[j].sum * 0.0);
+        compensated_step(expected[j], r.expected_payments[j]);
+        const double expected_compensation = expected[j].compensation; // before a store that may alias it
+        compensated_step(present[j], r.present_values[j].sum);
+        return expected_compensation + present[j].compensation;
     };
     // Two probes, even and odd months, so that neither month waits on the
     // other's addition.
@@ -93,7 +98,7 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
         odd += month(j + 1);
     }
     if (j < h) even += month(j);
-    if (even + odd == 0.0) return;
+    if (std::isfinite(even + odd)) return;
     for (j = 0; j < h; ++j) {
         require_finite(r.expected_payments[j], "Summand");
         require_finite(expected[j].sum, "Sum");
@@ -105,14 +110,35 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
 // The request's monthly rows: as JSON rows, or, when the rows go straight
 // to the text, as a binary stand-in with the numbers kept in `rows` (a JSON
 // row costs a few allocations a month, on every request).
-json monthly_totals(const valuation_basis& basis, const std::vector<compensated_sum>& expected,
-                    const std::vector<compensated_sum>& present, monthly_rows* rows) {
+json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>& series_dates,
+                    const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
+                    monthly_rows* rows) {
     const std::size_t h = expected.size();
+    // The request's dates where it has them (it has none when they fail),
+    // in month order: a date in the year of the one before takes that one's
+    // text with its month and day rewritten.
+    std::string text;
+    std::int32_t text_year = 0;
+    const auto iso_date = [&](std::size_t j) {
+        const civil_date date = j < series_dates.size()
+                                    ? series_dates[j]
+                                    : add_months(basis.valuation_date, static_cast<std::int32_t>(j));
+        if (text.empty() || date.year != text_year) {
+            text = format_iso_date(date);
+            text_year = date.year;
+            return text;
+        }
+        text[5] = static_cast<char>('0' + date.month / 10);
+        text[6] = static_cast<char>('0' + date.month % 10);
+        text[8] = static_cast<char>('0' + date.day / 10);
+        text[9] = static_cast<char>('0' + date.day % 10);
+        return text;
+    };
     if (rows != nullptr) {
         rows->dates.reserve(rows->dates.size() + h);
         rows->totals.reserve(rows->totals.size() + 2 * h);
         for (std::size_t j = 0; j < h; ++j) {
-            rows->dates.push_back(format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+            rows->dates.push_back(iso_date(j));
             rows->totals.push_back(expected[j].sum);
             rows->totals.push_back(present[j].sum);
         }
@@ -124,7 +150,7 @@ json monthly_totals(const valuation_basis& basis, const std::vector<compensated_
         json row;
         json::object_t& members = start_row(row, 4);
         members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(add_months(basis.valuation_date, static_cast<std::int32_t>(j))));
+        members.emplace_back("date", iso_date(j));
         members.emplace_back("expectedPayment", expected[j].sum);
         members.emplace_back("presentValue", present[j].sum);
         monthly.push_back(std::move(row));
@@ -215,7 +241,7 @@ json run_project(const json& request, monthly_rows* rows) {
         throw std::invalid_argument("Trace participant not found.");
     }
 
-    json monthly = monthly_totals(basis, expected, present, rows);
+    json monthly = monthly_totals(basis, series.dates, expected, present, rows);
     json annual = json::array();
     for (std::size_t s = 0; s < h; s += 12) {
         compensated_sum year;

@@ -141,3 +141,44 @@ TEST(MonthlyGrid, MemberAloneMatchesEachMonthAfresh) {
 }
 
 } // namespace
+
+// The request's dates and discount factors, worked out month by month,
+// against each month's own from the valuation date; a series whose dates
+// run past year 9999 is left empty.
+TEST(MonthlyGrid, RequestSeriesMatchesEachMonthFromTheValuationDate) {
+    const struct {
+        zv::civil_date start;
+        std::int32_t horizon;
+        double rate;
+    } cases[] = {
+        {{2026, 1, 1}, 240, 0.04},
+        {{2023, 1, 31}, 60, 0.03},  // clamped in every short month, February of a leap year too
+        {{1999, 12, 30}, 30, -0.02}, // the year rolls over at once; 2000 is a leap year
+        {{2099, 2, 28}, 24, 0.0},    // 2100 is not a leap year
+        {{9998, 11, 30}, 13, 0.05},  // the last month of year 9999 is the horizon's
+        {{9998, 11, 30}, 14, 0.05},  // one month past year 9999
+        {{2026, 1, 1}, 12, -1.5},    // no discount factors for a rate out of range
+    };
+    json request = project_test::request({project_test::retiree("R")}, 12);
+    for (const auto& c : cases) {
+        zv::valuation_basis basis = zv::read_basis(request);
+        basis.valuation_date = c.start;
+        basis.horizon_months = c.horizon;
+        basis.discount_rate = c.rate;
+        const zv::request_series series = zv::build_request_series(basis);
+        const std::string where = zv::format_iso_date(c.start) + " " + std::to_string(c.horizon);
+        std::vector<zv::civil_date> dates;
+        std::vector<double> discount;
+        try {
+            for (std::int32_t j = 0; j <= c.horizon; ++j) dates.push_back(zv::add_months(c.start, j));
+            for (std::int32_t j = 0; j <= c.horizon; ++j)
+                discount.push_back(1.0 / zv::compound_annual_rate(c.rate, j / 12.0));
+        } catch (const std::exception&) {
+            if (dates.size() != static_cast<std::size_t>(c.horizon) + 1) dates.clear();
+            discount.clear();
+        }
+        ASSERT_EQ(series.dates.size(), dates.size()) << where;
+        for (std::size_t j = 0; j < dates.size(); ++j) EXPECT_EQ(series.dates[j], dates[j]) << where << " " << j;
+        EXPECT_EQ(series.discount_factor, discount) << where;
+    }
+}

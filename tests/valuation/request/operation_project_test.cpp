@@ -110,7 +110,20 @@ TEST(ProjectOperation, FailureTexts) {
         p["benefits"][0]["amount"] = 1.5e308;
     }
 
+    // The second member's trend is out of range, the first's not: the
+    // request keeps factors for the first rate only, so the second is still
+    // checked, before the benefit's stop age is read.
+    const auto trends = [](double first, double second) {
+        json request = project_test::request({project_test::retiree("A"), project_test::retiree("B")});
+        request["participants"][0]["benefits"][0]["annualTrend"] = first;
+        request["participants"][1]["benefits"][0]["annualTrend"] = second;
+        request["participants"][1]["benefits"][0]["stopAge"] = "x";
+        return request;
+    };
+
     const std::vector<Case> cases = {
+        {"later trend below range", trends(0.03, -1.0), "Participant B: Annual rate must be in (-1,100]."},
+        {"later trend above range", trends(-0.5, 100.5), "Participant B: Annual rate must be in (-1,100]."},
         {"numeric ids", numeric_ids, "id must be text."},
         {"repeated id", project_test::request({project_test::retiree("A"), project_test::retiree("A")}),
          "Participant IDs must be nonempty and unique."},
@@ -307,3 +320,34 @@ TEST(OperationProject, MonthOnlyFormulasSharedAcrossParticipantsMatchEachAlone) 
 }
 
 } // namespace
+
+// Every month's date, in the request's rows and the participant's, written
+// as JSON and as text: each is the valuation date moved by the month, its
+// day clamped to the month's length.
+TEST(ProjectOperation, MonthlyDatesFollowTheValuationDate) {
+    const struct {
+        const char* valuation;
+        int horizon;
+    } cases[] = {
+        {"2023-11-30", 30}, // clamped in February of 2024 (29 days) and of 2025 (28)
+        {"2024-01-31", 14}, // every short month
+        {"1999-12-31", 3},  // the year rolls over at the first step
+    };
+    for (const auto& c : cases) {
+        json request = project_test::request({project_test::retiree("A")}, c.horizon);
+        request["basis"]["valuationDate"] = c.valuation;
+        request["basis"]["comparisonMonths"] = 2;
+        request["basis"]["normalCostMonths"] = 2;
+        const json direct = zv::run_project(request);
+        const json text = json::parse(zv::evaluate_json(request.dump())).at("result");
+        const zv::civil_date start = zv::parse_iso_date(c.valuation);
+        for (int j = 0; j < c.horizon; ++j) {
+            const std::string date = zv::format_iso_date(zv::add_months(start, j));
+            const std::string where = std::string(c.valuation) + " month " + std::to_string(j);
+            EXPECT_EQ(direct.at("monthly")[j].at("date"), date) << where;
+            EXPECT_EQ(text.at("monthly")[j].at("date"), date) << where;
+            EXPECT_EQ(direct.at("participants")[0].at("monthly")[j].at("date"), date) << where;
+            EXPECT_EQ(text.at("participants")[0].at("monthly")[j].at("date"), date) << where;
+        }
+    }
+}
