@@ -137,6 +137,8 @@ void finite_guard(const json& value) {
 namespace {
 
 constexpr std::size_t kDirectSearchNames = 32;
+// Room that a new set makes at once, so that most objects never grow it.
+constexpr std::size_t kUsualNames = 16;
 // Past this many bytes a set's buffer of long names is released on clearing
 // rather than kept for the next object.
 constexpr std::size_t kKeptNameBytes = 16384;
@@ -251,7 +253,7 @@ void parse_guard::check(int depth, json::parse_event_t event, std::string_view k
     check_depth(depth);
     switch (event) {
     case json::parse_event_t::object_start:
-        if (open_ == open_sets_.size()) open_sets_.emplace_back();
+        if (open_ == open_sets_.size()) open_sets_.emplace_back().names.reserve(kUsualNames);
         ++open_;
         break;
     case json::parse_event_t::key:

@@ -29,7 +29,12 @@ static_assert(std::is_base_of_v<member_vector, json::object_t>,
 // parser and only moved after.
 class request_builder {
 public:
-    explicit request_builder(json& root) : root_(root) {}
+    explicit request_builder(json& root) : root_(root) {
+        // Room for the nesting of a usual request, so that the parse of a
+        // small one does not spend its time growing these.
+        stack_.reserve(kUsualDepth);
+        member_buffers_.reserve(kUsualDepth);
+    }
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool v) { return place(json(v)); }
@@ -44,7 +49,7 @@ public:
     bool start_object(std::size_t) {
         guard_.check(depth(), json::parse_event_t::object_start, {});
         json* target = append(json(json::value_t::object));
-        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
+        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back().reserve(kUsualMembers);
         ++objects_open_;
         stack_.push_back({target, true});
         return true;
@@ -94,6 +99,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kUsualDepth = 8;
+    static constexpr std::size_t kUsualMembers = 16;
+
     struct open_container {
         json* value;
         bool is_object;
