@@ -151,16 +151,18 @@ inline bool parse_guard::name_set::holds(const held_name& held, const held_name&
            member_mark::same_middle(long_names.data() + held.offset, name.data(), name.size());
 }
 
-// Whether a name of the direct search is held already; adds its mark to the
-// filter.
-bool parse_guard::name_set::directly_holds(const held_name& mark, std::string_view name) {
-    const std::uint64_t bit = ((mark.head ^ (mark.tail * 0xC2B2AE3D27D4EB4Fu) ^ mark.size) * 0x9E3779B97F4A7C15u) >> 56;
+// Whether a name may be held already, as the filter of marks tells; marks
+// the filter for it.
+inline bool parse_guard::name_set::may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size) {
+    const std::uint64_t bit = ((head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ size) * 0x9E3779B97F4A7C15u) >> 56;
     std::uint64_t& word = filter[bit >> 6];
     const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
-    if ((word & flag) == 0) {
-        word |= flag;
-        return false;
-    }
+    const bool seen = (word & flag) != 0;
+    word |= flag;
+    return seen;
+}
+
+bool parse_guard::name_set::directly_holds(const held_name& mark, std::string_view name) const {
     for (const held_name& held : names) {
         if (holds(held, mark, name)) return true;
     }
@@ -188,7 +190,9 @@ bool parse_guard::name_set::insert(std::string_view name) {
     const member_mark mark_of_name(name);
     const held_name mark{mark_of_name.head, mark_of_name.tail, mark_of_name.size, long_names.size()};
     if (names.size() < kDirectSearchNames) {
-        if (directly_holds(mark, name)) return false;
+        if (may_hold(mark_of_name.head, mark_of_name.tail, mark_of_name.size) && directly_holds(mark, name)) {
+            return false;
+        }
     } else {
         if (slots.size() < 2 * (names.size() + 1)) {
             // Grow to keep the table at most half full, re-placing every name.

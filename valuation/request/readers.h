@@ -105,7 +105,8 @@ private:
         std::vector<std::uint64_t> slots;
         bool insert(std::string_view name);
         bool holds(const held_name& held, const held_name& mark, std::string_view name) const;
-        bool directly_holds(const held_name& mark, std::string_view name);
+        bool may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size);
+        bool directly_holds(const held_name& mark, std::string_view name) const;
         std::string_view long_name(const held_name& held) const;
         void clear();
     };

@@ -121,7 +121,7 @@ private:
         const open_container& container = stack_.back();
         if (container.is_object) {
             json& slot = member_buffers_[objects_open_ - 1].back().second;
-            slot = std::move(value);
+            slot.swap(value); // the slot held null, which the caller's temporary now ends
             return &slot;
         }
         auto& items = *container.value->get_ptr<json::array_t*>();
