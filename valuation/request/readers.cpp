@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "valuation/request/member_table.h"
 #include "valuation/request/request_builder.h"
 #include "valuation/request/request_lexer.h"
 
@@ -135,63 +137,100 @@ void finite_guard(const json& value) {
 namespace {
 
 constexpr std::size_t kDirectSearchNames = 32;
+// Room that a new set makes at once, so that most objects never grow it.
+constexpr std::size_t kUsualNames = 16;
+// Past this many bytes a set's buffer of long names is released on clearing
+// rather than kept for the next object.
+constexpr std::size_t kKeptNameBytes = 16384;
 
-std::size_t name_hash(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+} // namespace
+
+inline bool parse_guard::name_set::holds(const held_name& held, const held_name& mark, std::string_view name) const {
+    if (held.head != mark.head || held.tail != mark.tail || held.size != mark.size) return false;
+    return mark.size <= member_mark::whole_name_bytes ||
+           member_mark::same_middle(long_names.data() + held.offset, name.data(), name.size());
 }
 
-// A cheap stand-in for a name in the direct search: equal names have equal
-// marks, and two names that share one are compared in full.
-std::uint64_t name_mark(std::string_view name) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
-    if (name.size() > 8) std::memcpy(&tail, name.data() + name.size() - 8, 8);
-    return (head * 0x9E3779B97F4A7C15u) ^ tail ^ name.size();
+// Whether a name may be held already, as the filter of marks tells; marks
+// the filter for it.
+inline bool parse_guard::name_set::may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size) {
+    const std::uint64_t bit = ((head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ size) * 0x9E3779B97F4A7C15u) >> 56;
+    std::uint64_t& word = filter[bit >> 6];
+    const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
+    const bool seen = (word & flag) != 0;
+    word |= flag;
+    return seen;
+}
+
+bool parse_guard::name_set::directly_holds(const held_name& mark, std::string_view name) const {
+    for (const held_name& held : names) {
+        if (holds(held, mark, name)) return true;
+    }
+    return false;
+}
+
+std::string_view parse_guard::name_set::long_name(const held_name& held) const {
+    return std::string_view(long_names).substr(held.offset, held.size);
+}
+
+namespace {
+
+// The table's hash of a name: a mix of its mark when that gives the name in
+// full, else of all its bytes, so that long names sharing their ends do not
+// all meet in one slot.
+std::uint64_t table_hash(std::uint64_t head, std::uint64_t tail, std::size_t size, std::string_view long_name) {
+    if (size > member_mark::whole_name_bytes) return std::hash<std::string_view>{}(long_name) >> 32 << 32;
+    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15u) ^ ((tail + size) * 0xC2B2AE3D27D4EB4Fu);
+    return (mixed ^ (mixed >> 29)) >> 32 << 32;
 }
 
 } // namespace
 
-bool parse_guard::name_set::insert(std::string&& name) {
+bool parse_guard::name_set::insert(std::string_view name) {
+    const member_mark mark_of_name(name);
+    const held_name mark{mark_of_name.head, mark_of_name.tail, mark_of_name.size, long_names.size()};
     if (names.size() < kDirectSearchNames) {
-        const std::uint64_t mark = name_mark(name);
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            if (marks[i] == mark && names[i] == name) return false;
-        }
-        marks.push_back(mark);
-        names.push_back(std::move(name));
-        return true;
-    }
-    if (slots.size() < 2 * (names.size() + 1)) {
-        // Grow to keep the table at most half full, re-placing every name.
-        std::size_t size = slots.empty() ? 32 : slots.size() * 2;
-        while (size < 2 * (names.size() + 1)) size *= 2;
-        slots.assign(size, 0);
-        std::uint64_t index = 0;
-        for (const std::string& held : names) {
-            const std::uint64_t hash = name_hash(held) >> 32 << 32;
-            std::size_t at = (hash >> 32) & (size - 1);
-            while (slots[at] != 0) at = (at + 1) & (size - 1);
-            slots[at] = hash | ++index;
-        }
-    }
-    const std::size_t mask = slots.size() - 1;
-    const std::uint64_t hash = name_hash(name) >> 32 << 32;
-    std::size_t at = (hash >> 32) & mask;
-    for (; slots[at] != 0; at = (at + 1) & mask) {
-        if ((slots[at] & 0xFFFFFFFF00000000u) == hash && names[(slots[at] & 0xFFFFFFFFu) - 1] == name) {
+        if (may_hold(mark_of_name.head, mark_of_name.tail, mark_of_name.size) && directly_holds(mark, name)) {
             return false;
         }
+    } else {
+        if (slots.size() < 2 * (names.size() + 1)) {
+            // Grow to keep the table at most half full, re-placing every name.
+            std::size_t size = slots.empty() ? 32 : slots.size() * 2;
+            while (size < 2 * (names.size() + 1)) size *= 2;
+            slots.assign(size, 0);
+            for (std::uint64_t index = 0; index < names.size(); ++index) {
+                const held_name& held = names[index];
+                const std::uint64_t hash = table_hash(held.head, held.tail, held.size, long_name(held));
+                std::size_t at = (hash >> 32) & (size - 1);
+                while (slots[at] != 0) at = (at + 1) & (size - 1);
+                slots[at] = hash | (index + 1);
+            }
+        }
+        const std::size_t mask = slots.size() - 1;
+        const std::uint64_t hash = table_hash(mark.head, mark.tail, mark.size, name);
+        std::size_t at = (hash >> 32) & mask;
+        for (; slots[at] != 0; at = (at + 1) & mask) {
+            if ((slots[at] & 0xFFFFFFFF00000000u) == hash && holds(names[(slots[at] & 0xFFFFFFFFu) - 1], mark, name)) {
+                return false;
+            }
+        }
+        slots[at] = hash | (names.size() + 1);
     }
-    names.push_back(std::move(name));
-    slots[at] = hash | names.size();
+    names.push_back(mark);
+    if (name.size() > member_mark::whole_name_bytes) long_names.append(name);
     return true;
 }
 
 void parse_guard::name_set::clear() {
     names.clear();
-    marks.clear();
-    // A table grown by one large object is released rather than kept.
+    std::fill(std::begin(filter), std::end(filter), 0);
+    // Buffers grown by one large object are released rather than kept.
+    if (long_names.capacity() > kKeptNameBytes) {
+        long_names = std::string();
+    } else {
+        long_names.clear();
+    }
     if (slots.capacity() > 1024) {
         slots = std::vector<std::uint64_t>();
     } else {
@@ -203,26 +242,26 @@ void parse_guard::check_depth(int depth) const {
     if (depth > max_depth) throw std::invalid_argument("Input nesting exceeds 32 levels.");
 }
 
-void parse_guard::insert_key(std::string&& key) {
-    if (open_ > 0 && !open_sets_[open_ - 1].insert(std::move(key))) {
+void parse_guard::insert_key(std::string_view key) {
+    if (open_ > 0 && !open_sets_[open_ - 1].insert(key)) {
         throw std::invalid_argument("Duplicate JSON property.");
     }
 }
 
-void parse_guard::check_key(int depth, std::string&& key) {
+void parse_guard::check_key(int depth, std::string_view key) {
     check_depth(depth);
-    insert_key(std::move(key));
+    insert_key(key);
 }
 
 void parse_guard::check(int depth, json::parse_event_t event, std::string_view key) {
     check_depth(depth);
     switch (event) {
     case json::parse_event_t::object_start:
-        if (open_ == open_sets_.size()) open_sets_.emplace_back();
+        if (open_ == open_sets_.size()) open_sets_.emplace_back().names.reserve(kUsualNames);
         ++open_;
         break;
     case json::parse_event_t::key:
-        insert_key(std::string(key));
+        insert_key(key);
         break;
     case json::parse_event_t::object_end:
         if (open_ > 0) open_sets_[--open_].clear();

@@ -75,32 +75,44 @@ public:
     // reported; key is the member name for key events and ignored otherwise.
     void check(int depth, json::parse_event_t event, std::string_view key);
 
-    // The key event, taking the name over instead of copying it.
-    void check_key(int depth, std::string&& key);
+    // The key event alone, for a builder that reports the name as a view.
+    void check_key(int depth, std::string_view key);
 
     bool operator()(int depth, json::parse_event_t event, json& parsed);
 
-    // The names of the innermost open object in the order read, for a
-    // builder that moves them into the object before closing it.
-    std::vector<std::string>& innermost_names() { return open_sets_[open_ - 1].names; }
-
 private:
-    // The member names of one open object. Small objects are searched
-    // directly, through a cheap mark of each name; from a few dozen names
-    // on, an open-addressing table keeps each test constant-time without a
-    // node per name. A slot holds the name's hash in its high half and its
-    // index + 1 in its low half (0 is empty). A set keeps its capacity when
-    // cleared, for the next object at its depth.
+    // The member names of one open object, each held as its mark (length,
+    // first and last eight bytes), which gives a name of up to 16 bytes in
+    // full; only the bytes of longer names are kept, end to end in one
+    // buffer, so that a name costs no allocation of its own. Small objects
+    // are searched directly, and only when a 256-bit filter of their marks
+    // says the name may be there: names are rarely repeated. From a few
+    // dozen names on, an open-addressing table keeps each test constant-time
+    // without a node per name. A slot holds the name's hash in its high half
+    // and its index + 1 in its low half (0 is empty). A set keeps its
+    // capacity when cleared, for the next object at its depth.
     struct name_set {
-        std::vector<std::string> names;
-        std::vector<std::uint64_t> marks;
+        // A name's mark as member_table.h works it out.
+        struct held_name {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::size_t size;
+            std::size_t offset; // into long_names, for a name over 16 bytes
+        };
+        std::string long_names;
+        std::vector<held_name> names;
+        std::uint64_t filter[4] = {};
         std::vector<std::uint64_t> slots;
-        bool insert(std::string&& name);
+        bool insert(std::string_view name);
+        bool holds(const held_name& held, const held_name& mark, std::string_view name) const;
+        bool may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size);
+        bool directly_holds(const held_name& mark, std::string_view name) const;
+        std::string_view long_name(const held_name& held) const;
         void clear();
     };
 
     void check_depth(int depth) const;
-    void insert_key(std::string&& key);
+    void insert_key(std::string_view key);
 
     // One set per open object; sets are kept for reuse when an object closes.
     std::vector<name_set> open_sets_;

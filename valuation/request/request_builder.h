@@ -4,6 +4,8 @@
 // two build the same tree from the same events.
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -19,14 +21,20 @@ static_assert(std::is_base_of_v<member_vector, json::object_t>,
               "the insertion-ordered object must be a vector of members");
 
 // Builds the request tree from the parser's events, running parse_guard on
-// each event before it is applied. The member values of an open object are
-// gathered in a buffer of their own (its names in the guard's name set) and
-// moved into the object, in order, when it closes: the object's own
-// insertion searches its keys linearly, and its vector would copy every
-// (constant) key each time it grows.
+// each event before it is applied. The members of an open object are
+// gathered, name and value, in a buffer of their own and moved into the
+// object, in order, when it closes: the object's own insertion searches its
+// keys linearly, and its vector would copy every (constant) key, and every
+// value, each time it grows. A member name is thus built once by the
+// parser and only moved after.
 class request_builder {
 public:
-    explicit request_builder(json& root) : root_(root) {}
+    explicit request_builder(json& root) : root_(root) {
+        // Room for the nesting of a usual request, so that the parse of a
+        // small one does not spend its time growing these.
+        stack_.reserve(kUsualDepth);
+        member_buffers_.reserve(kUsualDepth);
+    }
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool v) { return place(json(v)); }
@@ -34,32 +42,41 @@ public:
     bool number_unsigned(json::number_unsigned_t v) { return place(json(v)); }
     bool number_float(json::number_float_t v, const std::string&) { return place(json(v)); }
     bool string(std::string& v) { return place(json(std::move(v))); }
+    // A text read in place (no escapes), built once, in the value.
+    bool string_text(std::string_view v) { return place(json(v)); }
     bool binary(json::binary_t& v) { return place(json(std::move(v))); }
 
     bool start_object(std::size_t) {
         guard_.check(depth(), json::parse_event_t::object_start, {});
         json* target = append(json(json::value_t::object));
-        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back();
+        if (objects_open_ == member_buffers_.size()) member_buffers_.emplace_back().reserve(kUsualMembers);
         ++objects_open_;
         stack_.push_back({target, true});
         return true;
     }
 
+    // The guard refuses a repeated name; the value follows as the next
+    // event and takes the member's place.
     bool key(std::string& name) {
-        // The guard refuses a repeated name and keeps the name; the value
-        // follows as the next event.
-        guard_.check_key(depth(), std::move(name));
+        guard_.check_key(depth(), name);
+        member_buffers_[objects_open_ - 1].emplace_back(std::move(name), nullptr);
+        return true;
+    }
+    // A name read in place (no escapes), built once, in the member.
+    bool key_text(std::string_view name) {
+        guard_.check_key(depth(), name);
+        member_buffers_[objects_open_ - 1].emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                                                        std::forward_as_tuple());
         return true;
     }
 
     bool end_object() {
-        auto& values = member_buffers_[--objects_open_];
-        std::vector<std::string>& names = guard_.innermost_names();
+        auto& pending = member_buffers_[--objects_open_];
         auto& members = static_cast<member_vector&>(*stack_.back().value->get_ptr<json::object_t*>());
-        members.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) members.emplace_back(std::move(names[i]), std::move(values[i]));
+        members.reserve(pending.size());
+        for (auto& [name, value] : pending) members.emplace_back(std::move(name), std::move(value));
         guard_.check(depth() - 1, json::parse_event_t::object_end, {});
-        values.clear();
+        pending.clear();
         stack_.pop_back();
         return true;
     }
@@ -82,6 +99,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kUsualDepth = 8;
+    static constexpr std::size_t kUsualMembers = 16;
+
     struct open_container {
         json* value;
         bool is_object;
@@ -90,7 +110,7 @@ private:
     int depth() const { return static_cast<int>(stack_.size()); }
 
     // Puts a value where it belongs: the root, the end of the open array, or
-    // the open object's value buffer (matching the name read last). The
+    // the member of the open object's buffer whose name was read last. The
     // address stays valid while the value is open because its container
     // grows only after it closes.
     json* append(json&& value) {
@@ -100,9 +120,9 @@ private:
         }
         const open_container& container = stack_.back();
         if (container.is_object) {
-            auto& values = member_buffers_[objects_open_ - 1];
-            values.emplace_back(std::move(value));
-            return &values.back();
+            json& slot = member_buffers_[objects_open_ - 1].back().second;
+            slot.swap(value); // the slot held null, which the caller's temporary now ends
+            return &slot;
         }
         auto& items = *container.value->get_ptr<json::array_t*>();
         items.emplace_back(std::move(value));
@@ -118,8 +138,9 @@ private:
     json& root_;
     std::vector<open_container> stack_;
     // One buffer per open object, kept (with its capacity) for the next
-    // object at its depth.
-    std::vector<std::vector<json>> member_buffers_;
+    // object at its depth. Its names are not constant, so the buffer moves
+    // them, and the values, when it grows.
+    std::vector<std::vector<std::pair<std::string, json>>> member_buffers_;
     std::size_t objects_open_ = 0;
     parse_guard guard_;
 };

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "valuation/request/plain_text.h"
@@ -133,7 +134,7 @@ private:
     bool after_value(bool& done);
     bool member_name();
     bool scalar();
-    bool string_token(std::string& out);
+    bool plain_run(std::string_view& run);
     bool escaped_rest(std::string& out);
     bool escape(std::string& out);
     bool unicode_escape(std::string& out);
@@ -223,9 +224,16 @@ bool plain_lexer::after_value(bool& done) {
 bool plain_lexer::member_name() {
     skip_whitespace();
     if (!next_is('"')) return false;
-    std::string name;
-    if (!string_token(name)) return false;
-    builder_.key(name);
+    std::string_view run;
+    if (!plain_run(run)) return false;
+    if (*at_ == '"') {
+        ++at_;
+        builder_.key_text(run);
+    } else {
+        std::string name(run);
+        if (!escaped_rest(name)) return false;
+        builder_.key(name);
+    }
     skip_whitespace();
     if (!next_is(':')) return false;
     ++at_;
@@ -235,9 +243,14 @@ bool plain_lexer::member_name() {
 bool plain_lexer::scalar() {
     switch (*at_) {
     case '"': {
-        std::string text;
-        if (!string_token(text)) return false;
-        return builder_.string(text);
+        std::string_view run;
+        if (!plain_run(run)) return false;
+        if (*at_ == '"') {
+            ++at_;
+            return builder_.string_text(run);
+        }
+        std::string text(run);
+        return escaped_rest(text) && builder_.string(text);
     }
     case 't':
         return literal("true") && builder_.boolean(true);
@@ -250,16 +263,13 @@ bool plain_lexer::scalar() {
     }
 }
 
-bool plain_lexer::string_token(std::string& out) {
+// From a string's opening quote: the run of plain bytes that starts it,
+// leaving at_ on the closing quote or the first byte that is not plain.
+bool plain_lexer::plain_run(std::string_view& run) {
     const char* first = ++at_;
     at_ = plain_run_end(at_, end_);
-    if (at_ == end_) return false;
-    out.append(first, static_cast<std::size_t>(at_ - first));
-    if (*at_ == '"') {
-        ++at_;
-        return true;
-    }
-    return escaped_rest(out);
+    run = std::string_view(first, static_cast<std::size_t>(at_ - first));
+    return at_ != end_;
 }
 
 // The rest of a string from its first byte that is not plain.

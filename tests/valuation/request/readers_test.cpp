@@ -121,6 +121,99 @@ TEST(ParseGuard, WorksAsLibraryCallback) {
     EXPECT_EQ(json::parse(R"({"a":{"b":1},"b":[{"b":2}]})", zv::parse_guard{}).dump(), R"({"a":{"b":1},"b":[{"b":2}]})");
 }
 
+// The failure for a text, or "" when it parses, by each of the three paths
+// that run the guard: our lexer (with the library behind it), the library's
+// parser with our builder, and the library's own parse with the guard as
+// its callback. All three must agree.
+std::string guard_outcome(const std::string& text) {
+    const std::string ours = failure_of([&] { std::ignore = zv::parse_request(text); });
+    EXPECT_EQ(failure_of([&] { std::ignore = zv::parse_request_by_library(text); }), ours) << text;
+    EXPECT_EQ(failure_of([&] { std::ignore = json::parse(text, zv::parse_guard{}); }), ours) << text;
+    return ours;
+}
+
+std::string object_of(const std::vector<std::string>& names) {
+    std::string text = "{";
+    for (const std::string& name : names) text += (text.size() > 1 ? ",\"" : "\"") + name + "\":0";
+    return text + "}";
+}
+
+// Names of `count` members, each `size` bytes, that share their first and
+// last eight bytes and differ only in between (or, when short, anywhere).
+std::vector<std::string> names_sharing_ends(std::size_t count, std::size_t size) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name(size, 'n');
+        name[size / 2] = static_cast<char>('A' + i % 26);
+        name[size / 2 - 1] = static_cast<char>('A' + i / 26);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(ParseGuard, RefusesARepeatedNameOnlyWithinOneObject) {
+    const std::string duplicate = "Duplicate JSON property.";
+    std::vector<std::string> wide;
+    for (int i = 0; i < 40; ++i) wide.push_back("member" + std::to_string(i));
+    std::vector<std::string> wide_repeated = wide;
+    wide_repeated.push_back("member7");
+    std::vector<std::string> long_wide = names_sharing_ends(60, 24);
+    std::vector<std::string> long_wide_repeated = long_wide;
+    long_wide_repeated.push_back(long_wide[45]);
+    std::vector<std::string> long_repeated_early = names_sharing_ends(5, 24);
+    long_repeated_early.push_back(long_repeated_early[2]);
+    const struct {
+        std::string text;
+        std::string failure;
+    } cases[] = {
+        {R"({"a":1,"a":2})", duplicate},
+        {R"({"":1,"":2})", duplicate},
+        {R"({"":1,"\u0000":2})", ""},
+        {R"({"ab":1,"a\u0062":2})", duplicate},
+        {"{\"caf\xC3\xA9\":1,\"caf\\u00e9\":2}", duplicate},
+        {R"({"abcdefghijklmnop":1,"abcdefghijklmnop":2})", duplicate},
+        {R"({"abcdefghijklmnopq":1,"abcdefghijklmnopq":2})", duplicate},
+        {R"({"a":{"a":1},"b":{"a":1},"c":[{"a":1},{"a":2}]})", ""},
+        {R"({"a":{"b":1},"a":2})", duplicate},
+        {R"({"a":{"b":1,"b":2}})", duplicate},
+        // The name is refused before its value is read.
+        {R"({"a":1,"a":[1 2]})", duplicate},
+        {object_of(wide), ""},
+        {object_of(wide_repeated), duplicate},
+        {object_of(long_wide), ""},
+        {object_of(long_wide_repeated), duplicate},
+        {object_of(long_repeated_early), duplicate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        EXPECT_EQ(guard_outcome(c.text), c.failure);
+    }
+}
+
+// Names that differ in one byte are told apart at every length and place,
+// whether the set is searched directly or through its table.
+TEST(ParseGuard, TellsApartNamesThatDifferInOneByte) {
+    for (std::size_t size = 1; size <= 40; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string name(size, 'q');
+            std::string other = name;
+            other[at] = 'r';
+            SCOPED_TRACE(other);
+            std::vector<std::string> names(40);
+            for (std::size_t i = 0; i < names.size(); ++i) names[i] = "filler" + std::to_string(i);
+            for (const std::size_t place : {std::size_t{0}, std::size_t{38}}) {
+                names[place] = name;
+                names[place + 1] = other;
+                EXPECT_EQ(guard_outcome(object_of(names)), "");
+                names[place + 1] = name;
+                EXPECT_EQ(guard_outcome(object_of(names)), "Duplicate JSON property.");
+                names[place] = "filler" + std::to_string(place);
+                names[place + 1] = "filler" + std::to_string(place + 1);
+            }
+        }
+    }
+}
+
 TEST(ParseRequest, KeepsMemberOrderOfLargeObjects) {
     std::string text = "{";
     for (int i = 0; i < 3000; ++i) text += (i ? ",\"" : "\"") + std::to_string(2999 - i) + "\":" + std::to_string(i);
