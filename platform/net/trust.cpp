@@ -76,7 +76,13 @@ int FindInBundle(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* na
     X509_STORE* store = X509_LOOKUP_get_store(lookup);
     if (store == nullptr || !X509_STORE_lock(store)) return 0;
     X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type, name);
-    const int ok = held != nullptr && X509_OBJECT_set1_X509(found, X509_OBJECT_get0_X509(held));
+    X509* certificate = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
+    const int ok = certificate != nullptr && X509_OBJECT_set1_X509(found, certificate);
+    // The verification takes a reference of its own to what a lookup finds
+    // and never releases `found`: as with the library's own lookups, it
+    // holds the store's certificate without one, or every certificate found
+    // here would outlive its store.
+    if (ok) X509_free(certificate);
     X509_STORE_unlock(store);
     return ok;
 }
