@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "valuation/projection/participant_schema.h"
-#include "valuation/request/member_table.h"
+#include "valuation/request/member_mark.h"
 
 namespace zrval::projection {
 
@@ -106,21 +106,27 @@ formula::value& scenario_builder::slot(int index) {
     return *slots_[index];
 }
 
-void recycle_values(formula_context& context) {
-    scenario_values& values = context.values;
-    while (!values.empty()) context.spare.push_back(values.extract(values.begin()));
+namespace {
+
+// A spare entry made over into (identity, value): the key's storage is
+// reused as well. `spare` must not be empty.
+scenario_values::node_type reused_node(std::vector<scenario_values::node_type>& spare, std::string_view identity,
+                                       const formula::value& value) {
+    scenario_values::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key().assign(identity);
+    node.mapped() = value;
+    return node;
 }
+
+} // namespace
 
 formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,
                            std::string_view identity) {
     const auto found = values.find(identity);
     if (found != values.end()) return found->second;
     if (spare == nullptr || spare->empty()) return values.try_emplace(std::string(identity)).first->second;
-    scenario_values::node_type node = std::move(spare->back());
-    spare->pop_back();
-    node.key().assign(identity); // the key's storage is reused as well
-    node.mapped() = formula::value{};
-    return values.insert(std::move(node)).position->second;
+    return values.insert(reused_node(*spare, identity, formula::value{})).position->second;
 }
 
 namespace {
@@ -152,13 +158,9 @@ void set_only_values(formula_context& context, std::span<const named_value> fiel
         // Missing: it goes in just before `at`.
         if (context.spare.empty()) {
             values.emplace_hint(at, field.identity, field.value);
-            continue;
+        } else {
+            values.insert(at, reused_node(context.spare, field.identity, field.value));
         }
-        scenario_values::node_type node = std::move(context.spare.back());
-        context.spare.pop_back();
-        node.key().assign(field.identity);
-        node.mapped() = field.value;
-        values.insert(at, std::move(node));
     }
 }
 

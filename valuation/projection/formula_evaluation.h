@@ -48,9 +48,6 @@ struct formula_context {
     std::vector<std::pair<const formula::program*, std::uint32_t>> fields_read;
 };
 
-// Empties values into spare.
-void recycle_values(formula_context& context);
-
 // The entry of `identity` in values, made (value-initialised) from a spare
 // node when there is one.
 formula::value& value_slot(scenario_values& values, std::vector<scenario_values::node_type>* spare,

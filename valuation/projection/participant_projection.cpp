@@ -505,7 +505,7 @@ void project_participant(participant_result& result, const json& object, const v
     // than a sum at a time.
     static_assert(std::is_trivially_copyable_v<compensated_sum>);
     result.present_values.resize(h);
-    std::memset(result.present_values.data(), 0, h * sizeof(compensated_sum));
+    std::memset(static_cast<void*>(result.present_values.data()), 0, h * sizeof(compensated_sum));
     result.working_life_years = exits.working_life_years;
     result.totals = liability_totals{};
 

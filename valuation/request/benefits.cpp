@@ -125,12 +125,6 @@ std::vector<benefit_definition> read_benefits(const json& participant,
     return read_all(participant.at("benefits"), participant_schema, cache, false);
 }
 
-std::vector<benefit_definition> read_request_benefits(const json& participant,
-                                                      const std::shared_ptr<const formula::schema>& participant_schema,
-                                                      formula_cache* cache) {
-    return read_all(participant.at("benefits"), participant_schema, cache, true);
-}
-
 std::vector<benefit_definition> read_request_benefit_list(const json& benefits,
                                                           const std::shared_ptr<const formula::schema>& participant_schema,
                                                           formula_cache* cache) {

@@ -19,7 +19,7 @@ inline constexpr std::size_t max_benefits_per_participant = 30;
 
 struct benefit_definition {
     // The benefit object as the request holds it: a copy, or, when read by
-    // read_request_benefits, left empty for `request_object`, which points
+    // read_request_benefit_list, left empty for `request_object`, which points
     // into the request (which outlives the definition).
     json definition;
     const json* request_object = nullptr;
@@ -54,12 +54,9 @@ std::vector<benefit_definition> read_benefits(const json& participant,
                                               const std::shared_ptr<const formula::schema>& participant_schema,
                                               formula_cache* cache = nullptr);
 
-// The same, with each definition pointing into `participant` instead of
-// holding a copy: for a participant that outlives its definitions.
-std::vector<benefit_definition> read_request_benefits(const json& participant,
-                                                      const std::shared_ptr<const formula::schema>& participant_schema,
-                                                      formula_cache* cache);
-// The same from the participant's "benefits" member, already found.
+// The same from the participant's "benefits" member, already found, with
+// each definition pointing into it instead of holding a copy: for a
+// participant that outlives its definitions.
 std::vector<benefit_definition> read_request_benefit_list(const json& benefits,
                                                           const std::shared_ptr<const formula::schema>& participant_schema,
                                                           formula_cache* cache);

@@ -17,11 +17,6 @@ bool formula_cache::key_order::operator()(const program_key& a, const program_ke
     return a.source < b.source;
 }
 
-std::shared_ptr<const formula::schema> formula_cache::participant_schema(const json& participant) {
-    return participant_schema(participant,
-                              participant.is_object() ? find_member(participant, "formulaSchema") : nullptr);
-}
-
 std::shared_ptr<const formula::schema> formula_cache::participant_schema(const json& participant,
                                                                          const json* text) {
     if (text == nullptr) {

@@ -20,9 +20,8 @@ public:
     // The participant's schema (built-in fields and its "formulaSchema"),
     // one read-only copy for every participant with the same schema text.
     // Fails as build_participant_schema does; a failure is not kept.
-    std::shared_ptr<const formula::schema> participant_schema(const json& participant);
-    // The same with the participant's "formulaSchema" already found (null
-    // when absent).
+    // `schema_text` is the participant's "formulaSchema", already found
+    // (null when absent).
     std::shared_ptr<const formula::schema> participant_schema(const json& participant, const json* schema_text);
 
     // The formula compiled against the schema for the return type: the

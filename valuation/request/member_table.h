@@ -16,77 +16,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "valuation/request/member_mark.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
-
-// A name's length and its first and last eight bytes (little-endian words,
-// zero past the end of a shorter name). Equal names have equal marks, and a
-// name of at most 16 bytes is given in full by its mark: only longer names
-// that share a mark need comparing byte by byte.
-struct member_mark {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::size_t size = 0;
-
-    static constexpr std::size_t whole_name_bytes = 16;
-
-    constexpr explicit member_mark(std::string_view name) : size(name.size()) {
-        const std::size_t n = name.size();
-        if (std::is_constant_evaluated()) {
-            for (std::size_t i = 0; i < 8 && i < n; ++i) head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-            for (std::size_t i = 0; n > 8 && i < 8; ++i) {
-                tail |= std::uint64_t{static_cast<unsigned char>(name[n - 8 + i])} << (8 * i);
-            }
-        } else {
-            static_assert(std::endian::native == std::endian::little, "marks are read as little-endian words");
-            head = n >= 8 ? word_at(name.data()) : short_head(name.data(), n);
-            if (n > 8) tail = word_at(name.data() + n - 8);
-        }
-    }
-    constexpr bool operator==(const member_mark&) const = default;
-    // Whether the mark alone tells its name from every other name.
-    constexpr bool holds_whole_name() const { return size <= whole_name_bytes; }
-
-    // For two names of `n` bytes that share a mark: whether the bytes
-    // between their first and last eight agree, read a word at a time.
-    static bool same_middle(const char* a, const char* b, std::size_t n) {
-        for (std::size_t i = 8; i + 8 < n; i += 8) {
-            if (word_at(a + i) != word_at(b + i)) return false;
-        }
-        return true;
-    }
-
-private:
-    static std::uint64_t word_at(const char* bytes) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        return word;
-    }
-    // The bytes of a name shorter than eight, read in at most two loads
-    // (overlapping ones put the same byte in the same place) rather than
-    // through a copy of variable length.
-    static std::uint64_t short_head(const char* bytes, std::size_t n) {
-        if (n >= 4) {
-            std::uint32_t first;
-            std::uint32_t last;
-            std::memcpy(&first, bytes, 4);
-            std::memcpy(&last, bytes + n - 4, 4);
-            return first | (std::uint64_t{last} << (8 * (n - 4)));
-        }
-        if (n == 0) return 0;
-        const auto byte = [bytes](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i); };
-        return byte(0) | byte(n / 2) | byte(n - 1);
-    }
-};
-
-// Whether two texts (names, enum words) are equal, compared through their
-// marks and words instead of a call to compare their bytes.
-inline bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const member_mark mark(a);
-    return mark == member_mark(b) && (mark.holds_whole_name() || member_mark::same_middle(a.data(), b.data(), a.size()));
-}
 
 // The member names that one kind of request object allows, in the order in
 // which its readers refer to them, with their marks worked out at compile

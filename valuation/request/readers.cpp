@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "valuation/request/member_table.h"
 #include "valuation/request/request_builder.h"
 #include "valuation/request/request_lexer.h"
 
@@ -111,7 +110,7 @@ void throw_unsupported_text(std::string_view text, std::string_view name) {
 
 const json* find_member(const json& object, std::string_view name) {
     for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {
-        if (key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0) return &value;
+        if (key == name) return &value;
     }
     return nullptr;
 }
@@ -145,16 +144,15 @@ constexpr std::size_t kKeptNameBytes = 16384;
 
 } // namespace
 
-inline bool parse_guard::name_set::holds(const held_name& held, const held_name& mark, std::string_view name) const {
-    if (held.head != mark.head || held.tail != mark.tail || held.size != mark.size) return false;
-    return mark.size <= member_mark::whole_name_bytes ||
-           member_mark::same_middle(long_names.data() + held.offset, name.data(), name.size());
+inline bool parse_guard::name_set::holds(const held_name& held, const member_mark& mark, std::string_view name) const {
+    if (held.mark != mark) return false;
+    return mark.holds_whole_name() || member_mark::same_middle(long_names.data() + held.offset, name.data(), name.size());
 }
 
 // Whether a name may be held already, as the filter of marks tells; marks
 // the filter for it.
-inline bool parse_guard::name_set::may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size) {
-    const std::uint64_t bit = ((head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ size) * 0x9E3779B97F4A7C15u) >> 56;
+inline bool parse_guard::name_set::may_hold(const member_mark& mark) {
+    const std::uint64_t bit = ((mark.head ^ (mark.tail * 0xC2B2AE3D27D4EB4Fu) ^ mark.size) * 0x9E3779B97F4A7C15u) >> 56;
     std::uint64_t& word = filter[bit >> 6];
     const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
     const bool seen = (word & flag) != 0;
@@ -162,7 +160,7 @@ inline bool parse_guard::name_set::may_hold(std::uint64_t head, std::uint64_t ta
     return seen;
 }
 
-bool parse_guard::name_set::directly_holds(const held_name& mark, std::string_view name) const {
+bool parse_guard::name_set::directly_holds(const member_mark& mark, std::string_view name) const {
     for (const held_name& held : names) {
         if (holds(held, mark, name)) return true;
     }
@@ -170,7 +168,7 @@ bool parse_guard::name_set::directly_holds(const held_name& mark, std::string_vi
 }
 
 std::string_view parse_guard::name_set::long_name(const held_name& held) const {
-    return std::string_view(long_names).substr(held.offset, held.size);
+    return std::string_view(long_names).substr(held.offset, held.mark.size);
 }
 
 namespace {
@@ -178,21 +176,18 @@ namespace {
 // The table's hash of a name: a mix of its mark when that gives the name in
 // full, else of all its bytes, so that long names sharing their ends do not
 // all meet in one slot.
-std::uint64_t table_hash(std::uint64_t head, std::uint64_t tail, std::size_t size, std::string_view long_name) {
-    if (size > member_mark::whole_name_bytes) return std::hash<std::string_view>{}(long_name) >> 32 << 32;
-    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15u) ^ ((tail + size) * 0xC2B2AE3D27D4EB4Fu);
+std::uint64_t table_hash(const member_mark& mark, std::string_view long_name) {
+    if (!mark.holds_whole_name()) return std::hash<std::string_view>{}(long_name) >> 32 << 32;
+    const std::uint64_t mixed = (mark.head * 0x9E3779B97F4A7C15u) ^ ((mark.tail + mark.size) * 0xC2B2AE3D27D4EB4Fu);
     return (mixed ^ (mixed >> 29)) >> 32 << 32;
 }
 
 } // namespace
 
 bool parse_guard::name_set::insert(std::string_view name) {
-    const member_mark mark_of_name(name);
-    const held_name mark{mark_of_name.head, mark_of_name.tail, mark_of_name.size, long_names.size()};
+    const member_mark mark(name);
     if (names.size() < kDirectSearchNames) {
-        if (may_hold(mark_of_name.head, mark_of_name.tail, mark_of_name.size) && directly_holds(mark, name)) {
-            return false;
-        }
+        if (may_hold(mark) && directly_holds(mark, name)) return false;
     } else {
         if (slots.size() < 2 * (names.size() + 1)) {
             // Grow to keep the table at most half full, re-placing every name.
@@ -201,14 +196,14 @@ bool parse_guard::name_set::insert(std::string_view name) {
             slots.assign(size, 0);
             for (std::uint64_t index = 0; index < names.size(); ++index) {
                 const held_name& held = names[index];
-                const std::uint64_t hash = table_hash(held.head, held.tail, held.size, long_name(held));
+                const std::uint64_t hash = table_hash(held.mark, long_name(held));
                 std::size_t at = (hash >> 32) & (size - 1);
                 while (slots[at] != 0) at = (at + 1) & (size - 1);
                 slots[at] = hash | (index + 1);
             }
         }
         const std::size_t mask = slots.size() - 1;
-        const std::uint64_t hash = table_hash(mark.head, mark.tail, mark.size, name);
+        const std::uint64_t hash = table_hash(mark, name);
         std::size_t at = (hash >> 32) & mask;
         for (; slots[at] != 0; at = (at + 1) & mask) {
             if ((slots[at] & 0xFFFFFFFF00000000u) == hash && holds(names[(slots[at] & 0xFFFFFFFFu) - 1], mark, name)) {
@@ -217,8 +212,8 @@ bool parse_guard::name_set::insert(std::string_view name) {
         }
         slots[at] = hash | (names.size() + 1);
     }
-    names.push_back(mark);
-    if (name.size() > member_mark::whole_name_bytes) long_names.append(name);
+    names.push_back({mark, long_names.size()});
+    if (!mark.holds_whole_name()) long_names.append(name);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/kernels/guards.h" // echo_text, the bound on request text in a message
+#include "valuation/request/member_mark.h"
 
 namespace zrval::projection {
 
@@ -92,11 +93,8 @@ private:
     // and its index + 1 in its low half (0 is empty). A set keeps its
     // capacity when cleared, for the next object at its depth.
     struct name_set {
-        // A name's mark as member_table.h works it out.
         struct held_name {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::size_t size;
+            member_mark mark;
             std::size_t offset; // into long_names, for a name over 16 bytes
         };
         std::string long_names;
@@ -104,9 +102,9 @@ private:
         std::uint64_t filter[4] = {};
         std::vector<std::uint64_t> slots;
         bool insert(std::string_view name);
-        bool holds(const held_name& held, const held_name& mark, std::string_view name) const;
-        bool may_hold(std::uint64_t head, std::uint64_t tail, std::size_t size);
-        bool directly_holds(const held_name& mark, std::string_view name) const;
+        bool holds(const held_name& held, const member_mark& mark, std::string_view name) const;
+        bool may_hold(const member_mark& mark);
+        bool directly_holds(const member_mark& mark, std::string_view name) const;
         std::string_view long_name(const held_name& held) const;
         void clear();
     };

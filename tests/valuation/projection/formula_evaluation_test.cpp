@@ -150,9 +150,12 @@ TEST(FormulaEvaluation, EachMemberSeesOnlyItsOwnInputs) {
         EXPECT_EQ(context.values.at("ee.salary").number, member.annual_salary);
         EXPECT_EQ(context.values.at("ee.dob").integer, zv::days_from_civil(member.birth_date));
         EXPECT_EQ(context.values.at("ee.service").number, grid.service.at(0));
-        if (m.spouse_birth) EXPECT_EQ(context.values.at("ee.spousedob").integer, zv::days_from_civil(spouse));
-        if (m.dependent_birth)
+        if (m.spouse_birth) {
+            EXPECT_EQ(context.values.at("ee.spousedob").integer, zv::days_from_civil(spouse));
+        }
+        if (m.dependent_birth) {
             EXPECT_EQ(context.values.at("ee.dependentdob").integer, zv::days_from_civil(dependent));
+        }
     }
 }
 
@@ -183,7 +186,9 @@ TEST(FormulaEvaluation, OnlyTheGivenValuesAreLeft) {
             ASSERT_NE(entry, context.values.end()) << field.identity;
             EXPECT_EQ(entry->second.integer, field.value.integer);
             const auto held = before.find(field.identity);
-            if (held != before.end()) EXPECT_EQ(&entry->second, held->second) << field.identity;
+            if (held != before.end()) {
+                EXPECT_EQ(&entry->second, held->second) << field.identity;
+            }
         }
     }
 }
