@@ -15,7 +15,8 @@
 // The printed lines are compared word by word (runs of blanks are one). A
 // number on the page matches the printed number rounded to the digits the
 // page shows, so a page may round what qnhost prints; any other word must be
-// the same.
+// the same. The links of the function reference into the conventions page
+// must lead to one of its headings.
 #include <dlfcn.h>
 #include <stdio.h>
 
@@ -26,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +240,37 @@ TEST(DocsExamples, ValuationRequestsAnswerWhatThePagesShow) {
     }
     EXPECT_GT(requests, 0) << "no ```json valuation-request blocks found in docs/";
     dlclose(library);
+}
+
+// The anchor a Markdown viewer gives a heading: lower case, blanks as "-",
+// other punctuation dropped.
+std::string Anchor(const std::string& heading) {
+    std::string anchor;
+    for (char c : heading) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) anchor += static_cast<char>(std::tolower(u));
+        else if (c == ' ' || c == '-' || c == '_') anchor += c == ' ' ? '-' : c;
+        else if (u >= 0x80) anchor += c;
+    }
+    return anchor;
+}
+
+TEST(DocsLinks, EveryLinkIntoTheConventionsLeadsToAHeading) {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::set<std::string> anchors;
+    std::ifstream conventions(fs::path(source) / "docs" / "conventions.md");
+    for (std::string line; std::getline(conventions, line);)
+        if (line.rfind("## ", 0) == 0) anchors.insert(Anchor(line.substr(3)));
+    std::ifstream functions(fs::path(source) / "docs" / "functions.md");
+    std::stringstream text;
+    text << functions.rdbuf();
+    const std::string page = text.str();
+    const std::regex link(R"(\(conventions\.md#([^)]+)\))");
+    int links = 0;
+    for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m, ++links)
+        EXPECT_TRUE(anchors.count((*m)[1])) << "functions.md links to a section conventions.md lacks: " << (*m)[1];
+    EXPECT_GT(links, 0);
 }
 
 }  // namespace
