@@ -5,6 +5,7 @@
 #include "addin/app.h"
 #include "addin/function_row.h"
 #include "worksheet/docgen/argument_notes.h"
+#include "worksheet/docgen/convention_links.h"
 #include "worksheet/docgen/exhibit_reference.h"
 #include "worksheet/docgen/markdown.h"
 #include "worksheet/registration_order.h"
@@ -24,9 +25,10 @@ constexpr const char* kHeading =
     "changing a row, rebuild and run `build/worksheet/docgen/qn-docgen docs/functions.md`.\n"
     "The test `docs_functions_current` fails while this page differs from the rows.\n"
     "\n"
-    "The conventions these functions share (payment timing, cost-of-living increases,\n"
-    "deferral mortality, dates and ages, exhibits, created tables) are in\n"
-    "[conventions.md](conventions.md).\n"
+    "The conventions these functions share and that their values depend on (payment\n"
+    "timing, fractional ages, cost-of-living increases, interest rates, deferral mortality,\n"
+    "dates and ages, rounding, exhibits, created tables) are in [conventions.md](conventions.md);\n"
+    "each entry below links to the sections that bear on it.\n"
     "\n"
     "How to read an entry:\n"
     "\n"
@@ -108,6 +110,7 @@ void Function(std::ostringstream& out, const FunctionRow& row) {
     out << "\n### " << Cell(row.name) << "\n\n"
         << (row.description.empty() ? FallbackDescription(row.name) : Cell(row.description)) << "\n";
     if (const std::string flags = Flags(row); !flags.empty()) out << "\n*" << flags << ".*\n";
+    out << ConventionLinks(row);
     if (row.args.empty()) {
         out << "\nNo arguments.\n";
     } else {
