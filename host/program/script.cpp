@@ -1,60 +1,10 @@
 #include "host/program/script.h"
 
-#include <algorithm>
 #include <fstream>
 
 #include "host/range_view.h"
-#include "platform/excel/xltext.h"
 
 namespace qn::host {
-
-namespace {
-
-// A cell as a sheet shows it: texts without quotes, line breaks as blanks,
-// an empty cell as nothing.
-std::string CellText(const Value& v) {
-    if (v.kind == Value::Kind::Nil) return "";
-    if (v.kind != Value::Kind::Str) return v.ToText();
-    std::string text = qn::excel::Utf16ToUtf8(v.str);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
-// Columns on screen: UTF-8 continuation bytes take none.
-std::size_t Width(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The range's cells, one line per row, each column as wide as its widest cell.
-void PrintRange(const Value& shown, std::FILE* out) {
-    std::vector<std::string> texts;
-    std::vector<std::size_t> widths(static_cast<std::size_t>(shown.cols), 0);
-    for (std::size_t i = 0; i < shown.items.size(); ++i) {
-        texts.push_back(CellText(shown.items[i]));
-        auto& w = widths[i % widths.size()];
-        w = std::max(w, Width(texts.back()));
-    }
-    // Blank rows at the foot of the range are told in one line.
-    int filled = shown.rows;
-    while (filled > 0 && std::all_of(texts.begin() + static_cast<std::ptrdiff_t>((filled - 1) * shown.cols),
-                                     texts.begin() + static_cast<std::ptrdiff_t>(filled * shown.cols),
-                                     [](const std::string& t) { return t.empty(); }))
-        --filled;
-    for (int r = 0; r < filled; ++r) {
-        std::string line = "   ";
-        for (int c = 0; c < shown.cols; ++c) {
-            const std::string& t = texts[static_cast<std::size_t>(r * shown.cols + c)];
-            line += "  " + t + std::string(widths[static_cast<std::size_t>(c)] - Width(t), ' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        std::fprintf(out, "%s\n", line.c_str());
-    }
-    if (filled == shown.rows - 1) std::fprintf(out, "     (row %d empty)\n", shown.rows);
-    if (filled < shown.rows - 1) std::fprintf(out, "     (rows %d-%d empty)\n", filled + 1, shown.rows);
-}
-
-}  // namespace
 
 std::vector<std::string> SplitWords(std::string_view line) {
     std::vector<std::string> words;
@@ -87,7 +37,9 @@ void PrintCall(Host& host, const std::string& name, const std::vector<Value>& ar
     if (!r.problem.empty()) std::fprintf(out, "   [%s]", r.problem.c_str());
     std::fprintf(out, "\n");
     if (asRange)
-        PrintRange(ShowInRange(r.value, range->rowLast - range->rowFirst + 1, range->colLast - range->colFirst + 1),
+        std::fputs(RangeLines(ShowInRange(r.value, range->rowLast - range->rowFirst + 1,
+                                          range->colLast - range->colFirst + 1))
+                       .c_str(),
                    out);
 }
 

@@ -22,8 +22,10 @@ bool RunScript(Host& host, const std::string& path, std::FILE* out);
 
 // Calls one function from the host's current calling range and prints
 // "label NAME(args) = result". With a range (a Ref value: the array formula's
-// cells) an array result is printed as the range shows it, one line per row
-// under the call; a single value is printed once, as it fills every cell.
+// cells) an array result is printed as the range shows it: its own rows cut
+// to the range, one line per row under the call, then one line telling how
+// the rest of the range fills; a single value is printed once, as it fills
+// every cell.
 void PrintCall(Host& host, const std::string& name, const std::vector<Value>& args, const char* label,
                const Value* range, std::FILE* out);
 

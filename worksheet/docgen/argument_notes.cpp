@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "worksheet/utility/cells.h"
+
 namespace qn::worksheet::docgen {
 namespace {
 
@@ -45,8 +47,27 @@ constexpr Note kArgumentNotes[] = {
      " any mix of case; an empty filter keeps all. No match answers FALSE."},
 };
 
+// The bound the reshaping notes below state.
+static_assert(utility::kMostPaddedCells == 1048576, "the notes on qnStack, qnUnstack and qnSortV give the bound");
+
 // Notes by function name.
 constexpr Note kFunctionNotes[] = {
+    {u"qnStack",
+     "Notes on `qnStack`: the column is as tall as the range the formula is entered over: cut there when the"
+     " source has more cells, filled with empty texts below them when it has fewer (a whole column of"
+     " 1,048,576 cells included). Excel repeats the column across a wider range.\n"},
+    {u"qnUnstack",
+     "Notes on `qnUnstack`: over a range of at most 1,048,576 cells (a whole column, or 1,024 rows by 1,024"
+     " columns) the result fills the range, with empty texts where no piece reaches. Over a larger range it"
+     " holds only the pieces, cut to the range, and Excel shows #N/A in the rest of it: filling that many"
+     " cells would hold up the sheet (1,048,576 take a few tenths of a second, bench_worksheet_reshape).\n"},
+    {u"qnSortV",
+     "Notes on `qnSortV`: the result is as large as the range the formula is entered over, or as the block"
+     " where that is larger, with empty texts beyond the sorted block, while that is at most 1,048,576 cells"
+     " (a whole column, or 1,024 rows by 1,024 columns). Over a larger range it holds only the sorted block,"
+     " and Excel shows #N/A in the rest of it: filling that many cells would hold up the sheet (1,048,576"
+     " take a few tenths of a second, bench_worksheet_reshape). A single row comes back as it is, its own"
+     " size.\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"

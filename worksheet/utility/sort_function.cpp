@@ -9,6 +9,7 @@
 #include "addin/code_set.h"
 #include "addin/pooled_detail.h"
 #include "addin/worksheet_entry.h"
+#include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/worksheet_support.h"
 #include "worksheet/utility/cells.h"
@@ -89,10 +90,23 @@ CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
     return &result;
 }
 
-// The sorted block, sized by the source whatever the calling range: Excel
-// pads a larger range itself.
+// The sorted block at the top left of the calling range, or of the block's
+// own size when that is larger; empty texts fill the rest. A range that
+// would take more than kMostPaddedCells cells gets the block alone, and Excel
+// shows #N/A beyond it.
 CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* entries, int rows, int cols) {
-    if (!result.AllocArray(rows, cols)) return &result.SetError(xlerrValue);
+    int callerRows = 0, callerCols = 0;
+    int outRows = rows, outCols = cols;
+    if (XlGetCallerDims(callerRows, callerCols)) {
+        const int rangeRows = std::max(callerRows, rows);
+        const int rangeCols = std::max(callerCols, cols);
+        if (PadsToRange(rangeRows, rangeCols)) {
+            outRows = rangeRows;
+            outCols = rangeCols;
+        }
+    }
+    const bool padded = outRows > rows || outCols > cols;
+    if (!result.AllocArray(outRows, outCols, padded ? EmptyText() : CXlOper())) return &result.SetError(xlerrValue);
     const CXlOper marker{kEmptyMarker};
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < cols; ++j) {

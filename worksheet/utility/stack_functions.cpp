@@ -1,6 +1,7 @@
 // qnStack turns a block into one column; qnUnstack cuts one column into
-// pieces laid side by side or one under another. Both results are sized by
-// the source and cut to the range they are entered in.
+// pieces laid side by side or one under another. Both results fill the range
+// they are entered in, empty texts where the source does not reach, up to
+// kMostPaddedCells cells; a larger range gets the source's cells cut to it.
 #include <algorithm>
 #include <cstdint>
 
@@ -24,9 +25,11 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
     if (cols > kMaxStackedCells / rows) return &result.SetError(xlerrNum);
     int callerRows = 0, callerCols = 0;
     if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
-    // As long as the source, cut to the calling range; Excel pads a
-    // longer range.
-    const int length = static_cast<int>(std::min<std::int64_t>(callerRows, std::int64_t{rows} * cols));
+    // The calling column, cut where it is shorter than the source; a
+    // column within the bound is padded with empty texts.
+    const int length = PadsToRange(callerRows, 1)
+                           ? callerRows
+                           : static_cast<int>(std::min<std::int64_t>(callerRows, std::int64_t{rows} * cols));
     if (!result.AllocArray(length, 1, EmptyText())) return &result.SetError(xlerrValue);
     // Order 0 walks down each column in turn, Order 1 along each row.
     const int outer = Order == 0 ? cols : rows;
@@ -48,12 +51,16 @@ CXlOper* qnUnstackImpl(CXlOper& result, const CXlOper& SourceColumn, std::int32_
     if (SourceColumn.GetCols() > 1) return &result.SetError(xlerrValue);
     int callerRows = 0, callerCols = 0;
     if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
-    // Sized by the pieces, cut to the calling range (what it cannot show
-    // is never built); Excel pads a larger range.
+    // The calling range padded with empty texts, while it is within the
+    // bound; a larger one gets the pieces cut to it (what it cannot show is
+    // never built) and Excel shows #N/A beyond them.
     const std::int64_t length = std::min<std::int64_t>(unStackSize, rows);
     const std::int64_t count = (std::int64_t{rows} + unStackSize - 1) / unStackSize;
-    const int outRows = static_cast<int>(std::min<std::int64_t>(callerRows, Order == 0 ? length : count));
-    const int outCols = static_cast<int>(std::min<std::int64_t>(callerCols, Order == 0 ? count : length));
+    const bool padded = PadsToRange(callerRows, callerCols);
+    const int outRows =
+        padded ? callerRows : static_cast<int>(std::min<std::int64_t>(callerRows, Order == 0 ? length : count));
+    const int outCols =
+        padded ? callerCols : static_cast<int>(std::min<std::int64_t>(callerCols, Order == 0 ? count : length));
     if (!result.AllocArray(outRows, outCols, EmptyText())) return &result.SetError(xlerrValue);
     // Each piece of unStackSize cells starts a new column (Order 0) or
     // row (Order 1); cells that fall outside the range are consumed

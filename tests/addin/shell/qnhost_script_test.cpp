@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/core/exports_service.h"
 #include "tests/run_command.h"
 
 namespace {
@@ -59,9 +60,9 @@ TEST(QnhostScript, DatesAndRangesReadAsOnASheet) {
                        "     10\n"
                        "     30\n"
                        "@R1C1:R3C2 qnOrient({1,\"two\";3,4},TRUE,TRUE,FALSE,2) =\n"  // padded as Excel pads
-                       "     4     two\n"
-                       "     3     1\n"
-                       "     #N/A  #N/A\n"
+                       "     4  two\n"
+                       "     3  1\n"
+                       "     (#N/A in row 3)\n"
                        "@R1C1:R1C3 Age(21990,46023,5) = 65\n"),  // one value fills the range
               std::string::npos)
         << out;
@@ -83,6 +84,35 @@ TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("call ShellTestCaller() = \"3x3\"\n"), std::string::npos) << out;
+}
+
+TEST(QnhostScript, AWholeSheetRangeShowsTheResultAndHowFarTheRestRuns) {
+    // The core binds against the sample service on the first timer tick.
+    exports_test::SampleService samples;
+    const fs::path script = samples.home / "calls.txt";
+    std::ofstream(script) << "@R1C1:R1048576C16384 qnSortV {3,1;1,2;2,3} 0 1\n"
+                          << "@R1C1:R1048576C1 qnStack {1,2;3,4}\n";
+    const Finished run = RunCommand("'" QNHOST "' '" QN_SHELL_TEST_ADDIN
+                                    "' --run 600 --caller @R1C1:R1048576C16384 --call qnSortV '{3,1;1,2;2,3}' 0 1"
+                                    " --script '" + script.string() + "' 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string shown = "({3,1;1,2;2,3},0,1) =\n"
+                              "     1  2\n"
+                              "     2  3\n"
+                              "     3  1\n"
+                              "     (#N/A in columns 3-16384; #N/A in rows 4-1048576)\n";
+    EXPECT_NE(run.out.find("call qnSortV" + shown), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("@R1C1:R1048576C16384 qnSortV" + shown), std::string::npos) << run.out;
+    // A column the add-in pads with empty texts to the range's height.
+    EXPECT_NE(run.out.find("@R1C1:R1048576C1 qnStack({1,2;3,4}) =\n"
+                           "     1\n"
+                           "     3\n"
+                           "     2\n"
+                           "     4\n"
+                           "     (rows 5-1048576 empty)\n"
+                           "xlAutoClose"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -15,20 +15,26 @@ UtilityHost& H() { return UtilityHost::Get(); }
 // a11 a12 / a21 a22 / a31 a32 as the numbers 11 ... 32.
 Value ThreeByTwo() { return Block(3, 2, {N(11), N(12), N(21), N(22), N(31), N(32)}); }
 
-TEST(Stack, ColumnOrRowOrderCutAtTheRangeHeight) {
-    // As long as the source in a longer range (Excel pads the rest), the
-    // whole sheet included.
+TEST(Stack, ColumnOrRowOrderPaddedOrCutToTheRangeHeight) {
+    // The calling column, empty texts below the source, the whole sheet
+    // included: a column never holds more cells than results are padded to.
+    const Value byColumns = Column({N(11), N(21), N(31), N(12), N(22), N(32)});
+    const Value byRows = Column({N(11), N(12), N(21), N(22), N(31), N(32)});
     for (const auto& [rows, cols] : {std::pair{10, 1}, {1048576, 1}, {1048576, 16384}}) {
-        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(0)}),
-                  Column({N(11), N(21), N(31), N(12), N(22), N(32)}));
-        EXPECT_EQ(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(1)}),
-                  Column({N(11), N(12), N(21), N(22), N(31), N(32)}));
+        EXPECT_TRUE(PaddedTo(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(0)}), byColumns, rows, 1))
+            << rows << " x " << cols;
+        EXPECT_TRUE(PaddedTo(H().CallOver(rows, cols, "qnStack", {ThreeByTwo(), N(1)}), byRows, rows, 1))
+            << rows << " x " << cols;
     }
+    EXPECT_EQ(H().CallOver(10, 1, "qnStack", {Block(2, 2, {N(1), N(2), N(3), N(4)})}),
+              Column({N(1), N(3), N(2), N(4), kEmptyText, kEmptyText, kEmptyText, kEmptyText, kEmptyText,
+                      kEmptyText}));
     EXPECT_EQ(H().CallOver(10, 1, "qnStack", {ThreeByTwo()}), H().CallOver(10, 1, "qnStack", {ThreeByTwo(), N(0)}));
     EXPECT_EQ(H().CallOver(4, 1, "qnStack", {ThreeByTwo(), N(0)}), Column({N(11), N(21), N(31), N(12)}));
     // An empty cell keeps its place as an empty text; other kinds are copied.
     const Value mixed = Block(2, 2, {T("x"), Nil(), E(xlerrDiv0), B(true)});
-    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}), Column({T("x"), kEmptyText, E(xlerrDiv0), B(true)}));
+    EXPECT_EQ(H().CallOver(5, 1, "qnStack", {mixed, N(1)}),
+              Column({T("x"), kEmptyText, E(xlerrDiv0), B(true), kEmptyText}));
 }
 
 TEST(Stack, Refusals) {
@@ -49,23 +55,32 @@ TEST(Unstack, PiecesStartNewColumnsOrRows) {
     EXPECT_EQ(H().CallOver(3, 3, "qnUnstack", {source, N(4), N(1)}),
               Block(3, 3, {N(1), N(2), N(3), N(5), N(6), N(7), N(9), N(10), kEmptyText}));
     EXPECT_EQ(H().CallOver(2, 3, "qnUnstack", {Column({N(1), Nil(), E(xlerrNA), T("t")}), N(2)}),
-              Block(2, 2, {N(1), E(xlerrNA), kEmptyText, T("t")}));
+              Block(2, 3, {N(1), E(xlerrNA), kEmptyText, kEmptyText, T("t"), kEmptyText}));
 }
 
-TEST(Unstack, ResultIsSizedByThePiecesCutToTheRange) {
-    // Excel pads a larger range itself: the whole sheet, or a million rows
-    // by 20, asks for no more than the pieces.
+TEST(Unstack, RangesUpToTheBoundPaddedLargerOnesSizedByThePieces) {
     const Value five = Column({N(1), N(2), N(3), N(4), N(5)});
     const Value byColumns = Block(2, 3, {N(1), N(3), N(5), N(2), N(4), kEmptyText});
     const Value byRows = Block(3, 2, {N(1), N(2), N(3), N(4), N(5), kEmptyText});
-    for (const auto& [rows, cols] : {std::pair{3, 4}, {1048576, 20}, {1048576, 16384}}) {
+    // Up to 1,048,576 cells the whole range, empty texts where no piece
+    // reaches.
+    for (const auto& [rows, cols] : {std::pair{3, 4}, {1024, 1024}}) {
+        EXPECT_TRUE(PaddedTo(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(0)}), byColumns, rows, cols))
+            << rows << " x " << cols;
+        EXPECT_TRUE(PaddedTo(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(1)}), byRows, rows, cols))
+            << rows << " x " << cols;
+    }
+    // Beyond it the pieces alone (Excel shows #N/A around them): the whole
+    // sheet asks for no more than the source.
+    for (const auto& [rows, cols] : {std::pair{1024, 1025}, {1048576, 20}, {1048576, 16384}}) {
         EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(0)}), byColumns) << rows << " x " << cols;
         EXPECT_EQ(H().CallOver(rows, cols, "qnUnstack", {five, N(2), N(1)}), byRows) << rows << " x " << cols;
     }
     // Pieces longer than the source, and pieces of one cell that the range
     // cuts to its width.
-    EXPECT_EQ(H().CallOver(1048576, 16384, "qnUnstack", {five, N(2147483647)}),
-              Column({N(1), N(2), N(3), N(4), N(5)}));
+    const Value oneColumn = Column({N(1), N(2), N(3), N(4), N(5)});
+    EXPECT_EQ(H().CallOver(1048576, 16384, "qnUnstack", {five, N(2147483647)}), oneColumn);
+    EXPECT_TRUE(PaddedTo(H().CallOver(1048576, 1, "qnUnstack", {five, N(2147483647)}), oneColumn, 1048576, 1));
     EXPECT_EQ(H().CallOver(1, 3, "qnUnstack", {five, N(1)}), Row({N(1), N(2), N(3)}));
 }
 

@@ -45,14 +45,24 @@ TEST(SortV, DocumentedSmallCases) {
     EXPECT_EQ(H().CallOver(1, 3, "qnSortV", {Row({N(3), Nil(), N(1)})}), Row({N(3), Nil(), N(1)}));
 }
 
-TEST(SortV, ResultIsSizedByTheSourceWhateverTheRange) {
-    // Excel pads a larger range itself; the whole sheet, or a million rows
-    // by 20, asks for no more than the source.
+TEST(SortV, RangesUpToTheBoundPaddedLargerOnesSizedByTheSource) {
     const Value block = Column({N(2), N(1)});
     const Value sorted = Column({N(1), N(2)});
-    for (const auto& [rows, cols] : {std::pair{3, 2}, {1, 1}, {1048576, 20}, {1048576, 16384}})
+    // The larger of the range and the block, empty texts beyond the block,
+    // while that holds at most 1,048,576 cells.
+    for (const auto& [rows, cols] : {std::pair{3, 2}, {1, 1}, {1024, 1024}, {1048576, 1}})
+        EXPECT_TRUE(PaddedTo(H().CallOver(rows, cols, "qnSortV", {block}), sorted, std::max(rows, 2), cols))
+            << rows << " x " << cols;
+    // Beyond it the sorted block alone (Excel shows #N/A around it).
+    for (const auto& [rows, cols] : {std::pair{1024, 1025}, {1048576, 2}, {1048576, 20}, {1048576, 16384}})
         EXPECT_EQ(H().CallOver(rows, cols, "qnSortV", {block}), sorted) << rows << " x " << cols;
     EXPECT_EQ(H().CallOutsideCells("qnSortV", {block}), sorted);
+    // The block's own columns count: three of them down 349,526 rows pass
+    // the bound.
+    const Value wide = Block(2, 3, {N(2), T("b"), B(true), N(1), T("a"), B(false)});
+    const Value wideSorted = Block(2, 3, {N(1), T("a"), B(false), N(2), T("b"), B(true)});
+    EXPECT_TRUE(PaddedTo(H().CallOver(349525, 1, "qnSortV", {wide}), wideSorted, 349525, 3));
+    EXPECT_EQ(H().CallOver(349526, 1, "qnSortV", {wide}), wideSorted);
 }
 
 TEST(SortV, Refusals) {

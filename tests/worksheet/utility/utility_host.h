@@ -89,4 +89,21 @@ inline Value At(const Value& v, int r, int c) {
 
 inline const Value kEmptyText = Value::Text(std::u16string_view());
 
+// Whether `got` is a rows x cols array holding `data` at its top left and the
+// empty text everywhere else: a result padded to its calling range.
+inline ::testing::AssertionResult PaddedTo(const Value& got, const Value& data, int rows, int cols) {
+    if (got.kind != Value::Kind::Multi || got.rows != rows || got.cols != cols)
+        return ::testing::AssertionFailure() << "not a " << rows << " x " << cols << " array: " << got.rows << " x "
+                                             << got.cols << (got.kind == Value::Kind::Multi ? "" : " " + got.ToText());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const Value expected = r < data.rows && c < data.cols ? At(data, r, c) : kEmptyText;
+            if (!(At(got, r, c) == expected))
+                return ::testing::AssertionFailure() << "(" << r << ", " << c << ") is " << At(got, r, c).ToText()
+                                                     << ", not " << expected.ToText();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace utility_test
