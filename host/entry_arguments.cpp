@@ -31,8 +31,9 @@ double NumberFor(const Value& v) {
 template <class Int>
 Int IntegerFor(const Value& v) {
     const double d = std::trunc(NumberFor(v));
-    if (d < static_cast<double>(std::numeric_limits<Int>::min()) ||
-        d > static_cast<double>(std::numeric_limits<Int>::max()))
+    // NaN fails the test too: it has no whole value to pass.
+    if (!(d >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+          d <= static_cast<double>(std::numeric_limits<Int>::max())))
         throw Refusal{Value::Error(xlerrNum)};
     return static_cast<Int>(d);
 }

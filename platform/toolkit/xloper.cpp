@@ -803,7 +803,8 @@ int CXlOper::ToInt(bool* ok) const {
     bool good = true;
     double d = ToDouble(ok ? &good : nullptr);
     double t = std::trunc(d);
-    if (good && (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())) {
+    // Written so that NaN fails the test too: it has no whole value.
+    if (good && !(t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max())) {
         if (!ok) ThrowConversion(CXlMessage::OutOfRange);
         good = false;
     }

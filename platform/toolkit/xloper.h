@@ -128,8 +128,8 @@ public:
     // `ok` null anything else throws CXlConversionException; otherwise *ok
     // tells and the answer is 0.
     double ToDouble(bool* ok = nullptr) const;
-    // ToDouble truncated toward zero; outside 32-bit range counts as not
-    // convertible.
+    // ToDouble truncated toward zero; NaN and values outside the 32-bit
+    // range count as not convertible.
     int ToInt(bool* ok = nullptr) const;
     // Numbers: non-zero is true; texts "TRUE"/"FALSE" in any case.
     bool ToBool(bool* ok = nullptr) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -199,6 +200,7 @@ TEST_P(AddinTest, BadInputEndsAsErrorValues) {
         {"TestSum", {V("@missing")}, V("0")},
         {"TestThrow", {V("abc")}, V("#VALUE!")},                // refused before the entry runs
         {"TestThrow", {V("3e10")}, V("#NUM!")},
+        {"TestThrow", {Value::Number(std::numeric_limits<double>::quiet_NaN())}, V("#NUM!")},  // no whole value
         {"TestThrow", {V("#REF!")}, V("#REF!")},
         {"TestThrow", {V("1"), V("2")}, V("#VALUE!")},          // more arguments than registered
         {"TestText", {Text(u"x"), V("40000")}, V("#VALUE!")},   // result longer than a cell

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -95,6 +96,7 @@ TEST(CXlOperTest, ConversionsFollowTheWorksheetRules) {
     }
     EXPECT_EQ(CXlOper(-7.9).ToInt(), -7);  // truncation toward zero
     EXPECT_THROW(CXlOper(3e10).ToInt(), CXlConversionException);
+    EXPECT_THROW(CXlOper(std::numeric_limits<double>::quiet_NaN()).ToInt(), CXlConversionException);
     EXPECT_THROW(CXlOper().ToDouble(), CXlUninitializedOperException);
     double d = 0;
     EXPECT_FALSE(CXlOper(u"5").TryGetDouble(d));  // only a number is a number here

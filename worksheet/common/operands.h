@@ -34,8 +34,8 @@ inline double qnNumberOr(const CXlOper& op, double fallback) {
     return ok ? value : fallback;
 }
 
-// The lenient whole number: qnNumberOr truncated toward zero; outside the
-// 32-bit range, or unreadable, gives the fallback.
+// The lenient whole number: qnNumberOr truncated toward zero; NaN, a value
+// outside the 32-bit range, or one that cannot be read gives the fallback.
 inline int qnWholeOr(const CXlOper& op, int fallback) {
     bool ok = false;
     const int value = op.ToInt(&ok);

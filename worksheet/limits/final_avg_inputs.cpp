@@ -2,6 +2,7 @@
 // histories.
 #include "worksheet/limits/final_avg_inputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -167,16 +168,16 @@ bool CheckAssumptions(bool bonusHistoryGiven, qnFinalAvgWork& w, FinalAvgFailure
     w.historyMonth = w.averageType == AverageType::PlanYears ? w.planYearStartMonth : 1;
     if (w.dot <= w.doh) return fail(u"Date of termination must be greater than date of hire.", true);
     if (w.ssdoc == -1) w.ssdoc = w.dot;
-    // A look-back shorter than the average is refused, not quietly widened.
-    if (w.averagePeriod < 1 || w.lookbackPeriod < w.averagePeriod)
+    if (w.averagePeriod < 1)
         return fail(u"AveragePeriod must be at least 1 and LookbackPeriod must be greater than or equal to "
                     u"AveragePeriod.");
+    // A look-back shorter than the average is widened to the average.
+    w.lookbackPeriod = std::max(w.lookbackPeriod, w.averagePeriod);
     if (w.apply401a17 && !w.consecutive && w.averageType == AverageType::Months)
         return fail(u"Cannot calculate a monthly limited compensation average that is non-consecutive.  It is "
                     u"unclear exactly how that would work -- please let us know if you understand how to do it.",
                     true);
-    if (w.doh < w.dob) return fail(u"Invalid dates -- check to ensure DOB < DOH < DOT");
-    if (w.ssdoc < w.dot) return fail(u"Invalid dates -- SSDOC must not precede DOT");
+    if (w.doh < w.dob || w.ssdoc < w.dot) return fail(u"Invalid dates -- check to ensure DOB < DOH < DOT");
     return true;
 }
 

@@ -27,12 +27,23 @@ inline const CXlOper& EmptyText() {
     return empty;
 }
 
-// Copies a number, text, boolean, error or empty cell into an element.
-inline void CopyCell(CXlOper& element, const CXlOper& source) { element.AssignScalar(source); }
+// True for a number no cell can hold: NaN or an infinity. Only a caller
+// other than Excel's cells hands such an operand over.
+inline bool IsNonFiniteNumber(const CXlOper& cell) {
+    double value = 0;
+    return cell.TryGetDouble(value) && !std::isfinite(value);
+}
+
+// Copies a number, text, boolean, error or empty cell into an element; a
+// number no cell can hold becomes #VALUE! rather than being passed on.
+inline void CopyCell(CXlOper& element, const CXlOper& source) {
+    if (IsNonFiniteNumber(source)) element.SetError(xlerrValue);
+    else element.AssignScalar(source);
+}
 
 // Copies a cell unless it is empty: the element keeps what it holds.
 inline void CopyFilledCell(CXlOper& element, const CXlOper& source) {
-    if (!source.IsNil()) element.AssignScalar(source);
+    if (!source.IsNil()) CopyCell(element, source);
 }
 
 // Excel cannot hold NaN or infinity in a cell: such a value becomes #NUM!.

@@ -26,6 +26,12 @@ std::u16string PaddedDigits(std::uint64_t id, int width) {
            digits;
 }
 
+// An array of no rows or no columns: only a caller other than Excel's
+// cells makes one.
+bool HasNoCells(const CXlOper& argument) {
+    return argument.IsMulti() && (argument.GetRows() < 1 || argument.GetCols() < 1);
+}
+
 template <std::size_t Arg>
 short CheckedCode(const CXlOper& argument, const char* name, short fallback) {
     const short code = CScalarConvertParams<short>(name, kCodeDefaults, fallback).Convert(argument);
@@ -43,8 +49,10 @@ CXlOper* qnUniqueIDImpl(CXlOper& result, const CXlOper& UniqueIdentifier1, const
     qnSha1Context context;
     qnSha1Reset(context);
     std::uint32_t items = 0;
-    for (const CXlOper* argument : {&UniqueIdentifier1, &UniqueIdentifier2, &UniqueIdentifier3})
+    for (const CXlOper* argument : {&UniqueIdentifier1, &UniqueIdentifier2, &UniqueIdentifier3}) {
+        if (HasNoCells(*argument)) return &result.SetError(xlerrValue);
         qnUniqueIDFeedArgument(items, caseSensitive, *argument, context);
+    }
     if (!qnSha1Result(context)) return &result.SetString(u"Uniqueness algorithm failed!");
     std::uint64_t modulus = 1;
     for (short i = 0; i < digits; ++i) modulus *= 10;
@@ -58,6 +66,7 @@ std::u16string Number(std::int64_t n) { return qnArgI64(u"%1", n); }
 
 CXlOper* qnUniqueRateCountImpl(CXlOper& result, const CXlOper& InterestRates) {
     if (InterestRates.IsMissing()) return &result.SetString(u"Must specify 1 or more columns of interest rates.");
+    if (HasNoCells(InterestRates)) return &result.SetError(xlerrValue);
     const int rows = InterestRates.GetRows();
     const int cols = InterestRates.GetCols();
     if (rows == 1) return &result.SetString(u"Input a column of interest rates.");

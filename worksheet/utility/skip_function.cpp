@@ -1,6 +1,7 @@
 // qnSkip: every n-th cell of a single row or column, copied, or summed one
 // by one or in groups of n successive cells.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "addin/code_set.h"
@@ -32,11 +33,24 @@ struct Line {
     double NumberAt(std::int64_t p) const { return qnNumberOr(At(p), 0.0); }
 };
 
+// The sum of every step-th cell from `first` to before `end`. A cell holding
+// NaN or an infinity (no sheet cell can) makes it #VALUE!; a sum of finite
+// cells too large for a double, #NUM!.
+void SetSum(CXlOper& element, const Line& line, std::int64_t first, std::int64_t end, std::int64_t step) {
+    double sum = 0;
+    for (std::int64_t p = first; p < end; p += step) {
+        const double value = line.NumberAt(p);
+        if (!std::isfinite(value)) {
+            element.SetError(xlerrValue);
+            return;
+        }
+        sum += value;
+    }
+    SetFiniteNumber(element, sum);
+}
 
 CXlOper* SumEveryNth(CXlOper& result, const Line& line, std::int64_t first, std::int64_t n) {
-    double sum = 0;
-    for (std::int64_t p = first; p < line.length; p += n) sum += line.NumberAt(p);
-    SetFiniteNumber(result, sum);
+    SetSum(result, line, first, line.length, n);
     return &result;
 }
 
@@ -62,9 +76,7 @@ CXlOper* SkipArray(CXlOper& result, const Line& line, std::int64_t first, std::i
             CopyCell(element, line.At(p));
             continue;
         }
-        double sum = 0;
-        for (std::int64_t q = p; q < std::min(p + n, line.length); ++q) sum += line.NumberAt(q);
-        SetFiniteNumber(element, sum);
+        SetSum(element, line, p, std::min(p + n, line.length), 1);
     }
     return &result;
 }
@@ -78,7 +90,7 @@ CXlOper* qnSkipImpl(CXlOper& result, const CXlOper& Source, const CXlOper& Group
     const int cols = Source.GetCols();
     const std::int64_t n = qnWholeOr(GroupEvery, 0);
     const std::int64_t start = StartWith.IsMissing() ? 1 : qnWholeOr(StartWith, 0);
-    if ((rows > 1 && cols > 1) || n < 1 || start < 1) return &result.SetError(xlerrValue);
+    if (rows < 1 || cols < 1 || (rows > 1 && cols > 1) || n < 1 || start < 1) return &result.SetError(xlerrValue);
     if (rows == 1 && cols == 1) {
         if (start == 1) CopyCell(result, Source.Cell(0, 0));
         else result = EmptyText();

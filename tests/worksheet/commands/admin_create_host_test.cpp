@@ -31,6 +31,13 @@ Value TableInfo(const char* title, const char* kind, const char* gender, double 
                   {T("Has Select Period?"), B(select)}});
 }
 
+// A termination table of 2014 titled `title`, a text of any UTF-16 units.
+Value TableInfo(const std::u16string& title) {
+    Value info = TableInfo("", "TERMINATION", "MALE", 2014, false);
+    info.items[1] = T(title);
+    return info;
+}
+
 // Ages first..last with rates q(age); the last rate as given.
 Value Ultimate(int first, int last, double lastRate) {
     std::vector<std::vector<Value>> rows;
@@ -262,6 +269,9 @@ TEST_F(AdminCommands, NamesTheWriterRefusesAreRefusedWithoutADialog) {
         std::vector<Value> args;
     } cases[] = {
         {"qnCreateTable", {TableInfo("RP.2014", "TERMINATION", "MALE", 2014, false), Ultimate(20, 30, 0.1), E()}},
+        // Half of a surrogate pair: the store would keep U+FFFD in its place.
+        {"qnCreateTable", {TableInfo(u"Lone" + std::u16string(1, char16_t{0xD800}) + u"Name"), Ultimate(20, 30, 0.1), E()}},
+        {"qnCreateTable", {TableInfo(std::u16string(1, char16_t{0xDC00}) + u"A"), Ultimate(20, 30, 0.1), E()}},
         {"qnCreateScale",
          {ScaleInfo("MP\t2021", "1D"), Block({{N(60), N(0)}, {N(61), N(0)}, {N(62), N(0)}, {N(63), N(0)}})}},
         {"qnCreateSeries", {SeriesInfo("2024", 45000, 46000)}},

@@ -24,6 +24,22 @@ CXlOper Error() { return CXlOper().SetError(xlerrValue); }
 CXlOper Missing() { return CXlOper().SetMissing(); }
 CXlOper Nil() { return CXlOper().SetNil(); }
 CXlOper Bool(bool b) { return CXlOper().SetBool(b); }
+// An array of no rows, as only a caller other than Excel's cells makes one.
+CXlOper NoRows() {
+    static XLOPER12 cells[1] = {};
+    static XLOPER12 array = [] {
+        XLOPER12 x{};
+        x.xltype = xltypeMulti;
+        x.val.array.lparray = cells;
+        x.val.array.rows = 0;
+        x.val.array.columns = 3;
+        return x;
+    }();
+    return CXlOper(&array);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const Kind kKinds[] = {
     {"no operand", [] { return CXlOper(); }, true, true, -7.0, -7},
@@ -36,7 +52,16 @@ const Kind kKinds[] = {
     {"other text", [] { return CXlOper(u"abc"); }, false, false, -7.0, -7},
     {"TRUE", [] { return Bool(true); }, false, false, 1.0, 1},
     {"past 32 bits", [] { return CXlOper(3e9); }, false, false, 3e9, -7},
+    // Operands no cell holds: the number passes on as it is (the range
+    // checks refuse it), the whole number falls back.
+    {"NaN", [] { return CXlOper(kNaN); }, false, false, kNaN, -7},
+    {"+infinity", [] { return CXlOper(kInf); }, false, false, kInf, -7},
+    {"-infinity", [] { return CXlOper(-kInf); }, false, false, -kInf, -7},
+    {"array of no rows", NoRows, false, false, -7.0, -7},
 };
+
+// Equal numbers, NaN equal to NaN.
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 TEST(Operands, GivenAndLenientReadersPerKind) {
     for (const Kind& k : kKinds) {
@@ -45,7 +70,7 @@ TEST(Operands, GivenAndLenientReadersPerKind) {
         EXPECT_EQ(qnOmitted(op), k.omitted);
         EXPECT_EQ(qnOmittedOrError(op), k.omittedOrError);
         EXPECT_EQ(qnOmittedAfterCoerce(op), k.omitted);
-        EXPECT_EQ(qnNumberOr(op, -7.0), k.number);
+        EXPECT_PRED2(SameNumber, qnNumberOr(op, -7.0), k.number);
         EXPECT_EQ(qnWholeOr(op, -7), k.whole);
     }
 }

@@ -91,15 +91,13 @@ TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
         {Assumptions({{"DOT", N(kDoh)}}), salaries, none, "Date of termination must be greater than date of hire."},
         {Assumptions({{"AveragePeriod", N(0)}}), salaries, none,
          "AveragePeriod must be at least 1 and LookbackPeriod must be greater than or equal to AveragePeriod."},
-        {Assumptions({{"LookbackPeriod", N(2)}}), salaries, none,
-         "AveragePeriod must be at least 1 and LookbackPeriod must be greater than or equal to AveragePeriod."},
         {Assumptions({{"Apply401a17Limits", Value::Boolean(true)}, {"Consecutive", Value::Boolean(false)},
                       {"AverageType", T("Months")}}),
          salaries, none,
          "Cannot calculate a monthly limited compensation average that is non-consecutive.  It is unclear exactly "
          "how that would work -- please let us know if you understand how to do it."},
         {Assumptions({{"DOB", N(kDoh + 1)}}), salaries, none, "Invalid dates -- check to ensure DOB < DOH < DOT"},
-        {Assumptions({{"SSDOC", N(kDot - 1)}}), salaries, none, "Invalid dates -- SSDOC must not precede DOT"},
+        {Assumptions({{"SSDOC", N(kDot - 1)}}), salaries, none, "Invalid dates -- check to ensure DOB < DOH < DOT"},
         {Assumptions(), Value::Array(1, 3, {N(2020), N(1), N(2)}), none,
          "Salary history should have two columns and at least 1 item."},
         {Assumptions(), Value::Array(2, 2, {N(2020), N(1), N(1850), N(2)}), none,
@@ -123,9 +121,20 @@ TEST(FinalAvgComp2Function, EveryCheckAnswersItsMessage) {
     // Request 0 answers #VALUE! but for the two messages that are always text.
     EXPECT_EQ(Final(cases[3].assumptions, salaries, none, 0), kValueError);
     EXPECT_EQ(Final(cases[4].assumptions, salaries, none, 0), T(cases[4].message));
-    EXPECT_EQ(Final(cases[7].assumptions, salaries, none, -1), T(cases[7].message));
+    EXPECT_EQ(Final(cases[6].assumptions, salaries, none, -1), T(cases[6].message));
     // Hired on the day of birth: accepted.
     EXPECT_NEAR(Final(Assumptions({{"DOB", N(kDoh)}}), salaries, none, 0).num, 211000.0 / 3, 1e-6);
+}
+
+// A look-back shorter than the average is widened to the average: the best
+// three of the last three calendar years, whatever shorter look-back is given.
+TEST(FinalAvgComp2Function, AShortLookbackIsWidenedToTheAverage) {
+    for (int lookback : {-5, 1, 2, 3}) {
+        SCOPED_TRACE(lookback);
+        const Value v = Final(Assumptions({{"LookbackPeriod", N(lookback)}}), Salaries(), Value::MissingArg(), 0);
+        ASSERT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        EXPECT_NEAR(v.num, 211000.0 / 3, 1e-6);
+    }
 }
 
 // An assumption the reader cannot convert leaves the body by a toolkit

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +283,35 @@ TEST(InterestSeries, ShiftsRateLists) {
     EXPECT_EQ(Series({rates, N(kMarch1st2020)}), kValueError);
     EXPECT_EQ(Series({rates, M(), M(), M(), N(1)}), kValueError);
     EXPECT_EQ(Series({Column({T("x"), N(1), N(0.03)}), M(), M(), N(1)}), kValueError);
+}
+
+// NaN and the infinities, which no cell holds, are refused wherever they
+// are given rather than handed back into a cell.
+TEST(InterestSeries, NumbersNoCellHoldsAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Value rates = Column({N(0.03), N(0.04), N(0.05)});
+    struct Case {
+        const char* what;
+        std::vector<Value> args;
+    } cases[] = {
+        {"NaN as the number", {N(nan)}},
+        {"+infinity as the number", {N(inf)}},
+        {"-infinity as the number", {N(-inf)}},
+        {"NaN request date", {T(kCurve), N(nan), N(1)}},
+        {"NaN elapsed years", {T(kCurve), N(kMarch15th2020), N(1), N(nan)}},
+        {"infinite elapsed years", {T(kCurve), N(kMarch15th2020), N(1), N(inf)}},
+        {"a list shifted by NaN", {rates, M(), M(), N(nan), M()}},
+        {"a list shifted by infinity", {rates, M(), M(), N(inf), M()}},
+        {"NaN in a list", {Column({N(0.03), N(nan), N(0.05)}), M(), M(), N(2), M()}},
+        {"infinity in a list not shifted", {Column({N(0.03), N(-inf)}), M(), M(), M(), M()}},
+        {"a NaN shift in the header", {Column({T("@"), N(nan), N(0.03)}), M(), M(), N(2), M()}},
+        {"a shift past the largest double", {Column({T("@"), N(1e308), N(0.03)}), M(), M(), N(1e308), M()}},
+    };
+    for (Case& c : cases) {
+        c.args.resize(5, M());
+        EXPECT_EQ(LimitsHost::Get().CallOver(6, 1, "qnInterestSeries", c.args), kValueError) << c.what;
+    }
 }
 
 }  // namespace

@@ -172,4 +172,17 @@ TEST(Skip, OneCellAndRefusals) {
     EXPECT_EQ(H().CallOver(2, 1, "qnSkip", {column, N(1), N(9)}), Column({kEmptyText, kEmptyText}));
 }
 
+// NaN and the infinities, which no cell holds, are not handed back: a cell
+// copied or a group summed over one shows #VALUE!.
+TEST(Skip, NumbersNoCellHoldsBecomeValueErrors) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Value source = Column({N(1), N(nan), N(inf), N(-inf), N(5), N(6)});
+    EXPECT_EQ(H().CallOver(6, 1, "qnSkip", {source, N(1), N(1), N(0)}),
+              Column({N(1), E(xlerrValue), E(xlerrValue), E(xlerrValue), N(5), N(6)}));
+    EXPECT_EQ(H().CallOver(3, 1, "qnSkip", {source, N(2), N(1), N(2)}),
+              Column({E(xlerrValue), E(xlerrValue), N(11)}));
+    EXPECT_EQ(H().Call("qnSkip", {source, N(4), N(2), N(1)}), E(xlerrValue));
+}
+
 }  // namespace

@@ -3,8 +3,12 @@
 // sizes and a generator's extremes show what the host cannot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +25,11 @@
 
 extern "C" LPXLOPER12 qnSortV_12(LPXLOPER12 range, LPXLOPER12 order, LPXLOPER12 key);
 extern "C" LPXLOPER12 qnRand_12();
+extern "C" LPXLOPER12 qnStack_12(LPXLOPER12 source, short order);
+extern "C" LPXLOPER12 qnSkip_12(LPXLOPER12 source, LPXLOPER12 every, LPXLOPER12 start, LPXLOPER12 request);
+extern "C" LPXLOPER12 qnUniqueID_12(LPXLOPER12 id1, LPXLOPER12 id2, LPXLOPER12 id3, LPXLOPER12 size,
+                                    LPXLOPER12 caseSensitivity, LPXLOPER12 returnType);
+extern "C" LPXLOPER12 qnUniqueRateCount_12(LPXLOPER12 rates);
 
 namespace {
 
@@ -187,6 +196,77 @@ TEST_F(SortSizes, AboveTheLimitTheRowsAreRefused) {
     const LPXLOPER12 answer = qnSortV_12(column.Get(), &missing, &missing);
     ASSERT_EQ(answer->xltype & xltypeMask, xltypeStr);
     EXPECT_EQ(std::u16string(answer->val.str + 1, answer->val.str[0]), u"Too many rows");
+}
+
+// --------------------------------------------------------------- operands no cell makes
+
+// Operands only a caller other than Excel's cells hands over: arrays of no
+// rows or no columns, and numbers no cell holds (NaN, the infinities).
+class Operands12 {
+public:
+    LPXLOPER12 Array(int rows, int columns, std::vector<double> numbers = {}) {
+        auto& cells = cells_.emplace_back(std::max<std::size_t>(numbers.size(), 1));
+        for (std::size_t i = 0; i < numbers.size(); ++i) cells[i] = *Number(numbers[i]);
+        XLOPER12& x = Keep();
+        x.xltype = xltypeMulti;
+        x.val.array.lparray = cells.data();
+        x.val.array.rows = rows;
+        x.val.array.columns = columns;
+        return &x;
+    }
+    LPXLOPER12 Number(double value) {
+        XLOPER12& x = Keep();
+        x.xltype = xltypeNum;
+        x.val.num = value;
+        return &x;
+    }
+    LPXLOPER12 Missing() {
+        XLOPER12& x = Keep();
+        x.xltype = xltypeMissing;
+        return &x;
+    }
+
+private:
+    XLOPER12& Keep() { return opers_.emplace_back(); }
+    std::deque<XLOPER12> opers_;
+    std::deque<std::vector<XLOPER12>> cells_;
+};
+
+TEST(OperandsNoCellMakes, AnswerValueError) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Operands12 o;
+    const LPXLOPER12 m = o.Missing();
+    // Each answer is read before the next call reuses the return buffer.
+    struct Case {
+        const char* what;
+        std::function<LPXLOPER12()> call;
+    } cases[] = {
+        {"qnStack 0 x 2", [&] { return qnStack_12(o.Array(0, 2), 0); }},
+        {"qnStack 2 x 0", [&] { return qnStack_12(o.Array(2, 0), 1); }},
+        {"qnStack 0 x 0", [&] { return qnStack_12(o.Array(0, 0), 0); }},
+        {"qnUniqueRateCount 0 x 0", [&] { return qnUniqueRateCount_12(o.Array(0, 0)); }},
+        {"qnUniqueRateCount 3 x 0", [&] { return qnUniqueRateCount_12(o.Array(3, 0)); }},
+        {"qnUniqueRateCount 0 x 3", [&] { return qnUniqueRateCount_12(o.Array(0, 3)); }},
+        {"qnUniqueID 0 x 2 first", [&] { return qnUniqueID_12(o.Array(0, 2), m, m, m, m, m); }},
+        {"qnUniqueID 0 x 1 third", [&] { return qnUniqueID_12(o.Number(5), m, o.Array(0, 1), m, m, m); }},
+        {"qnSkip 0 x 3", [&] { return qnSkip_12(o.Array(0, 3), o.Number(1), m, m); }},
+        {"qnSkip NaN", [&] { return qnSkip_12(o.Number(nan), o.Number(1), m, m); }},
+        {"qnSkip +infinity", [&] { return qnSkip_12(o.Number(inf), o.Number(1), m, o.Number(1)); }},
+        {"qnSkip -infinity in a 1 x 1 array", [&] { return qnSkip_12(o.Array(1, 1, {-inf}), o.Number(1), m, m); }},
+        {"qnSkip sum over NaN", [&] { return qnSkip_12(o.Array(3, 1, {1, nan, 3}), o.Number(1), m, o.Number(1)); }},
+        {"qnSkip sum over infinity", [&] { return qnSkip_12(o.Array(1, 3, {1, 2, inf}), o.Number(2), m, o.Number(1)); }},
+        {"qnSkip NaN group size", [&] { return qnSkip_12(o.Array(3, 1, {1, 2, 3}), o.Number(nan), m, o.Number(1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LPXLOPER12 answer = c.call();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->xltype & xltypeMask, static_cast<std::uint32_t>(xltypeErr));
+        if ((answer->xltype & xltypeMask) == xltypeErr) {
+            EXPECT_EQ(answer->val.err, xlerrValue);
+        }
+    }
 }
 
 // --------------------------------------------------------------- qnRand

@@ -11,6 +11,22 @@ namespace {
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether a UTF-16 surrogate stands without its partner: it encodes no
+// character, and the store would keep U+FFFD in its place.
+bool HasUnpairedSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) return true;
+    }
+    return false;
+}
+
 // Characters no stored name may hold: the table-expression operators and
 // quoting characters, 0, 26, 27 and 241 to 255.
 bool IsForbidden(char16_t c) {
@@ -24,12 +40,15 @@ bool IsForbidden(char16_t c) {
 // The sheet's rule allows "." and the control characters inside a name;
 // the writer refuses "." (it would read as part of a number in a table
 // expression) and would fold tabs and line breaks into blanks, storing a
-// name other than the one given. Both are refused here, with the reason.
+// name other than the one given. Both are refused here, with the reason,
+// and so is a surrogate without its partner, which the store would replace.
 std::u16string ItemNameProblem(std::u16string_view name) {
     std::u16string trimmed(name);
     qnTrim(trimmed);
     if (trimmed.empty()) return u"The name is empty.";
     if (trimmed.size() > kItemNameLimit) return u"The name is longer than 58 characters.";
+    if (HasUnpairedSurrogate(trimmed))
+        return u"The name holds half of a character pair (an unpaired surrogate), which cannot be stored.";
     bool letter = false;
     for (char16_t c : trimmed) {
         if (c == u'.') return u"The name may not contain \".\".";

@@ -8,6 +8,7 @@
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
 #include "runtime/text.h"
+#include "tables/array_type.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -24,10 +25,10 @@ struct TableHead {
 };
 
 int DecrementKind(std::u16string_view upperWord) {
-    if (upperWord == u"MORTALITY") return 2644;
-    if (upperWord == u"RETIREMENT") return 2645;
-    if (upperWord == u"TERMINATION") return 2646;
-    if (upperWord == u"DISABILITY") return 2647;
+    if (upperWord == u"MORTALITY") return qnKindMortality;
+    if (upperWord == u"RETIREMENT") return qnKindRetirement;
+    if (upperWord == u"TERMINATION") return qnKindTermination;
+    if (upperWord == u"DISABILITY") return qnKindDisability;
     return -1;
 }
 
@@ -142,7 +143,7 @@ bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOpe
     TableHead head;
     if (!ReadHead(info, head)) return false;
     Ultimate u;
-    if (!ReadUltimate(ultimateBlock, head.kind == 2644, u)) return false;
+    if (!ReadUltimate(ultimateBlock, head.kind == qnKindMortality, u)) return false;
     const auto age = [](int a) { return static_cast<std::int16_t>(a); };
     if (!head.hasSelect)
         return qnEntryPointTable.qnCreateTable(head.title.c_str(), head.description.c_str(), head.comments.c_str(),

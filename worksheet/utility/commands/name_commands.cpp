@@ -8,6 +8,9 @@
 #include "addin/worksheet_entry.h"
 #include "platform/excel/xlapi.h"
 #include "runtime/text.h"
+#include "tables/array_type.h"
+#include "tables/pools.h"
+#include "tables/series_store.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
@@ -43,7 +46,8 @@ CXlOper* qnDeleteNamesImpl(CXlOper& result, const CXlOper& Names) {
 
 // The type code a NameType stands for: 0 any, -1 none.
 int TypeCodeOf(std::int32_t nameType) {
-    static constexpr int kCodes[] = {2644, 2645, 2646, 2647, 19186, 3803, 29989};
+    static constexpr int kCodes[] = {qnKindMortality, qnKindRetirement, qnKindTermination, qnKindDisability,
+                                     qnKindScale, qnInterestSeriesType, qnArrayGroupKind};
     if (nameType == -1) return 0;
     if (nameType < 0 || nameType > 6) return -1;
     return kCodes[nameType];

@@ -9,6 +9,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/text.h"
+#include "tables/pools.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -19,7 +20,6 @@ constexpr std::u16string_view kImproper = u"Improper format of group array.";
 constexpr std::u16string_view kInvalidName = u"Invalid group name";
 constexpr std::u16string_view kUnknownError = u"Unknown error prevented saving the group.";
 constexpr int kFirstDataRow = 5;
-constexpr std::uint16_t kArrayGroupKind = 29989;
 
 struct GroupLayout {
     int reversed = 0;
@@ -119,7 +119,7 @@ std::vector<std::uint8_t> BuildRecord(const CXlOper& block, const GroupLayout& g
     for (const auto& s : strings) stringBytes += 2 * (s.size() + 3);
     const std::size_t valuesAt = 64 + 40 * static_cast<std::size_t>(n);
     RecordWriter w(8 * (8 + 5 * static_cast<std::size_t>(n) + valueCount) + stringBytes);
-    w.Put<std::uint16_t>(0, kArrayGroupKind);
+    w.Put<std::uint16_t>(0, static_cast<std::uint16_t>(qnArrayGroupKind));
     w.Put<std::uint16_t>(2, static_cast<std::uint16_t>(n));
     w.Put<std::uint16_t>(4, static_cast<std::uint16_t>(g.reversed));
     w.Put<std::int32_t>(16, g.earliest);

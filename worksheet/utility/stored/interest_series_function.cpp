@@ -3,6 +3,7 @@
 // rate list with its "@" shift header; a plain number unchanged.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -96,6 +97,9 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
     const std::int32_t requestDate = !qnOmitted(RequestDate) ? RequestDate.ToInt() : 0;
     const std::optional<double> elapsed =
         !qnOmitted(ElapsedYears) ? std::optional<double>(ElapsedYears.ToDouble()) : std::nullopt;
+    // NaN and the infinities come only from callers other than cells: no
+    // number of years, and no number to hand back.
+    if (elapsed && !std::isfinite(*elapsed)) return &result.SetError(xlerrValue);
     if (SeriesName.IsMulti()) {
         if (requestDate != 0 || SearchOperator != kNotGiven || Request != kNotGiven)
             return &result.SetError(xlerrValue);
@@ -104,7 +108,10 @@ CXlOper* qnInterestSeriesImpl(CXlOper& result, const CXlOper& SeriesName, const 
         return qnSeriesRatesExhibit(result, SeriesName, elapsed,
                                     fromCells ? std::optional<int>(callerRows) : std::nullopt);
     }
-    if (SeriesName.IsNumber()) return &result.SetNum(SeriesName.GetNum());
+    if (SeriesName.IsNumber()) {
+        const double number = SeriesName.GetNum();
+        return std::isfinite(number) ? &result.SetNum(number) : &result.SetError(xlerrValue);
+    }
     if (!SeriesName.IsString()) return &result.SetError(xlerrValue);
     return NamedSeries(result, SeriesName.GetStringW(), requestDate, SearchOperator, elapsed.value_or(0.0), Request);
 }

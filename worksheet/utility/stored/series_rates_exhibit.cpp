@@ -1,9 +1,11 @@
 #include "worksheet/utility/stored/series_rates_exhibit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/excel/xlapi.h"
 #include "worksheet/common/exhibit_plumbing.h"
+#include "worksheet/utility/cells.h"
 
 namespace qn::worksheet::stored {
 namespace {
@@ -40,6 +42,7 @@ CXlOper* HeadedList(CXlOper& result, const CXlOper& list, int width, double x, i
     const int header = width == 1 ? 2 : 1;
     const double h = width == 1 ? list.Cell(1, 0).ToDouble() : list.Cell(0, 1).ToDouble();
     const double s = x + h;
+    if (!std::isfinite(s)) return &result.SetError(xlerrValue);  // a shift past the largest double
     qnAllocResultArray(result, std::max(callerRows, rows + 2), width, CXlOper(u""));
     if (s == 0.0) {
         CopyRows(result, list, width, header, 0);
@@ -51,6 +54,16 @@ CXlOper* HeadedList(CXlOper& result, const CXlOper& list, int width, double x, i
 }
 
 bool IsHeaded(const CXlOper& list) { return list.Cell(0, 0).IsString(); }
+
+// Whether the first `columns` columns of the list hold NaN or an infinity,
+// numbers no cell can hold, which are refused rather than given back.
+bool HoldsNonFiniteNumber(const CXlOper& list, int columns) {
+    const int rows = list.GetRows();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (utility::IsNonFiniteNumber(list.Cell(r, c))) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -65,6 +78,7 @@ CXlOper* qnSeriesRatesExhibit(CXlOper& result, const CXlOper& list, std::optiona
         const std::u16string first = list.Cell(0, 0).GetStringW();
         if (rows == 1 || first.empty() || first[0] != u'@') return &result.SetError(xlerrValue);
     }
+    if (HoldsNonFiniteNumber(list, callerRows ? width : list.GetCols())) return &result.SetError(xlerrValue);
     if (!callerRows) {
         if (x != 0.0) return &result.SetError(xlerrValue);
         result = list;  // nothing to shift, and no range to size a result for
