@@ -76,6 +76,34 @@ TEST_F(Exhibits, UnknownRequestsAndOneCellSizes) {
     EXPECT_NEAR(At(stacked, 151, 0).num, At(stacked, 150, 0).num * 1.05, 1e-12);
 }
 
+// A Request no exhibit serves is answered after the calculation: #VALUE!
+// when it fails (a table that is not found, an unusable rate or
+// cost-of-living argument), #N/A only when it succeeds.
+TEST_F(Exhibits, UnknownRequestsAnswerAfterTheCalculation) {
+    auto& h = SharedHost();
+    From(1, 1);
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        int error;
+    } cases[] = {
+        {"ax", {"65", "12", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "@missing", "5"}, 15},
+        {"ax", {"65", "12", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "@missing", "-4"}, 15},
+        {"ax", {"65", "12", "TRUE", kSult, "@missing", "@missing", "@missing", "@missing", "2000"}, 15},
+        {"ac", {"10", "1", "0.05", "{1,2,3}", "@missing", "@missing", "4"}, 15},
+        {"AAx", {"65", "1", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "-5"}, 15},
+        {"ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "5"}, 42},
+        {"ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "-4"}, 42},
+        {"ac", {"10", "1", "0.05", "@missing", "@missing", "@missing", "4"}, 42},
+        {"AAx", {"65", "1", "0.05", kSult, "@missing", "@missing", "@missing", "-5"}, 42},
+    };
+    for (const Case& c : cases) {
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(qn::host::ParseValue(a));
+        EXPECT_EQ(h.Call(c.name, args), Value::Error(c.error)) << c.name << " " << c.args[3] << " " << c.args.back();
+    }
+}
+
 TEST_F(Exhibits, FailingExhibitCallsLeaveTheDetailPoolIntact) {
     auto& h = SharedHost();
     From(10, 6);
