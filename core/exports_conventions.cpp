@@ -7,6 +7,7 @@
 #include "runtime/name_tables.h"
 #include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
+#include "tables/series_prepare.h"
 
 namespace qn::core::detail {
 
@@ -72,12 +73,18 @@ bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, 
     return true;
 }
 
+// Whatever the preparations write is taken whole: a rate record, and the
+// cost-of-living schedule of the most entries with a segment before its
+// first time and one split off by its shift.
+static_assert(qnMaxInterestSegments >= qnRateRecordMaxSegments);
+static_assert(qnMaxColaSegments >= 2412 + 2);
+
 bool ValidInterest(const qnRateSchedule* schedule) {
-    return schedule != nullptr && qnRateScheduleLength(schedule, qnMaxRateSegments) > 0;
+    return schedule != nullptr && qnRateScheduleLength(schedule, qnMaxInterestSegments) > 0;
 }
 
 bool ValidCola(const qnRateSchedule* schedule) {
-    return schedule == nullptr || qnRateScheduleLength(schedule, qnMaxRateSegments) > 0;
+    return schedule == nullptr || qnRateScheduleLength(schedule, qnMaxColaSegments) > 0;
 }
 
 }  // namespace qn::core::detail

@@ -81,8 +81,8 @@ double qnNominalDiscountRate(std::int32_t m, double i) {
 }
 
 void qnColaScheduleCopy::Reset() {
-    segments_.fill(qnRateSchedule{0.0, 0.0, 0.0, 0.0});
     segments_[0] = qnNoColaSchedule[0];
+    segments_[1] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
 }
 
 bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
@@ -90,26 +90,26 @@ bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
         Reset();
         return true;
     }
-    const int n = qnRateScheduleLength(schedule, qnMaxRateSegments);
+    const int n = qnRateScheduleLength(schedule, qnMaxColaSegments);
     if (n < 0) {
         Reset();
         return false;
     }
-    segments_.fill(qnRateSchedule{0.0, 0.0, 0.0, 0.0});
     std::copy(schedule, schedule + n, segments_.begin());
+    segments_[n] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
     return true;
 }
 
 void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     int i = 0;
-    for (; i < 151; ++i) {
+    for (; i < qnShiftedSegments; ++i) {
         const double a = s[i].originTime - x;
         // Written so that a NaN stops the walk as well.
         if (!(a >= kEps)) break;
         s[i].originTime = a;
         s[i].fromTime -= x;
     }
-    if (i == 151) return;
+    if (i == qnShiftedSegments) return;
     const double a = std::fabs(s[i].originTime - x);
     const double b = std::trunc(a);
     const double f = a - b;
@@ -142,8 +142,10 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
         if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
         if (term) *term = std::max(0.0, d + *term - e);
     };
+    // Every segment that starts in the future is moved, however many there
+    // are: the one in force now decides the time to the next payment.
     int n = 0;
-    while (n < qnMaxRateSegments && s[n].originTime > 0.0) ++n;
+    while (n < qnMaxColaSegments && s[n].originTime > 0.0) ++n;
     // Move every segment that starts in the future to the new time line; the
     // first one that then lies in the past is in force now.
     int j = 0;

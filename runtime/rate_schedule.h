@@ -48,14 +48,22 @@ static_assert(sizeof(qnRateSchedule) == 32, "a segment is four doubles");
 // The built-in no-increase cost-of-living schedule.
 inline constexpr qnRateSchedule qnNoColaSchedule[1] = {{0.0, 0.0, 1.0, 0.0}};
 
-// Most segments a schedule handed to the engine may hold, the terminal one
-// included; the shifts treat at most 151 and may split one more.
-inline constexpr int qnMaxRateSegments = 152;
+// Most segments a cost-of-living schedule handed to the engine may hold, the
+// terminal one included: the 2412 values a preparation takes, the segment
+// of factor 0 it puts before a first time after 0, and one that a shift of
+// its origin splits off.
+inline constexpr int qnMaxColaSegments = 2414;
+// Most segments an interest schedule handed to the engine may hold: those
+// of a rate record (a prepared series and its re-basing).
+inline constexpr int qnMaxInterestSegments = 513;
+// The shift of a schedule's origin by a number of years treats at most this
+// many of its first segments, however long the schedule is.
+inline constexpr int qnShiftedSegments = 151;
 
 // Number of segments up to and including the terminal one, or -1 when none
 // is found within `maxSegments` or a field is not a number. Callers check a
 // schedule from outside with it before the engine walks it.
-int qnRateScheduleLength(const qnRateSchedule* schedule, int maxSegments = qnMaxRateSegments);
+int qnRateScheduleLength(const qnRateSchedule* schedule, int maxSegments = qnMaxColaSegments);
 
 // Builds the interest schedule (one segment) and the cost-of-living schedule
 // (one or two segments; the array needs room for two) of the flat-rate
@@ -68,22 +76,24 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
 // otherwise.
 double qnNominalDiscountRate(std::int32_t m, double i);
 
-// A private, writable copy of a cost-of-living schedule with room for the
-// segment that a split writes beyond the one in force. The shifts work on
-// such a copy so that a caller's schedule is never changed or overrun.
+// A private, writable copy of a cost-of-living schedule for the shifts,
+// which work in place, so that a caller's schedule is never changed or
+// overrun: room for the longest schedule and a segment split off beyond it.
 class qnColaScheduleCopy {
 public:
     qnColaScheduleCopy() { Reset(); }
     // The no-increase schedule.
     void Reset();
-    // Copies a schedule (null: the no-increase one); false when it has no
-    // terminal segment within qnMaxRateSegments or holds a NaN.
+    // Copies a schedule (null: the no-increase one); false, with the
+    // no-increase schedule, when it has no terminal segment within
+    // qnMaxColaSegments or holds a NaN.
     bool Assign(const qnRateSchedule* schedule);
     qnRateSchedule* data() { return segments_.data(); }
     const qnRateSchedule* data() const { return segments_.data(); }
 
 private:
-    std::array<qnRateSchedule, qnMaxRateSegments + 2> segments_{};
+    // Only the segments up to the one after the copy are written.
+    std::array<qnRateSchedule, qnMaxColaSegments + 1> segments_;
 };
 
 // Room on the stack for a cost-of-living copy that only a re-based payment

@@ -260,6 +260,75 @@ TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
     for (const auto& c : cases) EXPECT_EQ(c.value, F) << c.what;
 }
 
+// Schedules of every length the preparations make are valued whole: level
+// cost-of-living schedules of 1 to 2412 entries (yearly values, and (time,
+// value) pairs from a time after 0, one segment more) value as no increase
+// at all, begun in the past too, and interest schedules of up to 511
+// segments as their rates. A schedule without its end within the bound is
+// refused.
+TEST_F(ExportsTest, SchedulesOfEveryPreparedLengthAreValued) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule* none = nullptr;
+    const auto values = [&](const qnRateSchedule* i, const qnRateSchedule* c) {
+        return std::vector<double>{
+            qnx_vn(7.5, i, c, nullptr),
+            qnx_ac(10, 1, i, c, false, nullptr),
+            qnx_nac(-2.25, 10, 4, i, c, true, nullptr),
+            qnx_ax(65, 12, i, T, -1, c, false, nullptr),
+            qnx_nax(65, -2.3, 4, i, T, 0, -1, c, true, nullptr),
+            qnx_mnaxc(55, 10, 5, 15, 4, i, T, 0, -1, c, true, nullptr),
+            qnx_axy(60, 62, 12, i, T, T, -1, -1, c, false, nullptr),
+            qnx_nLSA(60, 62, -1.5, 1, 1.0, 0.5, i, T, T, 0, -1, -1, c, false, nullptr),
+            qnx_AAx(65, 12, i, T, -1, c, nullptr),
+            qnx_nAAx(65, -0.5, 12, i, T, 0, -1, c, nullptr),
+            qnx_LSI(60, 62, 4, i, T, T, -1, -1, c, nullptr),
+        };
+    };
+    const std::vector<double> level = values(interest, none);
+    for (const double value : level) ASSERT_NE(value, F);
+    const auto prepare = [](int count, int layout, double firstTime, std::vector<qnRateSchedule>& cola) {
+        std::vector<double> entries;
+        for (int k = 0; k < count; ++k) {
+            if (layout == 2) entries.push_back(k == 0 ? firstTime : k);
+            entries.push_back(1.0);
+        }
+        cola.assign(static_cast<std::size_t>(count) + 2, qnRateSchedule{});
+        return qn_PrepareCOLASeries(entries.data(), static_cast<std::uint16_t>(count),
+                                    static_cast<std::uint16_t>(layout), cola.data(), 0.0);
+    };
+    std::vector<qnRateSchedule> cola;
+    for (const int count : {1, 151, 152, 153, 2411, 2412}) {
+        for (const int layout : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << count << " entries, layout " << layout);
+            ASSERT_TRUE(prepare(count, layout, 0.0, cola));
+            const std::vector<double> scheduled = values(interest, cola.data());
+            for (std::size_t k = 0; k < level.size(); ++k) EXPECT_NEAR(scheduled[k], level[k], 1e-12 * level[k]) << k;
+        }
+    }
+    // From a first time after 0 nothing is paid before it: 2413 segments.
+    ASSERT_TRUE(prepare(2412, 2, 0.5, cola));
+    EXPECT_EQ(qnRateScheduleLength(cola.data()), 2413);
+    EXPECT_EQ(qnx_vn(0.25, interest, cola.data(), nullptr), 0.0);
+    EXPECT_EQ(qnx_vn(0.5, interest, cola.data(), nullptr), qnx_vn(0.5, interest, none, nullptr));
+    // 511 rates, each a little above the one before.
+    std::vector<double> pairs;
+    for (int k = 0; k < 511; ++k) {
+        pairs.push_back(k);
+        pairs.push_back(i5 + 1e-9 * k);
+    }
+    std::vector<unsigned char> series(QN_PREPARED_SERIES_BYTES);
+    ASSERT_TRUE(qn_PrepareRateSeries(pairs.data(), 511, 2, series.data(), 0.0));
+    const auto* rates = reinterpret_cast<const qnRateSchedule*>(series.data() + 16);
+    ASSERT_EQ(qnRateScheduleLength(rates, 511), 511);
+    const std::vector<double> nearly = values(rates, none);
+    for (std::size_t k = 0; k < level.size(); ++k) EXPECT_NEAR(nearly[k], level[k], 1e-5 * level[k]) << k;
+
+    std::vector<qnRateSchedule> endless(qnMaxColaSegments + 1, qnRateSchedule{1.0, 0.0, 1.0, 1.0});
+    endless.back() = {0.0, 0.0, 1.0, 0.0};
+    EXPECT_EQ(qnx_ax(65, 12, interest, T, -1, endless.data(), false, nullptr), F);
+    EXPECT_NEAR(qnx_ax(65, 12, interest, T, -1, endless.data() + 1, false, nullptr), level[3], 1e-12 * level[3]);
+}
+
 // A stream that began in the past is re-based on a copy: the caller's
 // schedule is the same after the call, and a second call gives the same
 // value.

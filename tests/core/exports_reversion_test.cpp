@@ -2,6 +2,7 @@
 // against a brute-force monthly sum, and its two paths against each other.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ TEST_F(ExportsTest, ReversionStopWindowAndSchedule) {
     EXPECT_EQ(std::memcmp(copy, rising, sizeof rising), 0);
 
     EXPECT_EQ(qnxsprev2(65, 65, 65, 62, 62, 62, 0, 0, 100, 121, 12, kFlat, 0.05, T, T, 121, 0, nullptr), nullptr);
+}
+
+// A level benefit schedule of any length the preparation makes pays as the
+// one-segment schedule on both paths: the direct path reads it, the general
+// path shifts it month by month.
+TEST_F(ExportsTest, ReversionTakesBenefitSchedulesOfEveryLength) {
+    Case direct;
+    Case general;
+    general.paymentsStart = 1;
+    const auto directFlat = Reversion(direct, kFlat), generalFlat = Reversion(general, kFlat);
+    ASSERT_EQ(directFlat.size(), 302u);
+    ASSERT_EQ(generalFlat.size(), 302u);
+    for (const int count : {1, 151, 152, 153, 2411, 2412}) {
+        SCOPED_TRACE(count);
+        const std::vector<double> ones(static_cast<std::size_t>(count), 1.0);
+        std::vector<qnRateSchedule> benefits(static_cast<std::size_t>(count) + 2);
+        ASSERT_TRUE(qn_PrepareCOLASeries(ones.data(), static_cast<std::uint16_t>(count), 1, benefits.data(), 0.0));
+        const auto a = Reversion(direct, benefits.data()), b = Reversion(general, benefits.data());
+        ASSERT_EQ(a.size(), 302u);
+        ASSERT_EQ(b.size(), 302u);
+        for (std::size_t k = 0; k < 302; ++k) {
+            EXPECT_NEAR(a[k], directFlat[k], 1e-12) << k;
+            EXPECT_NEAR(b[k], generalFlat[k], 1e-12) << k;
+        }
+    }
 }
 
 TEST_F(ExportsTest, ReversionRefusesArgumentsWithoutAWindow) {

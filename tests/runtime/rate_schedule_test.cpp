@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,12 +121,32 @@ TEST(RateSchedule, RebasingAnImmediateAnnuityMakesItDue) {
     EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 3.0), 1.0);
 }
 
-TEST(RateSchedule, CopyRefusesAScheduleWithoutAnEnd) {
-    std::vector<qnRateSchedule> endless(200, qnRateSchedule{1.0, 0.01, 1.0, 1.0});
-    qnColaScheduleCopy copy;
-    EXPECT_FALSE(copy.Assign(endless.data()));
-    EXPECT_TRUE(copy.data()[0].IsTerminal());
-    EXPECT_TRUE(copy.Assign(nullptr));
+// A schedule of the most segments the engine takes is copied whole, and
+// re-basing moves all of its segments that start in the future; one without
+// an end within that bound is refused.
+TEST(RateSchedule, CopiesAndRebasesEveryLengthWithAnEnd) {
+    // Year k's factor is k + 1, for years 0 to 2413, latest first.
+    std::vector<qnRateSchedule> longest(qnMaxColaSegments + 1);
+    for (int k = 0; k < qnMaxColaSegments; ++k) {
+        const double origin = qnMaxColaSegments - 1.0 - k;
+        longest[k] = {origin, 0.0, origin + 1.0, k == qnMaxColaSegments - 1 ? 0.0 : origin - kEps};
+    }
+    const auto copy = std::make_unique<qnColaScheduleCopy>();
+    ASSERT_TRUE(copy->Assign(longest.data()));
+    EXPECT_EQ(0, std::memcmp(copy->data(), longest.data(), qnMaxColaSegments * sizeof(qnRateSchedule)));
+    // Begun 2.3 years ago, paid yearly: the next payment, in 0.7 years, is
+    // the one of year 3, the one after it of year 4.
+    double deferral = -2.3;
+    bool immediate = false;
+    qnShiftColaSchedule(deferral, nullptr, nullptr, *copy, immediate, 1);
+    EXPECT_NEAR(deferral, 0.7, 1e-12);
+    EXPECT_EQ(qnRateSchedule::ColaAt(copy->data(), 0.0), 4.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(copy->data(), 1.0), 5.0);
+
+    longest[qnMaxColaSegments - 1].originTime = 1.0;  // no end within the bound
+    EXPECT_FALSE(copy->Assign(longest.data()));
+    EXPECT_TRUE(copy->data()[0].IsTerminal());
+    EXPECT_TRUE(copy->Assign(nullptr));
 }
 
 TEST(RateSchedule, NominalDiscountRate) {

@@ -154,11 +154,11 @@ double Horizon(const BodyDescription& d, const CoreArguments& a) {
 // fills, held until the dispatcher takes it, and where the answer goes.
 class ExhibitCall {
 public:
-    ExhibitCall(std::int16_t request, std::int32_t frequency, CXlOper& result)
+    ExhibitCall(std::int16_t request, bool certain, std::int32_t frequency, CXlOper& result)
         : request_(request), result_(result),
           detail_(qn::addin::PooledDetail::Acquire(frequency > 0 ? frequency : 1)) {
         // The stacked certain exhibit is built from the yearly record.
-        if (detail_) detail_->request = request == -4 ? -2 : request;
+        if (detail_) detail_->request = request == -4 && certain ? -2 : request;
     }
 
     qnDetailRecord* Detail() const { return detail_.get(); }
@@ -228,16 +228,15 @@ double CallWithFlatRates(const BodyDescription& d, CoreArguments& a, double rate
 }
 
 // What the request asks for: the value, the single equivalent rate, or an
-// exhibit (1, 2, 3, -2, -3, and -4 for the certain annuities).
-enum class Asked { Value, SingleRate, Exhibit, Unknown };
+// exhibit. Any other request is the dispatcher's to answer, as an exhibit
+// is, once the calculation has run: #VALUE! when it failed, else #N/A.
+enum class Asked { Value, SingleRate, Exhibit };
 
-Asked WhatIsAsked(const BodyDescription& d, std::int16_t request) {
+Asked WhatIsAsked(std::int16_t request) {
     switch (request) {
         case kRequestValue: return Asked::Value;
         case kRequestSingleEquivalentRate: return Asked::SingleRate;
-        case 1: case 2: case 3: case -2: case -3: return Asked::Exhibit;
-        case -4: return d.lives == 0 ? Asked::Exhibit : Asked::Unknown;
-        default: return Asked::Unknown;
+        default: return Asked::Exhibit;
     }
 }
 
@@ -263,8 +262,7 @@ CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t
     }
     if (!ApplyBounds(d, a)) return Finish(result, Step::Refuse);
 
-    const Asked asked = WhatIsAsked(d, request);
-    if (asked == Asked::Unknown) return &result.SetError(xlerrNA);
+    const Asked asked = WhatIsAsked(request);
 
     double rate = 0.0, cola = 0.0;
     const RateCase rateCase = qnClassifyRateArgs(*ops.interest, *ops.cola, rate, cola);
@@ -279,7 +277,7 @@ CXlOper* RunBody(const BodyDescription& d, const BodyOperands& ops, std::int16_t
     }
     if (asked != Asked::Value) {
         // The solver and the exhibits read the record the core fills.
-        ExhibitCall exhibit(request, a.frequency, result);
+        ExhibitCall exhibit(request, d.lives == 0, a.frequency, result);
         if (exhibit.Detail() == nullptr) return Finish(result, Step::Refuse);
         a.detail = exhibit.Detail();
         if (rateCase == kFlatRateFlatCola) CallWithFlatRates(d, a, rate, cola, &exhibit);

@@ -73,13 +73,24 @@ void Summary(const char16_t* title, int rows, int columns, int perYear, const qn
     }
 }
 
-// Requests -2, -3 and -4: cash flows at row p, values at row valueRow + p.
-// Returns the last period with a payment other than 0 (-1 if none).
-std::int32_t CashFlow(int valueRow, int perYear, const qnDetailRecord* d, double value, CXlOper& result,
-                      const qnRateSchedule* interest) {
+// The year of the last row that pays anything, or of the first row when
+// none does. A term of whole periods ends with a row of weight 0, which
+// pays nothing and so takes no year of its own.
+std::int32_t LastPayingYear(const qnDetailRecord* d) {
+    std::int32_t k = d->rowCount - 1;
+    while (k > 0 && DetailRow(d, k)[kPayment] == 0.0) --k;
+    return qnExhibitPeriod(DetailRow(d, k)[kTime], 1, d->timing != 0);
+}
+
+// Requests -2, -3 and -4: cash flows at row p, values at row valueRow + p,
+// for the periods up to `last`; the rows after it pay nothing, so the value
+// after it is the one left. Returns the last period with a payment other
+// than 0 (-1 if none).
+std::int32_t CashFlow(int valueRow, int perYear, std::int32_t last, const qnDetailRecord* d, double value,
+                      CXlOper& result, const qnRateSchedule* interest) {
     CertainScan scan{d, perYear};
     const DiscountColumn D(d, interest, perYear);
-    const std::int32_t first = scan.PeriodOf(0), count = PeriodCount(d, perYear);
+    const std::int32_t first = scan.PeriodOf(0);
     const int valueColumn = valueRow == 0 ? 1 : 0;  // the stacked exhibit has one column
     std::int32_t lastPaying = -1;
     double v = value;
@@ -88,7 +99,7 @@ std::int32_t CashFlow(int valueRow, int perYear, const qnDetailRecord* d, double
         v = D.Roll(v, j, 0.0);
     }
     PutNum(result, valueRow + first, valueColumn, v);
-    for (std::int32_t i = first; !scan.Done() && i <= count; ++i) {
+    for (std::int32_t i = first; !scan.Done() && i <= last; ++i) {
         double paid, paidTime, pv;
         scan.Take(i, paid, paidTime, pv);
         v = D.Roll(v, i, pv);
@@ -102,7 +113,7 @@ std::int32_t CashFlow(int valueRow, int perYear, const qnDetailRecord* d, double
 void AnnualCashFlow(int rows, int columns, const qnDetailRecord* d, double value, CXlOper& result,
                     const qnRateSchedule* interest) {
     qnAllocResultArray(result, rows, columns, CXlOper(0.0));
-    const std::int32_t lastPaying = CashFlow(0, 1, d, value, result, interest);
+    const std::int32_t lastPaying = CashFlow(0, 1, PeriodCount(d, 1), d, value, result, interest);
     // Rows after the last cash flow show no value left.
     for (std::int32_t r = std::min(PeriodCount(d, 1) + 1, rows - 1); r > lastPaying && r >= 0; --r)
         PutNum(result, r, 1, 0.0);
@@ -134,13 +145,14 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
                        interest);
     }
     if (request == -4) {
-        // Years 0..148 fit; later payments would run into the values, and
-        // the value after year 149 would fall below the last row. A time
-        // just short of 149 is counted in year 149.
-        if (lastYear > kStackedValues - 2) return static_cast<void>(result.SetError(xlerrNA));
+        // Years 0..148 of payments fit; a payment in a later year would run
+        // into the values, and the value after year 149 would fall below
+        // the last row. A time just short of 149 is counted in year 149.
+        const std::int32_t paying = LastPayingYear(d);
+        if (paying > kStackedValues - 2) return static_cast<void>(result.SetError(xlerrNA));
         if (oneCell) return qnExhibitSizeText(result, kStackedRows, 1);
         qnAllocResultArray(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
-        CashFlow(kStackedValues, 1, d, value, result, interest);
+        CashFlow(kStackedValues, 1, paying, d, value, result, interest);
         return;
     }
     // The size text names the rows the array really has.
@@ -148,7 +160,7 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     const int rows = std::max(count + 2, callerRows), columns = std::max(2, callerColumns);
     if (request == -2) return AnnualCashFlow(rows, columns, d, value, result, interest);
     qnAllocResultArray(result, rows, columns, CXlOper(0.0));
-    CashFlow(0, 4, d, value, result, interest);
+    CashFlow(0, 4, count, d, value, result, interest);
 }
 
 }  // namespace qn::worksheet::annuity

@@ -76,6 +76,34 @@ TEST_F(Exhibits, UnknownRequestsAndOneCellSizes) {
     EXPECT_NEAR(At(stacked, 151, 0).num, At(stacked, 150, 0).num * 1.05, 1e-12);
 }
 
+// A Request no exhibit serves is answered after the calculation: #VALUE!
+// when it fails (a table that is not found, an unusable rate or
+// cost-of-living argument), #N/A only when it succeeds.
+TEST_F(Exhibits, UnknownRequestsAnswerAfterTheCalculation) {
+    auto& h = SharedHost();
+    From(1, 1);
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        int error;
+    } cases[] = {
+        {"ax", {"65", "12", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "@missing", "5"}, 15},
+        {"ax", {"65", "12", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "@missing", "-4"}, 15},
+        {"ax", {"65", "12", "TRUE", kSult, "@missing", "@missing", "@missing", "@missing", "2000"}, 15},
+        {"ac", {"10", "1", "0.05", "{1,2,3}", "@missing", "@missing", "4"}, 15},
+        {"AAx", {"65", "1", "0.05", "\"No Such Table\"", "@missing", "@missing", "@missing", "-5"}, 15},
+        {"ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "5"}, 42},
+        {"ax", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "-4"}, 42},
+        {"ac", {"10", "1", "0.05", "@missing", "@missing", "@missing", "4"}, 42},
+        {"AAx", {"65", "1", "0.05", kSult, "@missing", "@missing", "@missing", "-5"}, 42},
+    };
+    for (const Case& c : cases) {
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(qn::host::ParseValue(a));
+        EXPECT_EQ(h.Call(c.name, args), Value::Error(c.error)) << c.name << " " << c.args[3] << " " << c.args.back();
+    }
+}
+
 TEST_F(Exhibits, FailingExhibitCallsLeaveTheDetailPoolIntact) {
     auto& h = SharedHost();
     From(10, 6);
@@ -279,6 +307,51 @@ TEST_F(Exhibits, InsuranceOfALifeBeyondItsTableShowsItsOwnAge) {
     ASSERT_EQ(two.kind, Value::Kind::Multi) << two.ToText();
     EXPECT_NEAR(At(two, 3, 1).num, 125.0, 1e-12);
     EXPECT_NEAR(At(two, 3, 2).num, 62.0, 1e-12);
+}
+
+// A whole-year term ends with a row of weight 0 a year after its last
+// payment: the stacked exhibit counts the years of payments, so one whose
+// last payment falls in year 148 fits, the closing row in year 149 or not.
+TEST_F(Exhibits, StackedCashFlowCountsTheYearsOfPayments) {
+    auto& h = SharedHost();
+    struct Case {
+        const char* deferred;
+        const char* paid;
+        int firstYear;
+        bool fits;
+    } cases[] = {{"100", "49", 100, true}, {"0", "149", 0, true},    {"148", "1", 148, true},
+                 {"0", "148.5", 0, true},  {"0", "149.5", 0, false}, {"149", "1", 149, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.deferred << " deferred, " << c.paid << " paid");
+        const std::vector<Value> args = {Value::Number(std::stod(c.deferred)), Value::Number(std::stod(c.paid)),
+                                         Value::Number(1), Value::Number(0.05), Value::MissingArg(),
+                                         Value::MissingArg(), Value::MissingArg(), Value::Number(-4)};
+        From(1, 1);
+        if (!c.fits) {
+            EXPECT_EQ(h.Call("nac", args), Value::Error(42));
+            continue;
+        }
+        EXPECT_EQ(h.Call("nac", args), Value::Text(std::u16string_view(u"qnExhibit Rows=300 Columns=1")));
+        const double value = h.Call("nac", std::vector<Value>(args.begin(), args.end() - 1)).num;
+        From(300, 1);
+        const Value a = h.Call("nac", args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        ASSERT_EQ(a.rows, 300);
+        const double last = std::stod(c.paid) == 148.5 ? 0.5 : 1.0;
+        for (int year = 0; year < 150; ++year) {
+            const double paid = year < c.firstYear ? 0.0 : year < 148 ? 1.0 : year == 148 ? last : 0.0;
+            EXPECT_EQ(At(a, year, 0).num, paid) << year;
+        }
+        // The values at the start of each year, from the function's value
+        // down to what is left after year 148.
+        EXPECT_NEAR(At(a, 150, 0).num, value, 1e-9 * value);
+        double v = value;
+        for (int year = 0; year <= 148; ++year) {
+            v = v * 1.05 - At(a, year, 0).num * 1.05;
+            EXPECT_NEAR(At(a, 151 + year, 0).num, v, 1e-9 * value) << year;
+        }
+        EXPECT_NEAR(At(a, 299, 0).num, 0.0, 1e-9 * value);
+    }
 }
 
 // The stacked exhibit holds the cash flows of years 0 to 148 above the
