@@ -12,7 +12,7 @@ shift || true
 build_dir=${QN_FUZZ_BUILD_DIR:-build-fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(valuation_json formula table_expression message_buffer data_answer xloper_convert worksheet_call)
+  targets=(valuation_json number_text formula table_expression message_buffer data_answer xloper_convert worksheet_call)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \

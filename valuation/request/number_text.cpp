@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
+#include "valuation/request/json_internals.h"
 
 // The library's shortest-digit search (Grisu2) redone step for step, so the
 // digits are the library's: the same boundaries, the same cached powers
@@ -240,7 +240,7 @@ const std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exp
     static const auto table = [] {
         std::array<cached_power_entry, highest_binary_exponent - lowest_binary_exponent + 1> t{};
         for (int e = lowest_binary_exponent; e <= highest_binary_exponent; ++e) {
-            const auto c = nlohmann::detail::dtoa_impl::get_cached_power_for_binary_exponent(e);
+            const auto c = json_internals::cached_power_for_binary_exponent(e);
             t[static_cast<std::size_t>(e - lowest_binary_exponent)] = {c.f, c.e, c.k};
         }
         return t;

@@ -1,11 +1,11 @@
 #include "valuation/request/operations.h"
 
 #include "valuation/projection/project.h"
+#include "valuation/request/json_internals.h"
 #include "valuation/request/response_buffer.h"
 #include "valuation/request/tree_release.h"
 
 #include <array>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -78,23 +78,6 @@ std::string bounded_error(std::string_view text) {
     return bounded;
 }
 
-// The library's compact writer, writing into a response's text.
-class response_output : public nlohmann::detail::output_adapter_protocol<char> {
-public:
-    explicit response_output(response_text& text) : text_(text) {}
-    void write_character(char c) override { text_.push_back(c); }
-    void write_characters(const char* s, std::size_t length) override { text_.append(s, length); }
-
-private:
-    response_text& text_;
-};
-
-// Appends value's compact text as the library's dump writes it.
-void append_dump(response_text& text, const json& value, json::error_handler_t on_bad_utf8) {
-    nlohmann::detail::serializer<json> writer(std::make_shared<response_output>(text), ' ', on_bad_utf8);
-    writer.dump(value, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
-}
-
 response_text failure_envelope(std::string_view message) {
     json envelope = json::object();
     envelope["success"] = false;
@@ -104,7 +87,7 @@ response_text failure_envelope(std::string_view message) {
     // Parse errors quote the bytes last read, often half a character; the
     // answer must stay valid UTF-8, so such bytes become U+FFFD.
     response_text text;
-    append_dump(text, envelope, json::error_handler_t::replace);
+    json_internals::append_dump(text, envelope, json::error_handler_t::replace);
     return text;
 }
 
@@ -143,9 +126,9 @@ response_text write_success_envelope(const std::string& operation, json result) 
     finite_guard(result);
     response_text text;
     text.append(envelope_head(operation));
-    // Written straight after the head, as the library would write it inside
-    // the envelope.
-    append_dump(text, result, json::error_handler_t::strict);
+    // Written straight after the head, as the library's dump would write it
+    // inside the envelope.
+    json_internals::append_dump(text, result, json::error_handler_t::strict);
     text.push_back('}');
     if (text.size() > max_response_bytes) {
         throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");

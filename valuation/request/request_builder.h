@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "valuation/request/json_internals.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
 
-// The members of an ordered object as the vector they are stored in, so that
-// a member can be appended without the map's linear search for its key.
-using member_vector = std::vector<std::pair<const std::string, json>>;
-static_assert(std::is_base_of_v<member_vector, json::object_t>,
-              "the insertion-ordered object must be a vector of members");
+using json_internals::member_vector;
 
 // Builds the request tree from the parser's events, running parse_guard on
 // each event before it is applied. The members of an open object are

@@ -53,6 +53,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/projection/project.h"
+#include "valuation/request/json_internals.h"
 #include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/response_buffer.h"
@@ -148,7 +149,7 @@ void print_all(const std::vector<double>& numbers, std::vector<char>& text, Prin
 }
 
 // Lambdas, so that each printer is inlined into its own loop.
-constexpr auto library_print = [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); };
+constexpr auto library_print = [](char* p, double x) { return zv::json_internals::library_number_text(p, p + 32, x); };
 constexpr auto our_print = [](char* p, double x) { return zv::write_number(p, x); };
 
 // Places texts of the responses' sizes in fresh response buffers, a 16 KB

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/projection/project.h"
+#include "valuation/request/json_internals.h"
 #include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"
 
@@ -48,7 +49,7 @@ void BM_ResponseNumbers(benchmark::State& state) {
     for (auto _ : state) {
         ours += seconds_writing(values, text.data(), [](char* p, double x) { return zv::write_number(p, x); });
         library += seconds_writing(values, text.data(),
-                                   [](char* p, double x) { return nlohmann::detail::to_chars(p, p + 32, x); });
+                                   [](char* p, double x) { return zv::json_internals::library_number_text(p, p + 32, x); });
     }
     const double count = static_cast<double>(state.iterations()) * static_cast<double>(values.size());
     state.counters["ours_ns"] = ours / count * 1e9;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/request/number_text.h"
+#include "valuation/request/json_internals.h"
 
 namespace zv = zrval::projection;
 
@@ -23,7 +24,7 @@ constexpr char guard = '\x5a';
 
 std::string library_text(double x) {
     char buffer[64];
-    return std::string(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, x));
+    return std::string(buffer, zv::json_internals::library_number_text(buffer, buffer + sizeof buffer, x));
 }
 
 // Our text, checked to stay within the room it may use.
