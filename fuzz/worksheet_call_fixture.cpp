@@ -22,7 +22,7 @@ constexpr int kMostArrayRows = 200;
 constexpr std::int64_t kMostReferencedCells = 40000;
 constexpr std::size_t kMostArguments = 32;
 
-// What the sweep passed in every argument position.
+// Values at the edges of what the functions take, for any argument position.
 std::vector<Value> HostileValues() {
     std::vector<Value> v;
     for (double x : {0.0, -1.0, 1.0, 0.5, 65.0, 1e308, -1e308, 1e-308, 4e9, -4e9, 2958465.0, 2958466.0, -32769.0,
