@@ -1,239 +1,48 @@
 // Every registered worksheet function called the way Excel calls it:
 // Quennex.xll loaded in the stand-in host, bound to the stand-in data
 // service with its sample tables, and called through its _12 entry or its _4
-// twin. An input is one line in the host's script syntax:
+// twin. An input is one line in the host's script syntax (see
+// worksheet_call_fixture.h):
 //
 //   [4|12] [@R1C1:R2C2 | @cmd] NAME ARG...
 //
-// The interface (default 12), the calling range (default one cell; "@cmd":
-// not from cells), the function (a registered name, or any other word picks
-// one by its hash) and the arguments as the host reads them (numbers,
-// TRUE/FALSE, errors, @missing, @empty, "texts", {arrays}, @R1C1 references),
-// plus "~N", the N-th of the hostile values below, and "[RxC:S]", an R x C
-// array (up to 200 x 200) of hostile values from the S-th on. Any crash,
-// sanitizer report or slow call (scripts/fuzz.sh gives each input three
-// seconds under the sanitizers) is a finding. QN_FUZZ_VERBOSE names the
-// function of each call.
-#include <algorithm>
+// Any crash, sanitizer report or slow call (in the long runs of
+// scripts/fuzz.sh, three seconds for an input under the sanitizers) is a
+// finding. QN_FUZZ_VERBOSE names the function of each call and its time.
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <vector>
 
-#include "host/host.h"
-#include "host/program/script.h"
-#include "platform/excel/xlapi.h"
-#include "platform/win/clock.h"
-#include "tests/core/exports_service.h"
+#include "fuzz/worksheet_call_fixture.h"
 
 namespace {
 
-using qn::host::Host;
-using qn::host::Value;
-
-constexpr int kMostArrayRows = 200;
-constexpr std::int64_t kMostReferencedCells = 40000;
-constexpr std::size_t kMostArguments = 32;
-
-// What the sweep passed in every argument position.
-std::vector<Value> HostileValues() {
-    std::vector<Value> v;
-    for (double x : {0.0, -1.0, 1.0, 0.5, 65.0, 1e308, -1e308, 1e-308, 4e9, -4e9, 2958465.0, 2958466.0, -32769.0,
-                     32768.0, 2147483648.0, 1048577.0, 151.0, 366.0})
-        v.push_back(Value::Number(x));
-    for (int code : {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA, xlerrGettingData})
-        v.push_back(Value::Error(code));
-    v.push_back(Value::MissingArg());
-    v.push_back(Value::Empty());
-    v.push_back(Value::Boolean(true));
-    v.push_back(Value::Boolean(false));
-    for (const char* text : {"", "Standard Ultimate Life Table", "Standard Select Life Table",
-                             "Standard Ultimate Life Table * 0.9", "No Such Table", "((((",
-                             "Standard Ultimate Life Table +", "\"", "\"\"\"", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
-                             "1/1/2020", "-1", "1e308", "TRUE", "#N/A"})
-        v.push_back(Value::Text(std::string_view(text)));
-    for (std::size_t length : {255u, 256u, 32000u, 32767u}) v.push_back(Value::Text(std::string(length, 'x')));
-    return v;
-}
-
-const std::vector<Value>& Hostile() {
-    static const std::vector<Value> values = HostileValues();
-    return values;
-}
-
-// Cells of a generated array: the hostile values without the long texts
-// (200 x 200 of them would only measure the allocator).
-Value ArrayCell(std::size_t i) {
-    const std::vector<Value>& h = Hostile();
-    const Value& v = h[i % h.size()];
-    return v.kind == Value::Kind::Str && v.str.size() > 256 ? Value::Text(std::string_view("x")) : v;
-}
-
-Value GeneratedArray(std::string_view word) {
-    int rows = 1, cols = 1;
-    unsigned seed = 0;
-    const std::string text(word);
-    if (std::sscanf(text.c_str(), "[%3dx%3d:%5u", &rows, &cols, &seed) < 2) return Value::Error(xlerrValue);
-    rows = std::clamp(rows, 1, kMostArrayRows);
-    cols = std::clamp(cols, 1, kMostArrayRows);
-    std::vector<Value> items;
-    for (int i = 0; i < rows * cols; ++i) items.push_back(ArrayCell(seed + static_cast<std::size_t>(i) * 7));
-    return Value::Array(rows, cols, std::move(items));
-}
-
-// A reference cut to the sheet's 1,048,576 rows and 16,384 columns.
-Value OnTheSheet(Value ref) {
-    ref.rowFirst = std::min(ref.rowFirst, 1048575);
-    ref.rowLast = std::min(ref.rowLast, 1048575);
-    ref.colFirst = std::min(ref.colFirst, 16383);
-    ref.colLast = std::min(ref.colLast, 16383);
-    return ref;
-}
-
-// What Excel can pass: finite numbers, arrays of scalars, and references of
-// a size the host can resolve.
-Value AsExcelPasses(Value v, bool nested = false) {
-    switch (v.kind) {
-        case Value::Kind::Num: return std::isfinite(v.num) ? v : Value::Error(xlerrNum);
-        case Value::Kind::Multi:
-            if (nested || v.items.empty()) return Value::Error(xlerrValue);
-            for (Value& item : v.items) item = AsExcelPasses(std::move(item), true);
-            return v;
-        case Value::Kind::Ref: {
-            v = OnTheSheet(v);
-            const std::int64_t cells =
-                std::int64_t{v.rowLast - v.rowFirst + 1} * std::int64_t{v.colLast - v.colFirst + 1};
-            return cells <= kMostReferencedCells ? v : Value::Reference(v.rowFirst, v.colFirst, v.rowFirst, v.colFirst);
-        }
-        default: return v;
-    }
-}
-
-Value Argument(std::string_view word) {
-    if (word.size() > 1 && word[0] == '~') {
-        const std::string index(word.substr(1));
-        return Hostile()[std::strtoul(index.c_str(), nullptr, 10) % Hostile().size()];
-    }
-    if (word.size() > 1 && word[0] == '[') return GeneratedArray(word);
-    return AsExcelPasses(qn::host::ParseValue(word));
-}
-
-// The type text of a function's _4 entry from that of its _12 entry.
-std::u16string OlderTypeText(std::u16string_view wide) {
-    std::u16string out;
-    for (char16_t c : wide) {
-        if (c == u'%' || c == u'$') continue;  // wide texts and thread safety are the newer interface's
-        out.push_back(c == u'Q' ? u'P' : c == u'U' ? u'R' : c);
-    }
-    return out;
-}
-
-// Quennex.xll in the host against the stand-in service, for the whole run.
-class Fixture {
-public:
-    Fixture() {
-        std::filesystem::create_directories(service_.home / "Quennel" / "logs");
-        std::string problem;
-        if (!host_.Load(QN_XLL, &problem)) Fail("Quennex.xll: " + problem);
-        host_.ShareClock(&clock_);
-        if (host_.Open() != 1) Fail("xlAutoOpen failed");
-        host_.RunFor(700);  // the start-up task binds the core on the first tick
-        for (const qn::host::Registration& r : host_.Registrations()) {
-            if (r.macroType != 1 || r.functionText == u"RibbonCallback") continue;
-            functions_.push_back(r.functionText);
-            std::u16string procedure = r.procedure;
-            if (procedure.size() < 3 || procedure.compare(procedure.size() - 3, 3, u"_12") != 0) continue;
-            qn::host::Registration twin = r;
-            twin.procedure = procedure.substr(0, procedure.size() - 3) + u"_4";
-            twin.typeText = OlderTypeText(r.typeText);
-            twin.functionText = r.functionText + u"@4";
-            twin.olderInterface = true;
-            host_.Register(std::move(twin));  // 0 for a function with the _12 entry only
-        }
-        if (functions_.empty()) Fail("no worksheet functions registered");
-    }
-
-    void Run(std::string_view line) {
-        const std::vector<std::string> words = qn::host::SplitWords(line);
-        std::size_t at = 0;
-        bool older = false;
-        if (at < words.size() && (words[at] == "4" || words[at] == "12")) older = words[at++] == "4";
-        Host::SetCaller(0, 0);
-        if (at < words.size() && words[at].size() > 1 && words[at][0] == '@') {
-            const Value range = OnTheSheet(qn::host::ParseValue(words[at++]));
-            if (range.kind == Value::Kind::Ref)
-                Host::SetCallerRange(range.rowFirst, range.colFirst, range.rowLast, range.colLast);
-            else
-                Host::SetCallerOutsideCells();
-        }
-        if (at >= words.size()) return;
-        std::u16string name = Pick(words[at++]);
-        std::vector<Value> args;
-        for (; at < words.size() && args.size() < kMostArguments; ++at) args.push_back(Argument(words[at]));
-        if (older) {
-            if (!host_.Find(name + u"@4")) return;  // no _4 entry
-            name += u"@4";
-        }
-        const auto start = std::chrono::steady_clock::now();
-        host_.Call(std::u16string_view(name), args);
-        if (verbose_)
-            std::fprintf(stderr, "call %s %.1f ms\n", std::string(name.begin(), name.end()).c_str(),
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-
-    // The sample tables and the per-user folder; the service itself ends
-    // with this process.
-    void RemoveFolders() {
-        std::error_code ec;
-        std::filesystem::remove_all(service_.items, ec);
-        std::filesystem::remove_all(service_.home, ec);
-    }
-
-private:
-    static void Fail(const std::string& why) {
-        std::fprintf(stderr, "worksheet_call: %s\n", why.c_str());
-        std::abort();
-    }
-    std::u16string Pick(const std::string& word) const {
-        const std::u16string wide(word.begin(), word.end());
-        for (const std::u16string& f : functions_)
-            if (f == wide) return f;
-        return functions_[std::hash<std::string>{}(word) % functions_.size()];
-    }
-
-    exports_test::SampleService service_;  // the sample tables and a per-user folder
-    qn::win::ManualClock clock_;
-    qn::win::ScopedClock scoped_{clock_};
-    Host host_;
-    std::vector<std::u16string> functions_;
-    // QN_FUZZ_VERBOSE names each call (for rerunning a finding).
-    const bool verbose_ = std::getenv("QN_FUZZ_VERBOSE") != nullptr;
-};
-
-Fixture* fixture = nullptr;
+qn::fuzz::WorksheetCallFixture* fixture = nullptr;
+bool verbose = false;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The sample tables' generator is found through the source tree.
     ::setenv("QN_SOURCE_DIR", QN_SOURCE_DIR, 0);
+    verbose = std::getenv("QN_FUZZ_VERBOSE") != nullptr;
     // Never unloaded, as Excel keeps an add-in to the end: what the add-in
     // holds for the life of the process stays reachable, so only memory a
     // call loses counts as a leak.
-    fixture = new Fixture;
+    fixture = new qn::fuzz::WorksheetCallFixture(QN_XLL);
     std::atexit([] { fixture->RemoveFolders(); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fixture->Run(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto start = std::chrono::steady_clock::now();
+    const qn::fuzz::WorksheetCallOutcome outcome =
+        fixture->Run(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (verbose && outcome.made)
+        std::fprintf(stderr, "call %s %.1f ms\n", std::string(outcome.function.begin(), outcome.function.end()).c_str(),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }

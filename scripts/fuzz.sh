@@ -5,31 +5,54 @@
 # finds worth keeping go to <build dir>/corpus/<target>; a failing input is
 # written to <build dir>/artifacts/ and the script fails.
 #   bash scripts/fuzz.sh [seconds] [target...]
+# Every program runs under an outer time limit (the run's seconds plus
+# QN_FUZZ_GRACE, default 300), so that a program that hangs fails the script
+# by name instead of holding it. QN_FUZZ_INPUT_SECONDS sets the limit for
+# one input; see below for its default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 build_dir=${QN_FUZZ_BUILD_DIR:-build-fuzz}
+grace=${QN_FUZZ_GRACE:-300}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(valuation_json number_text formula table_expression message_buffer data_answer xloper_convert worksheet_call)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
-  -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF >/dev/null
+  -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target qn_fuzzers
+
+# The limit for one input. A slow worksheet call is a finding in itself, for
+# the long runs (ten minutes and more): three seconds under the sanitizers.
+# A short run (as in scripts/test.sh) checks the seeds and a little beyond on
+# whatever machine runs it, perhaps a busy one, and allows a minute.
+input_limit() {
+  if [[ -n ${QN_FUZZ_INPUT_SECONDS:-} ]]; then
+    echo "$QN_FUZZ_INPUT_SECONDS"
+  elif ((seconds >= 600)) && [[ $1 == worksheet_call ]]; then
+    echo 3
+  else
+    echo 60
+  fi
+}
 
 mkdir -p "$build_dir/artifacts"
 pids=()
+bounds=()
 for t in "${targets[@]}"; do
   mkdir -p "$build_dir/corpus/$t"
-  # A slow worksheet call is a finding in itself: a second in an ordinary
-  # build, three under the sanitizers on a busy machine.
-  timeout=60
-  [[ $t == worksheet_call ]] && timeout=3
+  limit=$(input_limit "$t")
+  bound=$((seconds + limit + grace))
+  bounds+=("$bound")
   # Errors are fatal and leaks count: the engine keeps nothing between calls.
+  # timeout signals the program's whole process group (the stand-in data
+  # service of worksheet_call with it) and kills what is left 30 s later: a
+  # program stuck in its own signal handler ends all the same.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
+    timeout -k 30 "$bound" \
+    "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$limit" -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -dict="fuzz/dict/$t.dict" -artifact_prefix="$build_dir/artifacts/$t-" \
     "$build_dir/corpus/$t" "fuzz/corpus/$t" >"$build_dir/fuzz-$t.log" 2>&1 &
   pids+=($!)
@@ -38,13 +61,20 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+  status=0
+  wait "${pids[$i]}" || status=$?
+  if ((status == 0)); then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build_dir/fuzz-$t.log" | grep -o '[0-9]*$' || echo "?")
     echo "fuzz $t: passed ($runs inputs in ${seconds} s)"
+  elif ((status == 124 || status == 137)); then
+    failed=1
+    echo "fuzz $t: FAILED, still running after ${bounds[$i]} s and stopped (log $build_dir/fuzz-$t.log)"
+    tail -40 "$build_dir/fuzz-$t.log"
   else
     failed=1
-    echo "fuzz $t: FAILED (log $build_dir/fuzz-$t.log)"
-    grep -A40 -m1 -E '^==[0-9]+==ERROR|runtime error|deadly signal|Timeout|out-of-memory' "$build_dir/fuzz-$t.log" || tail -40 "$build_dir/fuzz-$t.log"
+    echo "fuzz $t: FAILED with status $status (log $build_dir/fuzz-$t.log)"
+    grep -A40 -m1 -E '^==[0-9]+==ERROR|runtime error|deadly signal|Timeout|out-of-memory' "$build_dir/fuzz-$t.log" ||
+      tail -40 "$build_dir/fuzz-$t.log"
   fi
 done
 exit $failed

@@ -18,6 +18,8 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""
   if [[ $(id -u) -ne 0 ]] && command -v sudo >/dev/null; then SUDO=sudo; fi
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Bounded, as every step of CI: a stalled mirror fails here by name.
+  $SUDO timeout -k 30 900 apt-get update -q
+  $SUDO env DEBIAN_FRONTEND=noninteractive timeout -k 30 1800 apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
 fi

@@ -202,8 +202,11 @@ TEST_F(StandinServiceTest, ListingByHeadsAgreesWithTheWholeItems) {
     const auto read = items.Read(longest);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->body, std::vector<std::uint8_t>(10000, 7));
-    for (const Item& item : whole)
-        if (item.name == "By Others") EXPECT_EQ(item.body, std::vector<std::uint8_t>(300, 'b'));
+    for (const Item& item : whole) {
+        if (item.name == "By Others") {
+            EXPECT_EQ(item.body, std::vector<std::uint8_t>(300, 'b'));
+        }
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,11 @@ TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
     const fs::path folder = fs::temp_directory_path() / ("qn_shell_fail_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Quennel" / "logs");
+    // Removed however the test ends, after the host below is gone.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&folder, [](const fs::path* f) {
+        std::error_code ec;
+        fs::remove_all(*f, ec);
+    });
     {
         qn::win::ScopedEnvironment local("LOCALAPPDATA", folder.string());
         qn::win::ScopedEnvironment endpoint("QUENNEX_DATA_SERVICE", std::string("127.0.0.1:1"));
@@ -70,7 +77,6 @@ TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
                   Value::Error(xlerrValue));
         EXPECT_EQ(host.Call(std::string_view("ShellTestRand"), {}).value, Value::Error(xlerrValue));
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // exception mapping, the lock, the wizard options, close and remove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,14 +48,30 @@ std::vector<std::string> StartupMessages(const fs::path& file) {
     return out;
 }
 
-fs::path ScratchFolder() {
-    auto dir = fs::temp_directory_path() / ("qn_shell_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "Quennel" / "logs");
-    fs::create_directories(dir / "QN" / "QuennexDemo");
-    return dir;
-}
+// A test's own folder under the temporary folder, removed when the test ends
+// however it ends. One folder, not one per parameter: the test's name
+// ("Name/0") becomes "Name_0".
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+        path_ = fs::temp_directory_path() / ("qn_shell_" + std::to_string(::getpid()) + "_" + test);
+        fs::remove_all(path_);
+        fs::create_directories(path_ / "Quennel" / "logs");
+        fs::create_directories(path_ / "QN" / "QuennexDemo");
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 class ShellTest : public ::testing::TestWithParam<int> {
 protected:
@@ -63,10 +81,7 @@ protected:
         ASSERT_TRUE(host_.Load(QN_SHELL_TEST_ADDIN, &problem)) << problem;
         host_.ShareClock(&clock_);
     }
-    void TearDown() override {
-        host_.Unload();
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { host_.Unload(); }
 
     Value Call(const char* name, std::vector<Value> args = {}) {
         return host_.Call(std::string_view(name), args).value;
@@ -75,7 +90,9 @@ protected:
     fs::path Logs() const { return folder_ / "Quennel" / "logs"; }
     bool Older() const { return GetParam() < 12; }
 
-    fs::path folder_ = ScratchFolder();
+    // First, so that it goes last, after the host and the service.
+    ScratchFolder scratch_;
+    const fs::path folder_ = scratch_.path();
     qn::win::ScopedEnvironment local_{"LOCALAPPDATA", folder_.string()};
     qn::standin::testing::DataServiceProcess service_;
     qn::standin::testing::UseDataService use_{service_};
