@@ -33,6 +33,9 @@ struct participant_result {
     double working_life_years = 0.0;
     liability_totals totals;
     std::int64_t warning_count = 0; // the entries of the result's "warnings"
+    // The traced participant's payment rows take more than the answer may
+    // hold; they are not in `result`, and the answer must fail.
+    bool trace_too_long = false;
 };
 
 // The eight figures of a liability object, in its order.

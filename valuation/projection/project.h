@@ -243,6 +243,10 @@ struct monthly_rows {
     // count: no participant's rows or record are kept, and its place in the
     // result's "participants" holds null.
     bool summaries_only = false;
+    // Set by the run when the traced participant's payment rows would take
+    // more than the answer may hold; the rows were not kept, and the answer
+    // fails once written.
+    bool trace_too_long = false;
 };
 
 // The same projection with the participant's result and monthly rows left

@@ -204,6 +204,7 @@ public:
             text_.push_back('[');
             bool first = true;
             for (const json& element : *value.get_ptr<const json::array_t*>()) {
+                require_room_left();
                 if (!first) text_.push_back(',');
                 first = false;
                 write(element, depth + 1);
@@ -263,6 +264,13 @@ public:
     }
 
 private:
+    // Stops writing once the text is past the answer's limit (a trace's
+    // rows, element by element, or a participant's rows): the answer fails
+    // all the same, and the text stops growing.
+    void require_room_left() const {
+        if (text_.size() > max_response_bytes) throw std::invalid_argument(result_too_large_message);
+    }
+
     void write_name(const std::string& name, bool first) {
         if (name.size() + 4 > max_room || !is_plain(name)) {
             std::string text;
@@ -392,6 +400,7 @@ private:
     void write_rows(const std::vector<double>& values) {
         const std::size_t months = values.size() / Columns;
         heads_.require(months);
+        require_room_left();
         if (months == 0) text_.push_back('[');
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
@@ -451,6 +460,8 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
         std::size_t months = rows.totals.size() / 2;
         for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
         text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        // The text fails once past its limit, and stops growing soon after.
+        text.limit_growth(max_response_bytes + max_room);
         text.append(head);
         project_writer writer(text, rows);
         writer.write(result, 0);
@@ -459,9 +470,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
         check_all_finite(result, rows);
         throw;
     }
-    if (text.size() > max_response_bytes) {
-        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
-    }
+    if (text.size() > max_response_bytes || rows.trace_too_long) throw std::invalid_argument(result_too_large_message);
     return text;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // A response's text: its head and the buffer it is written into.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace zrval::projection {
+
+// The failure of a success answer longer than its limit.
+inline constexpr char result_too_large_message[] = "Result exceeds 64 MiB; reduce trace selection.";
 
 // The envelope's members before the result, `{"success":true,...,
 // "operation":<operation>,"result":`, written as the JSON library writes
@@ -31,6 +35,11 @@ public:
     // writing the text: such a block is asked to be backed by large pages
     // where the system can.
     void reserve(std::size_t bytes);
+    // Growing the room doubles it, but not past `bytes` while the text fits
+    // there; past it the room grows only by what is asked for. For a text
+    // that fails once longer than a limit, so that its room never doubles
+    // far past the limit.
+    void limit_growth(std::size_t bytes) noexcept { growth_limit_ = bytes; }
     void append(const char* text, std::size_t bytes) {
         if (capacity_ - size_ < bytes) grow(bytes);
         if (bytes > 0) std::memcpy(data_ + size_, text, bytes);
@@ -69,6 +78,7 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0; // bytes of text the block holds besides the NUL
+    std::size_t growth_limit_ = SIZE_MAX;
 };
 
 } // namespace zrval::projection

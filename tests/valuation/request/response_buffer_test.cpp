@@ -46,6 +46,20 @@ TEST(ResponseText, GrowsPastItsRoomAndIsTakenOverNulTerminated) {
     }
 }
 
+// A text with a limit on its growth doubles its room up to the limit only,
+// and past it takes what is asked for and a little more.
+TEST(ResponseText, GrowthStopsDoublingAtItsLimit) {
+    zv::response_text text;
+    text.limit_growth(100000);
+    const std::string piece(1000, 'x');
+    while (text.size() < 99000) text.append(piece);
+    EXPECT_EQ(text.capacity(), 100000u);
+    text.append(piece);
+    text.append(piece);
+    EXPECT_EQ(text.capacity(), 101000u + 65536u);
+    EXPECT_EQ(text.view(), std::string(101000, 'x'));
+}
+
 TEST(ResponseText, AnEmptyTextIsTakenOverAsAnEmptyString) {
     zv::response_text text;
     EXPECT_EQ(text.view(), "");
