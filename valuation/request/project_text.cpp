@@ -100,6 +100,11 @@ public:
         if (months > dates_.size()) (void)dates_.at(dates_.size()); // the library's range failure
     }
 
+    // The length of month j's head (0 for a month without one).
+    std::size_t length(std::size_t j) const {
+        return static_cast<unsigned char>(slots_[j * slot_bytes + slot_bytes - 1]);
+    }
+
     // Writes month j's head at p, which needs slot_bytes of room; j has
     // passed `require`.
     char* write(char* p, std::size_t j) const {
@@ -169,6 +174,26 @@ char* write_total_row(char* p, std::size_t j, const double* numbers, const row_h
     p = write_number(p, numbers[1]);
     *p++ = '}';
     return p;
+}
+
+// The most text a number takes ("-2.2250738585072014e-308"), and the text
+// of a zero ("0.0").
+constexpr std::size_t max_number_bytes = 24;
+constexpr std::size_t zero_bytes = 3;
+
+std::size_t number_bytes(double x) {
+    return is_positive_zero(x) ? zero_bytes : max_number_bytes;
+}
+
+// The most text a participant's row of these numbers takes after its head:
+// write_row's members, each number at its longest unless it is zero.
+std::size_t row_tail_bytes(const double* numbers) {
+    constexpr std::size_t retiree_members = sizeof(",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":") - 1;
+    constexpr std::size_t active_members =
+        sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1;
+    const std::size_t ends = number_bytes(numbers[0]) + number_bytes(numbers[3]) + 1;
+    if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) return retiree_members + ends;
+    return active_members + number_bytes(numbers[1]) + number_bytes(numbers[2]) + ends;
 }
 
 // The most that one request for room in the response asks for (a few
@@ -248,6 +273,40 @@ public:
         std::string text;
         append_json(text, value);
         text_.append(text);
+    }
+
+    // About the length of the result's text, for the room to write it in:
+    // the rows and records at most (each number at its longest unless zero;
+    // texts as they are, unescaped), the rest of the result a fixed share.
+    // Room never written costs no memory, but a response's room past glibc's
+    // largest mmap threshold (32 MiB) is fresh memory on every response, so
+    // the room follows the text rather than a bound for the longest rows.
+    std::size_t estimated_bytes() const {
+        std::size_t bytes = 65536;
+        const auto heads = [&](std::size_t months) {
+            std::size_t sum = 0;
+            for (std::size_t j = 0; j < months && j < rows_.dates.size(); ++j) sum += heads_.length(j);
+            return sum;
+        };
+        const std::size_t total_months = rows_.totals.size() / 2;
+        bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
+        std::size_t heads_of_longest = 0; // the heads of the longest row set, found once
+        std::size_t longest = 0;
+        for (const std::vector<double>& values : rows_.participants) {
+            const std::size_t months = values.size() / 4;
+            if (months > longest) {
+                longest = months;
+                heads_of_longest = heads(months);
+            }
+            bytes += months == longest ? heads_of_longest : heads(months);
+            for (std::size_t j = 0; j < months; ++j) bytes += row_tail_bytes(&values[4 * j]);
+        }
+        constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
+        for (const participant_record& record : rows_.records) {
+            bytes += 512 + record.id.size() + record.status.size() + figures_bytes;
+        }
+        for (const benefit_record& benefit : rows_.benefits) bytes += 64 + benefit.id.size() + figures_bytes;
+        return bytes;
     }
 
     // Closes the envelope. Row sets and records that no stand-in named are
@@ -454,16 +513,11 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
     response_text text;
     try {
         const std::string head = envelope_head("project");
-        // Room for the longest rows and a generous share of the rest: growing
-        // the text would copy all of it into fresh memory, while room never
-        // written costs no memory at all.
-        std::size_t months = rows.totals.size() / 2;
-        for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-        text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
+        project_writer writer(text, rows);
+        text.reserve(head.size() + writer.estimated_bytes());
         // The text fails once past its limit, and stops growing soon after.
         text.limit_growth(max_response_bytes + max_room);
         text.append(head);
-        project_writer writer(text, rows);
         writer.write(result, 0);
         writer.finish();
     } catch (...) {
