@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "runtime/expects.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/json_text.h"
 #include "valuation/request/number_text.h"
@@ -108,6 +109,7 @@ public:
     // Writes month j's head at p, which needs slot_bytes of room; j has
     // passed `require`.
     char* write(char* p, std::size_t j) const {
+        QN_EXPECTS(j < first_bad_date_);
         const char* slot = &slots_[j * slot_bytes];
         std::memcpy(p, slot, slot_bytes);
         return p + static_cast<unsigned char>(slot[slot_bytes - 1]);
@@ -464,7 +466,15 @@ private:
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
             char* p = text_.room(rows_per_room * row_room);
-            for (; j < batch_end; ++j) p = WriteMonth(p, j, &values[Columns * j], heads_);
+            // Each row's numbers need their whole room (number_text_room)
+            // past the text written before them.
+            [[maybe_unused]] const char* const room_end = p + rows_per_room * row_room;
+            for (; j < batch_end; ++j) {
+                QN_EXPECTS(p + row_room <= room_end);
+                [[maybe_unused]] const char* const row_begin = p;
+                p = WriteMonth(p, j, &values[Columns * j], heads_);
+                QN_EXPECTS(static_cast<std::size_t>(p - row_begin) <= max_row_bytes);
+            }
             text_.written(p);
         }
         for (std::size_t i = Columns * months; i < values.size(); ++i) {

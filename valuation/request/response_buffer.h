@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/expects.h"
+
 namespace zrval::projection {
 
 // The failure of a success answer longer than its limit.
@@ -40,7 +42,9 @@ public:
     // that fails once longer than a limit, so that its room never doubles
     // far past the limit.
     void limit_growth(std::size_t bytes) noexcept { growth_limit_ = bytes; }
+    // The text must not lie in this one's block, which growing may move.
     void append(const char* text, std::size_t bytes) {
+        QN_EXPECTS(outside_block(text, bytes));
         if (capacity_ - size_ < bytes) grow(bytes);
         if (bytes > 0) std::memcpy(data_ + size_, text, bytes);
         size_ += bytes;
@@ -59,8 +63,12 @@ public:
         if (capacity_ - size_ < bytes) grow(bytes);
         return data_ + size_;
     }
-    // Keeps what was written in the room up to `end`.
-    void written(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
+    // Keeps what was written in the room up to `end`, which lies between the
+    // text's end and the end of the room.
+    void written(const char* end) noexcept {
+        QN_EXPECTS(data_ != nullptr ? end >= data_ + size_ && end <= data_ + capacity_ : end == nullptr);
+        size_ = static_cast<std::size_t>(end - data_);
+    }
 
     std::size_t size() const noexcept { return size_; }
     std::size_t capacity() const noexcept { return capacity_; }
@@ -73,6 +81,11 @@ public:
 
 private:
     void grow(std::size_t more);
+    bool outside_block(const char* text, std::size_t bytes) const noexcept {
+        const auto at = reinterpret_cast<std::uintptr_t>(text);
+        const auto block = reinterpret_cast<std::uintptr_t>(data_);
+        return data_ == nullptr || bytes == 0 || at + bytes <= block || at >= block + capacity_ + 1;
+    }
     void reallocate(std::size_t capacity);
 
     char* data_ = nullptr;
