@@ -406,12 +406,12 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 }
 
 // The participant's result object, with its rows as JSON rows or, with
-// `rows`, as a row set of `rows` named by a binary stand-in.
+// `rows`, as a row set of `rows` named by a stand-in.
 json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
                         bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
     json monthly;
     if (rows != nullptr) {
-        monthly = json::binary({}, keep_rows(*rows, outcome.result, outcome.exits, h));
+        monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
     } else {
         monthly = json::array();
         monthly.get_ref<json::array_t&>().reserve(h);
@@ -538,7 +538,7 @@ void project_participant(participant_result& result, const json& object, const v
     if (!keep_result) {
         result.result = json();
     } else if (record) {
-        result.result = json::binary({}, keep_record(*rows, outcome, first_benefit, h));
+        result.result = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
         result.result =
             participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows.rows, rows, h);

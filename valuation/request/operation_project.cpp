@@ -108,7 +108,7 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
 }
 
 // The request's monthly rows: as JSON rows, or, when the rows go straight
-// to the text, as a binary stand-in with the numbers kept in `rows` (a JSON
+// to the text, as a stand-in with the numbers kept in `rows` (a JSON
 // row costs a few allocations a month, on every request).
 json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>& series_dates,
                     const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
@@ -142,7 +142,7 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
             rows->totals.push_back(expected[j].sum);
             rows->totals.push_back(present[j].sum);
         }
-        return json::binary({});
+        return stand_in(stand_in_kind::request_rows);
     }
     json monthly = json::array();
     monthly.get_ref<json::array_t&>().reserve(h);

@@ -1,8 +1,8 @@
-// The "project" response text: the result document with each participant's
-// binary stand-in written as its monthly rows. The rows are most of the text
-// (tens of MiB for a thousand participants), so each month's fixed text is
-// made once per response, all of the text is composed in place in the
-// response (reserved for the longest rows at once), and numbers are checked
+// The "project" response text: the result document with each stand-in
+// written as the record or monthly rows it stands for. The rows are most of
+// the text (tens of MiB for a thousand participants), so each month's fixed
+// text is made once per response, all of the text is composed in place in
+// the response (its room sized from the rows' numbers), and numbers are checked
 // for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
 #include <bit>
@@ -205,16 +205,15 @@ constexpr std::size_t max_room = 4096;
 static_assert(rows_per_room * row_room <= max_room);
 
 // Writes a result document compactly, as the library's dump writes it, but
-// failing on a non-finite number where the library would write null; the
-// participants' binary stand-ins (down to the participants' members) become
-// their rows.
+// failing on a non-finite number where the library would write null; each
+// stand-in becomes what its kind says it stands for.
 class project_writer {
 public:
     project_writer(response_text& out, const monthly_rows& rows)
         : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false),
           written_records_(rows.records.size(), false) {}
 
-    void write(const json& value, int depth) {
+    void write(const json& value) {
         switch (value.type()) {
         case json::value_t::object: {
             text_.push_back('{');
@@ -222,7 +221,7 @@ public:
             for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
                 write_name(key, first);
                 first = false;
-                write(member, depth + 1);
+                write(member);
             }
             text_.push_back('}');
             return;
@@ -234,7 +233,7 @@ public:
                 require_room_left();
                 if (!first) text_.push_back(',');
                 first = false;
-                write(element, depth + 1);
+                write(element);
             }
             text_.push_back(']');
             return;
@@ -254,20 +253,10 @@ public:
             return;
         case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
-            // The result's "monthly" stands for the request's rows, an
-            // element of "participants" for a participant's record, and a
-            // member of a participant's object for its rows.
-            if (depth == 1) {
-                write_total_rows();
-                return;
-            }
-            if (depth == 2) {
-                write_record(static_cast<std::size_t>(value.get_binary().subtype()));
-                return;
-            }
-            if (depth <= 3) {
-                write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
-                return;
+            switch (kind_of_stand_in(value)) {
+            case stand_in_kind::request_rows: write_total_rows(); return;
+            case stand_in_kind::record: write_record(index_of_stand_in(value)); return;
+            case stand_in_kind::participant_rows: write_participant_rows(index_of_stand_in(value)); return;
             }
             break;
         default: break;
@@ -528,7 +517,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
         // The text fails once past its limit, and stops growing soon after.
         text.limit_growth(max_response_bytes + max_room);
         text.append(head);
-        writer.write(result, 0);
+        writer.write(result);
         writer.finish();
     } catch (...) {
         check_all_finite(result, rows);
