@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "valuation/kernels/guards.h"
@@ -40,6 +41,19 @@ struct participant_result {
 
 // The eight figures of a liability object, in its order.
 using liability_figures = std::array<double, 8>;
+
+// The liability object's member names, in its order: the one list that the
+// object written as JSON and the response's text both follow.
+inline constexpr std::array<std::string_view, std::tuple_size_v<liability_figures>> liability_figure_names = {
+    "pvfb",
+    "eanAccruedLiability",
+    "eanNormalCost",
+    "pucAccruedLiability",
+    "pucNormalCost",
+    "expectedPayments",
+    "expectedEndpointEanLiability",
+    "expectedEndpointPucLiability",
+};
 liability_figures figures_of(const liability_totals& totals);
 
 // What a benefit's result object holds: the liability object, "id" and
@@ -81,9 +95,8 @@ std::string table_fallback_warning(std::int64_t count);
 // the order of the record; a compensation term is never carried over.
 void add_liability_totals(liability_totals& into, const liability_totals& from);
 
-// {"pvfb":..,"eanAccruedLiability":..,"eanNormalCost":..,"pucAccruedLiability":..,
-//  "pucNormalCost":..,"expectedPayments":..,"expectedEndpointEanLiability":..,
-//  "expectedEndpointPucLiability":..}, each the running sum as a float.
+// The liability object: the figures of figures_of under
+// liability_figure_names, each the running sum as a float.
 json write_liabilities(const liability_totals& totals);
 
 } // namespace zrval::projection

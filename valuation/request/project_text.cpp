@@ -5,6 +5,7 @@
 // the response (its room sized from the rows' numbers), and numbers are checked
 // for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -365,17 +366,18 @@ private:
         text_.written(put(text_.room(N - 1), text));
     }
 
-    // The members of a liability object, without its braces.
+    // The members of a liability object, without its braces, named as
+    // write_liabilities names them.
     void write_figures(const liability_figures& figures) {
-        static constexpr std::string_view heads[] = {"\"pvfb\":",
-                                                     ",\"eanAccruedLiability\":",
-                                                     ",\"eanNormalCost\":",
-                                                     ",\"pucAccruedLiability\":",
-                                                     ",\"pucNormalCost\":",
-                                                     ",\"expectedPayments\":",
-                                                     ",\"expectedEndpointEanLiability\":",
-                                                     ",\"expectedEndpointPucLiability\":"};
-        static_assert(std::size(heads) == std::tuple_size_v<liability_figures>);
+        // Each member's text before its number: `"name":`, after a comma but
+        // for the first.
+        static const std::array<std::string, std::tuple_size_v<liability_figures>> heads = [] {
+            std::array<std::string, std::tuple_size_v<liability_figures>> texts;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                texts[i] = (i > 0 ? ",\"" : "\"") + std::string(liability_figure_names[i]) + "\":";
+            }
+            return texts;
+        }();
         for (std::size_t i = 0; i < figures.size(); ++i) {
             if (!std::isfinite(figures[i])) fail_non_finite();
             char* p = text_.room(heads[i].size() + number_text_room);
