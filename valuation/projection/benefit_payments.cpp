@@ -1,6 +1,7 @@
 #include "valuation/projection/benefit_payments.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/payment_runs.h"
+#include "valuation/request/operations.h"
 
 namespace zrval::projection {
 
@@ -38,6 +40,23 @@ inline double lapse_factor(payment_context& context, std::int32_t d) {
 // booking's months are within the grid, so the check is a comparison.
 inline double element(const std::vector<double>& series, std::size_t i) {
     return i < series.size() ? series[i] : series.at(i);
+}
+
+// The fewest bytes a payment trace row takes in the answer: its members'
+// names and punctuation, the texts (escaping only lengthens them), the
+// months' digits, the date, three characters for each floating number
+// ("0.0" is the shortest) and the comma or bracket before it.
+std::size_t least_trace_row_bytes(const std::string& benefit, const std::string& event, std::int32_t exit_month,
+                                  std::int32_t payment_month) {
+    static constexpr char names[] = R"({"benefit":"","event":"","exitMonth":,"paymentMonth":,"date":"",)"
+                                    R"("contractualAmount":,"eventMass":,"lifeWeight":,"coverage":,)"
+                                    R"("expectedPayment":,"discountFactor":,"presentValue":})";
+    const auto digits = [](std::int32_t n) {
+        char text[12];
+        return static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text);
+    };
+    return 1 + (sizeof names - 1) + benefit.size() + event.size() + digits(exit_month) + digits(payment_month) +
+           10 + 7 * 3;
 }
 
 } // namespace
@@ -89,10 +108,18 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
         compensated_add(context.totals.endpoint_value, v / element(grid.discount_factor, static_cast<std::size_t>(c)));
     }
 
-    if (!context.traced || context.trace_rows == nullptr) return;
-    json& rows = *context.trace_rows;
-    if (rows.size() >= max_payment_trace_rows)
+    if (!context.traced || context.trace == nullptr) return;
+    payment_trace& trace = *context.trace;
+    if (trace.row_count >= max_payment_trace_rows)
         throw std::invalid_argument("Payment trace exceeds 100000 rows; shorten horizon or select fewer benefits.");
+    ++trace.row_count;
+    if (trace.too_long) return;
+    trace.text_bytes += least_trace_row_bytes(benefit.id, context.cohort.event, m, t);
+    if (trace.text_bytes > max_response_bytes) {
+        trace.too_long = true;
+        trace.rows = json::array(); // the memory they hold, given back now
+        return;
+    }
     json row = json::object();
     row.get_ref<json::object_t&>().reserve(12);
     row["benefit"] = benefit.id;
@@ -107,7 +134,7 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     row["expectedPayment"] = e;
     row["discountFactor"] = discount;
     row["presentValue"] = v;
-    rows.push_back(std::move(row));
+    trace.rows.push_back(std::move(row));
 }
 
 void benefit_words::keep(const payment_context& context) {

@@ -20,6 +20,19 @@ namespace zrval::projection {
 
 inline constexpr std::size_t max_payment_trace_rows = 100000;
 
+// The traced participant's payment trace: its rows, how many were booked and
+// at least how many bytes of the answer they take. Once those bytes alone
+// pass the answer's limit the answer must fail, so the rows are let go and
+// no more are kept; the count goes on, since a trace that then passes its
+// row limit fails with that message instead (it is met while projecting,
+// the answer's size only once the answer is written).
+struct payment_trace {
+    json rows; // an array when traced
+    std::size_t row_count = 0;
+    std::size_t text_bytes = 0;
+    bool too_long = false; // the rows' text passes the answer's limit
+};
+
 // The cohort's running sums that payments add into.
 struct cohort_payment_totals {
     compensated_sum present_value;
@@ -38,7 +51,7 @@ struct payment_context {
     cohort_payment_totals& totals;
     std::optional<double> stop_age; // the benefit's "stopAge"
     bool traced = false;
-    json* trace_rows = nullptr; // the participant's payment trace array when traced
+    payment_trace* trace = nullptr; // the participant's payment trace when traced
     // Lapse factors by months since exit, shared by the benefit's cohorts (0
     // where not yet computed); null computes each one afresh.
     std::vector<double>* lapse_factors = nullptr;

@@ -34,14 +34,10 @@ json write_liabilities(const liability_totals& totals) {
     json out = json::object();
     json::object_t& members = out.get_ref<json::object_t&>();
     members.reserve(10);
-    members.emplace_back("pvfb", totals.pvfb.sum);
-    members.emplace_back("eanAccruedLiability", totals.ean_accrued_liability.sum);
-    members.emplace_back("eanNormalCost", totals.ean_normal_cost.sum);
-    members.emplace_back("pucAccruedLiability", totals.puc_accrued_liability.sum);
-    members.emplace_back("pucNormalCost", totals.puc_normal_cost.sum);
-    members.emplace_back("expectedPayments", totals.expected_payments.sum);
-    members.emplace_back("expectedEndpointEanLiability", totals.expected_endpoint_ean_liability.sum);
-    members.emplace_back("expectedEndpointPucLiability", totals.expected_endpoint_puc_liability.sum);
+    const liability_figures figures = figures_of(totals);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        members.emplace_back(std::string(liability_figure_names[i]), figures[i]);
+    }
     return out;
 }
 

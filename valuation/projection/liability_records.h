@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "valuation/kernels/guards.h"
@@ -33,10 +34,26 @@ struct participant_result {
     double working_life_years = 0.0;
     liability_totals totals;
     std::int64_t warning_count = 0; // the entries of the result's "warnings"
+    // The traced participant's payment rows take more than the answer may
+    // hold; they are not in `result`, and the answer must fail.
+    bool trace_too_long = false;
 };
 
 // The eight figures of a liability object, in its order.
 using liability_figures = std::array<double, 8>;
+
+// The liability object's member names, in its order: the one list that the
+// object written as JSON and the response's text both follow.
+inline constexpr std::array<std::string_view, std::tuple_size_v<liability_figures>> liability_figure_names = {
+    "pvfb",
+    "eanAccruedLiability",
+    "eanNormalCost",
+    "pucAccruedLiability",
+    "pucNormalCost",
+    "expectedPayments",
+    "expectedEndpointEanLiability",
+    "expectedEndpointPucLiability",
+};
 liability_figures figures_of(const liability_totals& totals);
 
 // What a benefit's result object holds: the liability object, "id" and
@@ -78,9 +95,8 @@ std::string table_fallback_warning(std::int64_t count);
 // the order of the record; a compensation term is never carried over.
 void add_liability_totals(liability_totals& into, const liability_totals& from);
 
-// {"pvfb":..,"eanAccruedLiability":..,"eanNormalCost":..,"pucAccruedLiability":..,
-//  "pucNormalCost":..,"expectedPayments":..,"expectedEndpointEanLiability":..,
-//  "expectedEndpointPucLiability":..}, each the running sum as a float.
+// The liability object: the figures of figures_of under
+// liability_figure_names, each the running sum as a float.
 json write_liabilities(const liability_totals& totals);
 
 } // namespace zrval::projection

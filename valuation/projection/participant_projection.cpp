@@ -135,7 +135,7 @@ struct participant_valuation {
     scenario_builder& scenario;
     participant_result& result;
     bool trace;
-    json& payment_rows;
+    payment_trace& payment_rows;
     request_series* series; // the request's shared series, or null
 
     std::uint64_t cohort_months = 0;
@@ -406,12 +406,12 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 }
 
 // The participant's result object, with its rows as JSON rows or, with
-// `rows`, as a row set of `rows` named by a binary stand-in.
+// `rows`, as a row set of `rows` named by a stand-in.
 json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
                         bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
     json monthly;
     if (rows != nullptr) {
-        monthly = json::binary({}, keep_rows(*rows, outcome.result, outcome.exits, h));
+        monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
     } else {
         monthly = json::array();
         monthly.get_ref<json::array_t&>().reserve(h);
@@ -510,7 +510,8 @@ void project_participant(participant_result& result, const json& object, const v
     result.totals = liability_totals{};
 
     // Filled for the traced participant only.
-    json payment_rows = trace ? json::array() : json();
+    payment_trace payment_rows;
+    if (trace) payment_rows.rows = json::array();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
@@ -529,6 +530,7 @@ void project_participant(participant_result& result, const json& object, const v
         throw std::invalid_argument("Unextinguished terminal exposure for " + member.id +
                                     "; extend the horizon or provide an explicit contractual stop age.");
     }
+    result.trace_too_long = payment_rows.too_long;
     result.warning_count = static_cast<std::int64_t>(unextinguished) +
                            static_cast<std::int64_t>(formulas.table_fallback_count > 0);
 
@@ -536,10 +538,10 @@ void project_participant(participant_result& result, const json& object, const v
     if (!keep_result) {
         result.result = json();
     } else if (record) {
-        result.result = json::binary({}, keep_record(*rows, outcome, first_benefit, h));
+        result.result = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
         result.result =
-            participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows, rows, h);
+            participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows.rows, rows, h);
     }
 }
 

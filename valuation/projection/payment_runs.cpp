@@ -25,7 +25,7 @@ std::int32_t last_month_within(std::int32_t shift, std::initializer_list<std::in
 bool short_path_applies(const payment_context& context) {
     const contractual_amount_context& amount = context.amount;
     if (amount.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 ||
-        (context.traced && context.trace_rows != nullptr) || amount.trend_factors == nullptr)
+        (context.traced && context.trace != nullptr) || amount.trend_factors == nullptr)
         return false;
     if (context.benefit.formula != nullptr) return amount.reads_exit == 0 && amount.formula_memo != nullptr;
     return amount.amount_source == 1;

@@ -226,13 +226,13 @@ participant_result project_participant(const json& object, const valuation_basis
 // Participants' results kept as records and numbers while the response is
 // written as text, rather than as a JSON object each (a few dozen
 // allocations a participant). A result then holds, in place of each
-// participant's object, a binary value whose subtype indexes `records`; the
-// traced participant keeps its object, with a binary value whose subtype
-// indexes `participants` in place of its "monthly" array (a parsed request
-// can hold no binary value). Each entry of `participants` holds, per month,
-// the expected payment, active at the beginning and end, and present value.
-// The result's own "monthly" array is a binary value too, its rows in
-// `totals`: per month the request's expected payment and present value.
+// participant's object, a stand-in (below) for its entry of `records`; the
+// traced participant keeps its object, with a stand-in for its entry of
+// `participants` in place of its "monthly" array. Each entry of
+// `participants` holds, per month, the expected payment, active at the
+// beginning and end, and present value. The result's own "monthly" array is
+// a stand-in too, its rows in `totals`: per month the request's expected
+// payment and present value.
 struct monthly_rows {
     std::vector<std::vector<double>> participants;
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
@@ -243,7 +243,31 @@ struct monthly_rows {
     // count: no participant's rows or record are kept, and its place in the
     // result's "participants" holds null.
     bool summaries_only = false;
+    // Set by the run when the traced participant's payment rows would take
+    // more than the answer may hold; the rows were not kept, and the answer
+    // fails once written.
+    bool trace_too_long = false;
 };
+
+// A stand-in: a binary value (which a parsed request can never hold) whose
+// subtype carries what it stands for, in its top byte, and the entry of
+// `monthly_rows` it names.
+enum class stand_in_kind : std::uint8_t {
+    request_rows = 1,     // the result's "monthly": `totals`
+    record = 2,           // an element of "participants": an entry of `records`
+    participant_rows = 3, // a participant's "monthly": an entry of `participants`
+};
+
+inline json stand_in(stand_in_kind kind, std::size_t index = 0) {
+    return json::binary({}, (static_cast<std::uint64_t>(kind) << 56) | static_cast<std::uint64_t>(index));
+}
+inline stand_in_kind kind_of_stand_in(const json& value) {
+    return static_cast<stand_in_kind>(static_cast<std::uint64_t>(value.get_binary().subtype()) >> 56);
+}
+inline std::size_t index_of_stand_in(const json& value) {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(value.get_binary().subtype()) &
+                                    ((std::uint64_t{1} << 56) - 1));
+}
 
 // The same projection with the participant's result and monthly rows left
 // in `rows` (see above; its result is then the stand-in, or null when only

@@ -108,7 +108,7 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
 }
 
 // The request's monthly rows: as JSON rows, or, when the rows go straight
-// to the text, as a binary stand-in with the numbers kept in `rows` (a JSON
+// to the text, as a stand-in with the numbers kept in `rows` (a JSON
 // row costs a few allocations a month, on every request).
 json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>& series_dates,
                     const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
@@ -142,7 +142,7 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
             rows->totals.push_back(expected[j].sum);
             rows->totals.push_back(present[j].sum);
         }
-        return json::binary({});
+        return stand_in(stand_in_kind::request_rows);
     }
     json monthly = json::array();
     monthly.get_ref<json::array_t&>().reserve(h);
@@ -206,6 +206,7 @@ json run_project(const json& request, monthly_rows* rows) {
     compensated_sum working_life;
     std::int64_t warning_count = 0;
     bool trace_found = false;
+    bool trace_too_long = false;
     request_series series = build_request_series(basis);
     json participant_results = json::array();
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
@@ -232,6 +233,7 @@ json run_project(const json& request, monthly_rows* rows) {
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
             warning_count += r.warning_count;
+            trace_too_long = trace_too_long || r.trace_too_long;
             participant_results.push_back(std::move(r.result));
         } catch (const std::exception& failure) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());
@@ -266,6 +268,18 @@ json run_project(const json& request, monthly_rows* rows) {
     json conventions = json::array();
     for (const char* sentence : kConventions) conventions.push_back(sentence);
     result["conventions"] = std::move(conventions);
+    if (trace_too_long) {
+        // The traced participant's payment rows were let go: the answer
+        // would pass its limit. That limit is tested on the written text,
+        // after every other check, so the text is still written when rows
+        // are kept, and the result still checked for finite numbers.
+        if (rows != nullptr) {
+            rows->trace_too_long = true;
+        } else {
+            finite_guard(result);
+            throw std::invalid_argument(result_too_large_message);
+        }
+    }
     return result;
 }
 

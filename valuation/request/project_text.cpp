@@ -1,10 +1,11 @@
-// The "project" response text: the result document with each participant's
-// binary stand-in written as its monthly rows. The rows are most of the text
-// (tens of MiB for a thousand participants), so each month's fixed text is
-// made once per response, all of the text is composed in place in the
-// response (reserved for the longest rows at once), and numbers are checked
+// The "project" response text: the result document with each stand-in
+// written as the record or monthly rows it stands for. The rows are most of
+// the text (tens of MiB for a thousand participants), so each month's fixed
+// text is made once per response, all of the text is composed in place in
+// the response (its room sized from the rows' numbers), and numbers are checked
 // for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "runtime/expects.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/json_text.h"
 #include "valuation/request/number_text.h"
@@ -100,9 +102,15 @@ public:
         if (months > dates_.size()) (void)dates_.at(dates_.size()); // the library's range failure
     }
 
+    // The length of month j's head (0 for a month without one).
+    std::size_t length(std::size_t j) const {
+        return static_cast<unsigned char>(slots_[j * slot_bytes + slot_bytes - 1]);
+    }
+
     // Writes month j's head at p, which needs slot_bytes of room; j has
     // passed `require`.
     char* write(char* p, std::size_t j) const {
+        QN_EXPECTS(j < first_bad_date_);
         const char* slot = &slots_[j * slot_bytes];
         std::memcpy(p, slot, slot_bytes);
         return p + static_cast<unsigned char>(slot[slot_bytes - 1]);
@@ -171,6 +179,26 @@ char* write_total_row(char* p, std::size_t j, const double* numbers, const row_h
     return p;
 }
 
+// The most text a number takes ("-2.2250738585072014e-308"), and the text
+// of a zero ("0.0").
+constexpr std::size_t max_number_bytes = 24;
+constexpr std::size_t zero_bytes = 3;
+
+std::size_t number_bytes(double x) {
+    return is_positive_zero(x) ? zero_bytes : max_number_bytes;
+}
+
+// The most text a participant's row of these numbers takes after its head:
+// write_row's members, each number at its longest unless it is zero.
+std::size_t row_tail_bytes(const double* numbers) {
+    constexpr std::size_t retiree_members = sizeof(",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":") - 1;
+    constexpr std::size_t active_members =
+        sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1;
+    const std::size_t ends = number_bytes(numbers[0]) + number_bytes(numbers[3]) + 1;
+    if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) return retiree_members + ends;
+    return active_members + number_bytes(numbers[1]) + number_bytes(numbers[2]) + ends;
+}
+
 // The most that one request for room in the response asks for (a few
 // rows); longer texts are appended whole.
 constexpr std::size_t max_room = 4096;
@@ -178,16 +206,15 @@ constexpr std::size_t max_room = 4096;
 static_assert(rows_per_room * row_room <= max_room);
 
 // Writes a result document compactly, as the library's dump writes it, but
-// failing on a non-finite number where the library would write null; the
-// participants' binary stand-ins (down to the participants' members) become
-// their rows.
+// failing on a non-finite number where the library would write null; each
+// stand-in becomes what its kind says it stands for.
 class project_writer {
 public:
     project_writer(response_text& out, const monthly_rows& rows)
         : text_(out), rows_(rows), heads_(rows.dates), written_(rows.participants.size(), false),
           written_records_(rows.records.size(), false) {}
 
-    void write(const json& value, int depth) {
+    void write(const json& value) {
         switch (value.type()) {
         case json::value_t::object: {
             text_.push_back('{');
@@ -195,7 +222,7 @@ public:
             for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
                 write_name(key, first);
                 first = false;
-                write(member, depth + 1);
+                write(member);
             }
             text_.push_back('}');
             return;
@@ -204,9 +231,10 @@ public:
             text_.push_back('[');
             bool first = true;
             for (const json& element : *value.get_ptr<const json::array_t*>()) {
+                require_room_left();
                 if (!first) text_.push_back(',');
                 first = false;
-                write(element, depth + 1);
+                write(element);
             }
             text_.push_back(']');
             return;
@@ -226,20 +254,10 @@ public:
             return;
         case json::value_t::null: text_.written(put(text_.room(4), "null")); return;
         case json::value_t::binary:
-            // The result's "monthly" stands for the request's rows, an
-            // element of "participants" for a participant's record, and a
-            // member of a participant's object for its rows.
-            if (depth == 1) {
-                write_total_rows();
-                return;
-            }
-            if (depth == 2) {
-                write_record(static_cast<std::size_t>(value.get_binary().subtype()));
-                return;
-            }
-            if (depth <= 3) {
-                write_participant_rows(static_cast<std::size_t>(value.get_binary().subtype()));
-                return;
+            switch (kind_of_stand_in(value)) {
+            case stand_in_kind::request_rows: write_total_rows(); return;
+            case stand_in_kind::record: write_record(index_of_stand_in(value)); return;
+            case stand_in_kind::participant_rows: write_participant_rows(index_of_stand_in(value)); return;
             }
             break;
         default: break;
@@ -247,6 +265,40 @@ public:
         std::string text;
         append_json(text, value);
         text_.append(text);
+    }
+
+    // About the length of the result's text, for the room to write it in:
+    // the rows and records at most (each number at its longest unless zero;
+    // texts as they are, unescaped), the rest of the result a fixed share.
+    // Room never written costs no memory, but a response's room past glibc's
+    // largest mmap threshold (32 MiB) is fresh memory on every response, so
+    // the room follows the text rather than a bound for the longest rows.
+    std::size_t estimated_bytes() const {
+        std::size_t bytes = 65536;
+        const auto heads = [&](std::size_t months) {
+            std::size_t sum = 0;
+            for (std::size_t j = 0; j < months && j < rows_.dates.size(); ++j) sum += heads_.length(j);
+            return sum;
+        };
+        const std::size_t total_months = rows_.totals.size() / 2;
+        bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
+        std::size_t heads_of_longest = 0; // the heads of the longest row set, found once
+        std::size_t longest = 0;
+        for (const std::vector<double>& values : rows_.participants) {
+            const std::size_t months = values.size() / 4;
+            if (months > longest) {
+                longest = months;
+                heads_of_longest = heads(months);
+            }
+            bytes += months == longest ? heads_of_longest : heads(months);
+            for (std::size_t j = 0; j < months; ++j) bytes += row_tail_bytes(&values[4 * j]);
+        }
+        constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
+        for (const participant_record& record : rows_.records) {
+            bytes += 512 + record.id.size() + record.status.size() + figures_bytes;
+        }
+        for (const benefit_record& benefit : rows_.benefits) bytes += 64 + benefit.id.size() + figures_bytes;
+        return bytes;
     }
 
     // Closes the envelope. Row sets and records that no stand-in named are
@@ -263,6 +315,13 @@ public:
     }
 
 private:
+    // Stops writing once the text is past the answer's limit (a trace's
+    // rows, element by element, or a participant's rows): the answer fails
+    // all the same, and the text stops growing.
+    void require_room_left() const {
+        if (text_.size() > max_response_bytes) throw std::invalid_argument(result_too_large_message);
+    }
+
     void write_name(const std::string& name, bool first) {
         if (name.size() + 4 > max_room || !is_plain(name)) {
             std::string text;
@@ -307,17 +366,18 @@ private:
         text_.written(put(text_.room(N - 1), text));
     }
 
-    // The members of a liability object, without its braces.
+    // The members of a liability object, without its braces, named as
+    // write_liabilities names them.
     void write_figures(const liability_figures& figures) {
-        static constexpr std::string_view heads[] = {"\"pvfb\":",
-                                                     ",\"eanAccruedLiability\":",
-                                                     ",\"eanNormalCost\":",
-                                                     ",\"pucAccruedLiability\":",
-                                                     ",\"pucNormalCost\":",
-                                                     ",\"expectedPayments\":",
-                                                     ",\"expectedEndpointEanLiability\":",
-                                                     ",\"expectedEndpointPucLiability\":"};
-        static_assert(std::size(heads) == std::tuple_size_v<liability_figures>);
+        // Each member's text before its number: `"name":`, after a comma but
+        // for the first.
+        static const std::array<std::string, std::tuple_size_v<liability_figures>> heads = [] {
+            std::array<std::string, std::tuple_size_v<liability_figures>> texts;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                texts[i] = (i > 0 ? ",\"" : "\"") + std::string(liability_figure_names[i]) + "\":";
+            }
+            return texts;
+        }();
         for (std::size_t i = 0; i < figures.size(); ++i) {
             if (!std::isfinite(figures[i])) fail_non_finite();
             char* p = text_.room(heads[i].size() + number_text_room);
@@ -392,11 +452,20 @@ private:
     void write_rows(const std::vector<double>& values) {
         const std::size_t months = values.size() / Columns;
         heads_.require(months);
+        require_room_left();
         if (months == 0) text_.push_back('[');
         for (std::size_t j = 0; j < months;) {
             const std::size_t batch_end = std::min(months, j + rows_per_room);
             char* p = text_.room(rows_per_room * row_room);
-            for (; j < batch_end; ++j) p = WriteMonth(p, j, &values[Columns * j], heads_);
+            // Each row's numbers need their whole room (number_text_room)
+            // past the text written before them.
+            [[maybe_unused]] const char* const room_end = p + rows_per_room * row_room;
+            for (; j < batch_end; ++j) {
+                QN_EXPECTS(p + row_room <= room_end);
+                [[maybe_unused]] const char* const row_begin = p;
+                p = WriteMonth(p, j, &values[Columns * j], heads_);
+                QN_EXPECTS(static_cast<std::size_t>(p - row_begin) <= max_row_bytes);
+            }
             text_.written(p);
         }
         for (std::size_t i = Columns * months; i < values.size(); ++i) {
@@ -445,23 +514,18 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
     response_text text;
     try {
         const std::string head = envelope_head("project");
-        // Room for the longest rows and a generous share of the rest: growing
-        // the text would copy all of it into fresh memory, while room never
-        // written costs no memory at all.
-        std::size_t months = rows.totals.size() / 2;
-        for (const std::vector<double>& values : rows.participants) months += values.size() / 4;
-        text.reserve(head.size() + months * max_row_bytes + rows.participants.size() * 4096 + 65536);
-        text.append(head);
         project_writer writer(text, rows);
-        writer.write(result, 0);
+        text.reserve(head.size() + writer.estimated_bytes());
+        // The text fails once past its limit, and stops growing soon after.
+        text.limit_growth(max_response_bytes + max_room);
+        text.append(head);
+        writer.write(result);
         writer.finish();
     } catch (...) {
         check_all_finite(result, rows);
         throw;
     }
-    if (text.size() > max_response_bytes) {
-        throw std::invalid_argument("Result exceeds 64 MiB; reduce trace selection.");
-    }
+    if (text.size() > max_response_bytes || rows.trace_too_long) throw std::invalid_argument(result_too_large_message);
     return text;
 }
 

@@ -45,7 +45,7 @@ std::string envelope_head(const std::string& operation) {
 
 response_text::response_text(response_text&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)), growth_limit_(std::exchange(other.growth_limit_, SIZE_MAX)) {}
 
 response_text& response_text::operator=(response_text&& other) noexcept {
     if (this != &other) {
@@ -53,6 +53,7 @@ response_text& response_text::operator=(response_text&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        growth_limit_ = std::exchange(other.growth_limit_, SIZE_MAX);
     }
     return *this;
 }
@@ -77,8 +78,14 @@ void response_text::reserve(std::size_t bytes) {
 
 void response_text::grow(std::size_t more) {
     if (more > SIZE_MAX / 2 - size_) throw std::bad_alloc();
+    const std::size_t needed = size_ + more;
     std::size_t capacity = capacity_ < 64 ? 64 : capacity_ * 2;
-    if (capacity < size_ + more) capacity = size_ + more;
+    if (needed > growth_limit_) {
+        capacity = needed + 65536;
+    } else if (capacity > growth_limit_) {
+        capacity = growth_limit_;
+    }
+    if (capacity < needed) capacity = needed;
     reallocate(capacity);
 }
 

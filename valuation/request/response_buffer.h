@@ -1,11 +1,17 @@
 #pragma once
 // A response's text: its head and the buffer it is written into.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "runtime/expects.h"
+
 namespace zrval::projection {
+
+// The failure of a success answer longer than its limit.
+inline constexpr char result_too_large_message[] = "Result exceeds 64 MiB; reduce trace selection.";
 
 // The envelope's members before the result, `{"success":true,...,
 // "operation":<operation>,"result":`, written as the JSON library writes
@@ -31,7 +37,14 @@ public:
     // writing the text: such a block is asked to be backed by large pages
     // where the system can.
     void reserve(std::size_t bytes);
+    // Growing the room doubles it, but not past `bytes` while the text fits
+    // there; past it the room grows only by what is asked for. For a text
+    // that fails once longer than a limit, so that its room never doubles
+    // far past the limit.
+    void limit_growth(std::size_t bytes) noexcept { growth_limit_ = bytes; }
+    // The text must not lie in this one's block, which growing may move.
     void append(const char* text, std::size_t bytes) {
+        QN_EXPECTS(outside_block(text, bytes));
         if (capacity_ - size_ < bytes) grow(bytes);
         if (bytes > 0) std::memcpy(data_ + size_, text, bytes);
         size_ += bytes;
@@ -50,8 +63,12 @@ public:
         if (capacity_ - size_ < bytes) grow(bytes);
         return data_ + size_;
     }
-    // Keeps what was written in the room up to `end`.
-    void written(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
+    // Keeps what was written in the room up to `end`, which lies between the
+    // text's end and the end of the room.
+    void written(const char* end) noexcept {
+        QN_EXPECTS(data_ != nullptr ? end >= data_ + size_ && end <= data_ + capacity_ : end == nullptr);
+        size_ = static_cast<std::size_t>(end - data_);
+    }
 
     std::size_t size() const noexcept { return size_; }
     std::size_t capacity() const noexcept { return capacity_; }
@@ -64,11 +81,17 @@ public:
 
 private:
     void grow(std::size_t more);
+    bool outside_block(const char* text, std::size_t bytes) const noexcept {
+        const auto at = reinterpret_cast<std::uintptr_t>(text);
+        const auto block = reinterpret_cast<std::uintptr_t>(data_);
+        return data_ == nullptr || bytes == 0 || at + bytes <= block || at >= block + capacity_ + 1;
+    }
     void reallocate(std::size_t capacity);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0; // bytes of text the block holds besides the NUL
+    std::size_t growth_limit_ = SIZE_MAX;
 };
 
 } // namespace zrval::projection

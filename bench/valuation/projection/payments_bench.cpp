@@ -89,13 +89,13 @@ void book_cohort(benchmark::State& state, const json& source) {
     output.expected_payments.assign(horizon, 0.0);
     output.present_values.assign(horizon, zv::compensated_sum{});
     const zv::exit_cohort cohort{0, 0.5, "Retirement"};
-    json rows;
+    zv::payment_trace trace;
     std::size_t payments = 0;
     std::size_t before = 0;
     for (auto _ : state) {
         zv::cohort_payment_totals totals;
         zv::contractual_amount_context amount{defs[0], cohort, 0.02, scenario, formulas, view};
-        zv::payment_context context{defs[0], grid, amount, cohort, basis, output, totals, std::nullopt, false, &rows};
+        zv::payment_context context{defs[0], grid, amount, cohort, basis, output, totals, std::nullopt, false, &trace};
         formulas.evaluation_count = 0;
         if (payments == 0) before = allocations.load();
         for (std::int32_t t = 0; t < horizon; ++t) zv::project_benefit_payments(context, t, 0.99, false);

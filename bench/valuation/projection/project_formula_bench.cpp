@@ -38,6 +38,18 @@
 // Goals: c_pair_over_bound (the C pair's rate / the text bound's) at least
 // 0.8, c_pair_over_engine (time through the C pair / the engine's) at most
 // 1.1.
+//
+// BM_ProjectCostBySize: one request of retirees through the C pair at
+// 100, 500, 550 and 1,000 members over 240 months and at 100 members over
+// 240, 1,200 and 1,800 months, beside a one-pass text bound: the response's
+// numbers printed by the engine's printer straight into a fresh buffer of the
+// response's length, with the rest of its bytes copied in between (so a
+// response past glibc's largest mmap threshold, 32 MiB, is fresh mapped
+// memory for the bound too). Counters: c_pair_ns_per_byte and
+// bound_ns_per_byte (the cost a byte of answer), ns_per_member, and
+// c_pair_over_bound (time through the C pair / the bound's). Goals: no step
+// in c_pair_ns_per_byte between neighbouring sizes, and c_pair_over_bound at
+// most 1.2 at every size.
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
@@ -311,8 +323,74 @@ void BM_ProjectThroughCPair(benchmark::State& state) {
     state.counters["c_pair_over_engine"] = through / direct;
 }
 
+// Prints the numbers into a fresh buffer of `size` bytes in one pass, each
+// followed by `filler` bytes of fixed text, the last bytes filled at the end.
+void print_in_place(const std::vector<double>& numbers, std::size_t size, std::size_t filler) {
+    static const std::string fixed(4096, 'x');
+    zv::response_text text;
+    text.reserve(size + zv::number_text_room);
+    for (double x : numbers) {
+        char* p = zv::write_number(text.room(zv::number_text_room + filler), x);
+        std::memcpy(p, fixed.data(), filler);
+        text.written(p + filler);
+    }
+    while (text.size() < size) text.append(fixed.data(), std::min(fixed.size(), size - text.size()));
+    benchmark::DoNotOptimize(text.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_ProjectCostBySize(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    static const c_pair pair;
+    if (pair.evaluate == nullptr || pair.release == nullptr) {
+        state.SkipWithError("the library's C pair was not found");
+        return;
+    }
+    const int members = static_cast<int>(state.range(0));
+    json request = population(false, members, true);
+    request["basis"]["horizonMonths"] = state.range(1);
+    std::vector<std::string> texts = {request.dump()};
+    // Once untimed: the first run grows the heap.
+    if (!run_all_through(pair, texts)) {
+        state.SkipWithError("the project request failed");
+        return;
+    }
+    const std::vector<double> numbers = response_numbers(texts);
+    const std::size_t size = zv::evaluate_response(texts[0]).size();
+    std::vector<char> scratch(numbers.size() * 32 + zv::number_text_room);
+    char* p = scratch.data();
+    for (double x : numbers) p = zv::write_number(p, x);
+    const std::size_t printed = static_cast<std::size_t>(p - scratch.data());
+    const std::size_t filler = size > printed ? (size - printed) / numbers.size() : 0;
+    double through = 0.0, bound = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        run_all_through(pair, texts);
+        const auto t1 = Clock::now();
+        print_in_place(numbers, size, filler);
+        const auto t2 = Clock::now();
+        through += std::chrono::duration<double>(t1 - t0).count();
+        bound += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bytes"] = static_cast<double>(size);
+    state.counters["ns_per_member"] = through * 1e9 / (n * members);
+    state.counters["c_pair_ns_per_byte"] = through * 1e9 / (n * static_cast<double>(size));
+    state.counters["bound_ns_per_byte"] = bound * 1e9 / (n * static_cast<double>(size));
+    state.counters["c_pair_over_bound"] = through / bound;
+}
+
 } // namespace
 
 BENCHMARK(BM_ProjectSampleRetirees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSampleActives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectThroughCPair)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectCostBySize)
+    ->Args({100, 240})
+    ->Args({500, 240})
+    ->Args({550, 240})
+    ->Args({1000, 240})
+    ->Args({100, 1200})
+    ->Args({100, 1800})
+    ->ArgNames({"members", "months"})
+    ->Unit(benchmark::kMillisecond);

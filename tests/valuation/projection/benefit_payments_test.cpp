@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "valuation/request/operations.h"
+
 #include "tests/valuation/projection_fixture.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/participant_schema.h"
@@ -55,7 +57,7 @@ public:
         zv::contractual_amount_context amount{b, cohort, zv::read_number_or(b.definition, "annualTrend", 0.0),
                                               scenario, formulas, tables_view};
         zv::payment_context context{b,      grid,   amount, cohort, basis, output, totals, zv::read_stop_age(b),
-                                    traced, &rows};
+                                    traced, &trace};
         for (std::int32_t t : months) zv::project_benefit_payments(context, t, weight, b.kind == "Insurance");
     }
 
@@ -77,7 +79,8 @@ public:
     std::vector<zv::benefit_definition> defs;
     zv::participant_result output;
     zv::cohort_payment_totals totals;
-    json rows = json::array();
+    zv::payment_trace trace{json::array()};
+    json& rows = trace.rows;
 };
 
 const zv::exit_cohort retired_now{0, 1.0, "Retirement"};
@@ -260,12 +263,24 @@ TEST(BenefitPayments, TraceRows) {
     EXPECT_NEAR(row["coverage"].get<double>(), 0.9, 1e-15);
     EXPECT_EQ(row["discountFactor"].get<double>(), h.grid.discount_factor[14]);
     EXPECT_EQ(row["presentValue"].get<double>(), h.output.present_values[13].sum);
+    // The row's share of the answer is counted short of its text (with the
+    // comma before it), never over.
+    EXPECT_EQ(h.trace.row_count, 1u);
+    EXPECT_LE(h.trace.text_bytes, row.dump().size() + 1);
+    EXPECT_GE(h.trace.text_bytes + 7 * 21, row.dump().size() + 1);
+
+    // Rows whose text would pass the answer's limit are let go, and no more
+    // are kept; they are still counted.
+    h.trace.text_bytes = zv::max_response_bytes - 100;
+    h.book(0, retired_now, {5, 6}, 1.0, true);
+    EXPECT_TRUE(h.trace.too_long);
+    EXPECT_TRUE(h.rows.empty());
+    EXPECT_EQ(h.trace.row_count, 3u);
 
     // The traced participant's rows are bounded; untraced booking is not.
-    h.rows = json::array();
-    for (std::size_t n = 0; n < zv::max_payment_trace_rows; ++n) h.rows.push_back(nullptr);
+    h.trace.row_count = zv::max_payment_trace_rows;
     EXPECT_NO_THROW(h.book(0, retired_now, {5}));
-    EXPECT_EQ(h.rows.size(), zv::max_payment_trace_rows);
+    EXPECT_EQ(h.trace.row_count, zv::max_payment_trace_rows);
     try {
         h.book(0, retired_now, {5}, 1.0, true);
         FAIL();
@@ -301,7 +316,7 @@ std::vector<double> book_cohorts(Harness& h, bool whole_schedule, std::int32_t g
         amount.trend_factors = &trend_factors;
         amount.formula_memo = &memo;
         zv::cohort_payment_totals totals;
-        zv::payment_context context{b, h.grid, amount, cohort, h.basis, h.output, totals, std::nullopt, false, &h.rows};
+        zv::payment_context context{b, h.grid, amount, cohort, h.basis, h.output, totals, std::nullopt, false, &h.trace};
         const std::int32_t last = h.basis.horizon_months - 1;
         if (whole_schedule) {
             zv::annuity_schedule schedule;

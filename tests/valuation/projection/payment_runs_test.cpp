@@ -93,8 +93,8 @@ booked book(const json& definition, const schedule_terms& terms, bool whole_sche
             amount.trend_factors = &trend_factors;
             amount.formula_memo = &memo;
             zv::cohort_payment_totals totals;
-            json rows = json::array();
-            zv::payment_context context{b, grid, amount, cohort, basis, output, totals, std::nullopt, false, &rows};
+            zv::payment_trace trace{json::array()};
+            zv::payment_context context{b, grid, amount, cohort, basis, output, totals, std::nullopt, false, &trace};
             context.per_payment_amounts = &per_payment;
             zv::annuity_schedule s;
             s.start = cohort.exit_month + terms.deferral;

@@ -1,9 +1,15 @@
 // The "project" driver end to end: order independence, ID order, the size
 // limits at their edges, failure texts, and the "sensitivity" reruns.
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +148,99 @@ TEST(ProjectOperation, FailureTexts) {
         {"unknown member", bad_member, "Unknown input property: comment"},
     };
     for (const Case& c : cases) EXPECT_EQ(project_test::failure_of(c.request), c.message) << c.name;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QN_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The bytes of address space the process holds now.
+std::size_t address_space_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The failure text of a request answered in a child process whose address
+// space may grow by at most `headroom` bytes ("" on success); a child that
+// runs out of memory or dies gives "child died".
+std::string failure_within(const json& request, std::size_t headroom) {
+    const std::string text = request.dump();
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const std::size_t cap = address_space_bytes() + headroom;
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        std::string message = project_test::failure_of(json::parse(text)) + '\n';
+        if (write(pipe_ends[1], message.data(), message.size()) != static_cast<ssize_t>(message.size())) _exit(2);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return "child died";
+    message.pop_back();
+    return message;
+}
+
+// The traced participant's payment rows each carry the benefit's id: with a
+// long id the answer passes 64 MiB long before the rows pass their count,
+// and the run must fail without ever holding them all. When both limits are
+// passed, the row count, met while projecting, wins over the answer's size,
+// met when it is written.
+TEST(ProjectOperation, TraceLimitsFailWithinBoundedMemory) {
+#ifdef QN_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
+    const std::string too_large = "Result exceeds 64 MiB; reduce trace selection.";
+    const std::string too_many =
+        "Participant SYN-001: Payment trace exceeds 100000 rows; shorten horizon or select fewer benefits.";
+    struct Case {
+        std::size_t id_bytes;
+        int horizon;
+        int benefits;
+        std::string message;
+    };
+    // The sample's traced member retires over ten years, each cohort paid
+    // until the table's last age: 86,461 rows of one benefit over 1,200
+    // months. With 520-byte ids the rows' least text is below the limit and
+    // only the written text passes it.
+    const std::vector<Case> cases = {
+        {10000, 1200, 1, too_large},
+        {100000, 1200, 1, too_large},
+        {520, 1200, 1, too_large},
+        {60000, 1200, 30, too_many},
+        {8, 1200, 2, too_many},
+        {100, 1200, 1, ""},
+    };
+    for (const Case& c : cases) {
+        json request = sample_project_request();
+        request["basis"]["horizonMonths"] = c.horizon;
+        json& benefits = request["participants"][0]["benefits"];
+        const json benefit = benefits[0];
+        benefits = json::array();
+        for (int k = 0; k < c.benefits; ++k) {
+            const std::string tag = std::to_string(k);
+            benefits.push_back(benefit);
+            benefits.back()["id"] = std::string(c.id_bytes - tag.size(), 'z') + tag;
+        }
+        // Four times the largest answer is room enough.
+        EXPECT_EQ(failure_within(request, std::size_t{256} << 20), c.message)
+            << c.id_bytes << " bytes, " << c.horizon << " months, " << c.benefits << " benefits";
+    }
 }
 
 TEST(ProjectOperation, SizeLimitsAtTheirEdges) {

@@ -66,7 +66,9 @@ TEST(ProjectText, StandInsHoldTheirRows) {
     // names its rows.
     const json& first = result.at("participants").at(0);
     ASSERT_TRUE(first.is_binary());
-    const zv::participant_record& record = rows.records.at(first.get_binary().subtype());
+    ASSERT_EQ(zv::kind_of_stand_in(first), zv::stand_in_kind::record);
+    EXPECT_EQ(zv::kind_of_stand_in(result.at("monthly")), zv::stand_in_kind::request_rows);
+    const zv::participant_record& record = rows.records.at(zv::index_of_stand_in(first));
     EXPECT_EQ(record.id, "R1");
     EXPECT_EQ(record.rows, 0u);
     EXPECT_EQ(rows.participants[0].size(), 12u);
@@ -81,7 +83,8 @@ TEST(ProjectText, TracedParticipantKeepsItsObject) {
     const json& traced = result.at("participants").at(1);
     ASSERT_TRUE(traced.is_object());
     EXPECT_EQ(traced.at("id"), "R2");
-    EXPECT_TRUE(traced.at("monthly").is_binary());
+    ASSERT_TRUE(traced.at("monthly").is_binary());
+    EXPECT_EQ(zv::kind_of_stand_in(traced.at("monthly")), zv::stand_in_kind::participant_rows);
     EXPECT_TRUE(traced.contains("payments"));
     ASSERT_EQ(rows.records.size(), 1u);
     EXPECT_EQ(rows.records[0].id, "R1");

@@ -46,6 +46,49 @@ TEST(ResponseText, GrowsPastItsRoomAndIsTakenOverNulTerminated) {
     }
 }
 
+// A text with a limit on its growth doubles its room up to the limit only,
+// and past it takes what is asked for and a little more.
+TEST(ResponseText, GrowthStopsDoublingAtItsLimit) {
+    zv::response_text text;
+    text.limit_growth(100000);
+    const std::string piece(1000, 'x');
+    while (text.size() < 99000) text.append(piece);
+    EXPECT_EQ(text.capacity(), 100000u);
+    text.append(piece);
+    text.append(piece);
+    EXPECT_EQ(text.capacity(), 101000u + 65536u);
+    EXPECT_EQ(text.view(), std::string(101000, 'x'));
+}
+
+// Writing in place keeps only an end within the room asked for, and a
+// text's own bytes cannot be appended to it (growing would move them first).
+TEST(ResponseText, PreconditionsAreChecked) {
+#if defined(NDEBUG) && !defined(QN_CHECKED)
+    GTEST_SKIP() << "preconditions are checked in Debug and checked builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto written_past_room = [] {
+        zv::response_text text;
+        char* at = text.room(10);
+        text.written(at + text.capacity() + 1);
+    };
+    const auto written_before_end = [] {
+        zv::response_text text;
+        text.append("abc");
+        text.written(text.data() + 1);
+    };
+    const auto self_append = [] {
+        zv::response_text text;
+        text.append("abcdefgh");
+        const char* end = text.room(0);
+        text.append(end - 6, 4);
+    };
+    EXPECT_DEATH(written_past_room(), "precondition failed");
+    EXPECT_DEATH(written_before_end(), "precondition failed");
+    EXPECT_DEATH(self_append(), "precondition failed");
+#endif
+}
+
 TEST(ResponseText, AnEmptyTextIsTakenOverAsAnEmptyString) {
     zv::response_text text;
     EXPECT_EQ(text.view(), "");
