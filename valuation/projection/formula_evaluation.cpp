@@ -5,7 +5,6 @@
 
 #include "runtime/expects.h"
 #include "valuation/projection/participant_schema.h"
-#include "valuation/request/member_mark.h"
 
 namespace zrval::projection {
 
@@ -143,7 +142,7 @@ namespace {
 // Whether the identity is one of the fields.
 bool is_field(std::string_view identity, std::span<const named_value> fields) {
     for (const named_value& field : fields)
-        if (same_name(field.identity, identity)) return true;
+        if (field.identity == identity) return true;
     return false;
 }
 
@@ -162,7 +161,7 @@ void set_only_values(formula_context& context, std::span<named_value> fields) {
     // together.
     auto at = values.begin();
     for (const named_value& field : fields) {
-        if (at != values.end() && same_name(at->first, field.identity)) {
+        if (at != values.end() && at->first == field.identity) {
             at->second = field.value;
             ++at;
             continue;
