@@ -9,6 +9,7 @@
 // std::invalid_argument with a fixed message; nothing is clamped or rescaled
 // silently beyond what each kernel states.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,6 +45,13 @@ struct mortality_improvement_terms {
     double improvement = 0.0;              // 0 when not given
     std::optional<std::int32_t> base_year; // the valuation year when not given
     std::string failure;
+
+    // Equal when every figure worked out from them is: the rate by its bits,
+    // so that -0 and +0 are not taken for one.
+    bool operator==(const mortality_improvement_terms& other) const {
+        return std::bit_cast<std::uint64_t>(improvement) == std::bit_cast<std::uint64_t>(other.improvement) &&
+               base_year == other.base_year && failure == other.failure;
+    }
 };
 
 // What a participant's mortality is looked up with during its projection.

@@ -65,28 +65,29 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     if (x == 0.0) return;
     const benefit_definition& benefit = context.benefit;
     const participant_grid& grid = context.grid;
-    if (context.unit_kind < 0) {
-        context.unit_kind = benefit.unit == "Annual" ? 1 : benefit.unit == "Monthly" ? 2 : 0;
-        context.recipient_ages = benefit.recipient == "Member"      ? &grid.member_age
-                                 : benefit.recipient == "Dependent" ? &grid.dependent_age
-                                                                    : &grid.spouse_age;
-        context.participation_coverage = benefit.participation * benefit.coverage;
+    if (context.words.unit_kind < 0) {
+        payment_words& words = context.words;
+        words.unit_kind = benefit.unit == "Annual" ? 1 : benefit.unit == "Monthly" ? 2 : 0;
+        words.recipient_ages = benefit.recipient == "Member"      ? &grid.member_age
+                               : benefit.recipient == "Dependent" ? &grid.dependent_age
+                                                                  : &grid.spouse_age;
+        words.participation_coverage = benefit.participation * benefit.coverage;
     }
     const std::size_t ti = static_cast<std::size_t>(t);
-    if (context.stop_age && !(element(*context.recipient_ages, ti) < *context.stop_age)) return;
+    if (context.stop_age && !(element(*context.words.recipient_ages, ti) < *context.stop_age)) return;
 
     double a = 0.0;
     if (!known_amount(context.amount, t, a)) a = medical_cost_amount(context.amount, t);
     if (!insurance) {
         const double p = benefit.payments_per_year;
-        if (context.unit_kind == 1)
+        if (context.words.unit_kind == 1)
             a = a / p;
-        else if (context.unit_kind == 2)
+        else if (context.words.unit_kind == 2)
             a = a * 12.0 / p;
     }
 
     const std::int32_t m = context.cohort.exit_month;
-    const double k = context.participation_coverage * lapse_factor(context, std::max(t - m, 0));
+    const double k = context.words.participation_coverage * lapse_factor(context, std::max(t - m, 0));
     const double e = ((a * context.cohort.mass) * x) * k;
     const double discount = element(grid.discount_factor, ti);
     const double v = e * discount;
@@ -138,28 +139,16 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
 }
 
 void benefit_words::keep(const payment_context& context) {
-    const contractual_amount_context& amount = context.amount;
-    if (known || context.unit_kind < 0 || amount.at_exit < 0) return;
+    if (known || context.words.unit_kind < 0 || context.amount.words.at_exit < 0) return;
     known = true;
-    unit_kind = context.unit_kind;
-    recipient_ages = context.recipient_ages;
-    participation_coverage = context.participation_coverage;
-    at_exit = amount.at_exit;
-    reads_exit = amount.reads_exit;
-    amount_source = amount.amount_source;
-    fixed_amount = amount.fixed_amount;
+    payment = context.words;
+    amount = context.amount.words;
 }
 
 void benefit_words::give(payment_context& context) const {
     if (!known) return;
-    context.unit_kind = unit_kind;
-    context.recipient_ages = recipient_ages;
-    context.participation_coverage = participation_coverage;
-    contractual_amount_context& amount = context.amount;
-    amount.at_exit = at_exit;
-    amount.reads_exit = reads_exit;
-    amount.amount_source = amount_source;
-    amount.fixed_amount = fixed_amount;
+    context.words = payment;
+    context.amount.words = amount;
 }
 
 namespace {
@@ -171,15 +160,16 @@ namespace {
 std::vector<double>* request_per_payment(const payment_context& context) {
     request_amounts* kept = context.kept_amounts;
     const contractual_amount_context& amount = context.amount;
-    if (kept == nullptr || context.unit_kind < 0 || amount.at_exit != 0 || amount.trend_factors == nullptr)
+    const int unit_kind = context.words.unit_kind;
+    if (kept == nullptr || unit_kind < 0 || amount.words.at_exit != 0 || amount.trend_factors == nullptr)
         return nullptr;
     const std::int32_t frequency = context.benefit.payments_per_year;
     if (context.benefit.formula) {
         if (!kept->holds(amount.formula_memo)) return nullptr;
-        return &kept->per_payment(amount.formula_memo, 0.0, *amount.trend_factors, context.unit_kind, frequency);
+        return &kept->per_payment(amount.formula_memo, 0.0, *amount.trend_factors, unit_kind, frequency);
     }
-    if (amount.amount_source != 1) return nullptr;
-    return &kept->per_payment(nullptr, amount.fixed_amount, *amount.trend_factors, context.unit_kind, frequency);
+    if (amount.words.amount_source != 1) return nullptr;
+    return &kept->per_payment(nullptr, amount.words.fixed_amount, *amount.trend_factors, unit_kind, frequency);
 }
 
 } // namespace
@@ -201,7 +191,7 @@ void book_annuity_payments(payment_context& context, const annuity_schedule& sch
         plan = plan_short_path(context, amounts->data(), amounts->size());
     };
     // Words given by an earlier cohort: the first payment may take it too.
-    if (context.unit_kind >= 0 && context.amount.at_exit >= 0) make_plan();
+    if (context.words.unit_kind >= 0 && context.amount.words.at_exit >= 0) make_plan();
     // Written back before every general-path payment and at the end; a
     // failure abandons the participant, sums and all.
     cohort_payment_totals sums = context.totals;

@@ -40,6 +40,16 @@ struct cohort_payment_totals {
     compensated_sum endpoint_value; // present value at the comparison month
 };
 
+// What the benefit's words select for its payments, found at the first
+// payment and the same for every cohort of the benefit, which may take them
+// from an earlier one whole.
+struct payment_words {
+    int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
+    const std::vector<double>* recipient_ages = nullptr;
+    double participation_coverage = 0.0; // participation * coverage
+    bool operator==(const payment_words&) const = default;
+};
+
 // One per benefit and exit cohort.
 struct payment_context {
     const benefit_definition& benefit;
@@ -63,10 +73,7 @@ struct payment_context {
     // place of per_payment_amounts where the benefit's terms allow; null:
     // none.
     request_amounts* kept_amounts = nullptr;
-    // What the benefit's words select, found at the first payment.
-    int unit_kind = -1; // -1 not yet known, 0 per payment, 1 annual, 2 monthly
-    const std::vector<double>* recipient_ages = nullptr;
-    double participation_coverage = 0.0; // participation * coverage
+    payment_words words{};
 };
 
 // The benefit's "stopAge" when it has one (a finite number).
@@ -101,13 +108,8 @@ struct annuity_schedule {
 // payments may then take the short path too.
 struct benefit_words {
     bool known = false;
-    int unit_kind = -1;
-    const std::vector<double>* recipient_ages = nullptr;
-    double participation_coverage = 0.0;
-    int at_exit = -1;
-    int reads_exit = -1;
-    int amount_source = -1;
-    double fixed_amount = 0.0;
+    payment_words payment;
+    amount_words amount;
 
     // Kept once the cohort's context has found them all.
     void keep(const payment_context& context);

@@ -75,8 +75,9 @@ double trend_factor(contractual_amount_context& context, std::int32_t t) {
 formula_amounts* shared_month(contractual_amount_context& context, std::int32_t t, bool at_exit) {
     formula_amounts* memo = context.formula_memo;
     if (memo == nullptr || at_exit || t < 0 || static_cast<std::size_t>(t) >= memo->known.size()) return nullptr;
-    if (context.reads_exit < 0) context.reads_exit = context.scenario.reads_exit_fields(*context.benefit.formula);
-    if (context.reads_exit != 0) return nullptr;
+    amount_words& words = context.words;
+    if (words.reads_exit < 0) words.reads_exit = context.scenario.reads_exit_fields(*context.benefit.formula);
+    if (words.reads_exit != 0) return nullptr;
     return memo;
 }
 
@@ -172,8 +173,9 @@ double formula_amount(contractual_amount_context& context, std::int32_t e, bool 
 
 double medical_cost_amount(contractual_amount_context& context, std::int32_t t) {
     const benefit_definition& benefit = context.benefit;
-    if (context.at_exit < 0) context.at_exit = benefit.formula_timing == "AtExit";
-    const bool at_exit = context.at_exit != 0;
+    amount_words& words = context.words;
+    if (words.at_exit < 0) words.at_exit = benefit.formula_timing == "AtExit";
+    const bool at_exit = words.at_exit != 0;
     const std::int32_t e = at_exit ? context.cohort.exit_month : t;
     const double dt = trend_factor(context, t);
     double amount = 0.0;
@@ -182,11 +184,11 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t) 
     } else {
         // Only a formula reads the scenario; the months are still checked.
         context.scenario.require_months(e, context.cohort);
-        if (context.amount_source < 0) {
-            context.amount_source = benefit.object().contains("amount") ? 1 : 0;
-            if (context.amount_source == 1) context.fixed_amount = read_finite_number(benefit.object(), "amount");
+        if (words.amount_source < 0) {
+            words.amount_source = benefit.object().contains("amount") ? 1 : 0;
+            if (words.amount_source == 1) words.fixed_amount = read_finite_number(benefit.object(), "amount");
         }
-        amount = context.amount_source == 1 ? context.fixed_amount * dt : medical_component(context, t, dt);
+        amount = words.amount_source == 1 ? words.fixed_amount * dt : medical_component(context, t, dt);
     }
     if (!std::isfinite(amount)) throw_nonfinite_amount(benefit.id);
     return amount;

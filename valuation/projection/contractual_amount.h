@@ -37,6 +37,17 @@ struct formula_amounts {
     }
 };
 
+// What the benefit's words and formula select for its amounts, found at the
+// first amount (-1: not yet known, else 0 or 1) and the same for every
+// cohort of the benefit, which may take them from an earlier one whole.
+struct amount_words {
+    int amount_source = -1; // 1: the fixed "amount"
+    double fixed_amount = 0.0;
+    int at_exit = -1;    // "formulaTiming" is "AtExit"
+    int reads_exit = -1; // the formula reads a field of the exit cohort
+    bool operator==(const amount_words&) const = default;
+};
+
 // One per benefit and exit cohort.
 struct contractual_amount_context {
     const benefit_definition& benefit;
@@ -53,13 +64,7 @@ struct contractual_amount_context {
     std::vector<double>* trend_factors = nullptr;
     // The benefit's formula amounts by month; null evaluates every time.
     formula_amounts* formula_memo = nullptr;
-    // The fixed "amount", read at the first payment.
-    int amount_source = -1; // -1 not yet known, 0 none, 1 fixed
-    double fixed_amount = 0.0;
-    // What the benefit's words and formula select, found at the first
-    // amount: -1 not yet known, else 0 or 1.
-    int at_exit = -1;        // "formulaTiming" is "AtExit"
-    int reads_exit = -1;     // the formula reads a field of the exit cohort
+    amount_words words{};
     // log1p of annual_trend, taken (and the rate checked) at the first
     // trend factor computed: each month's is then one exp.
     bool trend_log_known = false;
@@ -79,17 +84,18 @@ double medical_cost_amount(contractual_amount_context& context, std::int32_t t);
 inline bool known_amount(contractual_amount_context& context, std::int32_t t, double& amount) {
     const std::size_t ti = static_cast<std::size_t>(t);
     const std::vector<double>* trend = context.trend_factors;
-    if (t < 0 || trend == nullptr || ti >= trend->size() || (*trend)[ti] == 0.0 || context.at_exit != 0) return false;
+    const amount_words& words = context.words;
+    if (t < 0 || trend == nullptr || ti >= trend->size() || (*trend)[ti] == 0.0 || words.at_exit != 0) return false;
     if (context.benefit.formula) {
         const formula_amounts* memo = context.formula_memo;
-        if (context.reads_exit != 0 || memo == nullptr || ti >= memo->known.size() || !memo->known[ti]) return false;
+        if (words.reads_exit != 0 || memo == nullptr || ti >= memo->known.size() || !memo->known[ti]) return false;
         context.scenario.require_months(t, context.cohort);
         count_reused_evaluation(context.formulas, memo->fallbacks[ti]);
         amount = memo->amount[ti];
     } else {
-        if (context.amount_source != 1) return false;
+        if (words.amount_source != 1) return false;
         context.scenario.require_months(t, context.cohort);
-        amount = context.fixed_amount * (*trend)[ti];
+        amount = words.fixed_amount * (*trend)[ti];
     }
     if (!std::isfinite(amount)) throw_nonfinite_amount(context.benefit.id);
     return true;

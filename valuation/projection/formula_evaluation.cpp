@@ -1,9 +1,10 @@
 #include "valuation/projection/formula_evaluation.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "runtime/expects.h"
 #include "valuation/projection/participant_schema.h"
-#include "valuation/request/member_mark.h"
 
 namespace zrval::projection {
 
@@ -103,7 +104,13 @@ constexpr std::uint32_t exit_fields = (1u << 1) | (1u << 4) | (1u << 5) | (1u <<
 
 formula::value& scenario_builder::slot(int index) {
     if (slots_[index] == nullptr) slots_[index] = &value_slot(values_, spare_, slot_identities[index]);
+    QN_EXPECTS(holds_slot(index));
     return *slots_[index];
+}
+
+bool scenario_builder::holds_slot(int index) const {
+    const auto found = values_.find(std::string_view(slot_identities[index]));
+    return found != values_.end() && &found->second == slots_[index];
 }
 
 namespace {
@@ -112,6 +119,7 @@ namespace {
 // reused as well. `spare` must not be empty.
 scenario_values::node_type reused_node(std::vector<scenario_values::node_type>& spare, std::string_view identity,
                                        const formula::value& value) {
+    QN_EXPECTS(!spare.empty());
     scenario_values::node_type node = std::move(spare.back());
     spare.pop_back();
     node.key().assign(identity);
@@ -134,23 +142,26 @@ namespace {
 // Whether the identity is one of the fields.
 bool is_field(std::string_view identity, std::span<const named_value> fields) {
     for (const named_value& field : fields)
-        if (same_name(field.identity, identity)) return true;
+        if (field.identity == identity) return true;
     return false;
 }
 
 } // namespace
 
-void set_only_values(formula_context& context, std::span<const named_value> fields) {
+void set_only_values(formula_context& context, std::span<named_value> fields) {
+    std::ranges::sort(fields, std::less<>{}, &named_value::identity);
+    QN_EXPECTS(std::ranges::adjacent_find(fields, std::ranges::equal_to{}, &named_value::identity) == fields.end());
     scenario_values& values = context.values;
     for (auto at = values.begin(); at != values.end();) {
         const auto next = std::next(at);
         if (!is_field(at->first, fields)) context.spare.push_back(values.extract(at));
         at = next;
     }
-    // What is left is a sorted subset of the fields: walk both together.
+    // What is left is a subset of the fields, both now sorted: walk them
+    // together.
     auto at = values.begin();
     for (const named_value& field : fields) {
-        if (at != values.end() && same_name(at->first, field.identity)) {
+        if (at != values.end() && at->first == field.identity) {
             at->second = field.value;
             ++at;
             continue;

@@ -58,11 +58,13 @@ struct named_value {
     formula::value value;
 };
 
-// Leaves in values exactly the `fields` (sorted by identity, each once) with
-// their values; every other entry goes to spare. A member's own fields are
-// mostly those of the member before, so most entries stay where they are,
-// and a missing one is made in its place without a search.
-void set_only_values(formula_context& context, std::span<const named_value> fields);
+// Leaves in values exactly the `fields` (each identity once, in any order)
+// with their values; every other entry goes to spare. The fields are sorted
+// by identity in place, so that they can be walked beside the map: a
+// member's own fields are mostly those of the member before, so most
+// entries stay where they are, and a missing one is made in its place
+// without a search.
+void set_only_values(formula_context& context, std::span<named_value> fields);
 
 // Runs the program on the context's values, adds its fallbacks to the
 // context's count and counts the evaluation; above 2,000,000 evaluations
@@ -137,6 +139,8 @@ public:
 private:
     [[noreturn]] static void throw_outside_grid();
     formula::value& slot(int index);
+    // Whether the entry kept for slot `index` is still the map's entry.
+    bool holds_slot(int index) const;
     // Bit i set when the program reads scenario field i; worked out once
     // per program.
     std::uint32_t fields_read(const formula::program& code);

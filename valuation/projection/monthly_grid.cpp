@@ -3,7 +3,6 @@
 // within each month, and the related lives' survival from the valuation date.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -101,42 +100,16 @@ void fill_completed_years(std::vector<double>& years, const civil_date& start, c
 
 } // namespace
 
-bool grid_inputs::same_as(const participant& member) const {
-    const mortality_improvement_terms& terms = member.mortality_improvement;
-    return held_ && birth_date_ == member.birth_date && hire_date_ == member.hire_date &&
-           spouse_birth_date_ == member.spouse_birth_date && dependent_birth_date_ == member.dependent_birth_date &&
-           mortality_table_ == member.mortality_table && spouse_mortality_table_ == member.spouse_mortality_table &&
-           dependent_mortality_table_ == member.dependent_mortality_table && same_improvement(terms);
-}
-
-bool grid_inputs::same_improvement(const mortality_improvement_terms& terms) const {
-    // By its bits, so that -0 and +0 are not taken for one.
-    return std::bit_cast<std::uint64_t>(improvement_.improvement) == std::bit_cast<std::uint64_t>(terms.improvement) &&
-           improvement_.base_year == terms.base_year && improvement_.failure == terms.failure;
-}
-
-shared_grid_parts grid_inputs::parts_shared_with(const participant& member) const {
+shared_grid_parts grid_inputs::parts_shared_with(const grid_key& member) const {
     shared_grid_parts parts;
-    parts.service = held_ && hire_date_ == member.hire_date;
+    parts.service = held_ && key_.hire_date == member.hire_date;
     // A related life's mortality reads the service and the improvement.
-    const bool same_context = parts.service && same_improvement(member.mortality_improvement);
-    parts.spouse = same_context && spouse_birth_date_ == member.spouse_birth_date &&
-                   spouse_mortality_table_ == member.spouse_mortality_table;
-    parts.dependent = same_context && dependent_birth_date_ == member.dependent_birth_date &&
-                      dependent_mortality_table_ == member.dependent_mortality_table;
+    const bool same_context = parts.service && key_.mortality_improvement == member.mortality_improvement;
+    parts.spouse = same_context && key_.spouse_birth_date == member.spouse_birth_date &&
+                   key_.spouse_mortality_table == member.spouse_mortality_table;
+    parts.dependent = same_context && key_.dependent_birth_date == member.dependent_birth_date &&
+                      key_.dependent_mortality_table == member.dependent_mortality_table;
     return parts;
-}
-
-void grid_inputs::keep(const participant& member) {
-    held_ = true;
-    birth_date_ = member.birth_date;
-    hire_date_ = member.hire_date;
-    spouse_birth_date_ = member.spouse_birth_date;
-    dependent_birth_date_ = member.dependent_birth_date;
-    mortality_table_ = member.mortality_table;
-    spouse_mortality_table_ = member.spouse_mortality_table;
-    dependent_mortality_table_ = member.dependent_mortality_table;
-    improvement_ = member.mortality_improvement;
 }
 
 std::vector<double>& request_series::trend_factors_at(double rate, std::size_t months) {
@@ -205,7 +178,7 @@ request_series build_request_series(const valuation_basis& basis) {
     return series;
 }
 
-participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
+participant_grid build_participant_grid(const grid_key& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series) {
     participant_grid g;
     fill_participant_grid(g, member, basis, tables, series);
@@ -262,7 +235,7 @@ void fill_member_mortality(participant_grid& g, life_mortality& life, const grid
 
 } // namespace
 
-void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+void fill_participant_grid(participant_grid& g, const grid_key& member, const valuation_basis& basis,
                            const table_set& tables, const request_series* series, shared_grid_parts kept) {
     const std::int32_t horizon = basis.horizon_months;
     const std::size_t points = static_cast<std::size_t>(horizon) + 1;

@@ -76,36 +76,42 @@ bool triggered_by(const benefit_definition& benefit, const std::string& event) {
     return std::find(benefit.triggers.begin(), benefit.triggers.end(), event) != benefit.triggers.end();
 }
 
-// The benefit's minimum age, service and points, read at its first cohort
+// The benefit's minimum age, service and points: which tests it sets, found
+// at its first cohort, and each minimum read when a cohort first needs it
 // and kept for the later ones.
 struct benefit_minimums {
     bool read = false;
     bool has_age_service = false;
     bool has_points = false;
-    double age = 0.0;
-    double service = 0.0;
-    double points = 0.0;
+    std::optional<double> age;
+    std::optional<double> service;
+    std::optional<double> points;
 };
 
-// The benefit's minimum age, service and points at the exit month.
+// The benefit's minimum age, service and points at the exit month. The age
+// is compared first: the minimum service is read only for an age that
+// passes.
 bool minimums_hold(const json& definition, benefit_minimums& minimums, const participant_grid& grid,
                    std::size_t m) {
     if (!minimums.read) {
         minimums.has_age_service = definition.contains("minimumAge") || definition.contains("minimumService");
-        if (minimums.has_age_service) {
-            minimums.age = read_number_or(definition, "minimumAge", 0.0);
-            minimums.service = read_number_or(definition, "minimumService", 0.0);
-        }
         minimums.has_points = definition.contains("minimumPoints");
-        if (minimums.has_points) minimums.points = read_finite_number(definition, "minimumPoints");
         minimums.read = true;
     }
     // Either test that the benefit sets is enough; with none set any exit is.
     if (!minimums.has_age_service && !minimums.has_points) return true;
     const double age = grid.member_age[m];
     const double service = grid.service[m];
-    return (minimums.has_age_service && age >= minimums.age && service >= minimums.service) ||
-           (minimums.has_points && age + service >= minimums.points);
+    bool age_service_hold = false;
+    if (minimums.has_age_service) {
+        if (!minimums.age) minimums.age = read_number_or(definition, "minimumAge", 0.0);
+        if (age >= *minimums.age) {
+            if (!minimums.service) minimums.service = read_number_or(definition, "minimumService", 0.0);
+            age_service_hold = service >= *minimums.service;
+        }
+    }
+    if (minimums.has_points && !minimums.points) minimums.points = read_finite_number(definition, "minimumPoints");
+    return age_service_hold || (minimums.has_points && age + service >= *minimums.points);
 }
 
 struct cohort_liabilities {

@@ -24,11 +24,11 @@ std::int32_t last_month_within(std::int32_t shift, std::initializer_list<std::in
 // short path.
 bool short_path_applies(const payment_context& context) {
     const contractual_amount_context& amount = context.amount;
-    if (amount.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 ||
+    if (amount.words.at_exit != 0 || context.stop_age || context.benefit.annual_lapse != 0.0 ||
         (context.traced && context.trace != nullptr) || amount.trend_factors == nullptr)
         return false;
-    if (context.benefit.formula != nullptr) return amount.reads_exit == 0 && amount.formula_memo != nullptr;
-    return amount.amount_source == 1;
+    if (context.benefit.formula != nullptr) return amount.words.reads_exit == 0 && amount.formula_memo != nullptr;
+    return amount.words.amount_source == 1;
 }
 
 } // namespace
@@ -36,7 +36,7 @@ bool short_path_applies(const payment_context& context) {
 short_path plan_short_path(const payment_context& context, double* per_payment, std::size_t size) {
     short_path plan;
     const contractual_amount_context& amount = context.amount;
-    if (context.unit_kind < 0 || amount.at_exit < 0) return plan;
+    if (context.words.unit_kind < 0 || amount.words.at_exit < 0) return plan;
     plan.ready = true;
     if (!short_path_applies(context)) return plan;
     const participant_grid& grid = context.grid;
@@ -62,11 +62,11 @@ short_path plan_short_path(const payment_context& context, double* per_payment, 
         plan.memo_amount = amount.formula_memo->amount.data();
     }
     plan.per_payment = per_payment;
-    plan.fixed_amount = amount.fixed_amount;
+    plan.fixed_amount = amount.words.fixed_amount;
     plan.divisor = context.benefit.payments_per_year;
-    plan.unit_kind = context.unit_kind;
+    plan.unit_kind = context.words.unit_kind;
     plan.mass = context.cohort.mass;
-    plan.coverage = context.participation_coverage;
+    plan.coverage = context.words.participation_coverage;
     plan.discount = grid.discount_factor.data();
     plan.comparison = c;
     plan.comparison_discount = grid.discount_factor[static_cast<std::size_t>(c)];

@@ -35,24 +35,33 @@ inline constexpr std::uint64_t max_participant_months = 250000;
 inline constexpr std::uint64_t max_projection_work = 50000000;
 inline constexpr std::uint64_t max_cohort_months = 10000000;
 
-// What the stages of one participant's projection share.
-struct participant {
-    std::string id;
-    std::string status;
-    bool active = false;
+// Everything a member's monthly grid reads from the member besides the
+// request: the lives' dates of birth and the hire date, their mortality
+// tables and the improvement. The grid is filled from this alone, so two
+// members with equal keys have the same grid, to the bit.
+struct grid_key {
     civil_date birth_date;
     civil_date hire_date;
-    double annual_salary = 0.0;
-    double salary_growth = 0.0;
-    double forced_retirement_age = 0.0;
     std::optional<civil_date> spouse_birth_date;
     std::optional<civil_date> dependent_birth_date;
-    std::shared_ptr<const formula::schema> schema;
-    std::vector<benefit_definition> benefits;
     std::string mortality_table;
     std::string spouse_mortality_table;
     std::string dependent_mortality_table;
     mortality_improvement_terms mortality_improvement;
+    bool operator==(const grid_key&) const = default;
+};
+
+// What the stages of one participant's projection share; its grid's inputs
+// are its grid_key.
+struct participant : grid_key {
+    std::string id;
+    std::string status;
+    bool active = false;
+    double annual_salary = 0.0;
+    double salary_growth = 0.0;
+    double forced_retirement_age = 0.0;
+    std::shared_ptr<const formula::schema> schema;
+    std::vector<benefit_definition> benefits;
     participant_rate_table retirement_table;
     participant_rate_table termination_table;
     participant_rate_table disability_table;
@@ -96,9 +105,6 @@ struct benefit_scratch {
     formula_amounts formula_memo;
 };
 
-// What a member's monthly grid depends on besides the request: the lives'
-// dates of birth (and hire), their mortality tables and the improvement.
-// Two members that agree on all of it have the same grid, to the bit.
 // The parts of a held grid that a member would fill with the same figures
 // even when its own age differs: the service (same hire date) and each
 // related life's age and mortality (same birth date, table and improvement;
@@ -109,26 +115,21 @@ struct shared_grid_parts {
     bool dependent = false;
 };
 
+// The key of the grid a request's storage holds, when it holds a whole one.
 class grid_inputs {
 public:
-    bool same_as(const participant& member) const;
-    shared_grid_parts parts_shared_with(const participant& member) const;
+    bool same_as(const grid_key& member) const { return held_ && key_ == member; }
+    shared_grid_parts parts_shared_with(const grid_key& member) const;
     // Kept after the member's grid is filled; the text storage is reused.
-    void keep(const participant& member);
+    void keep(const grid_key& member) {
+        key_ = member;
+        held_ = true;
+    }
     void forget() { held_ = false; }
 
 private:
     bool held_ = false;
-    civil_date birth_date_;
-    civil_date hire_date_;
-    std::optional<civil_date> spouse_birth_date_;
-    std::optional<civil_date> dependent_birth_date_;
-    std::string mortality_table_;
-    std::string spouse_mortality_table_;
-    std::string dependent_mortality_table_;
-    mortality_improvement_terms improvement_;
-
-    bool same_improvement(const mortality_improvement_terms& terms) const;
+    grid_key key_;
 };
 
 // What every participant of one request shares on the monthly grid, worked
@@ -169,12 +170,12 @@ request_series build_request_series(const valuation_basis& basis);
 // The monthly grid of months 0..H: dates, ages, service, discount factors,
 // death probabilities and related-life survival; with `series`, the request's
 // shared dates and discount factors are taken from it.
-participant_grid build_participant_grid(const participant& member, const valuation_basis& basis,
+participant_grid build_participant_grid(const grid_key& member, const valuation_basis& basis,
                                         const table_set& tables, const request_series* series = nullptr);
 // The same grid written into `g`, whose storage is reused.
 // The parts named in `kept` are taken to hold this member's figures already
 // (see grid_inputs::parts_shared_with) and are left as they are.
-void fill_participant_grid(participant_grid& g, const participant& member, const valuation_basis& basis,
+void fill_participant_grid(participant_grid& g, const grid_key& member, const valuation_basis& basis,
                            const table_set& tables, const request_series* series = nullptr,
                            shared_grid_parts kept = {});
 

@@ -68,7 +68,7 @@ void read_benefit(const json& element, std::span<const benefit_definition> earli
     for (const json& trigger : triggers) {
         if (!trigger.is_string()) (void)trigger.get<std::string>(); // the library's type error
         const std::string& word = trigger.get_ref<const std::string&>();
-        const auto is_word = [&word](std::string_view known) { return same_name(known, word); };
+        const auto is_word = [&word](std::string_view known) { return known == word; };
         if (std::none_of(std::begin(trigger_words), std::end(trigger_words), is_word))
             throw std::invalid_argument("Unsupported benefit trigger.");
         if (std::any_of(out.triggers.begin(), out.triggers.end(), is_word))

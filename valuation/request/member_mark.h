@@ -1,6 +1,6 @@
 #pragma once
-// A cheap, exact stand-in for a short name: what member tables, the
-// duplicate-name guard and word comparisons match names by.
+// A cheap, exact stand-in for a short name: what the duplicate-name guard
+// holds the names of an open object by.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -69,13 +69,5 @@ private:
         return byte(0) | byte(n / 2) | byte(n - 1);
     }
 };
-
-// Whether two texts (names, enum words) are equal, compared through their
-// marks and words instead of a call to compare their bytes.
-inline bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const member_mark mark(a);
-    return mark == member_mark(b) && (mark.holds_whole_name() || member_mark::same_middle(a.data(), b.data(), a.size()));
-}
 
 } // namespace zrval::projection

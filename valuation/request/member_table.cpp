@@ -10,32 +10,25 @@ namespace {
 // The place of the name among the allowed names, or `names.size()`. The
 // search starts at `from`: requests mostly list members in the documented
 // order, so the next name is usually the one after the last found.
-std::size_t place_of(std::string_view name, std::span<const std::string_view> names,
-                     std::span<const member_mark> marks, std::size_t from) {
-    const member_mark mark(name);
-    const auto is_name = [&](std::size_t i) {
-        return marks[i] == mark &&
-               (mark.holds_whole_name() || member_mark::same_middle(names[i].data(), name.data(), name.size()));
-    };
-    for (std::size_t i = from; i < marks.size(); ++i) {
-        if (is_name(i)) return i;
+std::size_t place_of(std::string_view name, std::span<const std::string_view> names, std::size_t from) {
+    for (std::size_t i = from; i < names.size(); ++i) {
+        if (names[i] == name) return i;
     }
     for (std::size_t i = 0; i < from; ++i) {
-        if (is_name(i)) return i;
+        if (names[i] == name) return i;
     }
     return names.size();
 }
 
 } // namespace
 
-member_table::member_table(const json& object, std::span<const std::string_view> names,
-                           std::span<const member_mark> marks)
+member_table::member_table(const json& object, std::span<const std::string_view> names)
     : object_(object), names_(names) {
     std::fill_n(found_.begin(), names.size(), nullptr);
     require(object.is_object(), "Expected an object.");
     std::size_t next = 0;
     for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {
-        const std::size_t place = place_of(key, names, marks, next);
+        const std::size_t place = place_of(key, names, next);
         if (place == names.size()) throw std::invalid_argument("Unknown input property: " + echo_text(key));
         next = place + 1;
         // A name held twice (possible only in a tree built in code) reads
@@ -60,7 +53,7 @@ std::string_view member_table::enum_text(std::size_t place, std::initializer_lis
                                          std::string_view fallback) const {
     const std::string_view word = found_[place] != nullptr ? std::string_view(text(place)) : fallback;
     for (std::string_view candidate : allowed) {
-        if (same_name(candidate, word)) return candidate;
+        if (candidate == word) return candidate;
     }
     throw_unsupported_text(word, names_[place]);
 }

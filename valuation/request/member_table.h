@@ -5,38 +5,23 @@
 // up in the object would compare it with the object's names again and
 // again.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
-#include "valuation/request/member_mark.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
 
 // The member names that one kind of request object allows, in the order in
-// which its readers refer to them, with their marks worked out at compile
-// time.
+// which its readers refer to them.
 template <std::size_t N>
 struct member_names {
     std::array<std::string_view, N> names{};
-    std::array<member_mark, N> marks;
-    constexpr explicit member_names(const std::array<std::string_view, N>& list)
-        : names(list), marks(marks_of(list, std::make_index_sequence<N>{})) {}
-
-private:
-    template <std::size_t... I>
-    static constexpr std::array<member_mark, N> marks_of(const std::array<std::string_view, N>& list,
-                                                         std::index_sequence<I...>) {
-        return {member_mark(list[I])...};
-    }
+    constexpr explicit member_names(const std::array<std::string_view, N>& list) : names(list) {}
 };
 
 // The members of one object by their place in its allowed names. Built, it
@@ -50,7 +35,7 @@ public:
 
     template <std::size_t N>
     member_table(const json& object, const member_names<N>& allowed)
-        : member_table(object, allowed.names, allowed.marks) {
+        : member_table(object, allowed.names) {
         static_assert(N <= max_names);
     }
 
@@ -70,7 +55,7 @@ public:
                                std::string_view fallback) const;
 
 private:
-    member_table(const json& object, std::span<const std::string_view> names, std::span<const member_mark> marks);
+    member_table(const json& object, std::span<const std::string_view> names);
 
     const json& object_;
     std::span<const std::string_view> names_;

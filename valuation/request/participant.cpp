@@ -111,7 +111,7 @@ void set_formula_inputs(formula_context& context, const participant& member, con
     const auto date_value = [](const civil_date& d) {
         return formula::value{formula::value_type::date_type, days_from_civil(d), 0.0};
     };
-    // The member's own fields, in the order of their names.
+    // The member's own fields.
     std::array<named_value, 6> own;
     std::size_t count = 0;
     if (member.dependent_birth_date) own[count++] = {field_id::ee_dependent_dob, date_value(*member.dependent_birth_date)};

@@ -73,6 +73,44 @@ TEST(CohortValuation, PaymentMonthsEligibilityAndExposure) {
     }
 }
 
+TEST(CohortValuation, MinimumsAreReadAgeFirstAndServiceOnlyWhenTheAgePasses) {
+    // A retiree aged 70 with 40 years of service; each member that is read
+    // fails when it is not a number, one that is not read never does.
+    const struct {
+        const char* name;
+        json minimums;
+        const char* failure; // empty: succeeds
+        int eligible;
+    } cases[] = {
+        {"age fails, service never read", {{"minimumAge", 200}, {"minimumService", "x"}}, "", 0},
+        {"age passes, service read", {{"minimumAge", 60}, {"minimumService", "x"}},
+         "Participant P: minimumService must be numeric.", 0},
+        {"absent age counts as 0 and passes", {{"minimumService", "x"}},
+         "Participant P: minimumService must be numeric.", 0},
+        {"age read first", {{"minimumAge", "x"}, {"minimumService", "y"}}, "Participant P: minimumAge must be numeric.",
+         0},
+        {"null age", {{"minimumAge", nullptr}}, "Participant P: minimumAge must be numeric.", 0},
+        {"points read after a failed age", {{"minimumAge", 200}, {"minimumService", "x"}, {"minimumPoints", "y"}},
+         "Participant P: minimumPoints must be numeric.", 0},
+        {"service failure before points", {{"minimumAge", 60}, {"minimumService", "x"}, {"minimumPoints", "y"}},
+         "Participant P: minimumService must be numeric.", 0},
+        {"points pass after a failed age", {{"minimumAge", 200}, {"minimumService", "x"}, {"minimumPoints", 100}}, "",
+         1},
+        {"age and service pass", {{"minimumAge", 60}, {"minimumService", 30}}, "", 1},
+    };
+    for (const auto& c : cases) {
+        json member = project_test::retiree("P");
+        member["benefits"][0] = with(member["benefits"][0], c.minimums);
+        const json request = project_test::request({member}, 12, 0.0);
+        EXPECT_EQ(project_test::failure_of(request), c.failure) << c.name;
+        if (*c.failure != '\0') continue;
+        const json result = zv::run_project(request);
+        const json& p = result.at("participants")[0];
+        EXPECT_EQ(p.at("benefits")[0].at("eligibleExitCohorts"), c.eligible) << c.name;
+        EXPECT_EQ(p.at("summary").at("pvfb").get<double>() > 0.0, c.eligible == 1) << c.name;
+    }
+}
+
 TEST(CohortValuation, MemberInsuranceOnDeathPaysOnceAtTheDeathMonth) {
     json member = project_test::active("P");
     member["benefits"][0] = {{"id", "Death"},        {"recipient", "Member"}, {"kind", "Insurance"},

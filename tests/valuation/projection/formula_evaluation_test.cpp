@@ -161,12 +161,15 @@ TEST(FormulaEvaluation, EachMemberSeesOnlyItsOwnInputs) {
 
 TEST(FormulaEvaluation, OnlyTheGivenValuesAreLeft) {
     // Successive members on one context: an entry held before keeps its
-    // place and takes the new value, others go, missing ones are made.
+    // place and takes the new value, others go, missing ones are made. The
+    // fields may come in any order.
     const struct {
         std::vector<std::string_view> identities;
         const char* extra; // an entry the member before left behind
     } steps[] = {
-        {{"b", "d"}, nullptr}, {{"a", "b", "c", "d"}, "current.x"}, {{"c"}, "e"}, {{}, "z"}, {{"a", "e"}, nullptr},
+        {{"b", "d"}, nullptr},  {{"a", "b", "c", "d"}, "current.x"}, {{"c"}, "e"},
+        {{}, "z"},              {{"a", "e"}, nullptr},                {{"e", "a"}, nullptr},
+        {{"d", "a", "b"}, "c"}, {{"e", "d", "c", "b", "a"}, nullptr},
     };
     zv::formula_context context;
     std::int64_t round = 0;

@@ -7,33 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/valuation/failure_text.h"
+#include "valuation/request/member_mark.h"
 
 namespace zv = zrval::projection;
 using zv::json;
 
 namespace {
 
-// Two long names that differ only in the middle share a mark, so only the
-// full comparison tells them apart.
+// The long name has lookalikes that differ from it only in the middle.
 enum place : std::size_t { p_id, p_count, p_kind, p_long };
 constexpr zv::member_names kNames(std::array<std::string_view, 4>{"id", "count", "kind", "abcdefgh1ijklmnop"});
-
-static_assert(zv::member_mark("abcdefgh1ijklmnop") == zv::member_mark("abcdefgh2ijklmnop"));
-static_assert(!zv::member_mark("abcdefgh1ijklmnop").holds_whole_name());
-static_assert(zv::member_mark("count") != zv::member_mark("kinds"));
-
-TEST(MemberTable, MarkOfARequestNameIsTheMarkOfTheSameAllowedName) {
-    // Allowed names are marked at compile time, request names at run time,
-    // by different code: every length must come out the same.
-    static constexpr zv::member_names kLengths(std::array<std::string_view, 19>{
-        "", "a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij",
-        "abcdefghijk", "abcdefghijkl", "abcdefghijklm", "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
-        "abcdefghijklmnopq", "\xff\x80z\x01"});
-    for (std::size_t i = 0; i < kLengths.names.size(); ++i) {
-        const std::string held(kLengths.names[i]); // as a parsed request holds it
-        EXPECT_EQ(zv::member_mark(held), kLengths.marks[i]) << held;
-    }
-}
 
 TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
     // Every byte of a name of at most 16 bytes lies in its first or last
@@ -48,22 +31,6 @@ TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
         }
         EXPECT_NE(zv::member_mark(name + '\0'), mark) << name;
         EXPECT_NE(zv::member_mark(name.substr(0, name.size() - 1)), mark) << name;
-    }
-}
-
-TEST(MemberTable, SameNameAsTextEquality) {
-    const struct {
-        const char* a;
-        const char* b;
-    } pairs[] = {{"", ""},          {"Member", "Member"}, {"Member", "Membes"}, {"Member", "Members"},
-                 {"InPayment", "InPaymenT"}, {"LastSurvivor", "LastSurvivor"}, {"abcdefgh1ijklmnop", "abcdefgh2ijklmnop"},
-                 {"abcdefgh1ijklmnop", "abcdefgh1ijklmnop"}, {"\xc3\xa9", "\xc3\xa8"},
-                 // longer names differ where neither the first nor the last eight bytes reach
-                 {"abcdefgh12345678Xijklmnop", "abcdefgh12345678Yijklmnop"},
-                 {"abcdefghX2345678ijklmnop", "abcdefghY2345678ijklmnop"},
-                 {"abcdefgh12345678ijklmnop", "abcdefgh12345678ijklmnop"}};
-    for (const auto& [a, b] : pairs) {
-        EXPECT_EQ(zv::same_name(a, b), std::string_view(a) == std::string_view(b)) << a << " / " << b;
     }
 }
 
