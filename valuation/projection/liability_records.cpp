@@ -37,10 +37,8 @@ json write_liabilities(const liability_totals& totals) {
     const tree_release_on_failure release_out(out);
     json::object_t& members = out.get_ref<json::object_t&>();
     members.reserve(10);
-    const liability_figures figures = figures_of(totals);
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        members.emplace_back(std::string(liability_figure_names[i]), figures[i]);
-    }
+    json_member_sink sink(members);
+    emit_liability_members(sink, figures_of(totals));
     return out;
 }
 

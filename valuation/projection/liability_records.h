@@ -99,4 +99,41 @@ void add_liability_totals(liability_totals& into, const liability_totals& from);
 // liability_figure_names, each the running sum as a float.
 json write_liabilities(const liability_totals& totals);
 
+// The members of the result's records, each written once for both of the
+// result's forms: a JSON object (json_member_sink) and the response's text.
+// A sink takes members in order through number(name, double),
+// text(name, std::string) and integer(name, integer).
+
+// The liability object's members.
+template <class Sink>
+void emit_liability_members(Sink& sink, const liability_figures& figures) {
+    for (std::size_t i = 0; i < figures.size(); ++i) sink.number(liability_figure_names[i], figures[i]);
+}
+
+// A benefit's result object's members: the liability object's, "id" and
+// "eligibleExitCohorts".
+template <class Sink>
+void emit_benefit_members(Sink& sink, const liability_figures& figures, const std::string& id,
+                          std::int32_t eligible_exit_cohorts) {
+    emit_liability_members(sink, figures);
+    sink.text("id", id);
+    sink.integer("eligibleExitCohorts", eligible_exit_cohorts);
+}
+
+// Members appended in order to a JSON object whose names are known to be
+// distinct (no look-up).
+class json_member_sink {
+public:
+    explicit json_member_sink(json::object_t& members) : members_(members) {}
+    void number(std::string_view name, double x) { members_.emplace_back(std::string(name), x); }
+    void text(std::string_view name, const std::string& value) { members_.emplace_back(std::string(name), value); }
+    template <typename Integer>
+    void integer(std::string_view name, Integer n) {
+        members_.emplace_back(std::string(name), n);
+    }
+
+private:
+    json::object_t& members_;
+};
+
 } // namespace zrval::projection

@@ -326,11 +326,12 @@ struct participant_valuation {
 
 // A benefit's result object.
 json benefit_result(const benefit_definition& benefit, const benefit_outcome& outcome) {
-    json out = write_liabilities(outcome.totals);
+    json out = json::object();
     const tree_release_on_failure release_out(out);
     json::object_t& members = out.get_ref<json::object_t&>();
-    members.emplace_back("id", benefit.id);
-    members.emplace_back("eligibleExitCohorts", outcome.eligible_cohorts);
+    members.reserve(10);
+    json_member_sink sink(members);
+    emit_benefit_members(sink, figures_of(outcome.totals), benefit.id, outcome.eligible_cohorts);
     return out;
 }
 
