@@ -91,6 +91,17 @@ inline constexpr char table_fallback_warning_head[] = "Formula table fallback us
 inline constexpr char table_fallback_warning_tail[] = " times.";
 std::string table_fallback_warning(std::int64_t count);
 
+// A participant's warnings, in order, into a sink of array elements that
+// takes a fixed text through text(literal) and the fallback warning through
+// count_text(head, count, tail).
+template <class Sink>
+void emit_warnings(Sink& sink, bool unextinguished_exposure, std::int64_t table_fallback_count) {
+    if (unextinguished_exposure) sink.text(unextinguished_exposure_warning);
+    if (table_fallback_count > 0) {
+        sink.count_text(table_fallback_warning_head, table_fallback_count, table_fallback_warning_tail);
+    }
+}
+
 // Adds each of the benefit's eight running sums into the participant's, in
 // the order of the record; a compensation term is never carried over.
 void add_liability_totals(liability_totals& into, const liability_totals& from);
@@ -134,6 +145,19 @@ public:
 
 private:
     json::object_t& members_;
+};
+
+// Warnings appended to a JSON array.
+class json_warning_sink {
+public:
+    explicit json_warning_sink(json& warnings) : warnings_(warnings) {}
+    void text(const char* warning) { warnings_.push_back(warning); }
+    void count_text(const char*, std::int64_t count, const char*) {
+        warnings_.push_back(table_fallback_warning(count));
+    }
+
+private:
+    json& warnings_;
 };
 
 } // namespace zrval::projection

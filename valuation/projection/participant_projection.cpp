@@ -437,10 +437,8 @@ json participant_object(const participant_outcome& outcome, json benefit_results
     }
     json warnings = json::array();
     const tree_release release_warnings(warnings);
-    if (outcome.unextinguished_exposure) warnings.push_back(unextinguished_exposure_warning);
-    if (outcome.formulas.table_fallback_count > 0) {
-        warnings.push_back(table_fallback_warning(outcome.formulas.table_fallback_count));
-    }
+    json_warning_sink warning_sink(warnings);
+    emit_warnings(warning_sink, outcome.unextinguished_exposure, outcome.formulas.table_fallback_count);
 
     json out;
     const tree_release_on_failure release_out(out);

@@ -406,6 +406,37 @@ private:
         bool first_ = true;
     };
 
+    // The elements of a warnings array, without its brackets: texts that
+    // need no escapes, written whole.
+    class warning_sink {
+    public:
+        explicit warning_sink(project_writer& writer) : writer_(writer) {}
+        template <std::size_t N>
+        void text(const char (&warning)[N]) {
+            open();
+            writer_.write_fixed(warning);
+            writer_.write_fixed("\"");
+        }
+        template <std::size_t H, std::size_t T>
+        void count_text(const char (&head)[H], std::int64_t count, const char (&tail)[T]) {
+            open();
+            writer_.write_fixed(head);
+            writer_.write_integer(count);
+            writer_.write_fixed(tail);
+            writer_.write_fixed("\"");
+        }
+
+    private:
+        void open() {
+            if (!first_) writer_.text_.push_back(',');
+            first_ = false;
+            writer_.write_fixed("\"");
+        }
+
+        project_writer& writer_;
+        bool first_ = true;
+    };
+
     // The members of a liability object, without its braces.
     void write_figures(const liability_figures& figures) {
         member_sink sink(*this);
@@ -436,19 +467,8 @@ private:
         write_fixed("],\"monthly\":");
         write_participant_rows(record.rows);
         write_fixed(",\"warnings\":[");
-        if (record.unextinguished_exposure) {
-            write_fixed("\"");
-            write_fixed(unextinguished_exposure_warning);
-            write_fixed("\"");
-        }
-        if (record.table_fallback_count > 0) {
-            if (record.unextinguished_exposure) text_.push_back(',');
-            write_fixed("\"");
-            write_fixed(table_fallback_warning_head);
-            write_integer(record.table_fallback_count);
-            write_fixed(table_fallback_warning_tail);
-            write_fixed("\"");
-        }
+        warning_sink warnings(*this);
+        emit_warnings(warnings, record.unextinguished_exposure, record.table_fallback_count);
         write_fixed("],\"terminalExposureIndicator\":");
         write_double(record.terminal_exposure);
         write_fixed(",\"formulaEvaluations\":");
