@@ -8,6 +8,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -38,7 +39,10 @@ void fill_decrements(decrement_projection& out, const participant& member, const
     out.active_ending.assign(months, 0.0);
     out.final_active = 0.0;
     // Left as it is when already an empty array (an untraced member's).
-    if (!out.trace_rows.is_array() || !out.trace_rows.empty()) out.trace_rows = json::array();
+    if (!out.trace_rows.is_array() || !out.trace_rows.empty()) {
+        release_tree(out.trace_rows); // so that letting it go needs no memory
+        out.trace_rows = json::array();
+    }
 
     if (!member.active) {
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
@@ -123,6 +127,7 @@ void fill_decrements(decrement_projection& out, const participant& member, const
 
                 if (trace) {
                     json row = json::object();
+                    const tree_release release_row(row); // should a member fail to fit
                     row["month"] = j;
                     row["date"] = format_iso_date(grid.dates[i]);
                     row["activeBeginning"] = beginning;

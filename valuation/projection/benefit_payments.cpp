@@ -11,6 +11,7 @@
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/payment_runs.h"
 #include "valuation/request/operations.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -118,10 +119,14 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     trace.text_bytes += least_trace_row_bytes(benefit.id, context.cohort.event, m, t);
     if (trace.text_bytes > max_response_bytes) {
         trace.too_long = true;
-        trace.rows = json::array(); // the memory they hold, given back now
+        // The memory they hold, given back now; taken apart first, so that
+        // letting them go needs no memory of its own.
+        release_tree(trace.rows);
+        trace.rows = json::array();
         return;
     }
     json row = json::object();
+    const tree_release release_row(row); // should a member fail to fit
     row.get_ref<json::object_t&>().reserve(12);
     row["benefit"] = benefit.id;
     row["event"] = context.cohort.event;

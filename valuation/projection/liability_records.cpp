@@ -1,5 +1,7 @@
 #include "valuation/projection/liability_records.h"
 
+#include "valuation/request/tree_release.h"
+
 namespace zrval::projection {
 
 void add_liability_totals(liability_totals& into, const liability_totals& from) {
@@ -32,12 +34,11 @@ json write_liabilities(const liability_totals& totals) {
     // Appended in order into reserved room (with room for the two members a
     // benefit's result adds): the keys are known distinct, so no look-up.
     json out = json::object();
+    const tree_release_on_failure release_out(out);
     json::object_t& members = out.get_ref<json::object_t&>();
     members.reserve(10);
-    const liability_figures figures = figures_of(totals);
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        members.emplace_back(std::string(liability_figure_names[i]), figures[i]);
-    }
+    json_member_sink sink(members);
+    emit_liability_members(sink, figures_of(totals));
     return out;
 }
 

@@ -91,6 +91,17 @@ inline constexpr char table_fallback_warning_head[] = "Formula table fallback us
 inline constexpr char table_fallback_warning_tail[] = " times.";
 std::string table_fallback_warning(std::int64_t count);
 
+// A participant's warnings, in order, into a sink of array elements that
+// takes a fixed text through text(literal) and the fallback warning through
+// count_text(head, count, tail).
+template <class Sink>
+void emit_warnings(Sink& sink, bool unextinguished_exposure, std::int64_t table_fallback_count) {
+    if (unextinguished_exposure) sink.text(unextinguished_exposure_warning);
+    if (table_fallback_count > 0) {
+        sink.count_text(table_fallback_warning_head, table_fallback_count, table_fallback_warning_tail);
+    }
+}
+
 // Adds each of the benefit's eight running sums into the participant's, in
 // the order of the record; a compensation term is never carried over.
 void add_liability_totals(liability_totals& into, const liability_totals& from);
@@ -98,5 +109,55 @@ void add_liability_totals(liability_totals& into, const liability_totals& from);
 // The liability object: the figures of figures_of under
 // liability_figure_names, each the running sum as a float.
 json write_liabilities(const liability_totals& totals);
+
+// The members of the result's records, each written once for both of the
+// result's forms: a JSON object (json_member_sink) and the response's text.
+// A sink takes members in order through number(name, double),
+// text(name, std::string) and integer(name, integer).
+
+// The liability object's members.
+template <class Sink>
+void emit_liability_members(Sink& sink, const liability_figures& figures) {
+    for (std::size_t i = 0; i < figures.size(); ++i) sink.number(liability_figure_names[i], figures[i]);
+}
+
+// A benefit's result object's members: the liability object's, "id" and
+// "eligibleExitCohorts".
+template <class Sink>
+void emit_benefit_members(Sink& sink, const liability_figures& figures, const std::string& id,
+                          std::int32_t eligible_exit_cohorts) {
+    emit_liability_members(sink, figures);
+    sink.text("id", id);
+    sink.integer("eligibleExitCohorts", eligible_exit_cohorts);
+}
+
+// Members appended in order to a JSON object whose names are known to be
+// distinct (no look-up).
+class json_member_sink {
+public:
+    explicit json_member_sink(json::object_t& members) : members_(members) {}
+    void number(std::string_view name, double x) { members_.emplace_back(std::string(name), x); }
+    void text(std::string_view name, const std::string& value) { members_.emplace_back(std::string(name), value); }
+    template <typename Integer>
+    void integer(std::string_view name, Integer n) {
+        members_.emplace_back(std::string(name), n);
+    }
+
+private:
+    json::object_t& members_;
+};
+
+// Warnings appended to a JSON array.
+class json_warning_sink {
+public:
+    explicit json_warning_sink(json& warnings) : warnings_(warnings) {}
+    void text(const char* warning) { warnings_.push_back(warning); }
+    void count_text(const char*, std::int64_t count, const char*) {
+        warnings_.push_back(table_fallback_warning(count));
+    }
+
+private:
+    json& warnings_;
+};
 
 } // namespace zrval::projection

@@ -16,6 +16,7 @@
 #include "valuation/kernels/kernels.h"
 #include "valuation/projection/project.h"
 #include "valuation/projection/survival_curves.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -331,10 +332,12 @@ struct participant_valuation {
 
 // A benefit's result object.
 json benefit_result(const benefit_definition& benefit, const benefit_outcome& outcome) {
-    json out = write_liabilities(outcome.totals);
+    json out = json::object();
+    const tree_release_on_failure release_out(out);
     json::object_t& members = out.get_ref<json::object_t&>();
-    members.emplace_back("id", benefit.id);
-    members.emplace_back("eligibleExitCohorts", outcome.eligible_cohorts);
+    members.reserve(10);
+    json_member_sink sink(members);
+    emit_benefit_members(sink, figures_of(outcome.totals), benefit.id, outcome.eligible_cohorts);
     return out;
 }
 
@@ -366,6 +369,7 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
 json value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
                     liability_totals& totals, monthly_rows* records, bool objects) {
     json results;
+    const tree_release_on_failure release_results(results);
     if (objects) {
         results = json::array();
         results.get_ref<json::array_t&>().reserve(benefits.size());
@@ -415,7 +419,10 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 // `rows`, as a row set of `rows` named by a stand-in.
 json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
                         bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
+    // Every tree here is taken apart should the object not be made (see
+    // tree_release_on_failure).
     json monthly;
+    const tree_release release_monthly(monthly);
     if (rows != nullptr) {
         monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
     } else {
@@ -423,6 +430,7 @@ json participant_object(const participant_outcome& outcome, json benefit_results
         monthly.get_ref<json::array_t&>().reserve(h);
         for (std::size_t j = 0; j < h; ++j) {
             json row;
+            const tree_release release_row(row);
             json::object_t& members = start_row(row, 6);
             members.emplace_back("month", static_cast<std::int32_t>(j));
             members.emplace_back("date", format_iso_date(grid.dates[j]));
@@ -434,12 +442,12 @@ json participant_object(const participant_outcome& outcome, json benefit_results
         }
     }
     json warnings = json::array();
-    if (outcome.unextinguished_exposure) warnings.push_back(unextinguished_exposure_warning);
-    if (outcome.formulas.table_fallback_count > 0) {
-        warnings.push_back(table_fallback_warning(outcome.formulas.table_fallback_count));
-    }
+    const tree_release release_warnings(warnings);
+    json_warning_sink warning_sink(warnings);
+    emit_warnings(warning_sink, outcome.unextinguished_exposure, outcome.formulas.table_fallback_count);
 
     json out;
+    const tree_release_on_failure release_out(out);
     // Members are reserved up front and appended in order (their keys are
     // distinct, so no look-up): the object's storage holds its keys as const,
     // so growing it copies every member already in, monthly rows and all.
@@ -517,6 +525,10 @@ void project_participant(participant_result& result, const json& object, const v
 
     // Filled for the traced participant only.
     payment_trace payment_rows;
+    // The trees of a run that fails are taken apart on the way out: the
+    // library's destructor needs memory for a tree with children, which may
+    // be what ran out.
+    const tree_release release_payment_rows(payment_rows.rows);
     if (trace) payment_rows.rows = json::array();
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
@@ -530,6 +542,7 @@ void project_participant(participant_result& result, const json& object, const v
     const std::size_t first_benefit = record ? rows->benefits.size() : 0;
     json benefit_results = value_benefits(valuation, member.benefits, result.totals,
                                           keep_result && record ? rows : nullptr, keep_result && !record);
+    const tree_release release_benefit_results(benefit_results);
 
     const bool unextinguished = valuation.terminal_exposure > 1e-10;
     if (unextinguished && basis.terminal_policy == "RequireExtinguished") {

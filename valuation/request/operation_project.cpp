@@ -10,6 +10,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/kernel_inputs.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -145,9 +146,11 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
         return stand_in(stand_in_kind::request_rows);
     }
     json monthly = json::array();
+    const tree_release_on_failure release_monthly(monthly);
     monthly.get_ref<json::array_t&>().reserve(h);
     for (std::size_t j = 0; j < h; ++j) {
         json row;
+        const tree_release release_row(row);
         json::object_t& members = start_row(row, 4);
         members.emplace_back("month", static_cast<std::int32_t>(j));
         members.emplace_back("date", iso_date(j));
@@ -209,6 +212,11 @@ json run_project(const json& request, monthly_rows* rows) {
     bool trace_too_long = false;
     request_series series = build_request_series(basis);
     json participant_results = json::array();
+    // The run's trees are taken apart when it fails: the library's
+    // destructor needs memory for a tree with children, which may be what
+    // ran out, and a destructor that fails ends the process.
+    const tree_release release_decrement_rows(series.exits.trace_rows);
+    const tree_release release_participant_results(participant_results);
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     if (rows != nullptr && !rows->summaries_only) {
@@ -217,6 +225,7 @@ json run_project(const json& request, monthly_rows* rows) {
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }
     participant_result r; // its storage serves every participant in turn
+    const tree_release release_participant(r.result);
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         const json* p = sorted[k].object;
         // A lone member is never compared: a missing or non-text id fails here.
@@ -244,11 +253,14 @@ json run_project(const json& request, monthly_rows* rows) {
     }
 
     json monthly = monthly_totals(basis, series.dates, expected, present, rows);
+    const tree_release release_monthly(monthly);
     json annual = json::array();
+    const tree_release release_annual(annual);
     for (std::size_t s = 0; s < h; s += 12) {
         compensated_sum year;
         for (std::size_t j = s; j < std::min(s + 12, h); ++j) compensated_add(year, expected[j].sum);
         json row = json::object();
+        const tree_release release_row(row);
         row["projectionYear"] = static_cast<std::int32_t>(s / 12 + 1);
         row["expectedPayment"] = year.sum;
         annual.push_back(std::move(row));
@@ -256,6 +268,7 @@ json run_project(const json& request, monthly_rows* rows) {
 
     // Reserved so that adding a member never copies the participants.
     json result;
+    const tree_release_on_failure release_result(result);
     start_row(result, 9);
     result["basis"] = request.at("basis");
     result["participantCount"] = static_cast<std::uint64_t>(participant_results.size());
@@ -266,6 +279,7 @@ json run_project(const json& request, monthly_rows* rows) {
     result["annual"] = std::move(annual);
     result["participants"] = std::move(participant_results);
     json conventions = json::array();
+    const tree_release release_conventions(conventions);
     for (const char* sentence : kConventions) conventions.push_back(sentence);
     result["conventions"] = std::move(conventions);
     if (trace_too_long) {

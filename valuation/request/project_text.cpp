@@ -366,24 +366,81 @@ private:
         text_.written(put(text_.room(N - 1), text));
     }
 
-    // The members of a liability object, without its braces, named as
-    // write_liabilities names them.
-    void write_figures(const liability_figures& figures) {
-        // Each member's text before its number: `"name":`, after a comma but
-        // for the first.
-        static const std::array<std::string, std::tuple_size_v<liability_figures>> heads = [] {
-            std::array<std::string, std::tuple_size_v<liability_figures>> texts;
-            for (std::size_t i = 0; i < texts.size(); ++i) {
-                texts[i] = (i > 0 ? ",\"" : "\"") + std::string(liability_figure_names[i]) + "\":";
-            }
-            return texts;
-        }();
-        for (std::size_t i = 0; i < figures.size(); ++i) {
-            if (!std::isfinite(figures[i])) fail_non_finite();
-            char* p = text_.room(heads[i].size() + number_text_room);
-            std::memcpy(p, heads[i].data(), heads[i].size());
-            text_.written(write_number(p + heads[i].size(), figures[i]));
+    // The members of one object, without its braces, from a record's
+    // emitter (see emit_benefit_members): the sink of the response's text.
+    class member_sink {
+    public:
+        explicit member_sink(project_writer& writer) : writer_(writer) {}
+        void number(std::string_view name, double x) {
+            if (!std::isfinite(x)) fail_non_finite();
+            writer_.text_.written(write_number(head(name, number_text_room), x));
         }
+        void text(std::string_view name, const std::string& value) {
+            writer_.text_.written(head(name, 0));
+            writer_.write_text(value);
+        }
+        template <typename Integer>
+        void integer(std::string_view name, Integer n) {
+            writer_.text_.written(head(name, 0));
+            writer_.write_integer(n);
+        }
+
+    private:
+        // Writes `"name":` (after a comma but for the first member) into
+        // room for it and `more` bytes; returns where the value goes. The
+        // names are the records' own, plain and short.
+        char* head(std::string_view name, std::size_t more) {
+            QN_EXPECTS(is_plain(name) && name.size() + 4 <= max_room);
+            char* p = writer_.text_.room(name.size() + 4 + more);
+            if (!first_) *p++ = ',';
+            first_ = false;
+            *p++ = '"';
+            std::memcpy(p, name.data(), name.size());
+            p += name.size();
+            *p++ = '"';
+            *p++ = ':';
+            return p;
+        }
+
+        project_writer& writer_;
+        bool first_ = true;
+    };
+
+    // The elements of a warnings array, without its brackets: texts that
+    // need no escapes, written whole.
+    class warning_sink {
+    public:
+        explicit warning_sink(project_writer& writer) : writer_(writer) {}
+        template <std::size_t N>
+        void text(const char (&warning)[N]) {
+            open();
+            writer_.write_fixed(warning);
+            writer_.write_fixed("\"");
+        }
+        template <std::size_t H, std::size_t T>
+        void count_text(const char (&head)[H], std::int64_t count, const char (&tail)[T]) {
+            open();
+            writer_.write_fixed(head);
+            writer_.write_integer(count);
+            writer_.write_fixed(tail);
+            writer_.write_fixed("\"");
+        }
+
+    private:
+        void open() {
+            if (!first_) writer_.text_.push_back(',');
+            first_ = false;
+            writer_.write_fixed("\"");
+        }
+
+        project_writer& writer_;
+        bool first_ = true;
+    };
+
+    // The members of a liability object, without its braces.
+    void write_figures(const liability_figures& figures) {
+        member_sink sink(*this);
+        emit_liability_members(sink, figures);
     }
 
     // A participant's record, as its result object would be written: the
@@ -403,29 +460,15 @@ private:
             const benefit_record& benefit = rows_.benefits.at(record.first_benefit + k);
             if (k > 0) text_.push_back(',');
             text_.push_back('{');
-            write_figures(benefit.figures);
-            write_fixed(",\"id\":");
-            write_text(benefit.id);
-            write_fixed(",\"eligibleExitCohorts\":");
-            write_integer(benefit.eligible_exit_cohorts);
+            member_sink sink(*this);
+            emit_benefit_members(sink, benefit.figures, benefit.id, benefit.eligible_exit_cohorts);
             text_.push_back('}');
         }
         write_fixed("],\"monthly\":");
         write_participant_rows(record.rows);
         write_fixed(",\"warnings\":[");
-        if (record.unextinguished_exposure) {
-            write_fixed("\"");
-            write_fixed(unextinguished_exposure_warning);
-            write_fixed("\"");
-        }
-        if (record.table_fallback_count > 0) {
-            if (record.unextinguished_exposure) text_.push_back(',');
-            write_fixed("\"");
-            write_fixed(table_fallback_warning_head);
-            write_integer(record.table_fallback_count);
-            write_fixed(table_fallback_warning_tail);
-            write_fixed("\"");
-        }
+        warning_sink warnings(*this);
+        emit_warnings(warnings, record.unextinguished_exposure, record.table_fallback_count);
         write_fixed("],\"terminalExposureIndicator\":");
         write_double(record.terminal_exposure);
         write_fixed(",\"formulaEvaluations\":");

@@ -4,6 +4,8 @@
 // stack of its own, even when the children are all numbers and texts; a
 // tree emptied bottom-up meets that destructor only as empty containers
 // and scalars, which it frees without the stack.
+#include <exception>
+
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
@@ -24,6 +26,25 @@ public:
 
 private:
     json& tree_;
+};
+
+// Releases the tree when the scope is left by an exception, and leaves it
+// whole otherwise: for a tree that is built to be handed on. The library's
+// destructor needs memory for a tree with children, and a destructor that
+// fails while memory has run out ends the process; a released tree needs
+// none.
+class tree_release_on_failure {
+public:
+    explicit tree_release_on_failure(json& tree) noexcept : tree_(tree), exceptions_(std::uncaught_exceptions()) {}
+    ~tree_release_on_failure() {
+        if (std::uncaught_exceptions() > exceptions_) release_tree(tree_);
+    }
+    tree_release_on_failure(const tree_release_on_failure&) = delete;
+    tree_release_on_failure& operator=(const tree_release_on_failure&) = delete;
+
+private:
+    json& tree_;
+    int exceptions_;
 };
 
 } // namespace zrval::projection

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,71 @@ TEST(ProjectOperation, TraceLimitsFailWithinBoundedMemory) {
         // Four times the largest answer is room enough.
         EXPECT_EQ(failure_within(request, std::size_t{256} << 20), c.message)
             << c.id_bytes << " bytes, " << c.horizon << " months, " << c.benefits << " benefits";
+    }
+}
+
+// The head of the answer to a request in a child process whose address
+// space may grow by at most `headroom` bytes, "child died" when it died.
+std::string answer_head_within(const std::string& text, std::size_t headroom) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        // Free memory that the heap holds already counts as headroom, so
+        // that the tests run before this one change nothing.
+        const std::size_t cap = address_space_bytes() - mallinfo2().fordblks + headroom;
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        const zv::response_text answer = zv::evaluate_response(text);
+        const std::string_view head = answer.view().substr(0, 200);
+        if (write(pipe_ends[1], head.data(), head.size()) != static_cast<ssize_t>(head.size())) _exit(2);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string head;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died";
+    return head;
+}
+
+// Memory that runs out while projecting or writing gives the failure
+// envelope with the library's text: taking the run's JSON trees apart on the
+// way out must not need memory of its own, or the process ends instead. Two
+// MiB is room enough to read either request.
+TEST(ProjectOperation, MemoryRunningOutAnswersTheFailureEnvelope) {
+#ifdef QN_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
+    // Both need far more than the largest headroom tried: the traced
+    // member's 86,461 payment rows, and 1,000 members' rows and records.
+    json traced = sample_project_request();
+    traced["basis"]["horizonMonths"] = 1200;
+    std::vector<json> people;
+    for (int i = 0; i < 900; ++i) people.push_back(project_test::retiree("R" + std::to_string(1000 + i)));
+    for (int i = 0; i < 100; ++i) people.push_back(project_test::active("A" + std::to_string(1000 + i)));
+    json population = project_test::request(people, 240);
+    population["traceParticipant"] = "A1005";
+    for (const json& request : {traced, population}) {
+        const std::string text = request.dump();
+        bool ran_out = false;
+        constexpr std::size_t mib = std::size_t{1} << 20;
+        for (std::size_t headroom = 2 * mib; headroom <= 24 * mib; headroom += 2 * mib) {
+            const std::string head = answer_head_within(text, headroom);
+            const bool answered = head.starts_with(R"({"success":true,)");
+            const bool failed = head.starts_with(R"({"success":false,"status":"InvalidInput","error":")") &&
+                                head.ends_with(R"(std::bad_alloc","result":null})");
+            EXPECT_TRUE(answered || failed) << headroom / mib << " MiB: " << head;
+            ran_out = ran_out || failed;
+        }
+        EXPECT_TRUE(ran_out) << request.at("participants").size() << " members";
     }
 }
 
