@@ -27,6 +27,12 @@ inline const CXlOper& EmptyText() {
     return empty;
 }
 
+// An array of no rows or no columns: only a caller other than Excel's
+// cells makes one.
+inline bool HasNoCells(const CXlOper& argument) {
+    return argument.IsMulti() && (argument.GetRows() < 1 || argument.GetCols() < 1);
+}
+
 // True for a number no cell can hold: NaN or an infinity. Only a caller
 // other than Excel's cells hands such an operand over.
 inline bool IsNonFiniteNumber(const CXlOper& cell) {

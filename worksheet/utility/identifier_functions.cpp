@@ -10,6 +10,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/text.h"
+#include "worksheet/utility/cells.h"
 #include "worksheet/utility/unique_id.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -24,12 +25,6 @@ std::u16string PaddedDigits(std::uint64_t id, int width) {
     const std::u16string digits = qnArgI64(u"%1", static_cast<std::int64_t>(id));
     return std::u16string(static_cast<std::size_t>(std::max<int>(0, width - static_cast<int>(digits.size()))), u'0') +
            digits;
-}
-
-// An array of no rows or no columns: only a caller other than Excel's
-// cells makes one.
-bool HasNoCells(const CXlOper& argument) {
-    return argument.IsMulti() && (argument.GetRows() < 1 || argument.GetCols() < 1);
 }
 
 template <std::size_t Arg>

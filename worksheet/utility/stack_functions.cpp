@@ -22,7 +22,7 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
     if (!Source.IsMulti()) return &result.SetError(xlerrValue);
     const int rows = Source.GetRows();
     const int cols = Source.GetCols();
-    if (rows < 1 || cols < 1) return &result.SetError(xlerrValue);  // an array of no cells
+    if (HasNoCells(Source)) return &result.SetError(xlerrValue);
     if (cols > kMaxStackedCells / rows) return &result.SetError(xlerrNum);
     int callerRows = 0, callerCols = 0;
     if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);

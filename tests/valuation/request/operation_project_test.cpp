@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -168,34 +169,40 @@ std::size_t address_space_bytes() {
     return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The failure text of a request answered in a child process whose address
-// space may grow by at most `headroom` bytes ("" on success); a child that
-// runs out of memory or dies gives "child died".
-std::string failure_within(const json& request, std::size_t headroom) {
-    const std::string text = request.dump();
+// What `work` gives in a child process whose address space may grow by at
+// most `headroom` bytes; a child that runs out of memory or dies gives
+// "child died". Free memory that the heap holds already counts as headroom,
+// so that the tests run before change nothing.
+std::string output_within(std::size_t headroom, const std::function<std::string()>& work) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return "no pipe";
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        const std::size_t cap = address_space_bytes() + headroom;
+        const std::size_t cap = address_space_bytes() - mallinfo2().fordblks + headroom;
         const rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
-        std::string message = project_test::failure_of(json::parse(text)) + '\n';
-        if (write(pipe_ends[1], message.data(), message.size()) != static_cast<ssize_t>(message.size())) _exit(2);
+        const std::string output = work() + '\n';
+        if (write(pipe_ends[1], output.data(), output.size()) != static_cast<ssize_t>(output.size())) _exit(2);
         _exit(0);
     }
     close(pipe_ends[1]);
-    std::string message;
+    std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
     close(pipe_ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return "child died";
-    message.pop_back();
-    return message;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) return "child died";
+    output.pop_back();
+    return output;
+}
+
+// The failure text of a request answered within `headroom` ("" on success).
+std::string failure_within(const json& request, std::size_t headroom) {
+    const std::string text = request.dump();
+    return output_within(headroom, [&] { return project_test::failure_of(json::parse(text)); });
 }
 
 // The traced participant's payment rows each carry the benefit's id: with a
@@ -245,36 +252,12 @@ TEST(ProjectOperation, TraceLimitsFailWithinBoundedMemory) {
     }
 }
 
-// The head of the answer to a request in a child process whose address
-// space may grow by at most `headroom` bytes, "child died" when it died.
+// The head of the answer to a request answered within `headroom`.
 std::string answer_head_within(const std::string& text, std::size_t headroom) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return "no pipe";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe_ends[0]);
-        // Free memory that the heap holds already counts as headroom, so
-        // that the tests run before this one change nothing.
-        const std::size_t cap = address_space_bytes() - mallinfo2().fordblks + headroom;
-        const rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
+    return output_within(headroom, [&] {
         const zv::response_text answer = zv::evaluate_response(text);
-        const std::string_view head = answer.view().substr(0, 200);
-        if (write(pipe_ends[1], head.data(), head.size()) != static_cast<ssize_t>(head.size())) _exit(2);
-        _exit(0);
-    }
-    close(pipe_ends[1]);
-    std::string head;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        head.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died";
-    return head;
+        return std::string(answer.view().substr(0, 200));
+    });
 }
 
 // Memory that runs out while projecting or writing gives the failure
