@@ -275,22 +275,16 @@ public:
     // the room follows the text rather than a bound for the longest rows.
     std::size_t estimated_bytes() const {
         std::size_t bytes = 65536;
-        const auto heads = [&](std::size_t months) {
-            std::size_t sum = 0;
-            for (std::size_t j = 0; j < months && j < rows_.dates.size(); ++j) sum += heads_.length(j);
-            return sum;
-        };
+        // heads_before[m]: the length of the first m months' heads.
+        const std::size_t months_with_dates = rows_.dates.size();
+        std::vector<std::size_t> heads_before(months_with_dates + 1, 0);
+        for (std::size_t j = 0; j < months_with_dates; ++j) heads_before[j + 1] = heads_before[j] + heads_.length(j);
+        const auto heads = [&](std::size_t months) { return heads_before[std::min(months, months_with_dates)]; };
         const std::size_t total_months = rows_.totals.size() / 2;
         bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
-        std::size_t heads_of_longest = 0; // the heads of the longest row set, found once
-        std::size_t longest = 0;
         for (const std::vector<double>& values : rows_.participants) {
             const std::size_t months = values.size() / 4;
-            if (months > longest) {
-                longest = months;
-                heads_of_longest = heads(months);
-            }
-            bytes += months == longest ? heads_of_longest : heads(months);
+            bytes += heads(months);
             for (std::size_t j = 0; j < months; ++j) bytes += row_tail_bytes(&values[4 * j]);
         }
         constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
