@@ -30,6 +30,25 @@ std::string table_fallback_warning(std::int64_t count) {
     return table_fallback_warning_head + std::to_string(count) + table_fallback_warning_tail;
 }
 
+void json_member_sink::liabilities(std::string_view name, const liability_figures& figures) {
+    json object = json::object();
+    const tree_release_on_failure release_object(object);
+    json::object_t& members = object.get_ref<json::object_t&>();
+    members.reserve(figures.size());
+    json_member_sink sink(members);
+    emit_liability_members(sink, figures);
+    members_.emplace_back(std::string(name), std::move(object));
+}
+
+void json_member_sink::warnings(std::string_view name, bool unextinguished_exposure,
+                                std::int64_t table_fallback_count) {
+    json list = json::array();
+    const tree_release_on_failure release_list(list);
+    json_warning_sink sink(list);
+    emit_warnings(sink, unextinguished_exposure, table_fallback_count);
+    members_.emplace_back(std::string(name), std::move(list));
+}
+
 json write_liabilities(const liability_totals& totals) {
     // Appended in order into reserved room (with room for the two members a
     // benefit's result adds): the keys are known distinct, so no look-up.

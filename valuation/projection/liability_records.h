@@ -131,6 +131,26 @@ void emit_benefit_members(Sink& sink, const liability_figures& figures, const st
     sink.integer("eligibleExitCohorts", eligible_exit_cohorts);
 }
 
+// A participant's result object's members: its own, with the members only
+// one form holds asked of the sink by name. Besides number, text and integer
+// the sink takes liabilities(name, figures) (a liability object),
+// warnings(name, unextinguished_exposure, table_fallback_count) (the
+// warnings array), benefits(name) (the benefits' result objects) and
+// monthly(name) (the participant's monthly rows).
+template <class Sink>
+void emit_participant_members(Sink& sink, const participant_record& record) {
+    sink.text("id", record.id);
+    sink.text("status", record.status);
+    sink.liabilities("summary", record.summary);
+    sink.number("workingLifeYears", record.working_life_years);
+    sink.benefits("benefits");
+    sink.monthly("monthly");
+    sink.warnings("warnings", record.unextinguished_exposure, record.table_fallback_count);
+    sink.number("terminalExposureIndicator", record.terminal_exposure);
+    sink.integer("formulaEvaluations", record.formula_evaluations);
+    sink.integer("tableFallbackCount", record.table_fallback_count);
+}
+
 // Members appended in order to a JSON object whose names are known to be
 // distinct (no look-up).
 class json_member_sink {
@@ -142,8 +162,10 @@ public:
     void integer(std::string_view name, Integer n) {
         members_.emplace_back(std::string(name), n);
     }
+    void liabilities(std::string_view name, const liability_figures& figures);
+    void warnings(std::string_view name, bool unextinguished_exposure, std::int64_t table_fallback_count);
 
-private:
+protected:
     json::object_t& members_;
 };
 

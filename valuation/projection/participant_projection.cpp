@@ -395,56 +395,78 @@ struct participant_outcome {
     const formula_context& formulas;
 };
 
+// The participant's own figures, as its record and its object hold them.
+participant_record record_of(const participant_outcome& outcome) {
+    participant_record record;
+    record.id = outcome.member.id;
+    record.status = outcome.member.status;
+    record.summary = figures_of(outcome.result.totals);
+    record.working_life_years = outcome.exits.working_life_years;
+    record.unextinguished_exposure = outcome.unextinguished_exposure;
+    record.terminal_exposure = outcome.terminal_exposure;
+    record.formula_evaluations = outcome.formulas.evaluation_count;
+    record.table_fallback_count = outcome.formulas.table_fallback_count;
+    return record;
+}
+
 // The participant's result kept as a record of `rows`, its benefits' records
 // already appended from `first_benefit` on; returns the record's index.
 std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, std::size_t first_benefit,
                         std::size_t h) {
     const std::size_t row_set = keep_rows(rows, outcome.result, outcome.exits, h);
-    participant_record& record = rows.records.emplace_back();
-    record.id = outcome.member.id;
-    record.status = outcome.member.status;
-    record.summary = figures_of(outcome.result.totals);
-    record.working_life_years = outcome.exits.working_life_years;
+    participant_record& record = rows.records.emplace_back(record_of(outcome));
     record.first_benefit = first_benefit;
     record.benefit_count = rows.benefits.size() - first_benefit;
     record.rows = row_set;
-    record.unextinguished_exposure = outcome.unextinguished_exposure;
-    record.terminal_exposure = outcome.terminal_exposure;
-    record.formula_evaluations = outcome.formulas.evaluation_count;
-    record.table_fallback_count = outcome.formulas.table_fallback_count;
     return rows.records.size() - 1;
 }
 
+// The participant's monthly rows as JSON rows.
+json monthly_objects(const participant_outcome& outcome, const participant_grid& grid, std::size_t h) {
+    json monthly = json::array();
+    const tree_release_on_failure release_monthly(monthly);
+    monthly.get_ref<json::array_t&>().reserve(h);
+    for (std::size_t j = 0; j < h; ++j) {
+        json row;
+        const tree_release release_row(row);
+        json::object_t& members = start_row(row, 6);
+        members.emplace_back("month", static_cast<std::int32_t>(j));
+        members.emplace_back("date", format_iso_date(grid.dates[j]));
+        members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
+        members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
+        members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
+        members.emplace_back("presentValue", outcome.result.present_values[j].sum);
+        monthly.push_back(std::move(row));
+    }
+    return monthly;
+}
+
+// The participant's object members, with the benefits' result objects and
+// the monthly rows made beforehand.
+class participant_object_sink : public json_member_sink {
+public:
+    participant_object_sink(json::object_t& members, json& benefits, json& monthly)
+        : json_member_sink(members), benefits_(benefits), monthly_(monthly) {}
+    void benefits(std::string_view name) { members_.emplace_back(std::string(name), std::move(benefits_)); }
+    void monthly(std::string_view name) { members_.emplace_back(std::string(name), std::move(monthly_)); }
+
+private:
+    json& benefits_;
+    json& monthly_;
+};
+
 // The participant's result object, with its rows as JSON rows or, with
-// `rows`, as a row set of `rows` named by a stand-in.
+// `rows`, as a row set of `rows` named by a stand-in; the traced
+// participant's object ends with its decrement and payment rows.
 json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
                         bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
     // Every tree here is taken apart should the object not be made (see
     // tree_release_on_failure).
-    json monthly;
+    const tree_release release_benefits(benefit_results);
+    json monthly = rows != nullptr
+                       ? stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h))
+                       : monthly_objects(outcome, grid, h);
     const tree_release release_monthly(monthly);
-    if (rows != nullptr) {
-        monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
-    } else {
-        monthly = json::array();
-        monthly.get_ref<json::array_t&>().reserve(h);
-        for (std::size_t j = 0; j < h; ++j) {
-            json row;
-            const tree_release release_row(row);
-            json::object_t& members = start_row(row, 6);
-            members.emplace_back("month", static_cast<std::int32_t>(j));
-            members.emplace_back("date", format_iso_date(grid.dates[j]));
-            members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
-            members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
-            members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
-            members.emplace_back("presentValue", outcome.result.present_values[j].sum);
-            monthly.push_back(std::move(row));
-        }
-    }
-    json warnings = json::array();
-    const tree_release release_warnings(warnings);
-    json_warning_sink warning_sink(warnings);
-    emit_warnings(warning_sink, outcome.unextinguished_exposure, outcome.formulas.table_fallback_count);
 
     json out;
     const tree_release_on_failure release_out(out);
@@ -452,16 +474,8 @@ json participant_object(const participant_outcome& outcome, json benefit_results
     // distinct, so no look-up): the object's storage holds its keys as const,
     // so growing it copies every member already in, monthly rows and all.
     json::object_t& members = start_row(out, 12);
-    members.emplace_back("id", outcome.member.id);
-    members.emplace_back("status", outcome.member.status);
-    members.emplace_back("summary", write_liabilities(outcome.result.totals));
-    members.emplace_back("workingLifeYears", outcome.exits.working_life_years);
-    members.emplace_back("benefits", std::move(benefit_results));
-    members.emplace_back("monthly", std::move(monthly));
-    members.emplace_back("warnings", std::move(warnings));
-    members.emplace_back("terminalExposureIndicator", outcome.terminal_exposure);
-    members.emplace_back("formulaEvaluations", outcome.formulas.evaluation_count);
-    members.emplace_back("tableFallbackCount", outcome.formulas.table_fallback_count);
+    participant_object_sink sink(members, benefit_results, monthly);
+    emit_participant_members(sink, record_of(outcome));
     if (trace) {
         members.emplace_back("decrements", std::move(outcome.exits.trace_rows));
         members.emplace_back("payments", std::move(payment_rows));

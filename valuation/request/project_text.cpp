@@ -360,46 +360,6 @@ private:
         text_.written(put(text_.room(N - 1), text));
     }
 
-    // The members of one object, without its braces, from a record's
-    // emitter (see emit_benefit_members): the sink of the response's text.
-    class member_sink {
-    public:
-        explicit member_sink(project_writer& writer) : writer_(writer) {}
-        void number(std::string_view name, double x) {
-            if (!std::isfinite(x)) fail_non_finite();
-            writer_.text_.written(write_number(head(name, number_text_room), x));
-        }
-        void text(std::string_view name, const std::string& value) {
-            writer_.text_.written(head(name, 0));
-            writer_.write_text(value);
-        }
-        template <typename Integer>
-        void integer(std::string_view name, Integer n) {
-            writer_.text_.written(head(name, 0));
-            writer_.write_integer(n);
-        }
-
-    private:
-        // Writes `"name":` (after a comma but for the first member) into
-        // room for it and `more` bytes; returns where the value goes. The
-        // names are the records' own, plain and short.
-        char* head(std::string_view name, std::size_t more) {
-            QN_EXPECTS(is_plain(name) && name.size() + 4 <= max_room);
-            char* p = writer_.text_.room(name.size() + 4 + more);
-            if (!first_) *p++ = ',';
-            first_ = false;
-            *p++ = '"';
-            std::memcpy(p, name.data(), name.size());
-            p += name.size();
-            *p++ = '"';
-            *p++ = ':';
-            return p;
-        }
-
-        project_writer& writer_;
-        bool first_ = true;
-    };
-
     // The elements of a warnings array, without its brackets: texts that
     // need no escapes, written whole.
     class warning_sink {
@@ -431,6 +391,89 @@ private:
         bool first_ = true;
     };
 
+    // The members of one object, without its braces, from a record's
+    // emitter (see emit_benefit_members): the sink of the response's text.
+    class member_sink {
+    public:
+        explicit member_sink(project_writer& writer) : writer_(writer) {}
+        void number(std::string_view name, double x) {
+            if (!std::isfinite(x)) fail_non_finite();
+            writer_.text_.written(write_number(head(name, number_text_room), x));
+        }
+        void text(std::string_view name, const std::string& value) {
+            writer_.text_.written(head(name, 0));
+            writer_.write_text(value);
+        }
+        template <typename Integer>
+        void integer(std::string_view name, Integer n) {
+            writer_.text_.written(head(name, 0));
+            writer_.write_integer(n);
+        }
+        void liabilities(std::string_view name, const liability_figures& figures) {
+            writer_.text_.written(head(name, 0));
+            writer_.text_.push_back('{');
+            writer_.write_figures(figures);
+            writer_.text_.push_back('}');
+        }
+        void warnings(std::string_view name, bool unextinguished_exposure, std::int64_t table_fallback_count) {
+            writer_.text_.written(head(name, 0));
+            writer_.text_.push_back('[');
+            warning_sink elements(writer_);
+            emit_warnings(elements, unextinguished_exposure, table_fallback_count);
+            writer_.text_.push_back(']');
+        }
+
+    protected:
+        // Writes `"name":` (after a comma but for the first member) into
+        // room for it and `more` bytes; returns where the value goes. The
+        // names are the records' own, plain and short.
+        char* head(std::string_view name, std::size_t more) {
+            QN_EXPECTS(is_plain(name) && name.size() + 4 <= max_room);
+            char* p = writer_.text_.room(name.size() + 4 + more);
+            if (!first_) *p++ = ',';
+            first_ = false;
+            *p++ = '"';
+            std::memcpy(p, name.data(), name.size());
+            p += name.size();
+            *p++ = '"';
+            *p++ = ':';
+            return p;
+        }
+
+        project_writer& writer_;
+
+    private:
+        bool first_ = true;
+    };
+
+    // A participant record's members: its benefits from the request's
+    // benefit records, its rows from the request's row sets.
+    class record_sink : public member_sink {
+    public:
+        record_sink(project_writer& writer, const participant_record& record)
+            : member_sink(writer), record_(record) {}
+        void benefits(std::string_view name) {
+            writer_.text_.written(head(name, 0));
+            writer_.text_.push_back('[');
+            for (std::size_t k = 0; k < record_.benefit_count; ++k) {
+                const benefit_record& benefit = writer_.rows_.benefits.at(record_.first_benefit + k);
+                if (k > 0) writer_.text_.push_back(',');
+                writer_.text_.push_back('{');
+                member_sink members(writer_);
+                emit_benefit_members(members, benefit.figures, benefit.id, benefit.eligible_exit_cohorts);
+                writer_.text_.push_back('}');
+            }
+            writer_.text_.push_back(']');
+        }
+        void monthly(std::string_view name) {
+            writer_.text_.written(head(name, 0));
+            writer_.write_participant_rows(record_.rows);
+        }
+
+    private:
+        const participant_record& record_;
+    };
+
     // The members of a liability object, without its braces.
     void write_figures(const liability_figures& figures) {
         member_sink sink(*this);
@@ -441,34 +484,9 @@ private:
     // same members in the same order, the same texts and numbers.
     void write_record(std::size_t index) {
         const participant_record& record = rows_.records.at(index);
-        write_fixed("{\"id\":");
-        write_text(record.id);
-        write_fixed(",\"status\":");
-        write_text(record.status);
-        write_fixed(",\"summary\":{");
-        write_figures(record.summary);
-        write_fixed("},\"workingLifeYears\":");
-        write_double(record.working_life_years);
-        write_fixed(",\"benefits\":[");
-        for (std::size_t k = 0; k < record.benefit_count; ++k) {
-            const benefit_record& benefit = rows_.benefits.at(record.first_benefit + k);
-            if (k > 0) text_.push_back(',');
-            text_.push_back('{');
-            member_sink sink(*this);
-            emit_benefit_members(sink, benefit.figures, benefit.id, benefit.eligible_exit_cohorts);
-            text_.push_back('}');
-        }
-        write_fixed("],\"monthly\":");
-        write_participant_rows(record.rows);
-        write_fixed(",\"warnings\":[");
-        warning_sink warnings(*this);
-        emit_warnings(warnings, record.unextinguished_exposure, record.table_fallback_count);
-        write_fixed("],\"terminalExposureIndicator\":");
-        write_double(record.terminal_exposure);
-        write_fixed(",\"formulaEvaluations\":");
-        write_integer(record.formula_evaluations);
-        write_fixed(",\"tableFallbackCount\":");
-        write_integer(record.table_fallback_count);
+        text_.push_back('{');
+        record_sink sink(*this, record);
+        emit_participant_members(sink, record);
         text_.push_back('}');
         written_records_[index] = true;
     }
