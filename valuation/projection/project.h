@@ -259,8 +259,13 @@ enum class stand_in_kind : std::uint8_t {
     participant_rows = 3, // a participant's "monthly": an entry of `participants`
 };
 
+// Made whole or not at all: the library's json::binary sets the type before
+// it allocates the value, and a value left half made when memory runs out
+// cannot be destroyed.
 inline json stand_in(stand_in_kind kind, std::size_t index = 0) {
-    return json::binary({}, (static_cast<std::uint64_t>(kind) << 56) | static_cast<std::uint64_t>(index));
+    json value(json::value_t::binary);
+    value.get_binary().set_subtype((static_cast<std::uint64_t>(kind) << 56) | static_cast<std::uint64_t>(index));
+    return value;
 }
 inline stand_in_kind kind_of_stand_in(const json& value) {
     return static_cast<stand_in_kind>(static_cast<std::uint64_t>(value.get_binary().subtype()) >> 56);

@@ -13,7 +13,9 @@ namespace zrval::projection {
 json run_sensitivity(const json& request) {
     // Every run copies or builds a whole population's tree; each is taken
     // apart from its leaves up when done with.
-    json base = request.at("base");
+    // Each copy has room for the one member a run may add to an object of
+    // it ("traceParticipant", a benefit's "annualTrend").
+    json base = copy_tree(request.at("base"), 1);
     const tree_release release_base(base);
     if (require_text_member(base, "operation") != "project") {
         throw std::invalid_argument("Sensitivity base must be a project request.");
@@ -34,12 +36,13 @@ json run_sensitivity(const json& request) {
 
     std::set<std::string, std::less<>> seen;
     json entries = json::array();
+    const tree_release_on_failure release_entries(entries);
     for (const json& scenario : scenarios) {
         require_object_keys(scenario, {"id", "discountShift", "salaryGrowthShift", "trendShift"});
         const std::string& id = require_text_member(scenario, "id");
         if (!seen.insert(id).second) throw std::invalid_argument("Duplicate sensitivity ID.");
 
-        json shifted = base;
+        json shifted = copy_tree(base, 1);
         const tree_release release_shifted(shifted);
         json& basis = shifted.at("basis");
         const double rate = read_finite_number(base.at("basis"), "discountRate");
@@ -63,20 +66,23 @@ json run_sensitivity(const json& request) {
         const tree_release release_result(result);
         const json& summary = result.at("summary");
         json delta = json::object();
+        const tree_release_on_failure release_delta(delta);
         for (const auto& figure : summary.items()) {
             delta[figure.key()] = figure.value().get<double>() - baseline_summary.at(figure.key()).get<double>();
         }
-        json entry = json::object();
+        json entry = object_with_room(4);
+        const tree_release_on_failure release_entry(entry);
         entry["id"] = id;
         entry["summary"] = summary;
-        entry["delta"] = std::move(delta);
+        entry["delta"].swap(delta);
         entry["warningCount"] = result.at("warningCount");
         entries.push_back(std::move(entry));
     }
 
-    json out = json::object();
+    json out = object_with_room(3);
+    const tree_release_on_failure release_out(out);
     out["baseline"] = baseline_summary;
-    out["scenarios"] = std::move(entries);
+    out["scenarios"].swap(entries);
     out["interpretation"] =
         "Independent one-factor/scenario differences are not additive; use gainLoss for sequential attribution.";
     return out;

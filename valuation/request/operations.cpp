@@ -80,6 +80,7 @@ std::string bounded_error(std::string_view text) {
 
 response_text failure_envelope(std::string_view message) {
     json envelope = json::object();
+    const tree_release release_envelope(envelope);
     envelope["success"] = false;
     envelope["status"] = "InvalidInput";
     envelope["error"] = bounded_error(message);
@@ -114,7 +115,9 @@ std::string_view sample_request_text() {
 }
 
 json sample_request() {
-    return json::parse(kSampleRequest);
+    // Read as requests are: a read that fails when memory runs out leaves no
+    // half-built tree behind.
+    return parse_request(kSampleRequest);
 }
 
 json run_sample(const json&) {

@@ -11,6 +11,7 @@
 #include "valuation/kernels/kernels.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/kernel_inputs.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -27,6 +28,7 @@ bool read_strict_bool(const json& request, const char* name) {
 
 json number_array(const double* first, std::size_t count) {
     json array = json::array();
+    const tree_release_on_failure release_array(array);
     for (std::size_t i = 0; i < count; ++i) array.push_back(first[i]);
     return array;
 }
@@ -65,10 +67,12 @@ json write_payment_rows(const std::vector<payment_row>& rows) {
     compensated_sum pvfb;
     compensated_sum expected;
     json written = json::array();
+    const tree_release_on_failure release_written(written);
     for (const payment_row& row : rows) {
         compensated_add(pvfb, row.present_value);
         compensated_add(expected, row.expected_payment);
         json object = json::object();
+        const tree_release_on_failure release_object(object);
         object["timeYears"] = row.time_years;
         object["amountPerPayment"] = row.amount;
         object["lifeWeight"] = row.life_weight;
@@ -80,10 +84,11 @@ json write_payment_rows(const std::vector<payment_row>& rows) {
         object["remainingPv"] = row.remaining_pv;
         written.push_back(std::move(object));
     }
-    json result = json::object();
+    json result = object_with_room(3);
+    const tree_release_on_failure release_result(result);
     result["pvfb"] = pvfb.sum;
     result["expectedPayments"] = expected.sum;
-    result["rows"] = std::move(written);
+    result["rows"].swap(written);
     return result;
 }
 
@@ -91,6 +96,7 @@ json write_payment_rows(const std::vector<payment_row>& rows) {
 
 json write_valuation_result(const liability_result& r) {
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["pvfb"] = r.pvfb;
     result["accruedLiability"] = r.accrued_liability;
     result["normalCost"] = r.normal_cost;
@@ -114,6 +120,7 @@ json run_mortality(const json& request) {
     const double start = read_finite_number(request, "startFraction");
     const double q = interval_probability(projected, start, duration, conversion == "UniformDeaths");
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["projectedAnnualQ"] = projected;
     result["intervalQ"] = q;
     result["intervalSurvival"] = 1.0 - q;
@@ -128,12 +135,18 @@ json run_decrements(const json& request) {
     const std::int32_t mode = read_int_in_range(request, "mode", 0, 3);
     const double beginning = read_finite_number(request, "beginning");
     const competing_decrement_result r = competing_decrements(rates[0], rates[1], rates[2], beginning, mode);
-    json result = json::object();
+    json result = object_with_room(5);
+    const tree_release_on_failure release_result(result);
     result["beginning"] = r.beginning;
-    result["conditional"] = number_array(r.conditional.data(), 3);
-    result["eventMasses"] = number_array(r.event_mass.data(), 3);
+    // Each array's member is made before the array: an array left without
+    // its place when memory runs out could not be freed.
+    json& conditional = result["conditional"];
+    conditional = number_array(r.conditional.data(), 3);
+    json& event_masses = result["eventMasses"];
+    event_masses = number_array(r.event_mass.data(), 3);
     result["ending"] = r.ending;
-    result["causeOrder"] = json::array({"RetirementOrTermination", "Disability", "Death"});
+    json& cause_order = result["causeOrder"];
+    cause_order = json::array({"RetirementOrTermination", "Disability", "Death"});
     return result;
 }
 
@@ -169,6 +182,7 @@ json run_ean(const json& request) {
 json run_medical_cost(const json& request) {
     const medical_cost_result r = read_medical_cost(request, nullptr);
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["premium"] = r.premium;
     result["claims"] = r.claims;
     result["contribution"] = r.contribution;
@@ -185,6 +199,7 @@ json run_working_life(const json& request) {
     const std::int32_t periods = read_int_in_range(request, "periodsPerYear", 1, 365);
     const std::vector<double> beginning = read_number_array(request, "activeBeginning", max_series);
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["years"] = working_life(beginning, periods, mid_period, ending);
     return result;
 }
@@ -193,6 +208,7 @@ json run_earsl(const json& request) {
     const std::vector<double> weights = read_number_array(request, "populationWeights", max_series);
     const std::vector<double> years = read_number_array(request, "workingYears", max_series);
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["years"] = earsl(years, weights);
     return result;
 }
@@ -212,12 +228,14 @@ json run_gain_loss(const json& request) {
     const std::vector<double> probabilities = read_number_array(request, "probabilities", max_series);
     const reconciliation_result r =
         reconcile_liabilities(probabilities, liabilities, actual_old, actual_new, sequential, standalone);
-    json result = json::object();
+    json result = object_with_room(6);
+    const tree_release_on_failure release_result(result);
     result["expectedEndpoint"] = r.expected_endpoint;
     result["experienceDelta"] = r.experience_delta;
     result["modelChange"] = r.model_change;
     result["totalVariance"] = r.total_variance;
-    result["sequentialChanges"] = number_array(r.sequential_changes.data(), r.sequential_changes.size());
+    json& sequential_changes = result["sequentialChanges"]; // made before its array (see run_decrements)
+    sequential_changes = number_array(r.sequential_changes.data(), r.sequential_changes.size());
     result["interactionResidual"] = r.interaction_residual;
     return result;
 }

@@ -3,6 +3,7 @@
 // Both the JSON library's parser and our own request lexer drive it, so the
 // two build the same tree from the same events.
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -12,6 +13,7 @@
 
 #include "valuation/request/json_internals.h"
 #include "valuation/request/readers.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -32,6 +34,19 @@ public:
         stack_.reserve(kUsualDepth);
         member_buffers_.reserve(kUsualDepth);
     }
+    // A parse that fails leaves a half-built tree: the root and the members
+    // not yet moved into their objects. It is taken apart leaves-first, since
+    // the library's destructor needs memory for a tree with children, and the
+    // failure may be that memory ran out.
+    ~request_builder() {
+        if (std::uncaught_exceptions() <= exceptions_) return;
+        release_tree(root_);
+        for (auto& pending : member_buffers_) {
+            for (auto& member : pending) release_tree(member.second);
+        }
+    }
+    request_builder(const request_builder&) = delete;
+    request_builder& operator=(const request_builder&) = delete;
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool v) { return place(json(v)); }
@@ -140,6 +155,7 @@ private:
     std::vector<std::vector<std::pair<std::string, json>>> member_buffers_;
     std::size_t objects_open_ = 0;
     parse_guard guard_;
+    int exceptions_ = std::uncaught_exceptions();
 };
 
 } // namespace zrval::projection

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "valuation/request/readers.h"
+#include "valuation/request/tree_release.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -33,6 +34,7 @@ void advise_large_pages([[maybe_unused]] const char* data, [[maybe_unused]] std:
 
 std::string envelope_head(const std::string& operation) {
     json envelope = json::object();
+    const tree_release release_envelope(envelope);
     envelope["success"] = true;
     envelope["status"] = "Success";
     envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";

@@ -7,6 +7,7 @@
 #include "valuation/request/operations.h"
 #include "valuation/kernels/tables.h"
 #include "valuation/request/kernel_inputs.h"
+#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -25,6 +26,7 @@ json run_lookup(const json& request) {
     const double key = read_finite_number(request, "key");
     const table_lookup_result r = table_lookup(table, key);
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["value"] = r.value;
     result["lowerKey"] = r.lower_key;
     result["upperKey"] = r.upper_key;
@@ -56,6 +58,7 @@ json run_lookup_2d(const json& request) {
     rows.values = std::move(row_values);
     const double row = read_finite_number(request, "row");
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["value"] = table_lookup(rows, row).value;
     return result;
 }
@@ -65,6 +68,7 @@ json run_calendar(const json& request) {
     const civil_date end = read_date_member(request, "end");
     const std::string& convention = require_text_member(request, "convention");
     json result = json::object();
+    const tree_release_on_failure release_result(result);
     result["years"] = age_service_between(start, end, convention);
     result["completedMonths"] = months_between(start, end);
     result["days"] = days_from_civil(end) - days_from_civil(start);
@@ -77,16 +81,19 @@ json run_monthly_grid(const json& request) {
     const civil_date start = read_date_member(request, "start");
     const std::int32_t months = read_int_in_range(request, "months", 1, 2400);
     json rows = json::array();
+    const tree_release_on_failure release_rows(rows);
     rows.get_ptr<json::array_t*>()->reserve(static_cast<std::size_t>(months) + 1);
     for (std::int32_t m = 0; m <= months; ++m) {
         json row = json::object();
+        const tree_release_on_failure release_row(row);
         row["month"] = m;
         row["date"] = format_iso_date(add_months(start, m));
         row["years"] = static_cast<double>(m) / 12.0;
         rows.push_back(std::move(row));
     }
     json result = json::object();
-    result["rows"] = std::move(rows);
+    const tree_release_on_failure release_result(result);
+    result["rows"].swap(rows);
     return result;
 }
 

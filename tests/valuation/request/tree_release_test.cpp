@@ -1,11 +1,48 @@
 #include "valuation/request/tree_release.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/valuation/project_request_fixture.h"
+#include "valuation/request/operations.h"
+#include "valuation/request/request_lexer.h"
+
+// Memory that runs out on demand: once armed, the allocations after the
+// next `allocations_left` all fail, as when the address space is used up.
+// The replaced operators pair malloc with free, which gcc cannot see when
+// it inlines a library delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long> allocations_left{-1}; // below zero: never fails
+}
+
+void* operator new(std::size_t size) {
+    long left = allocations_left.load(std::memory_order_relaxed);
+    while (left >= 0) {
+        if (left == 0) throw std::bad_alloc();
+        if (allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace zv = zrval::projection;
+namespace fs = std::filesystem;
 using zv::json;
 
 namespace {
@@ -73,4 +110,97 @@ TEST(TreeRelease, GuardReleasesOnEveryWayOut) {
     EXPECT_EQ(failed, json::array());
 }
 
+// Reading a request whose memory runs out at each allocation in turn ends in
+// std::bad_alloc, whatever the builder had made by then: its half-built
+// tree, with children, is taken apart without the memory the library's own
+// destructor would need.
+TEST(TreeRelease, ReadingARequestAsMemoryRunsOutFailsWithBadAlloc) {
+    constexpr std::string_view request =
+        R"({"operation":"project","participants":[{"id":"R1","status":"Retired","benefits":[)"
+        R"({"id":"B1","triggers":["InPayment"],"amount":500,"tags":["a","b"]}]},)"
+        R"({"id":"R2","benefits":[{"triggers":[],"formula":"return 1;","nested":[[1],[2,{"x":[3]}]]}]}],)"
+        R"("basis":{"valuationDate":"2025-01-01","horizonMonths":24}})";
+    EXPECT_EXIT(
+        {
+            // Once more allocations succeed than both reads take, the sweep
+            // is over.
+            for (long n = 0;; ++n) {
+                allocations_left.store(n);
+                bool ran_out = false;
+                // The trees read are kept until memory is back.
+                std::optional<json> lexed;
+                json read;
+                try {
+                    lexed = zv::lex_plain_request(request);
+                    read = zv::parse_request_by_library(request);
+                } catch (const std::bad_alloc&) {
+                    ran_out = true;
+                }
+                allocations_left.store(-1);
+                if (!ran_out) std::_Exit(n > 100 ? 0 : 2);
+            }
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The same through whole requests (a traced project, a sensitivity run, an
+// annuity's payment rows and the valuation fuzzer's top-level seeds): each run either answers
+// or, when even the failure envelope cannot be written, leaves by
+// std::bad_alloc; none ends the process.
+std::vector<std::string> requests_of_each_operation() {
+    json traced = project_test::request({project_test::retiree("R1"), project_test::active("A1")}, 6);
+    traced["traceParticipant"] = "A1";
+    json scenarios = json::array();
+    for (const double shift : {0.0, 0.01}) {
+        scenarios.push_back({{"id", shift == 0.0 ? "flat" : "i+1%"},
+                             {"discountShift", shift},
+                             {"salaryGrowthShift", 0},
+                             {"trendShift", 0}});
+    }
+    const json sensitivity = {{"operation", "sensitivity"},
+                              {"base", project_test::request({project_test::retiree("R1")}, 6)},
+                              {"scenarios", scenarios}};
+    const json life_annuity = {{"operation", "lifeAnnuity"},  {"amounts", {1, 1, 1}},
+                               {"memberSurvival", {1, 0.9, 0.8}}, {"spouseSurvival", {1, 0.9, 0.8}},
+                               {"paymentsPerYear", 1},        {"guaranteePeriods", 0},
+                               {"recipient", "Member"},       {"coverage", 1.0},
+                               {"eventMass", 1.0},            {"due", true},
+                               {"discountRate", 0.05}};
+    std::vector<std::string> texts = {traced.dump(), sensitivity.dump(), life_annuity.dump()};
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    const fs::path corpus = fs::path(source != nullptr ? source : ".") / "fuzz" / "corpus" / "valuation_json";
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return texts;
+}
+
+TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
+    const std::vector<std::string> texts = requests_of_each_operation();
+    ASSERT_GT(texts.size(), 10u) << "no corpus under QN_SOURCE_DIR";
+    for (const std::string& text : texts) {
+        EXPECT_EXIT(
+            {
+                for (long n = 0;; ++n) {
+                    allocations_left.store(n);
+                    bool ran_out = false;
+                    std::optional<zv::response_text> answer;
+                    try {
+                        answer.emplace(zv::evaluate_response(text));
+                    } catch (const std::bad_alloc&) {
+                        ran_out = true;
+                    }
+                    const bool failure_answered = answer && answer->view().find("bad_alloc") != std::string_view::npos;
+                    allocations_left.store(-1);
+                    if (!ran_out && !failure_answered) std::_Exit(n > 10 ? 0 : 2);
+                }
+            },
+            ::testing::ExitedWithCode(0), "")
+            << text;
+    }
+}
+
 } // namespace
+
