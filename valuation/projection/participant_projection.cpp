@@ -2,6 +2,8 @@
 // that triggers it, the liabilities of both funding methods, and the
 // participant's result object.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -353,13 +355,17 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
     const compensated_sum* present = result.present_values.data();
     const double* beginning = exits.active_beginning.data();
     const double* ending = exits.active_ending.data();
+    std::size_t zeros = 0;
+    const auto is_zero = [](double x) { return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(x) == 0); };
     for (std::size_t j = 0; j < h; ++j, out += 4) {
         out[0] = expected[j];
         out[1] = beginning[j];
         out[2] = ending[j];
         out[3] = present[j].sum;
+        zeros += is_zero(out[0]) + is_zero(out[1]) + is_zero(out[2]) + is_zero(out[3]);
     }
     rows.participants.push_back(std::move(values));
+    rows.row_zeros += zeros;
     return rows.participants.size() - 1;
 }
 

@@ -240,6 +240,12 @@ struct monthly_rows {
     std::vector<double> totals;
     std::vector<participant_record> records;
     std::vector<benefit_record> benefits; // of every record, each record's in a run
+    // How many of the participants' row numbers are +0.0 (written "0.0"),
+    // counted as the rows are kept: with the rows' count it sizes the room
+    // for their text without another pass over them. Rows placed or changed
+    // by other means leave it off, which changes only the room (a room too
+    // short grows as the text is written).
+    std::size_t row_zeros = 0;
     // Set by a caller that reads only the project's summary and warning
     // count: no participant's rows or record are kept, and its place in the
     // result's "participants" holds null.

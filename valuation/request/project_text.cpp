@@ -184,20 +184,13 @@ char* write_total_row(char* p, std::size_t j, const double* numbers, const row_h
 constexpr std::size_t max_number_bytes = 24;
 constexpr std::size_t zero_bytes = 3;
 
-std::size_t number_bytes(double x) {
-    return is_positive_zero(x) ? zero_bytes : max_number_bytes;
-}
-
-// The most text a participant's row of these numbers takes after its head:
-// write_row's members, each number at its longest unless it is zero.
-std::size_t row_tail_bytes(const double* numbers) {
-    constexpr std::size_t retiree_members = sizeof(",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":") - 1;
-    constexpr std::size_t active_members =
-        sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1;
-    const std::size_t ends = number_bytes(numbers[0]) + number_bytes(numbers[3]) + 1;
-    if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) return retiree_members + ends;
-    return active_members + number_bytes(numbers[1]) + number_bytes(numbers[2]) + ends;
-}
+// The most text a participant's row takes after its head, each number at
+// its longest: write_row's members (a retiree's row writes its two zeros
+// within its members, the same length as "0.0" written twice) and '}'.
+constexpr std::size_t max_row_tail_bytes =
+    sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1 + 4 * max_number_bytes + 1;
+static_assert(sizeof(",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":") - 1 ==
+              sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1 + 2 * zero_bytes);
 
 // The most that one request for room in the response asks for (a few
 // rows); longer texts are appended whole.
@@ -268,8 +261,9 @@ public:
     }
 
     // About the length of the result's text, for the room to write it in:
-    // the rows and records at most (each number at its longest unless zero;
-    // texts as they are, unescaped), the rest of the result a fixed share.
+    // the rows and records at most (each number at its longest unless zero,
+    // as counted when the rows were kept; texts as they are, unescaped), the
+    // rest of the result a fixed share.
     // Room never written costs no memory, but a response's room past glibc's
     // largest mmap threshold (32 MiB) is fresh memory on every response, so
     // the room follows the text rather than a bound for the longest rows.
@@ -282,11 +276,14 @@ public:
         const auto heads = [&](std::size_t months) { return heads_before[std::min(months, months_with_dates)]; };
         const std::size_t total_months = rows_.totals.size() / 2;
         bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
+        // Each zero the rows hold takes zero_bytes rather than the longest.
+        std::size_t numbers = 0;
         for (const std::vector<double>& values : rows_.participants) {
             const std::size_t months = values.size() / 4;
-            bytes += heads(months);
-            for (std::size_t j = 0; j < months; ++j) bytes += row_tail_bytes(&values[4 * j]);
+            bytes += heads(months) + months * max_row_tail_bytes;
+            numbers += 4 * months;
         }
+        bytes -= std::min(rows_.row_zeros, numbers) * (max_number_bytes - zero_bytes);
         constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
         for (const participant_record& record : rows_.records) {
             bytes += 512 + record.id.size() + record.status.size() + figures_bytes;

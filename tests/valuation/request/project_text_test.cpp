@@ -119,6 +119,22 @@ TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
     EXPECT_NE(text.find("\"month\":2,\"date\":\"2026-03-01\",\"expectedPayment\":"), std::string::npos);
 }
 
+// The room reserved for the text follows the text: a zero's room is its
+// own, not the longest number's. Past glibc's largest mmap threshold every
+// response is fresh memory, so room far beyond the text would make smaller
+// requests pay for it. Retirees' rows hold two zeros a month, actives' rows
+// zeros once every life has left.
+TEST(ProjectText, RoomFollowsTheText) {
+    for (const auto& life : {project_test::retiree, project_test::active}) {
+        std::vector<json> people;
+        for (int i = 0; i < 40; ++i) people.push_back(life("P" + std::to_string(100 + i)));
+        zv::monthly_rows rows;
+        const json result = zv::run_project(project_test::request(people, 240), &rows);
+        const zv::response_text text = zv::write_project_envelope(result, rows);
+        EXPECT_LE(text.capacity(), text.size() + text.size() / 5 + 65536) << people[0].at("status");
+    }
+}
+
 // Scalars of every kind, wherever a result holds them, are written as the
 // library writes them.
 TEST(ProjectText, ScalarsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
