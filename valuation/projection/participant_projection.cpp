@@ -348,9 +348,8 @@ json benefit_result(const benefit_definition& benefit, const benefit_outcome& ou
 std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
                       std::size_t h) {
     // Sized, then written month by month in place: appending four numbers
-    // at a time costs a copy call a month, far more than clearing the block.
-    std::vector<double> values(4 * h);
-    double* out = values.data();
+    // at a time costs a copy call a month.
+    double* out = rows.participants.add(4 * h).data();
     const double* expected = result.expected_payments.data();
     const compensated_sum* present = result.present_values.data();
     const double* beginning = exits.active_beginning.data();
@@ -364,7 +363,6 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
         out[3] = present[j].sum;
         zeros += is_zero(out[0]) + is_zero(out[1]) + is_zero(out[2]) + is_zero(out[3]);
     }
-    rows.participants.push_back(std::move(values));
     rows.row_zeros += zeros;
     return rows.participants.size() - 1;
 }

@@ -4,11 +4,15 @@
 // the valuation of every benefit on every exit cohort, the liabilities of
 // both funding methods and the participant's result; and the "sensitivity"
 // operation that reruns a project request under shifted assumptions.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "valuation/request/basis.h"
@@ -234,8 +238,91 @@ participant_result project_participant(const json& object, const valuation_basis
 // beginning and end, and present value. The result's own "monthly" array is
 // a stand-in too, its rows in `totals`: per month the request's expected
 // payment and present value.
+//
+// The participants' rows lie set after set in one block, reserved once for
+// the request: one allocation for them all rather than one a participant,
+// and a set's room is not cleared before its rows are written into it.
+class row_sets {
+public:
+    // Room for `sets` more sets holding `numbers` more numbers in all.
+    void reserve(std::size_t sets, std::size_t numbers) {
+        ends_.reserve(ends_.size() + sets);
+        values_.reserve(values_.size() + numbers);
+    }
+    // A new last set of `count` numbers, uninitialised: the caller writes
+    // every one of them before the sets are read.
+    std::span<double> add(std::size_t count) {
+        ends_.reserve(ends_.size() + 1);
+        const std::size_t begin = values_.size();
+        values_.resize(begin + count);
+        ends_.push_back(values_.size());
+        return {values_.data() + begin, count};
+    }
+    // A new last set holding a copy of `values`.
+    std::span<double> add(std::span<const double> values) {
+        const std::span<double> set = add(values.size());
+        std::copy(values.begin(), values.end(), set.begin());
+        return set;
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::span<const double> operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return {values_.data() + begin, ends_[i] - begin};
+    }
+    std::span<double> operator[](std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return {values_.data() + begin, ends_[i] - begin};
+    }
+    std::span<const double> at(std::size_t i) const {
+        if (i >= ends_.size()) throw std::out_of_range("row_sets::at");
+        return (*this)[i];
+    }
+
+    class const_iterator {
+    public:
+        const_iterator(const row_sets& sets, std::size_t i) : sets_(&sets), i_(i) {}
+        std::span<const double> operator*() const { return (*sets_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const row_sets* sets_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, size()}; }
+
+private:
+    // Leaves a new element's value unset (default initialisation), so that
+    // growing the block does not first clear what is written next.
+    template <typename T>
+    struct uncleared_allocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = uncleared_allocator<U>;
+        };
+        uncleared_allocator() = default;
+        template <typename U>
+        uncleared_allocator(const uncleared_allocator<U>&) noexcept {}
+        template <typename U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
+    std::vector<double, uncleared_allocator<double>> values_;
+    std::vector<std::size_t> ends_; // past each set's last number
+};
+
 struct monthly_rows {
-    std::vector<std::vector<double>> participants;
+    row_sets participants;
     std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
     std::vector<double> totals;
     std::vector<participant_record> records;

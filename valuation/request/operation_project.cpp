@@ -220,7 +220,7 @@ json run_project(const json& request, monthly_rows* rows) {
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     if (rows != nullptr && !rows->summaries_only) {
-        rows->participants.reserve(rows->participants.size() + sorted.size());
+        rows->participants.reserve(sorted.size(), sorted.size() * 4 * h);
         rows->records.reserve(rows->records.size() + sorted.size());
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ namespace {
     throw std::invalid_argument("Calculation exceeded finite numeric range.");
 }
 
-bool all_finite(const std::vector<double>& values) {
+bool all_finite(std::span<const double> values) {
     for (double x : values) {
         if (!std::isfinite(x)) return false;
     }
@@ -278,7 +279,7 @@ public:
         bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
         // Each zero the rows hold takes zero_bytes rather than the longest.
         std::size_t numbers = 0;
-        for (const std::vector<double>& values : rows_.participants) {
+        for (const std::span<const double> values : rows_.participants) {
             const std::size_t months = values.size() / 4;
             bytes += heads(months) + months * max_row_tail_bytes;
             numbers += 4 * months;
@@ -501,7 +502,7 @@ private:
     // past the last whole month are not written but must be finite all the
     // same.
     template <std::size_t Columns, auto WriteMonth>
-    void write_rows(const std::vector<double>& values) {
+    void write_rows(std::span<const double> values) {
         const std::size_t months = values.size() / Columns;
         heads_.require(months);
         require_room_left();
@@ -551,7 +552,7 @@ private:
 // the numbers were all checked before writing began.
 void check_all_finite(const json& result, const monthly_rows& rows) {
     finite_guard(result);
-    for (const std::vector<double>& values : rows.participants) {
+    for (const std::span<const double> values : rows.participants) {
         if (!all_finite(values)) fail_non_finite();
     }
     for (const participant_record& record : rows.records) {

@@ -55,6 +55,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,7 +143,7 @@ std::vector<double> response_numbers(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
         zv::monthly_rows rows;
         zv::run_project(json::parse(text), &rows);
-        for (const std::vector<double>& member : rows.participants)
+        for (const std::span<const double> member : rows.participants)
             numbers.insert(numbers.end(), member.begin(), member.end());
     }
     return numbers;

@@ -4,6 +4,7 @@
 //   ours_ns, library_ns  time per double
 //   ours_over_library    the ratio (the goal: well below 1)
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,7 @@ std::vector<double> response_doubles() {
     zv::monthly_rows rows;
     zv::run_project(zv::sample_request(), &rows);
     std::vector<double> values;
-    for (const std::vector<double>& member : rows.participants) values.insert(values.end(), member.begin(), member.end());
+    for (const std::span<const double> member : rows.participants) values.insert(values.end(), member.begin(), member.end());
     return values;
 }
 

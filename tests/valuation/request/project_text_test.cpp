@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST(ProjectText, NonFiniteRowFailsAsTheWholeDumpDoes) {
 TEST(ProjectText, ZerosInTheActiveColumnsKeepTheirSign) {
     zv::monthly_rows rows;
     const json result = zv::run_project(project_test::request({project_test::retiree("R1")}, 3), &rows);
-    std::vector<double>& values = rows.participants[0];
+    const std::span<double> values = rows.participants[0];
     values[1] = -0.0;     // month 0
     values[4 + 2] = -0.0; // month 1
     const std::string text(zv::write_project_envelope(result, rows).view());
@@ -216,7 +217,10 @@ TEST(ProjectText, NonFiniteNumberWinsWhereverItIs) {
          },
          "Calculation exceeded finite numeric range."},
         {"in rows that no participant names",
-         [](json&, zv::monthly_rows& rows, double x) { rows.participants.push_back({1.0, 2.0, 3.0, x}); },
+         [](json&, zv::monthly_rows& rows, double x) {
+             const double set[] = {1.0, 2.0, 3.0, x};
+             rows.participants.add(set);
+         },
          "Calculation exceeded finite numeric range."},
         {"in a record that no participant names",
          [](json&, zv::monthly_rows& rows, double x) {
