@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,26 @@ TEST(ProjectText, StandInsHoldTheirRows) {
     EXPECT_EQ(record.id, "R1");
     EXPECT_EQ(record.rows, 0u);
     EXPECT_EQ(rows.participants[0].size(), 12u);
+}
+
+// Sets of any length, an empty one among them, read back whole after the
+// block has grown past its reserve and moved.
+TEST(ProjectText, RowSetsKeepEachSetWhole) {
+    const std::vector<std::vector<double>> sets = {{1.0, 2.0, 3.0, 4.0}, {}, {-0.0}, {5.0, 6.0, 7.0}, {}};
+    zv::row_sets rows;
+    rows.reserve(1, 4);
+    for (const std::vector<double>& set : sets) rows.add(set);
+    ASSERT_EQ(rows.size(), sets.size());
+    std::size_t i = 0;
+    for (const std::span<const double> set : rows) {
+        EXPECT_EQ(std::vector<double>(set.begin(), set.end()), sets[i]) << "set " << i;
+        ++i;
+    }
+    EXPECT_TRUE(std::signbit(rows[2][0]));
+    rows[3][1] = 8.0;
+    EXPECT_EQ(rows.at(3)[1], 8.0);
+    EXPECT_EQ(rows.at(4).size(), 0u);
+    EXPECT_THROW(rows.at(5), std::out_of_range);
 }
 
 // The traced participant keeps its whole object, its rows named in it.
