@@ -252,7 +252,9 @@ public:
     // A new last set of `count` numbers, uninitialised: the caller writes
     // every one of them before the sets are read.
     std::span<double> add(std::size_t count) {
-        ends_.reserve(ends_.size() + 1);
+        // Grown first, so that the set is not left out of `ends_` once its
+        // numbers are in the block.
+        if (ends_.size() == ends_.capacity()) ends_.reserve(std::max<std::size_t>(8, 2 * ends_.size()));
         const std::size_t begin = values_.size();
         values_.resize(begin + count);
         ends_.push_back(values_.size());
