@@ -115,25 +115,11 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
                     const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
                     monthly_rows* rows) {
     const std::size_t h = expected.size();
-    // The request's dates where it has them (it has none when they fail),
-    // in month order: a date in the year of the one before takes that one's
-    // text with its month and day rewritten.
-    std::string text;
-    std::int32_t text_year = 0;
+    // The request's dates where it has them (it has none when they fail).
     const auto iso_date = [&](std::size_t j) {
-        const civil_date date = j < series_dates.size()
-                                    ? series_dates[j]
-                                    : add_months(basis.valuation_date, static_cast<std::int32_t>(j));
-        if (text.empty() || date.year != text_year) {
-            text = format_iso_date(date);
-            text_year = date.year;
-            return text;
-        }
-        text[5] = static_cast<char>('0' + date.month / 10);
-        text[6] = static_cast<char>('0' + date.month % 10);
-        text[8] = static_cast<char>('0' + date.day / 10);
-        text[9] = static_cast<char>('0' + date.day % 10);
-        return text;
+        return format_iso_date(j < series_dates.size()
+                                   ? series_dates[j]
+                                   : add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
     };
     if (rows != nullptr) {
         rows->dates.reserve(rows->dates.size() + h);
