@@ -153,12 +153,12 @@ TEST(ProjectOperation, FailureTexts) {
     for (const Case& c : cases) EXPECT_EQ(project_test::failure_of(c.request), c.message) << c.name;
 }
 
-// A member's monthly figures are added into the request's with the checks
-// of compensated_add deferred; the run must fail as adding month by month
-// with compensated_add would: at the first month that fails, its summand
-// checked before its sum, at even and odd months and in a last month
-// without a pair. Every member's own totals stay finite, and so do the
-// request's, so that only the monthly sums can fail.
+// The request's monthly sums fail as adding each member's figures month by
+// month with compensated_add does: at the first month that fails, its
+// summand checked before its sum, at even and odd months and in a last
+// month without a pair, whatever form a faster adding takes. Every member's
+// own totals stay finite, and so do the request's, so that only the monthly
+// sums can fail.
 TEST(ProjectOperation, MonthlySumsFailAsCompensatedAddMonthByMonth) {
     // Two of these make a sum beyond the finite range; discounted at 5% for
     // a month or more, their sum is in range.
