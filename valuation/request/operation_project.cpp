@@ -2,7 +2,6 @@
 // the participants' figures in participant-ID order, so that every digit of
 // the result is independent of the order in which the request lists them.
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,42 +68,12 @@ std::vector<identified_participant> sort_by_id(const json& participants) {
     return sorted;
 }
 
-// Adds a participant's monthly figures into the request's, as
-// compensated_add would month by month. Each month's sums take one step
-// each, so the steps run unchecked and compensated_add's checks are made
-// afterwards, in its order, only when some figure is not finite: the sums
-// they read are the ones it would have read, and the run then fails.
+// Adds a participant's monthly figures into the request's, month by month.
 void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<compensated_sum>& present,
                          const participant_result& r, std::size_t h) {
-    // Month j's steps; returns the sum of the two new compensations. The
-    // sums are finite before the steps (the run fails as soon as one is
-    // not), so a figure that is not finite leaves its sum not finite, and a
-    // sum that is not finite leaves its compensation (t - s) - y not finite.
-    // Finite compensations are rounding errors, far too small for the
-    // probes' sums to overflow; should one ever be thought to, the checks
-    // below merely run and find nothing.
-    const auto month = [&](std::size_t j) {
-        compensated_step(expected[j], r.expected_payments[j]);
-        const double expected_compensation = expected[j].compensation; // before a store that may alias it
-        compensated_step(present[j], r.present_values[j].sum);
-        return expected_compensation + present[j].compensation;
-    };
-    // Two probes, even and odd months, so that neither month waits on the
-    // other's addition.
-    double even = 0.0;
-    double odd = 0.0;
-    std::size_t j = 0;
-    for (; j + 1 < h; j += 2) {
-        even += month(j);
-        odd += month(j + 1);
-    }
-    if (j < h) even += month(j);
-    if (std::isfinite(even + odd)) return;
-    for (j = 0; j < h; ++j) {
-        require_finite(r.expected_payments[j], "Summand");
-        require_finite(expected[j].sum, "Sum");
-        require_finite(r.present_values[j].sum, "Summand");
-        require_finite(present[j].sum, "Sum");
+    for (std::size_t j = 0; j < h; ++j) {
+        compensated_add(expected[j], r.expected_payments[j]);
+        compensated_add(present[j], r.present_values[j].sum);
     }
 }
 
@@ -115,25 +84,11 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
                     const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
                     monthly_rows* rows) {
     const std::size_t h = expected.size();
-    // The request's dates where it has them (it has none when they fail),
-    // in month order: a date in the year of the one before takes that one's
-    // text with its month and day rewritten.
-    std::string text;
-    std::int32_t text_year = 0;
+    // The request's dates where it has them (it has none when they fail).
     const auto iso_date = [&](std::size_t j) {
-        const civil_date date = j < series_dates.size()
-                                    ? series_dates[j]
-                                    : add_months(basis.valuation_date, static_cast<std::int32_t>(j));
-        if (text.empty() || date.year != text_year) {
-            text = format_iso_date(date);
-            text_year = date.year;
-            return text;
-        }
-        text[5] = static_cast<char>('0' + date.month / 10);
-        text[6] = static_cast<char>('0' + date.month % 10);
-        text[8] = static_cast<char>('0' + date.day / 10);
-        text[9] = static_cast<char>('0' + date.day % 10);
-        return text;
+        return format_iso_date(j < series_dates.size()
+                                   ? series_dates[j]
+                                   : add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
     };
     if (rows != nullptr) {
         rows->dates.reserve(rows->dates.size() + h);

@@ -122,11 +122,11 @@ void set_formula_inputs(formula_context& context, const participant& member, con
     if (member.spouse_birth_date) own[count++] = {field_id::ee_spouse_dob, date_value(*member.spouse_birth_date)};
     set_only_values(context, std::span(own.data(), count));
 
-    const json* supplied = object.is_object() ? find_member(object, "formulaValues") : nullptr;
-    if (supplied != nullptr && supplied->is_object()) {
+    const auto supplied = object.find("formulaValues");
+    if (supplied != object.end() && supplied->is_object()) {
         for (const formula::field_definition& field : member.schema->fields) {
-            const json* given = find_member(*supplied, field.identity);
-            if (given == nullptr) continue;
+            const auto given = supplied->find(field.identity);
+            if (given == supplied->end()) continue;
             if (starts_with(field.identity, "ee.") || starts_with(field.identity, "current.")) {
                 throw std::invalid_argument("Built-in formula fields cannot be overridden.");
             }

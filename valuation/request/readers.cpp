@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -88,14 +87,15 @@ std::vector<double> read_number_array(const json& object, std::string_view name,
 }
 
 double read_number_or(const json& value, std::string_view name, double fallback) {
-    const json* member = value.is_object() ? find_member(value, name) : nullptr;
-    return member != nullptr ? read_finite_value(*member, name) : fallback;
+    const auto member = value.find(name);
+    return member != value.end() ? read_finite_value(*member, name) : fallback;
 }
 
 std::string read_enum_text(const json& value, std::string_view name, std::span<const std::string_view> allowed,
                            std::string_view fallback) {
-    const json* member = value.is_object() ? find_member(value, name) : nullptr;
-    const std::string_view text = member != nullptr ? std::string_view(require_text_value(*member, name)) : fallback;
+    const auto member = value.find(name);
+    const std::string_view text =
+        member != value.end() ? std::string_view(require_text_value(*member, name)) : fallback;
     require_allowed_text(text, name, allowed);
     return std::string(text);
 }
@@ -106,13 +106,6 @@ void require_allowed_text(std::string_view text, std::string_view name, std::spa
 
 void throw_unsupported_text(std::string_view text, std::string_view name) {
     throw std::invalid_argument("Unsupported " + std::string(name) + ": " + echo_text(text));
-}
-
-const json* find_member(const json& object, std::string_view name) {
-    for (const auto& [key, value] : *object.get_ptr<const json::object_t*>()) {
-        if (key == name) return &value;
-    }
-    return nullptr;
 }
 
 void finite_guard(const json& value) {

@@ -57,11 +57,6 @@ std::int32_t read_int_value_in_range(const json& value, std::string_view name, s
 void require_allowed_text(std::string_view text, std::string_view name, std::span<const std::string_view> allowed);
 [[noreturn]] void throw_unsupported_text(std::string_view text, std::string_view name);
 
-// The member of that name of `object`, which must be an object (its first, should a tree built in code
-// hold it twice), or null. Only names of the same length are compared, so
-// a look-up costs little more than a pass over the object's names.
-const json* find_member(const json& object, std::string_view name);
-
 // Fails on the first floating number of a result that is infinite or NaN.
 void finite_guard(const json& value);
 

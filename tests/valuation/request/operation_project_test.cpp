@@ -153,6 +153,71 @@ TEST(ProjectOperation, FailureTexts) {
     for (const Case& c : cases) EXPECT_EQ(project_test::failure_of(c.request), c.message) << c.name;
 }
 
+// The request's monthly sums fail as adding each member's figures month by
+// month with compensated_add does: at the first month that fails, its
+// summand checked before its sum, at even and odd months and in a last
+// month without a pair, whatever form a faster adding takes. Every member's
+// own totals stay finite, and so do the request's, so that only the monthly
+// sums can fail.
+TEST(ProjectOperation, MonthlySumsFailAsCompensatedAddMonthByMonth) {
+    // Two of these make a sum beyond the finite range; discounted at 5% for
+    // a month or more, their sum is in range.
+    constexpr double big = 0.9e308;
+    // A payment of `amount` in month m alone: deferred to it, and stopped
+    // before the retiree (70 at the valuation date) is a month older.
+    const auto paid_in = [](const char* id, double amount, int m) {
+        json b = project_test::annuity("InPayment");
+        b["id"] = id;
+        b["unit"] = "PerPayment";
+        b["amount"] = amount;
+        b["deferralMonths"] = m;
+        b["stopAge"] = 70 + (m + 0.5) / 12;
+        return b;
+    };
+    const auto member = [](const char* id, std::vector<json> benefits) {
+        json p = project_test::retiree(id);
+        p["benefits"] = std::move(benefits);
+        return p;
+    };
+    // The member's expected payment of month m is not finite (the plain sum
+    // of two big payments) while its totals are: a negative payment, in
+    // months a and b, follows each positive one, and a last big payment may
+    // fall in month x.
+    const auto summand_beyond_range = [&](const char* id, int m, int a, int b, int x = -1) {
+        std::vector<json> benefits = {paid_in("P", big, m), paid_in("R", -big, a), paid_in("Q", big, m),
+                                      paid_in("S", -big, b)};
+        if (x >= 0) benefits.push_back(paid_in("X", big, x));
+        return member(id, std::move(benefits));
+    };
+    const auto once = [&](const char* id, int m) { return member(id, {paid_in("P", big, m)}); };
+    // Pays in month m and takes it back the month after.
+    const auto cancelled = [&](const char* id, int m) {
+        return member(id, {paid_in("P", big, m), paid_in("R", -big, m + 1)});
+    };
+    const auto run = [](std::vector<json> people, int horizon) {
+        return project_test::failure_of(project_test::request(people, horizon, 0.0));
+    };
+    const struct {
+        const char* name;
+        std::string failure;
+        const char* message;
+    } cases[] = {
+        {"summand, even month", run({summand_beyond_range("A", 2, 3, 4)}, 6),
+         "Participant A: Summand must be finite."},
+        {"summand, odd month", run({summand_beyond_range("A", 1, 3, 4)}, 6),
+         "Participant A: Summand must be finite."},
+        {"summand, last month unpaired", run({summand_beyond_range("A", 4, 1, 2)}, 5),
+         "Participant A: Summand must be finite."},
+        {"sum, even month", run({cancelled("A", 2), once("B", 2)}, 6), "Participant B: Sum must be finite."},
+        {"sum, odd month", run({cancelled("A", 3), once("B", 3)}, 6), "Participant B: Sum must be finite."},
+        {"sum at month 0 before a summand at month 1",
+         run({cancelled("A", 0), summand_beyond_range("B", 1, 2, 3, 0)}, 6), "Participant B: Sum must be finite."},
+        {"summand at month 1 before a sum at month 2",
+         run({cancelled("A", 2), summand_beyond_range("B", 1, 4, 5, 2)}, 6), "Participant B: Summand must be finite."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.failure, c.message) << c.name;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QN_TEST_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
