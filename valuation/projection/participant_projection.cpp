@@ -427,22 +427,14 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 
 // The participant's monthly rows as JSON rows.
 json monthly_objects(const participant_outcome& outcome, const participant_grid& grid, std::size_t h) {
-    json monthly = json::array();
-    const tree_release_on_failure release_monthly(monthly);
-    monthly.get_ref<json::array_t&>().reserve(h);
-    for (std::size_t j = 0; j < h; ++j) {
-        json row;
-        const tree_release release_row(row);
-        json::object_t& members = start_row(row, 6);
+    return month_rows(h, 6, [&](json::object_t& members, std::size_t j) {
         members.emplace_back("month", static_cast<std::int32_t>(j));
         members.emplace_back("date", format_iso_date(grid.dates[j]));
         members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
         members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
         members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
         members.emplace_back("presentValue", outcome.result.present_values[j].sum);
-        monthly.push_back(std::move(row));
-    }
-    return monthly;
+    });
 }
 
 // The participant's object members, with the benefits' result objects and

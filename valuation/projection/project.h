@@ -25,6 +25,7 @@
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
+#include "valuation/request/tree_release.h"
 #include "valuation/projection/monthly_conversions.h"
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
@@ -223,6 +224,23 @@ private:
 // A result row of `count` members appended in order: the members' storage
 // is reserved once, since a result holds one row per month and participant.
 json::object_t& start_row(json& row, std::size_t count);
+
+// `months` result rows of `count` members each, as a JSON array: row j's
+// members are appended by fill(members, j). A failure takes apart what was
+// made (see tree_release_on_failure).
+template <class Fill>
+json month_rows(std::size_t months, std::size_t count, Fill fill) {
+    json rows = json::array();
+    const tree_release_on_failure release_rows(rows);
+    rows.get_ref<json::array_t&>().reserve(months);
+    for (std::size_t j = 0; j < months; ++j) {
+        json row;
+        const tree_release release_row(row);
+        fill(start_row(row, count), j);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 // One participant's whole projection.
 participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,

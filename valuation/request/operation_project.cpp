@@ -100,20 +100,12 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
         }
         return stand_in(stand_in_kind::request_rows);
     }
-    json monthly = json::array();
-    const tree_release_on_failure release_monthly(monthly);
-    monthly.get_ref<json::array_t&>().reserve(h);
-    for (std::size_t j = 0; j < h; ++j) {
-        json row;
-        const tree_release release_row(row);
-        json::object_t& members = start_row(row, 4);
+    return month_rows(h, 4, [&](json::object_t& members, std::size_t j) {
         members.emplace_back("month", static_cast<std::int32_t>(j));
         members.emplace_back("date", iso_date(j));
         members.emplace_back("expectedPayment", expected[j].sum);
         members.emplace_back("presentValue", present[j].sum);
-        monthly.push_back(std::move(row));
-    }
-    return monthly;
+    });
 }
 
 } // namespace
