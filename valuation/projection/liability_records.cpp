@@ -30,13 +30,23 @@ std::string table_fallback_warning(std::int64_t count) {
     return table_fallback_warning_head + std::to_string(count) + table_fallback_warning_tail;
 }
 
-void json_member_sink::liabilities(std::string_view name, const liability_figures& figures) {
-    json object = json::object();
-    const tree_release_on_failure release_object(object);
-    json::object_t& members = object.get_ref<json::object_t&>();
-    members.reserve(figures.size());
-    json_member_sink sink(members);
+namespace {
+
+// The liability object of the figures, its members appended in order into
+// reserved room: the keys are known distinct, so no look-up.
+json liability_object(const liability_figures& figures) {
+    json out = object_with_room(figures.size());
+    const tree_release_on_failure release_out(out);
+    json_member_sink sink(out.get_ref<json::object_t&>());
     emit_liability_members(sink, figures);
+    return out;
+}
+
+} // namespace
+
+void json_member_sink::liabilities(std::string_view name, const liability_figures& figures) {
+    json object = liability_object(figures);
+    const tree_release_on_failure release_object(object);
     members_.emplace_back(std::string(name), std::move(object));
 }
 
@@ -50,15 +60,7 @@ void json_member_sink::warnings(std::string_view name, bool unextinguished_expos
 }
 
 json write_liabilities(const liability_totals& totals) {
-    // Appended in order into reserved room (with room for the two members a
-    // benefit's result adds): the keys are known distinct, so no look-up.
-    json out = json::object();
-    const tree_release_on_failure release_out(out);
-    json::object_t& members = out.get_ref<json::object_t&>();
-    members.reserve(10);
-    json_member_sink sink(members);
-    emit_liability_members(sink, figures_of(totals));
-    return out;
+    return liability_object(figures_of(totals));
 }
 
 } // namespace zrval::projection

@@ -2,8 +2,6 @@
 // that triggers it, the liabilities of both funding methods, and the
 // participant's result object.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -67,10 +65,8 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
 }
 
 json::object_t& start_row(json& row, std::size_t count) {
-    row = json::object();
-    json::object_t& members = row.get_ref<json::object_t&>();
-    members.reserve(count);
-    return members;
+    row = object_with_room(count);
+    return row.get_ref<json::object_t&>();
 }
 
 namespace {
@@ -355,13 +351,12 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
     const double* beginning = exits.active_beginning.data();
     const double* ending = exits.active_ending.data();
     std::size_t zeros = 0;
-    const auto is_zero = [](double x) { return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(x) == 0); };
     for (std::size_t j = 0; j < h; ++j, out += 4) {
         out[0] = expected[j];
         out[1] = beginning[j];
         out[2] = ending[j];
         out[3] = present[j].sum;
-        zeros += is_zero(out[0]) + is_zero(out[1]) + is_zero(out[2]) + is_zero(out[3]);
+        for (std::size_t k = 0; k < 4; ++k) zeros += is_positive_zero(out[k]);
     }
     rows.row_zeros += zeros;
     return rows.participants.size() - 1;

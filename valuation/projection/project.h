@@ -5,6 +5,7 @@
 // both funding methods and the participant's result; and the "sensitivity"
 // operation that reruns a project request under shifted assumptions.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -340,6 +341,11 @@ private:
     std::vector<double, uncleared_allocator<double>> values_;
     std::vector<std::size_t> ends_; // past each set's last number
 };
+
+// 0.0 as opposed to -0.0: the rows' text writes it "0.0", and -0.0 "-0.0".
+inline bool is_positive_zero(double x) {
+    return std::bit_cast<std::uint64_t>(x) == 0;
+}
 
 struct monthly_rows {
     row_sets participants;

@@ -6,7 +6,6 @@
 // for finiteness as they are written rather than in passes of their own.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,11 +121,6 @@ private:
     std::vector<char> slots_;
     std::size_t first_bad_date_;
 };
-
-// 0.0 as opposed to -0.0, which is written "-0.0".
-bool is_positive_zero(double x) {
-    return std::bit_cast<std::uint64_t>(x) == 0;
-}
 
 // The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
 // + 1 bytes, rounded up.
