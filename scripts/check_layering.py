@@ -36,11 +36,19 @@ FORBIDDEN = {
     "worksheet": ["dataservice"],
 }
 # Rooms held to less than their folder: room -> what it may include besides
-# platform/ and itself, and the library headers it may not include. The
-# valuation kernels compute on plain values; reading requests (JSON) stays
-# at the request edge.
+# platform/ and itself, and the library headers it may not include. In the
+# valuation engine the arrows run one way: the request edge
+# (valuation/request/, the rest of the folder) over the projection, the
+# projection over the model (what both read from a request: the basis, the
+# benefits, the member readers), and all of them over the formula language
+# and the kernels. The kernels compute on plain values; reading JSON stays
+# above them.
+VALUATION_BELOW_MODEL = ["runtime", "valuation/kernels", "valuation/formula"]
 ROOMS = {
     "valuation/kernels": (["runtime"], ["nlohmann/"]),
+    "valuation/formula": (["runtime"], []),
+    "valuation/model": (VALUATION_BELOW_MODEL, []),
+    "valuation/projection": (["valuation/model"] + VALUATION_BELOW_MODEL, []),
 }
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -7,8 +7,8 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 

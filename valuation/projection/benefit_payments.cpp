@@ -8,10 +8,9 @@
 
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/payment_runs.h"
-#include "valuation/request/operations.h"
-#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -117,7 +116,7 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     ++trace.row_count;
     if (trace.too_long) return;
     trace.text_bytes += least_trace_row_bytes(benefit.id, context.cohort.event, m, t);
-    if (trace.text_bytes > max_response_bytes) {
+    if (trace.text_bytes > trace.byte_limit) {
         trace.too_long = true;
         // The memory they hold, given back now; taken apart first, so that
         // letting them go needs no memory of its own.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "valuation/request/basis.h"
-#include "valuation/request/benefits.h"
-#include "valuation/projection/contractual_amount.h"
 #include "valuation/kernels/guards.h"
+#include "valuation/model/basis.h"
+#include "valuation/model/benefits.h"
+#include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
@@ -22,12 +22,13 @@ inline constexpr std::size_t max_payment_trace_rows = 100000;
 
 // The traced participant's payment trace: its rows, how many were booked and
 // at least how many bytes of the answer they take. Once those bytes alone
-// pass the answer's limit the answer must fail, so the rows are let go and
-// no more are kept; the count goes on, since a trace that then passes its
+// pass the answer's limit (`byte_limit`, given by the caller that writes the
+// answer) the answer must fail, so the rows are let go and no more are kept; the count goes on, since a trace that then passes its
 // row limit fails with that message instead (it is met while projecting,
 // the answer's size only once the answer is written).
 struct payment_trace {
     json rows; // an array when traced
+    std::size_t byte_limit = SIZE_MAX;
     std::size_t row_count = 0;
     std::size_t text_bytes = 0;
     bool too_long = false; // the rows' text passes the answer's limit

@@ -6,7 +6,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/request/kernel_inputs.h"
+#include "valuation/model/kernel_inputs.h"
 
 namespace zrval::projection {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "valuation/request/benefits.h"
+#include "valuation/kernels/tables.h"
+#include "valuation/model/benefits.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/projection_inputs.h"
-#include "valuation/kernels/tables.h"
 
 namespace zrval::projection {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "runtime/expects.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 
 namespace zrval::projection {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "valuation/request/benefits.h"
 #include "valuation/formula/machine.h"
 #include "valuation/formula/program.h"
+#include "valuation/model/benefits.h"
 #include "valuation/projection/projection_inputs.h"
 
 namespace zrval::projection {

@@ -1,6 +1,6 @@
 #include "valuation/projection/liability_records.h"
 
-#include "valuation/request/tree_release.h"
+#include "valuation/model/tree_release.h"
 
 namespace zrval::projection {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "valuation/kernels/guards.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include "valuation/projection/benefit_payments.h"
-#include "valuation/projection/contractual_amount.h"
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/tree_release.h"
+#include "valuation/projection/benefit_payments.h"
+#include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/project.h"
 #include "valuation/projection/survival_curves.h"
-#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 
@@ -476,20 +476,9 @@ json participant_object(const participant_outcome& outcome, json benefit_results
 
 } // namespace
 
-participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace) {
-    return project_participant(object, basis, tables, trace, nullptr);
-}
-
-participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace, monthly_rows* rows, request_series* series) {
-    participant_result result;
-    project_participant(result, object, basis, tables, trace, rows, series);
-    return result;
-}
-
 void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
-                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series) {
+                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
+                         std::size_t trace_byte_limit) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
     // With the request's series, the grid, the exits and the benefits'
     // scratch reuse the storage of the participant before; storage of its
@@ -530,6 +519,7 @@ void project_participant(participant_result& result, const json& object, const v
 
     // Filled for the traced participant only.
     payment_trace payment_rows;
+    payment_rows.byte_limit = trace_byte_limit;
     // The trees of a run that fails are taken apart on the way out: the
     // library's destructor needs memory for a tree with children, which may
     // be what ran out.

@@ -1,44 +1,37 @@
 #pragma once
-// The "project" operation and the stages of one participant's projection:
-// reading the participant, its monthly grid, the exits of an active member,
-// the valuation of every benefit on every exit cohort, the liabilities of
-// both funding methods and the participant's result; and the "sensitivity"
-// operation that reruns a project request under shifted assumptions.
-#include <algorithm>
-#include <bit>
+// The stages of one participant's projection: reading the participant, its
+// monthly grid, the exits of an active member, the valuation of every
+// benefit on every exit cohort, the liabilities of both funding methods and
+// the participant's result.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "valuation/request/basis.h"
-#include "valuation/request/benefits.h"
-#include "valuation/request/response_buffer.h"
-#include "valuation/kernels/civil_date.h"
 #include "valuation/formula/schema.h"
+#include "valuation/kernels/civil_date.h"
+#include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/kernels/tables.h"
+#include "valuation/model/basis.h"
+#include "valuation/model/benefits.h"
+#include "valuation/model/member_readers.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/formula_evaluation.h"
-#include "valuation/kernels/guards.h"
 #include "valuation/projection/liability_records.h"
-#include "valuation/request/tree_release.h"
 #include "valuation/projection/monthly_conversions.h"
+#include "valuation/projection/monthly_rows.h"
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
 #include "valuation/projection/survival_curves.h"
-#include "valuation/request/readers.h"
-#include "valuation/kernels/tables.h"
 
 namespace zrval::projection {
 
-inline constexpr std::size_t max_project_participants = 1000;
-inline constexpr std::uint64_t max_participant_months = 250000;
-inline constexpr std::uint64_t max_projection_work = 50000000;
 inline constexpr std::uint64_t max_cohort_months = 10000000;
 
 // Everything a member's monthly grid reads from the member besides the
@@ -243,180 +236,15 @@ json month_rows(std::size_t months, std::size_t count, Fill fill) {
     return rows;
 }
 
-// One participant's whole projection.
-participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace);
-
-// Participants' results kept as records and numbers while the response is
-// written as text, rather than as a JSON object each (a few dozen
-// allocations a participant). A result then holds, in place of each
-// participant's object, a stand-in (below) for its entry of `records`; the
-// traced participant keeps its object, with a stand-in for its entry of
-// `participants` in place of its "monthly" array. Each entry of
-// `participants` holds, per month, the expected payment, active at the
-// beginning and end, and present value. The result's own "monthly" array is
-// a stand-in too, its rows in `totals`: per month the request's expected
-// payment and present value.
-//
-// The participants' rows lie set after set in one block, reserved once for
-// the request: one allocation for them all rather than one a participant,
-// and a set's room is not cleared before its rows are written into it.
-class row_sets {
-public:
-    // Room for `sets` more sets holding `numbers` more numbers in all.
-    void reserve(std::size_t sets, std::size_t numbers) {
-        ends_.reserve(ends_.size() + sets);
-        values_.reserve(values_.size() + numbers);
-    }
-    // A new last set of `count` numbers, uninitialised: the caller writes
-    // every one of them before the sets are read.
-    std::span<double> add(std::size_t count) {
-        // Grown first, so that the set is not left out of `ends_` once its
-        // numbers are in the block.
-        if (ends_.size() == ends_.capacity()) ends_.reserve(std::max<std::size_t>(8, 2 * ends_.size()));
-        const std::size_t begin = values_.size();
-        values_.resize(begin + count);
-        ends_.push_back(values_.size());
-        return {values_.data() + begin, count};
-    }
-    // A new last set holding a copy of `values`.
-    std::span<double> add(std::span<const double> values) {
-        const std::span<double> set = add(values.size());
-        std::copy(values.begin(), values.end(), set.begin());
-        return set;
-    }
-    std::size_t size() const { return ends_.size(); }
-    std::span<const double> operator[](std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return {values_.data() + begin, ends_[i] - begin};
-    }
-    std::span<double> operator[](std::size_t i) {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return {values_.data() + begin, ends_[i] - begin};
-    }
-    std::span<const double> at(std::size_t i) const {
-        if (i >= ends_.size()) throw std::out_of_range("row_sets::at");
-        return (*this)[i];
-    }
-
-    class const_iterator {
-    public:
-        const_iterator(const row_sets& sets, std::size_t i) : sets_(&sets), i_(i) {}
-        std::span<const double> operator*() const { return (*sets_)[i_]; }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
-
-    private:
-        const row_sets* sets_;
-        std::size_t i_;
-    };
-    const_iterator begin() const { return {*this, 0}; }
-    const_iterator end() const { return {*this, size()}; }
-
-private:
-    // Leaves a new element's value unset (default initialisation), so that
-    // growing the block does not first clear what is written next.
-    template <typename T>
-    struct uncleared_allocator : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = uncleared_allocator<U>;
-        };
-        uncleared_allocator() = default;
-        template <typename U>
-        uncleared_allocator(const uncleared_allocator<U>&) noexcept {}
-        template <typename U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-
-    std::vector<double, uncleared_allocator<double>> values_;
-    std::vector<std::size_t> ends_; // past each set's last number
-};
-
-// 0.0 as opposed to -0.0: the rows' text writes it "0.0", and -0.0 "-0.0".
-inline bool is_positive_zero(double x) {
-    return std::bit_cast<std::uint64_t>(x) == 0;
-}
-
-struct monthly_rows {
-    row_sets participants;
-    std::vector<std::string> dates; // "YYYY-MM-DD" of months 0..H-1
-    std::vector<double> totals;
-    std::vector<participant_record> records;
-    std::vector<benefit_record> benefits; // of every record, each record's in a run
-    // How many of the participants' row numbers are +0.0 (written "0.0"),
-    // counted as the rows are kept: with the rows' count it sizes the room
-    // for their text without another pass over them. Rows placed or changed
-    // by other means leave it off, which changes only the room (a room too
-    // short grows as the text is written).
-    std::size_t row_zeros = 0;
-    // Set by a caller that reads only the project's summary and warning
-    // count: no participant's rows or record are kept, and its place in the
-    // result's "participants" holds null.
-    bool summaries_only = false;
-    // Set by the run when the traced participant's payment rows would take
-    // more than the answer may hold; the rows were not kept, and the answer
-    // fails once written.
-    bool trace_too_long = false;
-};
-
-// A stand-in: a binary value (which a parsed request can never hold) whose
-// subtype carries what it stands for, in its top byte, and the entry of
-// `monthly_rows` it names.
-enum class stand_in_kind : std::uint8_t {
-    request_rows = 1,     // the result's "monthly": `totals`
-    record = 2,           // an element of "participants": an entry of `records`
-    participant_rows = 3, // a participant's "monthly": an entry of `participants`
-};
-
-// Made whole or not at all: the library's json::binary sets the type before
-// it allocates the value, and a value left half made when memory runs out
-// cannot be destroyed.
-inline json stand_in(stand_in_kind kind, std::size_t index = 0) {
-    json value(json::value_t::binary);
-    value.get_binary().set_subtype((static_cast<std::uint64_t>(kind) << 56) | static_cast<std::uint64_t>(index));
-    return value;
-}
-inline stand_in_kind kind_of_stand_in(const json& value) {
-    return static_cast<stand_in_kind>(static_cast<std::uint64_t>(value.get_binary().subtype()) >> 56);
-}
-inline std::size_t index_of_stand_in(const json& value) {
-    return static_cast<std::size_t>(static_cast<std::uint64_t>(value.get_binary().subtype()) &
-                                    ((std::uint64_t{1} << 56) - 1));
-}
-
-// The same projection with the participant's result and monthly rows left
-// in `rows` (see above; its result is then the stand-in, or null when only
-// summaries are kept) and the request's shared series taken from `series`
-// when given.
-participant_result project_participant(const json& object, const valuation_basis& basis, const table_set& tables,
-                                       bool trace, monthly_rows* rows, request_series* series = nullptr);
-// The same projection written into `result`, whose storage is reused.
+// One participant's whole projection, written into `result`, whose storage
+// is reused. With `rows`, the participant's result and monthly rows are left
+// there (see monthly_rows.h; its result is then the stand-in, or null when
+// only summaries are kept); with `series`, the request's shared series are
+// taken from it. A traced participant's payment rows are let go once their
+// text would pass `trace_byte_limit`, the most that the answer may hold
+// (the result's trace_too_long tells).
 void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
-                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series);
-
-// The "project" result with its participants' monthly rows left in `rows`.
-json run_project(const json& request, monthly_rows* rows);
-
-// The compact text of {"success":true,...,"result":result} as
-// write_success_envelope gives it, with the rows written in their places.
-response_text write_project_envelope(const json& result, const monthly_rows& rows);
-
-// True when a's "id" sorts before b's as unsigned bytes (shorter first when
-// one is a prefix of the other).
-bool compare_by_id(const json& a, const json& b);
-
-// The "project" and "sensitivity" operations.
-json run_project(const json& request);
-json run_sensitivity(const json& request);
+                         const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
+                         std::size_t trace_byte_limit);
 
 } // namespace zrval::projection

@@ -1,15 +1,18 @@
 // The "project" operation: values a whole population month by month and adds
 // the participants' figures in participant-ID order, so that every digit of
 // the result is independent of the order in which the request lists them.
+#include "valuation/request/operation_project.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "valuation/kernels/guards.h"
+#include "valuation/model/kernel_inputs.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/kernel_inputs.h"
-#include "valuation/request/tree_release.h"
+#include "valuation/request/operations.h"
 
 namespace zrval::projection {
 
@@ -184,7 +187,7 @@ json run_project(const json& request, monthly_rows* rows) {
         const bool traced = id == trace_id;
         trace_found = trace_found || traced;
         try {
-            project_participant(r, *p, basis, tables, traced, rows, &series);
+            project_participant(r, *p, basis, tables, traced, rows, &series, max_response_bytes);
             add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "valuation/projection/project.h"
-#include "valuation/request/tree_release.h"
+#include "valuation/model/tree_release.h"
+#include "valuation/request/operation_project.h"
 
 namespace zrval::projection {
 

@@ -1,9 +1,9 @@
 #include "valuation/request/operations.h"
 
-#include "valuation/projection/project.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/request/json_internals.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/response_buffer.h"
-#include "valuation/request/tree_release.h"
 
 #include <array>
 #include <stdexcept>

@@ -9,9 +9,9 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/kernel_inputs.h"
+#include "valuation/model/tree_release.h"
 #include "valuation/request/operations.h"
-#include "valuation/request/kernel_inputs.h"
-#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "runtime/expects.h"
-#include "valuation/projection/project.h"
 #include "valuation/request/json_text.h"
 #include "valuation/request/number_text.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/response_buffer.h"
 

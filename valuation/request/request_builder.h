@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "valuation/model/tree_release.h"
 #include "valuation/request/json_internals.h"
 #include "valuation/request/readers.h"
-#include "valuation/request/tree_release.h"
 
 namespace zrval::projection {
 

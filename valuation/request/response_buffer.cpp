@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "valuation/model/tree_release.h"
 #include "valuation/request/readers.h"
-#include "valuation/request/tree_release.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "valuation/kernels/civil_date.h"
-#include "valuation/request/operations.h"
 #include "valuation/kernels/tables.h"
-#include "valuation/request/kernel_inputs.h"
-#include "valuation/request/tree_release.h"
+#include "valuation/model/kernel_inputs.h"
+#include "valuation/model/tree_release.h"
+#include "valuation/request/operations.h"
 
 namespace zrval::projection {
 

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "valuation/model/participant_schema.h"
 #include "valuation/projection/benefit_payments.h"
-#include "valuation/projection/participant_schema.h"
 
 namespace {
 

@@ -66,6 +66,7 @@
 #include <nlohmann/json.hpp>
 
 #include "valuation/projection/project.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/json_internals.h"
 #include "valuation/request/number_text.h"
 #include "valuation/request/operations.h"

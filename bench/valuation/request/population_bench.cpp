@@ -11,6 +11,7 @@
 
 #include "valuation/request/operations.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/operation_project.h"
 
 namespace zv = zrval::projection;
 using zv::json;

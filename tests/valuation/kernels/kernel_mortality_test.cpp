@@ -7,8 +7,8 @@
 
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/request/basis.h"
-#include "valuation/request/kernel_inputs.h"
+#include "valuation/model/basis.h"
+#include "valuation/model/kernel_inputs.h"
 
 namespace zv = zrval::projection;
 

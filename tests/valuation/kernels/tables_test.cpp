@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "valuation/request/kernel_inputs.h"
+#include "valuation/model/kernel_inputs.h"
 
 namespace zv = zrval::projection;
 using zv::json;

@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "valuation/request/operations.h"
-
 #include "tests/valuation/projection_fixture.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 
 namespace zv = zrval::projection;
 namespace zf = zrval::formula;
@@ -79,7 +77,7 @@ public:
     std::vector<zv::benefit_definition> defs;
     zv::participant_result output;
     zv::cohort_payment_totals totals;
-    zv::payment_trace trace{json::array()};
+    zv::payment_trace trace{json::array(), std::size_t{1} << 20};
     json& rows = trace.rows;
 };
 
@@ -271,7 +269,7 @@ TEST(BenefitPayments, TraceRows) {
 
     // Rows whose text would pass the answer's limit are let go, and no more
     // are kept; they are still counted.
-    h.trace.text_bytes = zv::max_response_bytes - 100;
+    h.trace.text_bytes = h.trace.byte_limit - 100;
     h.book(0, retired_now, {5, 6}, 1.0, true);
     EXPECT_TRUE(h.trace.too_long);
     EXPECT_TRUE(h.rows.empty());

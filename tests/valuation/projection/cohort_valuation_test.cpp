@@ -9,6 +9,7 @@
 
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/operation_project.h"
 
 namespace zv = zrval::projection;
 using project_test::json;

@@ -10,7 +10,7 @@
 
 #include "tests/valuation/projection_fixture.h"
 #include "valuation/formula/compile.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 #include "valuation/projection/project.h"
 
 namespace zv = zrval::projection;

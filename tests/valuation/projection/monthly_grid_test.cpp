@@ -8,9 +8,9 @@
 
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/basis.h"
+#include "valuation/model/kernel_inputs.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/basis.h"
-#include "valuation/request/kernel_inputs.h"
 
 namespace zv = zrval::projection;
 using zv::json;

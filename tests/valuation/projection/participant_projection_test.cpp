@@ -11,8 +11,9 @@
 
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/kernel_inputs.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/kernel_inputs.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;

@@ -15,8 +15,8 @@
 
 #include "tests/valuation/projection_fixture.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/participant_schema.h"
 #include "valuation/projection/benefit_payments.h"
-#include "valuation/projection/participant_schema.h"
 
 namespace zv = zrval::projection;
 using zv::json;

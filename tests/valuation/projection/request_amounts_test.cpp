@@ -11,8 +11,9 @@
 
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/formula/compile.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/projection/request_amounts.h"
 
 namespace zv = zrval::projection;

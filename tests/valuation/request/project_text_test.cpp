@@ -14,6 +14,7 @@
 #include "tests/valuation/project_request_fixture.h"
 #include "valuation/request/operations.h"
 #include "valuation/projection/project.h"
+#include "valuation/request/operation_project.h"
 
 namespace zv = zrval::projection;
 using zv::json;

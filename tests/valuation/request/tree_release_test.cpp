@@ -1,4 +1,4 @@
-#include "valuation/request/tree_release.h"
+#include "valuation/model/tree_release.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "valuation/request/kernel_inputs.h"
+#include "valuation/model/kernel_inputs.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "valuation/request/benefits.h"
+#include "valuation/model/benefits.h"
 
 #include <algorithm>
 #include <span>
@@ -8,7 +8,7 @@
 
 #include "valuation/formula/compile.h"
 #include "valuation/kernels/guards.h"
-#include "valuation/request/member_table.h"
+#include "valuation/model/member_table.h"
 
 namespace zrval::projection {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "valuation/kernels/guards.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/kernel_inputs.h"
+#include "valuation/model/member_table.h"
+#include "valuation/model/participant_schema.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/kernel_inputs.h"
-#include "valuation/request/member_table.h"
 
 namespace zrval::projection {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <exception>
 
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -1,4 +1,4 @@
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 
 #include <stdexcept>
 #include <string>

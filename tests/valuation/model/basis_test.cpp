@@ -1,4 +1,4 @@
-#include "valuation/request/basis.h"
+#include "valuation/model/basis.h"
 
 #include <stdexcept>
 #include <string>

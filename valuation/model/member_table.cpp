@@ -1,4 +1,4 @@
-#include "valuation/request/member_table.h"
+#include "valuation/model/member_table.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

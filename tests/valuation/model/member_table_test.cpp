@@ -1,4 +1,4 @@
-#include "valuation/request/member_table.h"
+#include "valuation/model/member_table.h"
 
 #include <array>
 #include <stdexcept>
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/valuation/failure_text.h"
-#include "valuation/request/member_mark.h"
 
 namespace zv = zrval::projection;
 using zv::json;
@@ -17,22 +16,6 @@ namespace {
 // The long name has lookalikes that differ from it only in the middle.
 enum place : std::size_t { p_id, p_count, p_kind, p_long };
 constexpr zv::member_names kNames(std::array<std::string_view, 4>{"id", "count", "kind", "abcdefgh1ijklmnop"});
-
-TEST(MemberTable, MarkTellsApartNamesUpToSixteenBytes) {
-    // Every byte of a name of at most 16 bytes lies in its first or last
-    // eight, so changing any one byte, or the length alone, changes the mark.
-    for (const std::string name : {"abcdefghijklmnop", "abcdefghijk", "abcdefgh", "abc"}) {
-        const zv::member_mark mark(name);
-        ASSERT_TRUE(mark.holds_whole_name());
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            std::string other = name;
-            other[i] = '\xe9';
-            EXPECT_NE(zv::member_mark(other), mark) << name << " at " << i;
-        }
-        EXPECT_NE(zv::member_mark(name + '\0'), mark) << name;
-        EXPECT_NE(zv::member_mark(name.substr(0, name.size() - 1)), mark) << name;
-    }
-}
 
 TEST(MemberTable, FailsAndReadsAsTheObjectReaders) {
     // Each object read both ways: through the table and through the

@@ -10,8 +10,8 @@
 
 #include "valuation/formula/program.h"
 #include "valuation/formula/schema.h"
-#include "valuation/request/formula_cache.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/formula_cache.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -8,7 +8,7 @@
 
 #include "valuation/kernels/kernels.h"
 #include "valuation/kernels/tables.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "valuation/kernels/civil_date.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -8,7 +8,7 @@
 
 #include "valuation/formula/schema.h"
 #include "valuation/formula/value.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
 
 namespace zrval::projection {
 

@@ -1,10 +1,10 @@
-#include "valuation/request/formula_cache.h"
+#include "valuation/model/formula_cache.h"
 
 #include <functional>
 #include <utility>
 
 #include "valuation/formula/compile.h"
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 
 namespace zrval::projection {
 

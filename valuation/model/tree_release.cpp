@@ -1,11 +1,11 @@
-#include "valuation/request/tree_release.h"
+#include "valuation/model/tree_release.h"
 
 namespace zrval::projection {
 
 namespace {
 
 // Levels of containers emptied here; the library takes what lies deeper.
-constexpr int kReleasedLevels = parse_guard::max_depth + 1;
+constexpr int kReleasedLevels = max_request_depth + 1;
 
 inline bool has_children(const json& value) {
     return value.is_structured() && !value.empty();

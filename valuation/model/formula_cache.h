@@ -10,8 +10,8 @@
 
 #include "valuation/formula/program.h"
 #include "valuation/formula/schema.h"
-#include "valuation/projection/shared_amounts.h"
-#include "valuation/request/readers.h"
+#include "valuation/model/member_readers.h"
+#include "valuation/model/shared_amounts.h"
 
 namespace zrval::projection {
 

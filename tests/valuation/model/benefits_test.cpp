@@ -1,4 +1,4 @@
-#include "valuation/request/benefits.h"
+#include "valuation/model/benefits.h"
 
 #include <memory>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "valuation/projection/participant_schema.h"
+#include "valuation/model/participant_schema.h"
 
 namespace zv = zrval::projection;
 namespace zf = zrval::formula;
