@@ -1,6 +1,8 @@
 #include "host/program/script.h"
 
 #include <fstream>
+#include <istream>
+#include <string_view>
 
 #include "host/range_view.h"
 
@@ -43,13 +45,39 @@ void PrintCall(Host& host, const std::string& name, const std::vector<Value>& ar
                    out);
 }
 
+namespace {
+
+constexpr std::string_view kPrompt = "> ";
+
+bool IsPrompted(const std::string& line) { return line.compare(0, kPrompt.size(), kPrompt) == 0; }
+
+// The calls of a script. In a transcript, a script with any line that
+// begins with "> " (as the examples of the documentation are written),
+// only those lines are calls, without their "> "; the other lines are
+// what was printed for them and are skipped.
+std::vector<std::string> CallLines(std::istream& in) {
+    std::vector<std::string> lines;
+    bool transcript = false;
+    for (std::string line; std::getline(in, line);) {
+        transcript = transcript || IsPrompted(line);
+        lines.push_back(std::move(line));
+    }
+    if (!transcript) return lines;
+    std::vector<std::string> calls;
+    for (const std::string& line : lines)
+        if (IsPrompted(line)) calls.push_back(line.substr(kPrompt.size()));
+    return calls;
+}
+
+}  // namespace
+
 bool RunScript(Host& host, const std::string& path, std::FILE* out) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "qnhost: cannot read script %s\n", path.c_str());
         return false;
     }
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : CallLines(in)) {
         auto words = SplitWords(line);
         if (words.empty() || words[0][0] == '#') continue;
         std::size_t at = 0;

@@ -2,7 +2,9 @@
 // Scripts of worksheet calls for qnhost: one call per line, "NAME ARG..." in
 // the --call syntax, optionally after the calling range ("@R1C1:R30C6 NAME
 // ARG..."), "#" starting a comment line. Each call is printed with its
-// result, so the output reads like a small workbook.
+// result, so the output reads like a small workbook. A script in which some
+// line begins with "> " is a transcript (a block copied from the
+// documentation): only the lines after "> " are calls, the rest is skipped.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ using evaluate_fn = char* (*)(const char*);
 using free_fn = void (*)(char*);
 
 constexpr const char* kUsage =
-    "usage: qn-valuation-demo <Quennex.xll> [request.json]\n"
+    "usage: qn-valuation-demo <Quennex.xll> [request.json] [--json]\n"
     "\n"
     "Without a request file: asks the engine for its built-in sample project\n"
     "request (\"sample\") and values it (\"project\"). With a file: sends the JSON\n"
@@ -27,7 +28,10 @@ constexpr const char* kUsage =
     "examples/plan.json).\n"
     "\n"
     "A project result prints as its headline liabilities, each participant's\n"
-    "figures and every warning; any other operation's result prints as JSON.\n"
+    "figures and every warning, then the monthly decrements of the participant\n"
+    "named by \"traceParticipant\"; any other operation's result prints as JSON.\n"
+    "--json prints any result as JSON (a traced participant's \"decrements\" and\n"
+    "\"payments\" rows with it).\n"
     "Exit status: 0 on success, 1 when the engine refuses the request (its\n"
     "error is printed) or the library cannot be loaded, 2 for a usage error.\n";
 
@@ -84,9 +88,29 @@ void print_project(const ordered_json& project) {
     }
 }
 
-void print_result(const ordered_json& request, const ordered_json& result) {
-    if (request.is_object() && request.value("operation", std::string()) == "project") {
+// The traced participant's months as the engine splits them: the
+// probability active at the start of the month and what leaves in it.
+void print_decrements(const ordered_json& participant) {
+    std::printf("Monthly decrements of %s:\n", participant.at("id").get<std::string>().c_str());
+    static const char* const columns[] = {"activeBeginning", "retirementMass", "terminationMass",
+                                          "disabilityMass",  "deathMass",      "activeEnding"};
+    std::printf("  %5s  %-10s", "month", "date");
+    for (const char* column : columns) std::printf(" %16s", column);
+    std::printf("\n");
+    for (const auto& row : participant.at("decrements")) {
+        std::printf("  %5d  %-10s", row.at("month").get<int>(), row.at("date").get<std::string>().c_str());
+        for (const char* column : columns) std::printf(" %16.10f", row.at(column).get<double>());
+        std::printf("\n");
+    }
+}
+
+void print_result(const ordered_json& request, const ordered_json& result, bool as_json) {
+    if (as_json) {
+        std::printf("%s\n", result.dump(2).c_str());
+    } else if (request.is_object() && request.value("operation", std::string()) == "project") {
         print_project(result);
+        for (const auto& p : result.at("participants"))
+            if (p.contains("decrements")) print_decrements(p);
     } else {
         std::printf("%s\n", result.dump(2).c_str());
     }
@@ -103,7 +127,7 @@ bool read_file(const char* path, std::string& text) {
 
 // Values the built-in sample, or sends the request file's text unchanged
 // (the engine checks it); 0 on success.
-int run(const engine& e, const char* request_path) {
+int run(const engine& e, const char* request_path, bool as_json) {
     std::string text;
     if (request_path == nullptr) {
         const ordered_json sample = result_of("sample", e.call(R"({"operation":"sample"})"));
@@ -118,19 +142,25 @@ int run(const engine& e, const char* request_path) {
     const std::string what = request.is_object() ? request.value("operation", std::string("request")) : "request";
     const ordered_json result = result_of(what, e.call(text));
     if (result.is_null()) return 1;
-    print_result(request, result);
+    print_result(request, result, as_json);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int a = 1; a < argc; ++a) {
+    bool as_json = false;
+    std::vector<char*> args;
+    for (int a = 0; a < argc; ++a) {
         if (std::strcmp(argv[a], "--help") == 0 || std::strcmp(argv[a], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (a > 0 && std::strcmp(argv[a], "--json") == 0) as_json = true;
+        else args.push_back(argv[a]);
     }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc < 2 || argc > 3) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -150,7 +180,7 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     try {
-        status = run(e, argc == 3 ? argv[2] : nullptr);
+        status = run(e, argc == 3 ? argv[2] : nullptr, as_json);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "unreadable response: %s\n", failure.what());
     }

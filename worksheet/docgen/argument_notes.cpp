@@ -62,12 +62,13 @@ constexpr Note kFunctionNotes[] = {
      " holds only the pieces, cut to the range, and Excel shows #N/A in the rest of it: filling that many"
      " cells would hold up the sheet (1,048,576 take a few tenths of a second, bench_worksheet_reshape).\n"},
     {u"qnSortV",
-     "Notes on `qnSortV`: the result is as large as the range the formula is entered over, or as the block"
-     " where that is larger, with empty texts beyond the sorted block, while that is at most 1,048,576 cells"
-     " (a whole column, or 1,024 rows by 1,024 columns). Over a larger range it holds only the sorted block,"
-     " and Excel shows #N/A in the rest of it: filling that many cells would hold up the sheet (1,048,576"
-     " take a few tenths of a second, bench_worksheet_reshape). A single row comes back as it is, its own"
-     " size.\n"},
+     "Notes on `qnSortV`: the result is padded with empty texts beyond the sorted block to as many rows and"
+     " columns as the range the formula is entered over, or as the block where that is larger, while that"
+     " padded result is at most 1,048,576 cells (a whole column of a one-column block, or 1,024 rows by"
+     " 1,024 columns). A larger padded result is not built: the result holds only the sorted block, and"
+     " Excel shows #N/A in the rest of the range (a two-column block over a whole column would pad to twice"
+     " the bound). Filling that many cells would hold up the sheet (1,048,576 take a few tenths of a second,"
+     " bench_worksheet_reshape). A single row comes back as it is, its own size.\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"

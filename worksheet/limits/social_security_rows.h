@@ -143,7 +143,7 @@ inline constexpr ArgRow kSSBendPointArgs[] = {
 };
 inline constexpr FunctionRow kSSBendPointRow{
     u"SSBendPoint", 6030,
-    u"Calculate US National Average Wage",
+    u"Calculate a Social Security PIA bend point",
     kCategorySocialSecurity, 1, kThreadSafe, 'U', kEntryBoth, kSSBendPointArgs};
 
 inline constexpr ArgRow kSSMaxPIAArgs[] = {

@@ -86,6 +86,25 @@ TEST(QnhostScript, CallsRunFromTheirRangesInOrder) {
     EXPECT_NE(out.find("call ShellTestCaller() = \"3x3\"\n"), std::string::npos) << out;
 }
 
+// A block copied from the documentation, calls after "> " and the printed
+// lines under them, runs its calls alone: the printed lines are not calls.
+TEST(QnhostScript, ATranscriptRunsOnlyItsPromptedLines) {
+    const std::string out = RunScript("qn_script_transcript_",
+                                      "> ShellTestThrow 42\n"
+                                      "= ShellTestThrow(42) = 42\n"
+                                      "> @R1C1:R30C6 ShellTestCaller\n"
+                                      "@R1C1:R30C6 ShellTestCaller() = \"30x6\"\n"
+                                      "     1  2\n"
+                                      "ShellTestCaller\n");
+    EXPECT_NE(out.find("= ShellTestThrow(42) = 42\n"
+                       "@R1C1:R30C6 ShellTestCaller() = \"30x6\"\n"
+                       "xlAutoClose"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("#NAME?"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"1x1\""), std::string::npos) << out;  // the unprompted line is not run
+}
+
 TEST(QnhostScript, AWholeSheetRangeShowsTheResultAndHowFarTheRestRuns) {
     // The core binds against the sample service on the first timer tick.
     exports_test::SampleService samples;

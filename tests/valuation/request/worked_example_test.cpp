@@ -112,6 +112,30 @@ TEST(WorkedExample, TheDemoRunsTheFileAndPrintsTheWarnings) {
     EXPECT_EQ(RunDemo(xll + " /nonexistent/request.json").status, 1);
 }
 
+// A traced participant's months print as a table under the headline, and
+// --json prints the whole result with its trace rows.
+TEST(WorkedExample, TheDemoPrintsTheTracedParticipantsMonths) {
+    ASSERT_FALSE(kBuild.empty());
+    json request = Plan();
+    request["traceParticipant"] = "A-001";
+    request["basis"]["horizonMonths"] = 24;
+    request["basis"]["terminalPolicy"] = "StopAndDisclose";
+    const std::string file = ::testing::TempDir() + "qn_traced_plan.json";
+    std::ofstream(file) << request.dump();
+    const std::string xll = "'" + kBuild + "/Quennex.xll'";
+    const qn::testing::Finished table = RunDemo(xll + " '" + file + "'");
+    EXPECT_EQ(table.status, 0) << table.out;
+    for (const char* shown : {"Monthly decrements of A-001:", "month  date", "activeBeginning", "deathMass",
+                              "\n     23  2027-12-01 "})
+        EXPECT_NE(table.out.find(shown), std::string::npos) << shown << "\n" << table.out;
+    const qn::testing::Finished whole = RunDemo(xll + " '" + file + "' --json");
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    const json result = json::parse(whole.out);
+    EXPECT_EQ(result.at("participants").at(0).at("decrements").size(), 24u);
+    EXPECT_TRUE(result.at("participants").at(0).contains("payments"));
+    std::remove(file.c_str());
+}
+
 // --help is a request for the usage, not a library to load.
 TEST(WorkedExample, TheCalcDemoPrintsItsUsage) {
     ASSERT_FALSE(kBuild.empty());

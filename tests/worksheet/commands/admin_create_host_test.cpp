@@ -186,6 +186,36 @@ TEST_F(AdminCommands, SeriesCreatedValuedAndThinned) {
     EXPECT_EQ(StoredRates("Sheet Yield Curve", "1/9/2024"), std::vector<double>{0.06});
 }
 
+// A create command under a name that exists replaces an item of its own
+// family (names match without regard to case) and is refused for another
+// family; a series is never created over an existing name.
+TEST_F(AdminCommands, CreatingUnderAnExistingNameReplacesAnItemOfItsFamily) {
+    ASSERT_EQ(Call("qnCreateTable", {TableInfo("Replaced Table", "TERMINATION", "MALE", 2014, false),
+                                     Ultimate(20, 60, 0.5), E()}),
+              kTrue);
+    ASSERT_EQ(Call("qnCreateTable", {TableInfo("REPLACED table", "RETIREMENT", "FEMALE", 2020, false),
+                                     Ultimate(30, 40, 0.25), E()}),
+              kTrue);
+    Host().Sync();
+    ImportedItem item(Host(), u"Replaced Table");
+    ASSERT_TRUE(item.Found());
+    EXPECT_EQ(item.At<std::int16_t>(72), 2020);
+    EXPECT_EQ(item.At<std::int16_t>(76), 30);
+    EXPECT_EQ(item.At<std::int16_t>(78), 40);
+    EXPECT_EQ(item.Values<double>(80, 11)[10], 0.25);
+
+    const Value scaleRates = Block({{N(60), N(0)}, {N(61), N(0)}, {N(62), N(0)}, {N(63), N(0)}});
+    EXPECT_EQ(Call("qnCreateScale", {ScaleInfo("Replaced Table", "1D"), scaleRates}), kFalse);
+    ASSERT_EQ(Call("qnCreateSeries", {SeriesInfo("Kept Series", 45000, 46000)}), kTrue);
+    EXPECT_EQ(Call("qnCreateSeries", {SeriesInfo("Kept Series", 45000, 47000)}), kFalse);
+    // A cell of the wrong kind is refused like any other check.
+    Value info = TableInfo("Replaced Table", "TERMINATION", "MALE", 2014, false);
+    info.items[13] = T("2014");
+    Host().Control("clear");
+    EXPECT_EQ(Call("qnCreateTable", {info, Ultimate(20, 60, 0.5), E()}), kFalse);
+    EXPECT_TRUE(Host().Operations().empty());
+}
+
 // Each refusal of the sheet checks answers FALSE and sends nothing.
 TEST_F(AdminCommands, SheetChecksRefuseBeforeSending) {
     ASSERT_EQ(Call("qnCreateSeries", {SeriesInfo("Sheet Checked Series", 45000, 46000)}), kTrue);

@@ -79,6 +79,38 @@ TEST(MaxPIAFunction, ExhibitHoldsEveryEarningsYearAndItsTotals) {
     EXPECT_EQ(At(exhibit, 21, 4), value);
 }
 
+// The earnings years run from the year of 18 to the year before the year
+// of the month before commencement (SSDOC moved to the first of a month),
+// and with "Zero" hold no earnings after the termination year. Born
+// 15 January 1958: its year of 18 is 1976, row 29 of the exhibit.
+TEST(MaxPIAFunction, EarningsRunToTheYearBeforeTheMonthBeforeCommencement) {
+    const struct {
+        const char* what;
+        double dot, ssdoc, post;
+        int lastYear, lastEarningsYear;
+        double aime;
+    } cases[] = {
+        {"left 1 Oct 2024, commencing 15 Oct (1 Nov) 2024", 45566, 45580, 1, 2023, 2023, 10911},
+        {"commencing 1 Jan 2025: the month before is in 2024", 45566, 45658, 1, 2023, 2023, 10911},
+        {"commencing 1 Feb 2025: the month before is in 2025", 45566, 45689, 1, 2024, 2024, 11017},
+        {"left 1 Oct 2022, \"Zero\", commencing 1 Nov 2024", 44835, 45580, 0, 2023, 2022, 10824},
+    };
+    for (const auto& c : cases) {
+        const Value exhibit = LimitsHost::Get().CallOver(
+            1, 1, "SSMaxPIA", {N(2026), N(kBorn1958), N(c.dot), N(c.ssdoc), N(c.post), N(0.025), N(0.03), N(1)});
+        ASSERT_EQ(exhibit.kind, Value::Kind::Multi) << c.what;
+        const int last = 29 + (c.lastYear - 1976);
+        ASSERT_EQ(exhibit.rows, last + 1) << c.what;
+        EXPECT_EQ(At(exhibit, 29, 0), N(1976)) << c.what;
+        EXPECT_EQ(At(exhibit, last, 0), N(c.lastYear)) << c.what;
+        for (int row = 29; row <= last; ++row) {
+            const int year = 1976 + row - 29;
+            EXPECT_EQ(At(exhibit, row, 3).num > 0, year <= c.lastEarningsYear) << c.what << " " << year;
+        }
+        EXPECT_EQ(At(exhibit, 24, 1), N(c.aime)) << c.what;
+    }
+}
+
 TEST(MaxPIAFunction, RefusedInputs) {
     // No date of birth, a call not from cells, more earnings years than the input holds.
     EXPECT_EQ(Call("SSMaxPIA", {N(2026), Value::Empty(), N(45731), N(46478), N(0), N(0), N(0), N(0)}), kValueError);
