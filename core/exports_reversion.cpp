@@ -12,6 +12,7 @@
 
 #include "runtime/calc_constants.h"
 #include "core/exports_conventions.h"
+#include "core/exports_reversion_impl.h"
 #include "core/payment_iterator.h"
 #include "core/survivorship.h"
 #include "core/year_table.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using qn::core::detail::BenefitWalk;
 using qn::core::detail::kTableYears;
 using qn::core::detail::TableHandle;
 
@@ -43,6 +45,7 @@ struct Reversion {
     double insuranceStop;
     bool anySpouse;
     qnDetailRecord* detail;
+    BenefitWalk walk;
 
     bool GeneralPath() const {
         return (certainTo > 0.0 && certainTo < 20.0) || spouseBenStartAge <= certainTo ||
@@ -135,15 +138,33 @@ struct MonthWalk {
     qnRateSchedule interest[1];
 };
 
+// The latest time of the benefit schedule that a payment of the general
+// path can reach: the schedule moves a month for each month of death up to
+// the stop age (and one more when the benefit starts at the decrement), and
+// no spouse annuity is paid longer than StopYears or past the spouse's stop
+// age A. A year is added to spare.
+double BenefitHorizon(const Reversion& a, double A) {
+    const double paid = std::max(0.0, std::min(a.stopYears, A - a.spouseDecAge));
+    return std::max(0.0, a.StopAge() - a.memberDecAge) + 2.0 * kMonth + paid + 1.0;
+}
+
+// The part of the benefit schedule the walk copies and shifts: from the
+// segment in force at the horizon on (those before it start later than any
+// payment), or the whole schedule.
+const qnRateSchedule* WalkedBenefits(const Reversion& a, double A) {
+    if (a.walk == BenefitWalk::Whole) return a.benefits;
+    return qnRateSchedule::InForce(a.benefits, BenefitHorizon(a, A));
+}
+
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                  Pairs& pairs) {
     if (a.NothingInsured()) return true;
     const double r = a.StopAge();
-    MonthWalk walk;
-    if (!walk.benefits.Assign(a.benefits)) return false;
-    walk.interest[0] = {0.0, a.interestRate, 1.0, 0.0};
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
     const double A = CeilMonths(a.spouseStopAge);
+    MonthWalk walk;
+    if (!walk.benefits.Assign(WalkedBenefits(a, A))) return false;
+    walk.interest[0] = {0.0, a.interestRate, 1.0, 0.0};
     double E = 0.0;
     double c = a.memberBenStartAge - a.memberDecAge;
     if (c <= kEps2) {
@@ -234,19 +255,35 @@ double* Run(const Reversion& a) {
 
 }  // namespace
 
+namespace qn::core::detail {
+
+double* ReversionPairs(double memberValAge, double memberDecAge, double memberBenStartAge, double spouseValAge,
+                       double spouseDecAge, double spouseBenStartAge, double paymentsStart, double certainTo,
+                       double stopYears, double spouseStopAge, std::int16_t paymentsPerYear,
+                       const qnRateSchedule* benefitSchedule, double interestRate, const char16_t* memberTable,
+                       const char16_t* spouseTable, double memberInsuranceStop, std::uint8_t anySpouse,
+                       qnDetailRecord* detail, BenefitWalk walk) {
+    const Reversion a{memberValAge,    memberDecAge,      memberBenStartAge, spouseValAge, spouseDecAge,
+                      spouseBenStartAge, paymentsStart,   certainTo,         stopYears,    spouseStopAge,
+                      paymentsPerYear, benefitSchedule,   interestRate,      memberTable,  spouseTable,
+                      memberInsuranceStop, anySpouse != 0, detail,           walk};
+    try {
+        return Run(a);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace qn::core::detail
+
 QN_EXPORT double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                             double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                             double StopYears, double SpouseStopAge, std::int16_t PaymentsPerYear,
                             const qnRateSchedule* BenefitSchedule, double InterestRate, const char16_t* MemMortTbl,
                             const char16_t* SpouseMortTbl, double MemberInsuranceStop, std::uint8_t AnySpouse,
                             qnDetailRecord* detail) {
-    const Reversion a{MemberValAge,  MemberDecAge,    MemberBenStartAge, SpouseValAge, SpouseDecAge,
-                      SpouseBenStartAge, PaymentsStart, CertainTo,      StopYears,    SpouseStopAge,
-                      PaymentsPerYear, BenefitSchedule, InterestRate,   MemMortTbl,   SpouseMortTbl,
-                      MemberInsuranceStop, AnySpouse != 0, detail};
-    try {
-        return Run(a);
-    } catch (...) {
-        return nullptr;
-    }
+    return qn::core::detail::ReversionPairs(MemberValAge, MemberDecAge, MemberBenStartAge, SpouseValAge, SpouseDecAge,
+                                            SpouseBenStartAge, PaymentsStart, CertainTo, StopYears, SpouseStopAge,
+                                            PaymentsPerYear, BenefitSchedule, InterestRate, MemMortTbl, SpouseMortTbl,
+                                            MemberInsuranceStop, AnySpouse, detail, BenefitWalk::Reaching);
 }

@@ -13,6 +13,12 @@
  *    (qnRateSchedule arrays, latest segment first, ending with the terminal
  *    segment whose origin and from-time are 0); a null cost-of-living
  *    schedule means no increase. The caller's schedules are never changed.
+ *  - The longest schedules taken, the terminal segment counted: 513
+ *    segments of interest (a rate record) and 2414 of cost of living (what
+ *    qn_PrepareCOLASeries writes for 2412 values at most). A schedule with
+ *    no terminal segment within them (2415 cost-of-living segments or 514
+ *    of interest), or with a NaN in one, makes the call answer
+ *    QN_FAILURE_VALUE (qnxsprev2: null).
  *  - qn_ functions take flat rates: interest i from time 0; cost of living r
  *    with -1 < r < 1 and r != 0 is a yearly increase from the first
  *    anniversary, 0 none, any other r multiplies every payment by r.
@@ -373,7 +379,9 @@ bool qn_SeriesInformation(const qn_char16* query, void** out);
    before). 65535 and 65534 are accepted for -1 and -2; the prepared head
    holds those 16-bit forms. */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
-/* A cost-of-living schedule: out holds count + 2 segments. */
+/* A cost-of-living schedule from at most 2412 values: out holds count + 2
+   segments. A shift of 0 or more years moves the whole schedule's time
+   origin forward by that many (a negative one fails). */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
                           double shift);
 /* The query text into out, which holds QN_SERIES_QUERY_UNITS units; a text

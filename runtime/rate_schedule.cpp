@@ -101,15 +101,17 @@ bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
 }
 
 void qnShiftRateSchedule(qnRateSchedule* s, double x) {
+    // Every segment that still starts in the future moves, however long the
+    // schedule: one left at its old time would pay its old amount at times
+    // a payment reaches. The walk ends at the terminal segment at the latest.
     int i = 0;
-    for (; i < qnShiftedSegments; ++i) {
+    for (; !s[i].IsTerminal(); ++i) {
         const double a = s[i].originTime - x;
         // Written so that a NaN stops the walk as well.
         if (!(a >= kEps)) break;
         s[i].originTime = a;
         s[i].fromTime -= x;
     }
-    if (i == qnShiftedSegments) return;
     const double a = std::fabs(s[i].originTime - x);
     const double b = std::trunc(a);
     const double f = a - b;

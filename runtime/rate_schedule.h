@@ -56,9 +56,6 @@ inline constexpr int qnMaxColaSegments = 2414;
 // Most segments an interest schedule handed to the engine may hold: those
 // of a rate record (a prepared series and its re-basing).
 inline constexpr int qnMaxInterestSegments = 513;
-// The shift of a schedule's origin by a number of years treats at most this
-// many of its first segments, however long the schedule is.
-inline constexpr int qnShiftedSegments = 151;
 
 // Number of segments up to and including the terminal one, or -1 when none
 // is found within `maxSegments` or a field is not a number. Callers check a
@@ -117,8 +114,10 @@ private:
     qnColaScheduleCopy* made_ = nullptr;
 };
 
-// Moves the time origin of a schedule forward by x years. The schedule must
-// have room for one segment beyond the one in force at the new time 0.
+// Moves the time origin of a schedule forward by x years: every segment up to
+// the one in force at the new time 0, which becomes the terminal one (split
+// in two when the new time 0 falls between its anniversaries). The schedule
+// must have room for one segment beyond that one.
 void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
 // The same by one month.
 void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);

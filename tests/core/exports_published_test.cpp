@@ -264,8 +264,9 @@ TEST_F(ExportsTest, FailuresGiveTheFailureValue) {
 // cost-of-living schedules of 1 to 2412 entries (yearly values, and (time,
 // value) pairs from a time after 0, one segment more) value as no increase
 // at all, begun in the past too, and interest schedules of up to 511
-// segments as their rates. A schedule without its end within the bound is
-// refused.
+// segments as their rates. A schedule without its end within the bound
+// (2414 cost-of-living segments, 513 interest segments, the terminal one
+// counted) is refused.
 TEST_F(ExportsTest, SchedulesOfEveryPreparedLengthAreValued) {
     const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
     const qnRateSchedule* none = nullptr;
@@ -327,6 +328,11 @@ TEST_F(ExportsTest, SchedulesOfEveryPreparedLengthAreValued) {
     endless.back() = {0.0, 0.0, 1.0, 0.0};
     EXPECT_EQ(qnx_ax(65, 12, interest, T, -1, endless.data(), false, nullptr), F);
     EXPECT_NEAR(qnx_ax(65, 12, interest, T, -1, endless.data() + 1, false, nullptr), level[3], 1e-12 * level[3]);
+    // The same for interest at 513 segments: the same rate repeated.
+    std::vector<qnRateSchedule> longRates(qnMaxInterestSegments + 1, qnRateSchedule{1.0, i5, 1.0 + i5, 1.0});
+    longRates.back() = {0.0, i5, 1.0, 0.0};
+    EXPECT_EQ(qnx_ax(65, 12, longRates.data(), T, -1, none, false, nullptr), F);
+    EXPECT_NEAR(qnx_ax(65, 12, longRates.data() + 1, T, -1, none, false, nullptr), level[3], 1e-12 * level[3]);
 }
 
 // A stream that began in the past is re-based on a copy: the caller's

@@ -8,6 +8,7 @@
 
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
+#include "core/exports_reversion_impl.h"
 #include "tests/core/exports_fixture.h"
 
 #define QN_HAVE_CORE_TYPES
@@ -174,6 +175,56 @@ TEST_F(ExportsTest, ReversionRefusesArgumentsWithoutAWindow) {
         std::vector<double> pairs;
         ASSERT_TRUE(run(a, &pairs)) << years;
         EXPECT_EQ(pairs, forLife) << years;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The general path walks only the benefit segments its payments can reach;
+// the whole schedule must give the same pairs, to the last bit, whatever
+// limits the walk: the stop age, StopYears, the spouse's stop age, a start
+// at the decrement (one more month's shift) or years later, a deferral or a
+// certain period counted in years or as an age.
+TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
+    using qn::core::detail::BenefitWalk;
+    struct Arguments {
+        double memberVal, memberDec, memberStart, spouseVal, spouseDec, spouseStart, paymentsStart, certainTo,
+            stopYears, spouseStop, insuranceStop;
+    };
+    const Arguments cases[] = {
+        {50, 60, 60, 47, 57, 57, 0, 5, 10, 120, 100},      {65, 65, 65, 62, 62, 62, 1, 0, 100, 121, 121},
+        {50, 60, 70, 47, 57, 67, 2, 0, 1e308, 121, 121}, {55, 55, 55, 52, 52, 52, 0, 10, 30, 90, 80},
+        {60, 60, 62, 58, 58, 60, 70, 75, 40, 121, 10},   {40, 50, 50, 40, 50, 50, 0.5, 3, 200, 121, 121},
+    };
+    std::vector<qnRateSchedule> yearly(2413), timed(2414);
+    std::vector<double> values, pairs;
+    for (int k = 0; k < 2412; ++k) {
+        values.push_back(std::pow(1.02, k));
+        pairs.insert(pairs.end(), {0.25 + 0.4 * k, std::pow(1.02, k)});
+    }
+    ASSERT_TRUE(qn_PrepareCOLASeries(values.data(), 2411, 1, yearly.data(), 0.0));
+    ASSERT_TRUE(qn_PrepareCOLASeries(pairs.data(), 2412, 2, timed.data(), 0.0));
+    const auto run = [](const Arguments& a, const qnRateSchedule* benefits, BenefitWalk walk) {
+        qnDetailRecord* d = AcquireDetailMemory(12);
+        const double* out = qn::core::detail::ReversionPairs(
+            a.memberVal, a.memberDec, a.memberStart, a.spouseVal, a.spouseDec, a.spouseStart, a.paymentsStart,
+            a.certainTo, a.stopYears, a.spouseStop, 12, benefits, 0.05, T, T, a.insuranceStop, 1, d, walk);
+        std::vector<double> result;
+        if (out != nullptr) result.assign(out, out + 302);
+        ReleaseDetailMemory(d);
+        return result;
+    };
+    for (const Arguments& a : cases) {
+        for (const qnRateSchedule* benefits : {yearly.data(), timed.data()}) {
+            SCOPED_TRACE(testing::Message() << "member " << a.memberDec << ", stop " << a.insuranceStop
+                                            << (benefits == yearly.data() ? ", yearly" : ", timed"));
+            const auto reaching = run(a, benefits, BenefitWalk::Reaching);
+            ASSERT_EQ(reaching.size(), 302u);
+            EXPECT_GT(reaching[1], 0.0);
+            EXPECT_EQ(reaching, run(a, benefits, BenefitWalk::Whole));
+        }
     }
 }
 

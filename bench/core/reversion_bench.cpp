@@ -1,0 +1,100 @@
+// The reversionary annuity's general path (one spouse annuity per month of
+// the member's death, the benefit schedule shifted by a month after each)
+// over a benefit schedule of the longest length a preparation makes, 2411
+// yearly values, against the same call over 120 values, the most its
+// payments can reach. Both run interleaved in the same run, so that a
+// loaded machine slows both alike; `ratio` is the cost of the schedule's
+// length. Run with repetitions and read the medians.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "core/exports_conventions.h"
+#include "dataservice/setup.h"
+#include "platform/win/clock.h"
+#include "tests/core/exports_service.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+namespace {
+
+using exports_test::kUltimate;
+
+// Benefit amounts growing by 2% a year, prepared as a one-column array of
+// `years` values.
+std::vector<qnRateSchedule> GrowingBenefits(int years) {
+    std::vector<double> values(static_cast<std::size_t>(years));
+    for (int k = 0; k < years; ++k) values[static_cast<std::size_t>(k)] = std::pow(1.02, k);
+    std::vector<qnRateSchedule> schedule(static_cast<std::size_t>(years) + 2);
+    if (!qn_PrepareCOLASeries(values.data(), static_cast<std::uint16_t>(years), 1, schedule.data(), 0.0))
+        schedule.clear();
+    return schedule;
+}
+
+struct Ready {
+    exports_test::SampleService service;
+    qn::win::ManualClock clock;
+    qn::win::ScopedClock scoped{clock};
+    std::vector<qnRateSchedule> shortest = GrowingBenefits(120);
+    std::vector<qnRateSchedule> longest = GrowingBenefits(2411);
+    qnDetailRecord* detail = nullptr;
+    bool ok = false;
+    Ready() {
+        ok = qnEnsureSetup() && !shortest.empty() && !longest.empty() &&
+             (detail = AcquireDetailMemory(12)) != nullptr;
+    }
+    ~Ready() {
+        if (detail != nullptr) ReleaseDetailMemory(detail);
+    }
+};
+
+const Ready* Prepared(benchmark::State& state) {
+    static Ready ready;
+    if (!ready.ok) state.SkipWithError("the stand-in data service or its sample table is not available");
+    return ready.ok ? &ready : nullptr;
+}
+
+// Member 50 now, leaving at 60 with benefits from then on, spouse 47; five
+// years certain (the general path), ten years paid, insured to 100: 480
+// months of death, each a spouse annuity of 120 monthly payments.
+double Reversion(const Ready& r, const std::vector<qnRateSchedule>& benefits) {
+    const double* pairs = qnxsprev2(50, 60, 60, 47, 57, 57, 0, 5, 10, 120, 12, benefits.data(), 0.05, kUltimate,
+                                    kUltimate, 100, 1, r.detail);
+    return pairs == nullptr ? QN_FAILURE_VALUE : pairs[1];
+}
+
+// Runs `call` and `bound` in alternating batches and reports both times per
+// call and their ratio.
+template <class Call, class Bound>
+void Race(benchmark::State& state, Call call, Bound bound) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 4;
+    double callNs = 0.0, boundNs = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(call());
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(bound());
+        const auto t2 = Clock::now();
+        callNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double calls = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["call_us"] = callNs / calls / 1e3;
+    state.counters["bound_us"] = boundNs / calls / 1e3;
+    state.counters["ratio"] = callNs / boundNs;
+}
+
+// The general path over 2411 benefit values against 120.
+void BM_reversion_general_2411_vs_120_values(benchmark::State& state) {
+    const Ready* r = Prepared(state);
+    if (!r) return;
+    Race(state, [r] { return Reversion(*r, r->longest); }, [r] { return Reversion(*r, r->shortest); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_reversion_general_2411_vs_120_values);
