@@ -18,6 +18,7 @@
 
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
+#include "runtime/text.h"
 
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
@@ -68,6 +69,11 @@ struct Texts {
     qnRecordTexts record;
 };
 
+// A name the service keeps as given. A surrogate without its partner would
+// be stored as U+FFFD, and the item could never be read under this name; the
+// table commands refuse such a name by the same rule.
+bool StorableName(const char16_t* name) { return name != nullptr && !qnHasUnpairedSurrogate(name); }
+
 // Written items replace what this process held of them.
 bool Written(const char16_t* name, bool accepted) {
     if (accepted) ForgetPooledItem(name);
@@ -115,7 +121,7 @@ QN_EXPORT std::int16_t qnCreateTable(const char16_t* Name, const char16_t* Descr
                                      const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge,
                                      const double* SelectRates, const std::int16_t* SelectLengths) {
     return AsAdministrator([&] {
-        if (Rates == nullptr) return false;
+        if (Rates == nullptr || !StorableName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
         const bool ultimate =
             FirstSelectAge < 0 && LastSelectAge < 0 && SelectRates == nullptr && SelectLengths == nullptr;
@@ -135,7 +141,7 @@ QN_EXPORT std::int16_t qnCreateProjectionScale(const char16_t* Name, const char1
                                                std::int16_t FirstYear, std::int16_t LastYear,
                                                const double* Rates) {
     return AsAdministrator([&] {
-        if (Rates == nullptr || (Type != 1 && Type != 2)) return false;
+        if (Rates == nullptr || (Type != 1 && Type != 2) || !StorableName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
         if (Type == 1)
             return Written(Name, qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
@@ -151,6 +157,7 @@ QN_EXPORT std::int16_t qnCreateSeries(const char16_t* Name, const char16_t* Desc
                                       std::int32_t LatestDate, std::int16_t AverageRatesPerEntry,
                                       std::int16_t DaysBetweenEntries) {
     return AsAdministrator([&] {
+        if (!StorableName(Name)) return false;
         const std::u16string creator = CreatorName();
         return qnCreateInterestSeries(Name, Description, Comments, PublishedReference, creator.c_str(),
                                       static_cast<std::uint16_t>(DaysBetweenEntries),
@@ -161,7 +168,7 @@ QN_EXPORT std::int16_t qnCreateSeries(const char16_t* Name, const char16_t* Desc
 QN_EXPORT std::int16_t qnAddRatesToSeries(const char16_t* Name, double Date, std::int32_t Count,
                                           const double* Rates) {
     return AsAdministrator([&] {
-        if (Name == nullptr || Rates == nullptr || std::isnan(Date)) return false;
+        if (!StorableName(Name) || Rates == nullptr || std::isnan(Date)) return false;
         return Date != 0.0 ? AddTermStructure(Name, Date, Count, Rates) : AddDatedRates(Name, Count, Rates);
     });
 }
@@ -193,7 +200,7 @@ QN_EXPORT std::int16_t qnDeleteNames(const char16_t* Names, std::int32_t Count) 
 
 QN_EXPORT std::int16_t qnSaveArrayGroup(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
     return AsAdministrator([&] {
-        if (Length < 1) return false;
+        if (Length < 1 || !StorableName(Name)) return false;
         return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));
     });
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -84,6 +85,58 @@ Value OnTheSheet(Value ref) {
     return ref;
 }
 
+// The most rows and the most columns of the blocks among the arguments
+// (arrays, and references the host reads as blocks).
+struct Extent {
+    std::int64_t rows = 1, cols = 1;
+};
+Extent LargestBlock(const std::vector<Value>& args) {
+    Extent e;
+    for (const Value& a : args) {
+        if (a.kind == Value::Kind::Multi) {
+            e.rows = std::max<std::int64_t>(e.rows, a.rows);
+            e.cols = std::max<std::int64_t>(e.cols, a.cols);
+        } else if (a.kind == Value::Kind::Ref) {
+            e.rows = std::max<std::int64_t>(e.rows, std::int64_t{a.rowLast} - a.rowFirst + 1);
+            e.cols = std::max<std::int64_t>(e.cols, std::int64_t{a.colLast} - a.colFirst + 1);
+        }
+    }
+    return e;
+}
+
+// A calling range cut at its top left corner, rows first, so that it holds
+// at most kMostCallingCells cells and that a result padded to it past the
+// largest block it was given does too: a sorted block keeps its own width
+// beside the range's rows, so the rows are cut by that width.
+Value WithinCallingBound(Value range, Extent block) {
+    const std::int64_t rows = std::int64_t{range.rowLast} - range.rowFirst + 1;
+    const std::int64_t cols = std::int64_t{range.colLast} - range.colFirst + 1;
+    const std::int64_t mostRows = std::max<std::int64_t>(1, kMostCallingCells / block.cols);
+    const std::int64_t keptRows = std::clamp<std::int64_t>(rows, 1, mostRows);
+    const std::int64_t mostCols = std::max<std::int64_t>(1, kMostCallingCells / std::max(keptRows, block.rows));
+    const std::int64_t keptCols = std::clamp<std::int64_t>(cols, 1, mostCols);
+    range.rowLast = range.rowFirst + static_cast<int>(keptRows) - 1;
+    range.colLast = range.colFirst + static_cast<int>(keptCols) - 1;
+    return range;
+}
+
+// Where the call comes from: one cell when the line names nothing, the
+// range it names (cut, see above), or not from cells for any other "@"
+// word. Answers the cells of that range (0: not from cells).
+std::int64_t SetCalling(const std::optional<Value>& named, const std::vector<Value>& args) {
+    if (!named) {
+        qn::host::Host::SetCaller(0, 0);
+        return 1;
+    }
+    if (named->kind != Value::Kind::Ref) {
+        qn::host::Host::SetCallerOutsideCells();
+        return 0;
+    }
+    const Value range = WithinCallingBound(OnTheSheet(*named), LargestBlock(args));
+    qn::host::Host::SetCallerRange(range.rowFirst, range.colFirst, range.rowLast, range.colLast);
+    return std::int64_t{range.rowLast - range.rowFirst + 1} * std::int64_t{range.colLast - range.colFirst + 1};
+}
+
 // What Excel can pass: finite numbers, arrays of scalars, and references of
 // a size the host can resolve.
 Value AsExcelPasses(Value v, bool nested = false) {
@@ -157,14 +210,8 @@ WorksheetCallOutcome WorksheetCallFixture::Run(std::string_view line) {
     std::size_t at = 0;
     bool older = false;
     if (at < words.size() && (words[at] == "4" || words[at] == "12")) older = words[at++] == "4";
-    qn::host::Host::SetCaller(0, 0);
-    if (at < words.size() && words[at].size() > 1 && words[at][0] == '@') {
-        const Value range = OnTheSheet(qn::host::ParseValue(words[at++]));
-        if (range.kind == Value::Kind::Ref)
-            qn::host::Host::SetCallerRange(range.rowFirst, range.colFirst, range.rowLast, range.colLast);
-        else
-            qn::host::Host::SetCallerOutsideCells();
-    }
+    std::optional<Value> calling;
+    if (at < words.size() && words[at].size() > 1 && words[at][0] == '@') calling = qn::host::ParseValue(words[at++]);
     if (at >= words.size()) return outcome;
     outcome.function = Pick(words[at++], &outcome.named);
     std::vector<Value> args;
@@ -173,6 +220,7 @@ WorksheetCallOutcome WorksheetCallFixture::Run(std::string_view line) {
         if (!host_.Find(outcome.function + u"@4")) return outcome;  // no _4 entry
         outcome.function += u"@4";
     }
+    outcome.callingCells = SetCalling(calling, args);
     outcome.made = true;
     outcome.result = host_.Call(std::u16string_view(outcome.function), args);
     return outcome;

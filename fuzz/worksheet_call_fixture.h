@@ -12,6 +12,15 @@
 // TRUE/FALSE, errors, @missing, @empty, "texts", {arrays}, @R1C1 references),
 // plus "~N", the N-th of the hostile values, and "[RxC:S]", an R x C array
 // (up to 200 x 200) of hostile values from the S-th on.
+//
+// A calling range is cut at its top left corner to at most kMostCallingCells
+// cells, and so that padding it past the largest block among the arguments
+// stays within that many too. Results fill the range they are entered in
+// with empty texts, up to a whole column of 1,048,576 cells: a documented
+// path that takes seconds under the sanitizers and, in the long runs' three
+// seconds for an input, would read as a hang. What a range larger than the
+// padding bound does is for the functions' own tests.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +31,16 @@
 
 namespace qn::fuzz {
 
+// The most cells of a calling range the harness sets: a whole row of the
+// sheet, or a column of that many cells.
+inline constexpr std::int64_t kMostCallingCells = 16384;
+
 // What one line did.
 struct WorksheetCallOutcome {
     std::u16string function;    // the function called ("@4" for the _4 twin)
     bool named = false;         // the line named it, not its hash
     bool made = false;          // a call was made (a _4 line needs a _4 entry)
+    std::int64_t callingCells = 1;  // cells of the range the call came from (0: not from cells)
     qn::host::CallResult result;  // result.called: the arguments converted
 };
 

@@ -583,7 +583,9 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * qnImportNamedItem run the set-up and answer 0 at once unless the signed-in
  * user is an administrator. Creators are the signed-in user. New tables and
  * scales are found by name after qnSyncWithServer; a written or deleted item
- * stops being used from this process's pools at once. */
+ * stops being used from this process's pools at once. The create, add and
+ * save exports answer 0 and send nothing for a name holding half of a UTF-16
+ * surrogate pair (the service could only keep U+FFFD in its place). */
 int16_t qnHasAdminRights(void);
 /* Ultimate when both select ages are negative and both select arrays null;
    else select and ultimate (SelectLengths: one count per select age,

@@ -397,6 +397,19 @@ double qnToDouble(std::u16string_view text, bool* ok) {
 
 // ---------------------------------------------------------------- names
 
+bool qnHasUnpairedSurrogate(std::u16string_view text) {
+    const auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (high(text[i]) && i + 1 < text.size() && low(text[i + 1])) {
+            ++i;  // a whole pair
+            continue;
+        }
+        if (IsSurrogate(text[i])) return true;
+    }
+    return false;
+}
+
 bool qnNormalizeItemName(std::u16string_view source, std::u16string& destination) {
     destination.clear();
     bool pendingSpace = false;

@@ -120,6 +120,12 @@ constexpr bool qnIsNameSpace(char16_t unit) {
     return (unit >= 9 && unit <= 13) || unit == 32 || unit == 0x85 || unit == 0xA0;
 }
 
+// True when a UTF-16 surrogate stands without its partner. Such a unit
+// encodes no character: converted for the data service it becomes U+FFFD,
+// so an item stored under a name holding one could never be found under
+// that name. Stored names are refused for it.
+bool qnHasUnpairedSurrogate(std::u16string_view text);
+
 // Longest item name after normalisation, in UTF-16 units.
 constexpr std::size_t qnItemNameLimit = 58;
 

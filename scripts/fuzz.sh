@@ -26,6 +26,8 @@ cmake --build "$build_dir" -j "$(nproc)" --target qn_fuzzers
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
 # the long runs (ten minutes and more): three seconds under the sanitizers.
+# The harness cuts the ranges it calls from so that no result is padded to a
+# whole column, a documented path that takes that long (fuzz/worksheet_call_fixture.h).
 # A short run (as in scripts/test.sh) checks the seeds and a little beyond on
 # whatever machine runs it, perhaps a busy one, and allows a minute.
 input_limit() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/import_layout.h"
@@ -355,6 +356,14 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
     const double badDate[] = {262145.0, 0.05};
     const double wildRate[] = {45100.0, 1.5};
     const double termStructure[] = {0, 0.03, 1, 0.04};
+    // Half of a character pair, which the service would keep as U+FFFD: the
+    // item could never be found under the name given.
+    const auto halfPair = [](std::u16string_view before, std::u16string_view after) {
+        return std::u16string(before) + char16_t{0xD800} + std::u16string(after);
+    };
+    const std::u16string halfTable = halfPair(u"Lone", u" Table"), halfScale = halfPair(u"Lone", u" Scale");
+    const std::u16string halfSeries = halfPair(u"Lone", u" Series"), halfGroup = halfPair(u"Lone", u" Group");
+    const std::u16string lowHalf = u"Lone " + std::u16string(1, char16_t{0xDC00});
 
     struct Case {
         const char* what;
@@ -410,6 +419,19 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
                                               static_cast<std::int32_t>(group.size() - 1))},
         {"group length 0", qnSaveArrayGroup(u"Admin Refused", group.data(), 0)},
         {"group name", qnSaveArrayGroup(u"Bad*Group", group.data(), static_cast<std::int32_t>(group.size()))},
+        {"table name with half of a character pair",
+         qnCreateTable(halfTable.c_str(), u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), -1, -1, nullptr, nullptr)},
+        {"table name ending in the second half of a pair",
+         qnCreateTable(lowHalf.c_str(), u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), -1, -1, nullptr, nullptr)},
+        {"scale name with half of a character pair",
+         qnCreateProjectionScale(halfScale.c_str(), u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 0, 10, 0, 0, q.data())},
+        // Made first, so that the rates below would find it if it were made.
+        {"series name with half of a character pair",
+         qnCreateSeries(halfSeries.c_str(), u"", u"", u"", 45000, 46000, 2, 64)},
+        {"rates to a name with half of a character pair",
+         qnAddRatesToSeries(halfSeries.c_str(), 45100.0, 2, termStructure)},
+        {"group name with half of a character pair",
+         qnSaveArrayGroup(halfGroup.c_str(), group.data(), static_cast<std::int32_t>(group.size()))},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.what;
     EXPECT_EQ(Operations(), std::vector<std::string>{"series-create"});  // only the series made above

@@ -97,6 +97,9 @@ void WriteTableRow(CXlOper& out, int row, std::int32_t yearOfBirth, bool latest,
 
 CXlOper* CovCompTableImpl(CXlOper& result, std::int32_t LawYear, std::int32_t TableYear,
                           double NationalAvgWageIncreases, const CXlOper& EarliestYearOfBirth) {
+    // A wage increase no cell holds (only a caller other than cells hands
+    // one over) has no table, and would be shown among the assumptions.
+    if (!std::isfinite(NationalAvgWageIncreases)) return &result.SetError(xlerrValue);
     const std::int32_t lawYear = std::clamp(LawYear, 1994, 2200);
     const std::int32_t tableYear = std::clamp(TableYear, 1937, 2200);
     const std::int32_t earliest = std::max(

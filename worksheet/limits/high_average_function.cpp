@@ -1,5 +1,7 @@
 // qnHighAvg: the highest average of N values of one row or one column of
 // compensation, adjacent or anywhere.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -58,6 +60,10 @@ CXlOper* qnHighAvgImpl(CXlOper& result, const CXlOper& CompData, std::int32_t Nu
         result.SetString(u"Array conversion problem.");
         return &result;
     }
+    // NaN and the infinities come only from callers other than cells: no
+    // average to hand back.
+    if (!std::ranges::all_of(*values, [](double v) { return std::isfinite(v); }))
+        return &result.SetError(xlerrValue);
     result.SetNum(qnHighestAverage(values->data(), NumberInAverage, count, option));
     return &result;
 }

@@ -2,6 +2,8 @@
 // the IRS covered compensation table for 2005 (Rev. Rul. 2005-72); those of
 // 2024 and 2025 were computed apart from the system, as the average of the
 // published wage bases of each 35-year period.
+#include <limits>
+
 #include "tests/worksheet/limits/limits_host.h"
 
 namespace {
@@ -92,6 +94,12 @@ TEST(CoveredCompensationFunctions, RefusedInputs) {
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1900), N(0)}), kValueError);  // before 1937
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1960), N(5)}), kValueError);
     EXPECT_EQ(Call("CovCompTable", {N(2026), N(2024), N(0.03), N(1995)}), kValueError);  // later than 1991
+    // A wage increase no cell holds, handed straight to the entry, is not
+    // written into the table's assumptions.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (double increase : {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf})
+        EXPECT_EQ(LimitsHost::Get().CallOver(5, 7, "CovCompTable", {N(2026), N(2026), N(increase)}), kValueError)
+            << increase;
     qn::host::Host::SetCallerOutsideCells();
     EXPECT_EQ(LimitsHost::Get().Host().Call(std::string_view("CovCompTable"), {N(2026), N(2024), N(0.03)}).value,
               kNotAvailable);

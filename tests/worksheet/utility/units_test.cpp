@@ -1,6 +1,7 @@
 // The utility functions' helpers, and the sort and the random number called
 // through their exported entries without a host (so not from cells), where
-// sizes and a generator's extremes show what the host cannot.
+// sizes and a generator's extremes show what the host cannot; with them,
+// entries of other families given operands no cell makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ extern "C" LPXLOPER12 qnSkip_12(LPXLOPER12 source, LPXLOPER12 every, LPXLOPER12 
 extern "C" LPXLOPER12 qnUniqueID_12(LPXLOPER12 id1, LPXLOPER12 id2, LPXLOPER12 id3, LPXLOPER12 size,
                                     LPXLOPER12 caseSensitivity, LPXLOPER12 returnType);
 extern "C" LPXLOPER12 qnUniqueRateCount_12(LPXLOPER12 rates);
+extern "C" LPXLOPER12 qnHighAvg_12(LPXLOPER12 compData, std::int32_t numberInAverage, LPXLOPER12 avgOption);
+extern "C" LPXLOPER12 qnTableName_12(LPXLOPER12 baseTable, LPXLOPER12 projectionScale, LPXLOPER12 staticYear,
+                                     LPXLOPER12 isGenerational, LPXLOPER12 tableShift, LPXLOPER12 tableMultiplier,
+                                     LPXLOPER12 roundTo);
 
 namespace {
 
@@ -225,11 +230,21 @@ public:
         x.xltype = xltypeMissing;
         return &x;
     }
+    // A length-prefixed text.
+    LPXLOPER12 Text(std::u16string_view text) {
+        std::u16string& counted = texts_.emplace_back(1, static_cast<char16_t>(text.size()));
+        counted += text;
+        XLOPER12& x = Keep();
+        x.xltype = xltypeStr;
+        x.val.str = counted.data();
+        return &x;
+    }
 
 private:
     XLOPER12& Keep() { return opers_.emplace_back(); }
     std::deque<XLOPER12> opers_;
     std::deque<std::vector<XLOPER12>> cells_;
+    std::deque<std::u16string> texts_;
 };
 
 TEST(OperandsNoCellMakes, AnswerValueError) {
@@ -257,6 +272,12 @@ TEST(OperandsNoCellMakes, AnswerValueError) {
         {"qnSkip sum over NaN", [&] { return qnSkip_12(o.Array(3, 1, {1, nan, 3}), o.Number(1), m, o.Number(1)); }},
         {"qnSkip sum over infinity", [&] { return qnSkip_12(o.Array(1, 3, {1, 2, inf}), o.Number(2), m, o.Number(1)); }},
         {"qnSkip NaN group size", [&] { return qnSkip_12(o.Array(3, 1, {1, 2, 3}), o.Number(nan), m, o.Number(1)); }},
+        {"qnHighAvg NaN", [&] { return qnHighAvg_12(o.Number(nan), 1, m); }},
+        {"qnHighAvg -infinity in a row", [&] { return qnHighAvg_12(o.Array(1, 3, {1, -inf, 3}), 2, m); }},
+        {"qnTableName NaN multiplier",
+         [&] { return qnTableName_12(o.Text(u"Standard Ultimate Life Table"), m, m, m, m, o.Number(nan), m); }},
+        {"qnTableName +infinity multiplier",
+         [&] { return qnTableName_12(o.Text(u"Standard Ultimate Life Table"), m, m, m, m, o.Number(inf), m); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

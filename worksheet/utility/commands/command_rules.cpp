@@ -11,22 +11,6 @@ namespace {
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Whether a UTF-16 surrogate stands without its partner: it encodes no
-// character, and the store would keep U+FFFD in its place.
-bool HasUnpairedSurrogate(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) return true;
-    }
-    return false;
-}
-
 // Characters no stored name may hold: the table-expression operators and
 // quoting characters, 0, 26, 27 and 241 to 255.
 bool IsForbidden(char16_t c) {
@@ -47,7 +31,7 @@ std::u16string ItemNameProblem(std::u16string_view name) {
     qnTrim(trimmed);
     if (trimmed.empty()) return u"The name is empty.";
     if (trimmed.size() > kItemNameLimit) return u"The name is longer than 58 characters.";
-    if (HasUnpairedSurrogate(trimmed))
+    if (qnHasUnpairedSurrogate(trimmed))
         return u"The name holds half of a character pair (an unpaired surrogate), which cannot be stored.";
     bool letter = false;
     for (char16_t c : trimmed) {

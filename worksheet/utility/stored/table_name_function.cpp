@@ -1,10 +1,12 @@
 // qnTableName: the text of a table expression from a base table (or two),
 // a projection scale, a static year, a generational flag, an age shift, a
 // multiplier and a rounding. Only text is built; nothing is looked up.
+#include <cstdint>
 #include <string>
 
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/convert.h"
+#include "worksheet/utility/cells.h"
 #include "worksheet/utility/stored/table_name_part.h"
 #include "worksheet/utility/utility_rows.h"
 
@@ -16,6 +18,19 @@ constexpr char16_t kNeedStaticYear[] = u"Static year must be provided when using
 struct TableNameParts {
     qnTableNamePart base, scale, year, generational, shift, multiplier;
 };
+
+// Whether one of the (at most two) values an argument gives is NaN or an
+// infinity: only a caller other than Excel's cells hands one over, and it
+// has no text in an expression. A larger block is refused with its message.
+bool HoldsNonFiniteNumber(const CXlOper& argument) {
+    const int rows = argument.GetRows();
+    const int columns = argument.GetCols();
+    if (std::int64_t{rows} * columns > 2) return false;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (utility::IsNonFiniteNumber(argument.Cell(r, c))) return true;
+    return false;
+}
 
 // Reads the six arguments; the first that does not read gives its message.
 const char16_t* ReadParts(const CXlOper* arguments[6], TableNameParts& p) {
@@ -105,6 +120,8 @@ CXlOper* qnTableNameImpl(CXlOper& result, const CXlOper& BaseTable, const CXlOpe
     const short roundTo = CScalarConvertParams<short>("RoundTo", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1).Convert(RoundTo);
     const CXlOper* arguments[6] = {&BaseTable, &ProjectionScale, &StaticYear,
                                    &IsGenerational, &TableShift, &TableMultiplier};
+    for (const CXlOper* argument : arguments)
+        if (HoldsNonFiniteNumber(*argument)) return &result.SetError(xlerrValue);
     TableNameParts parts;
     if (const char16_t* message = ReadParts(arguments, parts)) {
         result.SetString(message);
