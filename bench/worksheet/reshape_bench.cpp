@@ -103,8 +103,9 @@ void Unstack(benchmark::State& state) {
 BENCHMARK(Unstack)->Args({1, 1})->Args({1024, 1024})->Args({1024, 1025})->Args({1048576, 16384})
     ->ArgNames({"rows", "cols"})->Unit(benchmark::kMillisecond);
 
+// One column, so that a one-column range is padded as the others are.
 void SortV(benchmark::State& state) {
-    Block source(3, 2, {3, 1, 1, 2, 2, 3});
+    Block source(6, 1, {3, 1, 1, 2, 2, 3});
     XLOPER12 order = Number(1), key = Number(1);
     FromRange(state, "qnSortV_12", [&](void* entry) {
         return reinterpret_cast<LPXLOPER12 (*)(LPXLOPER12, LPXLOPER12, LPXLOPER12)>(entry)(&source.oper, &order, &key);

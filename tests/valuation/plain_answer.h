@@ -1,17 +1,19 @@
 #pragma once
 // The answer to a request by the plain path: the JSON library's own parse,
-// with the same guard as its callback, the operation's result built as JSON
-// values (a "project" result with every monthly row in place), and the
-// library's own dump of the whole envelope. None of the engine's fast paths
-// take part: not its lexer, its builder, its row writer nor its number
-// printer. evaluate_json must give this text byte for byte; tests and the
-// fuzzer compare the two.
+// with the plain guard as its callback (plain_guard.h: each open object's
+// names in a set), the operation's result built as JSON values (a "project"
+// result with every monthly row in place), and the library's own dump of
+// the whole envelope. None of the engine's fast paths take part: not its
+// lexer, its builder, its name guard, its row writer nor its number printer.
+// evaluate_json must give this text byte for byte; tests and the fuzzer
+// compare the two.
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "tests/valuation/plain_guard.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/readers.h"
 
@@ -45,7 +47,7 @@ inline std::string failure_envelope(std::string_view message) {
 inline std::string answer(std::string_view request_text) {
     try {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
-        const json request = json::parse(request_text, parse_guard{});
+        const json request = json::parse(request_text, name_guard{});
         if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
         const std::string& operation = require_text_member(request, "operation");
         json result = dispatch_operation(request);

@@ -30,8 +30,7 @@ namespace zrval::projection {
 // payment and present value.
 //
 // The participants' rows lie set after set in one block, reserved once for
-// the request: one allocation for them all rather than one a participant,
-// and a set's room is not cleared before its rows are written into it.
+// the request: one allocation for them all rather than one a participant.
 class row_sets {
 public:
     // Room for `sets` more sets holding `numbers` more numbers in all.
@@ -39,8 +38,7 @@ public:
         ends_.reserve(ends_.size() + sets);
         values_.reserve(values_.size() + numbers);
     }
-    // A new last set of `count` numbers, uninitialised: the caller writes
-    // every one of them before the sets are read.
+    // A new last set of `count` numbers, zero until the caller writes them.
     std::span<double> add(std::size_t count) {
         // Grown first, so that the set is not left out of `ends_` once its
         // numbers are in the block.
@@ -88,28 +86,7 @@ public:
     const_iterator end() const { return {*this, size()}; }
 
 private:
-    // Leaves a new element's value unset (default initialisation), so that
-    // growing the block does not first clear what is written next.
-    template <typename T>
-    struct uncleared_allocator : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = uncleared_allocator<U>;
-        };
-        uncleared_allocator() = default;
-        template <typename U>
-        uncleared_allocator(const uncleared_allocator<U>&) noexcept {}
-        template <typename U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-
-    std::vector<double, uncleared_allocator<double>> values_;
+    std::vector<double> values_;
     std::vector<std::size_t> ends_; // past each set's last number
 };
 

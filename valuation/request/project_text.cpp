@@ -193,6 +193,73 @@ constexpr std::size_t max_room = 4096;
 
 static_assert(rows_per_room * row_room <= max_room);
 
+// The length of a record's text as its emitter writes it (see
+// emit_participant_members), without its braces and rows: each number at
+// its longest, texts unescaped.
+class member_length_sink {
+public:
+    void number(std::string_view name, double) { member(name, max_number_bytes); }
+    void text(std::string_view name, const std::string& value) { member(name, value.size() + 2); }
+    template <typename Integer>
+    void integer(std::string_view name, Integer n) {
+        char digits[20]; // "-9223372036854775808", "18446744073709551615"
+        member(name, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+    }
+    void liabilities(std::string_view name, const liability_figures& figures) {
+        member_length_sink members;
+        emit_liability_members(members, figures);
+        member(name, members.bytes + 2);
+    }
+    void warnings(std::string_view name, bool unextinguished_exposure, std::int64_t table_fallback_count) {
+        warning_length_sink elements;
+        emit_warnings(elements, unextinguished_exposure, table_fallback_count);
+        member(name, elements.bytes + 2);
+    }
+
+    std::size_t bytes = 0;
+
+protected:
+    void member(std::string_view name, std::size_t value_bytes) {
+        bytes += (bytes > 0 ? 1 : 0) + name.size() + 3 + value_bytes;
+    }
+
+private:
+    struct warning_length_sink {
+        template <std::size_t N>
+        void text(const char (&)[N]) {
+            add(N - 1);
+        }
+        template <std::size_t H, std::size_t T>
+        void count_text(const char (&)[H], std::int64_t, const char (&)[T]) {
+            add(H - 1 + 20 + T - 1);
+        }
+        void add(std::size_t text_bytes) { bytes += (bytes > 0 ? 1 : 0) + text_bytes + 2; }
+        std::size_t bytes = 0;
+    };
+};
+
+// A participant record's length: its benefits from the request's benefit
+// records; its rows are counted apart.
+class record_length_sink : public member_length_sink {
+public:
+    record_length_sink(const monthly_rows& rows, const participant_record& record) : rows_(rows), record_(record) {}
+    void benefits(std::string_view name) {
+        std::size_t elements = 0;
+        for (std::size_t k = 0; k < record_.benefit_count && record_.first_benefit + k < rows_.benefits.size(); ++k) {
+            const benefit_record& benefit = rows_.benefits[record_.first_benefit + k];
+            member_length_sink members;
+            emit_benefit_members(members, benefit.figures, benefit.id, benefit.eligible_exit_cohorts);
+            elements += (k > 0 ? 1 : 0) + members.bytes + 2;
+        }
+        member(name, elements + 2);
+    }
+    void monthly(std::string_view name) { member(name, 0); }
+
+private:
+    const monthly_rows& rows_;
+    const participant_record& record_;
+};
+
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; each
 // stand-in becomes what its kind says it stands for.
@@ -255,36 +322,16 @@ public:
         text_.append(text);
     }
 
-    // About the length of the result's text, for the room to write it in:
-    // the rows and records at most (each number at its longest unless zero,
-    // as counted when the rows were kept; texts as they are, unescaped), the
-    // rest of the result a fixed share.
-    // Room never written costs no memory, but a response's room past glibc's
-    // largest mmap threshold (32 MiB) is fresh memory on every response, so
-    // the room follows the text rather than a bound for the longest rows.
-    std::size_t estimated_bytes() const {
-        std::size_t bytes = 65536;
-        // heads_before[m]: the length of the first m months' heads.
-        const std::size_t months_with_dates = rows_.dates.size();
-        std::vector<std::size_t> heads_before(months_with_dates + 1, 0);
-        for (std::size_t j = 0; j < months_with_dates; ++j) heads_before[j + 1] = heads_before[j] + heads_.length(j);
-        const auto heads = [&](std::size_t months) { return heads_before[std::min(months, months_with_dates)]; };
-        const std::size_t total_months = rows_.totals.size() / 2;
-        bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
-        // Each zero the rows hold takes zero_bytes rather than the longest.
-        std::size_t numbers = 0;
-        for (const std::span<const double> values : rows_.participants) {
-            const std::size_t months = values.size() / 4;
-            bytes += heads(months) + months * max_row_tail_bytes;
-            numbers += 4 * months;
-        }
-        bytes -= std::min(rows_.row_zeros, numbers) * (max_number_bytes - zero_bytes);
-        constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
-        for (const participant_record& record : rows_.records) {
-            bytes += 512 + record.id.size() + record.status.size() + figures_bytes;
-        }
-        for (const benefit_record& benefit : rows_.benefits) bytes += 64 + benefit.id.size() + figures_bytes;
-        return bytes;
+    // The room to write the result's text in: at most the text's bound,
+    // and no larger a block than the text itself is likely to need. Room
+    // never written costs no memory, but a block past glibc's largest mmap
+    // threshold (32 MiB) is fresh memory on every response, whose pages are
+    // all faulted in again as the text is written; a text that stays below
+    // it must not be given such a block because its bound lies past it.
+    std::size_t room_bytes() const {
+        const std::size_t bound = estimated_bytes();
+        if (bound <= largest_reused_block) return bound;
+        return likely_bytes(bound) <= largest_reused_block ? largest_reused_block : bound;
     }
 
     // Closes the envelope. Row sets and records that no stand-in named are
@@ -301,6 +348,80 @@ public:
     }
 
 private:
+    // The largest block that the allocator keeps for reuse once freed.
+    static constexpr std::size_t largest_reused_block = (std::size_t{32} << 20) - 65536;
+
+    // About the length of the result's text, for the room to write it in:
+    // the rows and records at most (each number at its longest unless zero,
+    // as counted when the rows were kept; texts as they are, unescaped), the
+    // rest of the result a fixed share.
+    std::size_t estimated_bytes() const { return rows_bound() + records_bound(); }
+
+    std::size_t rows_bound() const {
+        std::size_t bytes = 65536;
+        // heads_before[m]: the length of the first m months' heads.
+        const std::size_t months_with_dates = rows_.dates.size();
+        std::vector<std::size_t> heads_before(months_with_dates + 1, 0);
+        for (std::size_t j = 0; j < months_with_dates; ++j) heads_before[j + 1] = heads_before[j] + heads_.length(j);
+        const auto heads = [&](std::size_t months) { return heads_before[std::min(months, months_with_dates)]; };
+        const std::size_t total_months = rows_.totals.size() / 2;
+        bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
+        // Each zero the rows hold takes zero_bytes rather than the longest.
+        std::size_t numbers = 0;
+        for (const std::span<const double> values : rows_.participants) {
+            const std::size_t months = values.size() / 4;
+            bytes += heads(months) + months * max_row_tail_bytes;
+            numbers += 4 * months;
+        }
+        return bytes - std::min(rows_.row_zeros, numbers) * (max_number_bytes - zero_bytes);
+    }
+
+    std::size_t records_bound() const {
+        constexpr std::size_t figures_bytes = 8 * (32 + max_number_bytes);
+        std::size_t bytes = 0;
+        for (const participant_record& record : rows_.records) {
+            bytes += 512 + record.id.size() + record.status.size() + figures_bytes;
+        }
+        for (const benefit_record& benefit : rows_.benefits) bytes += 64 + benefit.id.size() + figures_bytes;
+        return bytes;
+    }
+
+    // The bound's rows less what their numbers likely take short of their
+    // longest, from the printed length of every sample_stride-th number that
+    // is not a positive zero (a zero's length is in the bound already), and
+    // the records as their emitter writes them, each number at its longest:
+    // with a 512th of the bound to spare, a text at most this long.
+    std::size_t likely_bytes(std::size_t bound) const {
+        // Odd, so that each of a row's four columns is sampled alike.
+        constexpr std::size_t sample_stride = 61;
+        std::size_t numbers = 0;
+        std::size_t sampled = 0;
+        std::size_t short_by = 0;
+        std::size_t next = 0; // of the next set's numbers, the first to sample
+        char scratch[number_text_room];
+        for (const std::span<const double> values : rows_.participants) {
+            for (std::size_t i = next; i < values.size(); i += sample_stride) {
+                if (is_positive_zero(values[i]) || !std::isfinite(values[i])) continue;
+                short_by += max_number_bytes - static_cast<std::size_t>(write_number(scratch, values[i]) - scratch);
+                ++sampled;
+            }
+            numbers += values.size();
+            next = (next + sample_stride - values.size() % sample_stride) % sample_stride;
+        }
+        if (sampled == 0) return bound;
+        const std::size_t positive_zeros = std::min(rows_.row_zeros, numbers);
+        const double saved = static_cast<double>(numbers - positive_zeros) * static_cast<double>(short_by) /
+                              static_cast<double>(sampled);
+        std::size_t records = 0;
+        for (const participant_record& record : rows_.records) {
+            record_length_sink sink(rows_, record);
+            emit_participant_members(sink, record);
+            records += sink.bytes + 2;
+        }
+        const std::size_t rows = rows_bound();
+        return rows - std::min(rows, static_cast<std::size_t>(saved)) + records + bound / 512;
+    }
+
     // Stops writing once the text is past the answer's limit (a trace's
     // rows, element by element, or a participant's rows): the answer fails
     // all the same, and the text stops growing.
@@ -562,7 +683,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
     try {
         const std::string head = envelope_head("project");
         project_writer writer(text, rows);
-        text.reserve(head.size() + writer.estimated_bytes());
+        text.reserve(head.size() + writer.room_bytes());
         // The text fails once past its limit, and stops growing soon after.
         text.limit_growth(max_response_bytes + max_room);
         text.append(head);

@@ -40,14 +40,17 @@
 // 1.1.
 //
 // BM_ProjectCostBySize: one request of retirees through the C pair at
-// 100, 500, 550 and 1,000 members over 240 months and at 100 members over
-// 240, 1,200 and 1,800 months, beside a one-pass text bound: the response's
+// 100 to 1,000 members over 240 months (every 25 from 800 to 950, where the
+// response passes 32 MiB) and at 100 members over 240, 1,200 and 1,800
+// months, beside a one-pass text bound: the response's
 // numbers printed by the engine's printer straight into a fresh buffer of the
 // response's length, with the rest of its bytes copied in between (so a
 // response past glibc's largest mmap threshold, 32 MiB, is fresh mapped
 // memory for the bound too). Counters: c_pair_ns_per_byte and
-// bound_ns_per_byte (the cost a byte of answer), ns_per_member, and
-// c_pair_over_bound (time through the C pair / the bound's). Goals: no step
+// bound_ns_per_byte (the cost a byte of answer), ns_per_member,
+// c_pair_over_bound (time through the C pair / the bound's), and
+// c_pair_faults and bound_faults (page faults a call: what fresh memory
+// costs, whatever the load on the machine). Goals: no step
 // in c_pair_ns_per_byte between neighbouring sizes, and c_pair_over_bound at
 // most 1.2 at every size.
 #include <algorithm>
@@ -62,6 +65,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 
@@ -341,6 +345,14 @@ void print_in_place(const std::vector<double>& numbers, std::size_t size, std::s
     benchmark::ClobberMemory();
 }
 
+// Page faults of this process so far: a response in fresh memory faults
+// its pages in, one in memory the allocator kept for reuse does not.
+long page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void BM_ProjectCostBySize(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     static const c_pair pair;
@@ -365,21 +377,34 @@ void BM_ProjectCostBySize(benchmark::State& state) {
     const std::size_t printed = static_cast<std::size_t>(p - scratch.data());
     const std::size_t filler = size > printed ? (size - printed) / numbers.size() : 0;
     double through = 0.0, bound = 0.0;
+    long through_faults = 0, bound_faults = 0;
     for (auto _ : state) {
+        const long f0 = page_faults();
         const auto t0 = Clock::now();
         run_all_through(pair, texts);
         const auto t1 = Clock::now();
+        const long f1 = page_faults();
         print_in_place(numbers, size, filler);
         const auto t2 = Clock::now();
+        bound_faults += page_faults() - f1;
+        through_faults += f1 - f0;
         through += std::chrono::duration<double>(t1 - t0).count();
         bound += std::chrono::duration<double>(t2 - t1).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(size);
+    state.counters["c_pair_faults"] = static_cast<double>(through_faults) / n;
+    state.counters["bound_faults"] = static_cast<double>(bound_faults) / n;
     state.counters["ns_per_member"] = through * 1e9 / (n * members);
     state.counters["c_pair_ns_per_byte"] = through * 1e9 / (n * static_cast<double>(size));
     state.counters["bound_ns_per_byte"] = bound * 1e9 / (n * static_cast<double>(size));
     state.counters["c_pair_over_bound"] = through / bound;
+}
+
+// Members over 240 months, then 100 members over longer horizons.
+void CostSizes(benchmark::internal::Benchmark* b) {
+    for (const int members : {100, 500, 550, 600, 700, 800, 825, 850, 875, 900, 925, 950, 1000}) b->Args({members, 240});
+    for (const int months : {1200, 1800}) b->Args({100, months});
 }
 
 } // namespace
@@ -387,12 +412,4 @@ void BM_ProjectCostBySize(benchmark::State& state) {
 BENCHMARK(BM_ProjectSampleRetirees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSampleActives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectThroughCPair)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjectCostBySize)
-    ->Args({100, 240})
-    ->Args({500, 240})
-    ->Args({550, 240})
-    ->Args({1000, 240})
-    ->Args({100, 1200})
-    ->Args({100, 1800})
-    ->ArgNames({"members", "months"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectCostBySize)->Apply(CostSizes)->ArgNames({"members", "months"})->Unit(benchmark::kMillisecond);

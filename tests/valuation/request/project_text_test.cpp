@@ -158,6 +158,34 @@ TEST(ProjectText, RoomFollowsTheText) {
     }
 }
 
+// A text that stays below glibc's largest mmap threshold (32 MiB) gets a
+// block below it too, which the allocator keeps for the next response,
+// though the bound of its rows (each number at its longest) lies past it: a
+// larger block would be fresh memory, faulted in page by page, on every
+// response.
+TEST(ProjectText, RoomStaysBelowTheMappingThresholdWithItsText) {
+    constexpr std::size_t mapped_bytes = std::size_t{32} << 20;
+    json request = zv::sample_request();
+    request.erase("traceParticipant");
+    json retiree = request["participants"][1];
+    ASSERT_EQ(retiree["status"], "Retiree");
+    for (const int members : {880, 900, 920, 960}) {
+        json people = json::array();
+        for (int i = 0; i < members; ++i) {
+            retiree["id"] = "R" + std::to_string(100000 + i);
+            people.push_back(retiree);
+        }
+        request["participants"] = std::move(people);
+        const zv::response_text text = zv::evaluate_response(request.dump());
+        ASSERT_EQ(text.view().rfind(R"({"success":true,)", 0), 0u) << text.view().substr(0, 300);
+        if (text.size() < mapped_bytes - 65536) {
+            EXPECT_LT(text.capacity(), mapped_bytes - 4096) << members << " members, " << text.size() << " bytes";
+        } else {
+            EXPECT_GE(text.capacity(), text.size()) << members;
+        }
+    }
+}
+
 // Scalars of every kind, wherever a result holds them, are written as the
 // library writes them.
 TEST(ProjectText, ScalarsOfEveryKindAreWrittenAsTheLibraryWritesThem) {

@@ -1,5 +1,8 @@
 #include "valuation/request/readers.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/valuation/failure_text.h"
+#include "tests/valuation/plain_guard.h"
 #include "valuation/request/member_mark.h"
 
 namespace zv = zrval::projection;
@@ -45,11 +49,12 @@ TEST(ParseGuard, WorksAsLibraryCallback) {
 // The failure for a text, or "" when it parses, by each of the three paths
 // that run the guard: our lexer (with the library behind it), the library's
 // parser with our builder, and the library's own parse with the guard as
-// its callback. All three must agree.
+// its callback. All three must agree, and with the plain guard's verdict.
 std::string guard_outcome(const std::string& text) {
     const std::string ours = failure_of([&] { std::ignore = zv::parse_request(text); });
     EXPECT_EQ(failure_of([&] { std::ignore = zv::parse_request_by_library(text); }), ours) << text;
     EXPECT_EQ(failure_of([&] { std::ignore = json::parse(text, zv::parse_guard{}); }), ours) << text;
+    EXPECT_EQ(failure_of([&] { std::ignore = json::parse(text, zv::plain::name_guard{}); }), ours) << text;
     return ours;
 }
 
@@ -133,6 +138,105 @@ TEST(ParseGuard, TellsApartNamesThatDifferInOneByte) {
             }
         }
     }
+}
+
+// One parse's guard events, as a parser reports them.
+struct guard_event {
+    int depth;
+    json::parse_event_t event;
+    std::string key;
+};
+
+// Objects of generated members: names drawn from `names`, now and then one
+// already used in the same object (just before or far back), objects of a
+// few to a few hundred members, some nested past the depth limit.
+class event_maker {
+public:
+    explicit event_maker(const std::vector<std::string>& names) : names_(names) {}
+
+    std::vector<guard_event> request() {
+        events_.clear();
+        members_left_ = 600;
+        deep_ = pick(20) == 0;
+        object(0);
+        return events_;
+    }
+
+private:
+    void object(int depth) {
+        events_.push_back({depth, json::parse_event_t::object_start, {}});
+        const std::size_t sizes[] = {3, 12, 40, 300};
+        const std::size_t members = std::min(members_left_, (deep_ ? 3 : pick(sizes[pick(4)])) + 1);
+        members_left_ -= members;
+        std::vector<std::size_t> used;
+        for (std::size_t m = 0; m < members; ++m) {
+            const bool repeat = !used.empty() && pick(4 * members) == 0;
+            const std::size_t name = repeat ? used[pick(used.size())] : pick(names_.size());
+            used.push_back(name);
+            events_.push_back({depth + 1, json::parse_event_t::key, names_[name]});
+            if (members_left_ > 0 && depth < 34 && (deep_ ? m == 0 : pick(6) == 0)) {
+                object(depth + 1);
+            } else {
+                events_.push_back({depth + 1, json::parse_event_t::value, {}});
+            }
+        }
+        events_.push_back({depth, json::parse_event_t::object_end, {}});
+    }
+
+    std::size_t pick(std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random_); }
+
+    const std::vector<std::string>& names_;
+    std::mt19937_64 random_{20261214};
+    std::vector<guard_event> events_;
+    std::size_t members_left_ = 0;
+    bool deep_ = false;
+};
+
+// The event a guard refuses and its failure, or "" when it refuses none.
+template <class Guard>
+std::string refusal(const std::vector<guard_event>& events) {
+    Guard guard;
+    std::size_t i = 0;
+    try {
+        for (; i < events.size(); ++i) guard.check(events[i].depth, events[i].event, events[i].key);
+    } catch (const std::invalid_argument& failure) {
+        return std::to_string(i) + ": " + failure.what();
+    }
+    return "";
+}
+
+// The engine's guard gives the plain guard's verdict on every request:
+// names of every length up to 40, many sharing a mark or differing in one
+// byte, short and long objects (searched directly or through the table),
+// and sets reused by one object after another at the same depth.
+TEST(ParseGuard, AgreesWithThePlainGuardOnGeneratedRequests) {
+    std::vector<std::string> names;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string base(size, 'm');
+        for (std::size_t i = 0; i < size; ++i) base[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+        names.push_back(base);
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string other = base;
+            other[at] = '_';
+            names.push_back(other);
+        }
+    }
+    const std::vector<std::string> lookalikes = names_sharing_ends(200, 30);
+    names.insert(names.end(), lookalikes.begin(), lookalikes.end());
+    event_maker maker(names);
+    int refused = 0;
+    int too_deep = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::vector<guard_event> events = maker.request();
+        const std::string plain = refusal<zv::plain::name_guard>(events);
+        ASSERT_EQ(refusal<zv::parse_guard>(events), plain) << "request " << round;
+        refused += plain.empty() ? 0 : 1;
+        too_deep += plain.find("nesting") != std::string::npos ? 1 : 0;
+    }
+    // Every verdict is common, so that each is compared.
+    EXPECT_GT(refused, 300);
+    EXPECT_LT(refused, 1200);
+    EXPECT_GT(too_deep, 20);
 }
 
 TEST(ParseRequest, KeepsMemberOrderOfLargeObjects) {

@@ -62,10 +62,11 @@ TEST(ResponseText, GrowthStopsDoublingAtItsLimit) {
 
 // Writing in place keeps only an end within the room asked for, and a
 // text's own bytes cannot be appended to it (growing would move them first).
-TEST(ResponseText, PreconditionsAreChecked) {
+// This program is compiled checked (see the folder's CMakeLists.txt).
 #if defined(NDEBUG) && !defined(QN_CHECKED)
-    GTEST_SKIP() << "preconditions are checked in Debug and checked builds";
-#else
+#error "the response text's preconditions are tested in a checked build only"
+#endif
+TEST(ResponseText, PreconditionsAreChecked) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto written_past_room = [] {
         zv::response_text text;
@@ -86,7 +87,6 @@ TEST(ResponseText, PreconditionsAreChecked) {
     EXPECT_DEATH(written_past_room(), "precondition failed");
     EXPECT_DEATH(written_before_end(), "precondition failed");
     EXPECT_DEATH(self_append(), "precondition failed");
-#endif
 }
 
 TEST(ResponseText, AnEmptyTextIsTakenOverAsAnEmptyString) {

@@ -1,5 +1,6 @@
 #include "valuation/model/tree_release.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -7,14 +8,15 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/valuation/project_request_fixture.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/request_lexer.h"
 
@@ -143,44 +145,45 @@ TEST(TreeRelease, ReadingARequestAsMemoryRunsOutFailsWithBadAlloc) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// The same through whole requests (a traced project, a sensitivity run, an
-// annuity's payment rows and the valuation fuzzer's top-level seeds): each run either answers
-// or, when even the failure envelope cannot be written, leaves by
-// std::bad_alloc; none ends the process.
-std::vector<std::string> requests_of_each_operation() {
-    json traced = project_test::request({project_test::retiree("R1"), project_test::active("A1")}, 6);
-    traced["traceParticipant"] = "A1";
-    json scenarios = json::array();
-    for (const double shift : {0.0, 0.01}) {
-        scenarios.push_back({{"id", shift == 0.0 ? "flat" : "i+1%"},
-                             {"discountShift", shift},
-                             {"salaryGrowthShift", 0},
-                             {"trendShift", 0}});
-    }
-    const json sensitivity = {{"operation", "sensitivity"},
-                              {"base", project_test::request({project_test::retiree("R1")}, 6)},
-                              {"scenarios", scenarios}};
-    const json life_annuity = {{"operation", "lifeAnnuity"},  {"amounts", {1, 1, 1}},
-                               {"memberSurvival", {1, 0.9, 0.8}}, {"spouseSurvival", {1, 0.9, 0.8}},
-                               {"paymentsPerYear", 1},        {"guaranteePeriods", 0},
-                               {"recipient", "Member"},       {"coverage", 1.0},
-                               {"eventMass", 1.0},            {"due", true},
-                               {"discountRate", 0.05}};
-    std::vector<std::string> texts = {traced.dump(), sensitivity.dump(), life_annuity.dump()};
+// The valuation fuzzer's top-level seeds, by file name: at least one
+// request of every operation, small enough to be answered once for each
+// allocation it makes.
+std::vector<std::pair<std::string, std::string>> seed_requests() {
     const char* source = std::getenv("QN_SOURCE_DIR");
     const fs::path corpus = fs::path(source != nullptr ? source : ".") / "fuzz" / "corpus" / "valuation_json";
+    std::vector<std::pair<std::string, std::string>> seeds;
+    if (!fs::is_directory(corpus)) return seeds;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        seeds.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
-    return texts;
+    std::sort(seeds.begin(), seeds.end());
+    return seeds;
 }
 
+// The operation that a request's answer names when it succeeds, else "".
+std::string answered_operation(const std::string& request) {
+    const json answer = json::parse(zv::evaluate_json(request));
+    return answer.at("success").get<bool>() ? answer.at("operation").get<std::string>() : std::string();
+}
+
+// Whole requests as memory runs out at each allocation in turn: each run
+// either answers or, when even the failure envelope cannot be written,
+// leaves by std::bad_alloc; none ends the process. The seeds must hold a
+// request that succeeds for every operation the dispatch offers, so that
+// every result builder is swept.
 TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
-    const std::vector<std::string> texts = requests_of_each_operation();
-    ASSERT_GT(texts.size(), 10u) << "no corpus under QN_SOURCE_DIR";
-    for (const std::string& text : texts) {
+    const std::vector<std::pair<std::string, std::string>> seeds = seed_requests();
+    ASSERT_FALSE(seeds.empty()) << "no corpus under QN_SOURCE_DIR";
+    std::set<std::string> answered;
+    for (const auto& [name, text] : seeds) answered.insert(answered_operation(text));
+    for (const zv::operation_entry& operation : zv::operation_table()) {
+        EXPECT_TRUE(answered.contains(std::string(operation.name)))
+            << "no seed request of \"" << operation.name << "\" succeeds, so its result is never swept";
+    }
+    for (const auto& [name, text] : seeds) {
         EXPECT_EXIT(
             {
                 for (long n = 0;; ++n) {
@@ -198,7 +201,7 @@ TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
                 }
             },
             ::testing::ExitedWithCode(0), "")
-            << text;
+            << name;
     }
 }
 
