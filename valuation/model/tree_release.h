@@ -1,8 +1,9 @@
 #pragma once
 // Taking a large JSON tree apart from its leaves up. The library's own
 // destructor first moves every child of a container into a heap-allocated
-// stack of its own, even when the children are all numbers and texts; a
-// tree emptied bottom-up meets that destructor only as empty containers
+// stack of its own, even when the children are all numbers and texts (see
+// json_internals.h for this and the other behaviours guarded against here);
+// a tree emptied bottom-up meets that destructor only as empty containers
 // and scalars, which it frees without the stack.
 #include <cstddef>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "valuation/request/operations.h"
 
+#include "valuation/model/json_internals.h"
 #include "valuation/model/tree_release.h"
-#include "valuation/request/json_internals.h"
 #include "valuation/request/operation_project.h"
 #include "valuation/request/response_buffer.h"
 
