@@ -12,7 +12,7 @@
 // a parsed request can hold none.
 //
 // And on how this version behaves when memory runs out, which the rule for
-// building results (tree_release.h) answers; a new version may behave
+// building results (result_tree.h) answers; a new version may behave
 // otherwise, and each point is to be reread with it:
 // - The destructor of an array or object first moves its children into a
 //   std::vector that it allocates, even when they are all numbers and texts;

@@ -1,22 +1,14 @@
 #pragma once
-// Taking a large JSON tree apart from its leaves up. The library's own
-// destructor first moves every child of a container into a heap-allocated
-// stack of its own, even when the children are all numbers and texts (see
-// json_internals.h for this and the other behaviours guarded against here);
-// a tree emptied bottom-up meets that destructor only as empty containers
-// and scalars, which it frees without the stack.
+// Guards of the trees still built outside a root (result_tree.h holds the
+// rule they keep): each takes its tree apart from the leaves up should the
+// tree be let go while memory may have run out.
 #include <cstddef>
 #include <exception>
 
 #include "valuation/model/member_readers.h"
+#include "valuation/model/result_tree.h"
 
 namespace zrval::projection {
-
-// Empties every array and object of the tree, deepest first, leaving the
-// tree an empty container (or the scalar it was). Levels below the request
-// nesting limit are left to the library, so the walk never recurses deeper
-// than a request can nest.
-void release_tree(json& tree) noexcept;
 
 // Releases the tree when the scope ends, on every path out of it.
 class tree_release {

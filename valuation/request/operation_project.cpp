@@ -117,6 +117,10 @@ json run_project(const json& request) {
     return run_project(request, nullptr);
 }
 
+void run_project(const json& request, json& result) {
+    result = run_project(request, nullptr);
+}
+
 json run_project(const json& request, monthly_rows* rows) {
     require_object_keys(request, {"operation", "basis", "tables", "participants", "traceParticipant", "sourceCaseId",
                                   "sourceValuationId", "title", "notes"});

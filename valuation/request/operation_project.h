@@ -26,7 +26,11 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
 // one is a prefix of the other).
 bool compare_by_id(const json& a, const json& b);
 
-// The "project" and "sensitivity" operations.
+// The "project" and "sensitivity" operations as the dispatch runs them,
+// their results built in `result` (result_tree.h), and the same results
+// handed out whole.
+void run_project(const json& request, json& result);
+void run_sensitivity(const json& request, json& result);
 json run_project(const json& request);
 json run_sensitivity(const json& request);
 

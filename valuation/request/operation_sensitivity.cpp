@@ -10,6 +10,10 @@
 
 namespace zrval::projection {
 
+void run_sensitivity(const json& request, json& result) {
+    result = run_sensitivity(request);
+}
+
 json run_sensitivity(const json& request) {
     // Every run copies or builds a whole population's tree; each is taken
     // apart from its leaves up when done with.
