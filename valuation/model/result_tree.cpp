@@ -32,4 +32,21 @@ void release_tree(json& tree) noexcept {
     if (has_children(tree)) empty_container(tree, kReleasedLevels);
 }
 
+void copy_tree(json& place, const json& tree, std::size_t spare_members) {
+    if (const json::array_t* items = tree.get_ptr<const json::array_t*>()) {
+        place = json::array();
+        json::array_t& copied = place.get_ref<json::array_t&>();
+        // Within the room reserved, adding an element moves nothing.
+        copied.reserve(items->size());
+        for (const json& item : *items) copy_tree(copied.emplace_back(), item, spare_members);
+        return;
+    }
+    if (const json::object_t* members = tree.get_ptr<const json::object_t*>()) {
+        object_builder copied(place, members->size() + spare_members);
+        for (const auto& [name, value] : *members) copy_tree(copied.add(name), value, spare_members);
+        return;
+    }
+    place = tree;
+}
+
 } // namespace zrval::projection

@@ -88,4 +88,37 @@ private:
     std::size_t room_;
 };
 
+// The number of members that an emitter of an object's members writes, for
+// the room of an object_builder: emit(counter) calls the counter once a
+// member, through the sink methods that the emitters of liability_records.h
+// call.
+struct member_counter {
+    std::size_t count = 0;
+    template <class... Args>
+    void number(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void text(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void integer(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void liabilities(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void warnings(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void benefits(Args&&...) noexcept { ++count; }
+    template <class... Args>
+    void monthly(Args&&...) noexcept { ++count; }
+};
+template <class Emit>
+std::size_t member_count(Emit emit) {
+    member_counter counter;
+    emit(counter);
+    return counter.count;
+}
+
+// A copy of a request's tree (its nesting bounded by the parse), built in
+// `place`. Each object of the copy has room for `spare_members` more
+// members, so that adding them copies nothing.
+void copy_tree(json& place, const json& tree, std::size_t spare_members = 0);
+
 } // namespace zrval::projection

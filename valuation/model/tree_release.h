@@ -41,17 +41,4 @@ private:
     int exceptions_;
 };
 
-// An empty object with room for `members` members. Adding a member to a full
-// object copies every member before it (their names are constant), and a
-// copy that fails when memory has run out leaves copied trees that cannot be
-// freed: an object that will hold trees is made with its room.
-json object_with_room(std::size_t members);
-
-// A copy of a request's tree (its nesting bounded by the parse) that is
-// either whole or, when memory runs out, taken apart before the failure
-// leaves, as the library's copy is not. Each
-// object of the copy has room for `spare_members` more members, so that
-// adding them copies nothing.
-json copy_tree(const json& tree, std::size_t spare_members = 0);
-
 } // namespace zrval::projection

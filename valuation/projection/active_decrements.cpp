@@ -7,7 +7,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/project.h"
 
 namespace zrval::projection {
@@ -126,17 +126,17 @@ void fill_decrements(decrement_projection& out, const participant& member, const
                 if (death_mass > 0.0) out.cohorts.push_back({exit_month, death_mass, "Death"});
 
                 if (trace) {
-                    json row = json::object();
-                    const tree_release release_row(row); // should a member fail to fit
-                    row["month"] = j;
-                    row["date"] = format_iso_date(grid.dates[i]);
-                    row["activeBeginning"] = beginning;
-                    row["retirementMass"] = retirement_mass;
-                    row["terminationMass"] = termination_mass;
-                    row["disabilityMass"] = disability_mass;
-                    row["deathMass"] = death_mass;
-                    row["activeEnding"] = ending;
-                    out.trace_rows.push_back(std::move(row));
+                    // Built in place in the rows, which their holder takes
+                    // apart should the run fail (result_tree.h).
+                    object_builder row(out.trace_rows.emplace_back(), 8);
+                    row.add("month", j);
+                    row.add("date", format_iso_date(grid.dates[i]));
+                    row.add("activeBeginning", beginning);
+                    row.add("retirementMass", retirement_mass);
+                    row.add("terminationMass", termination_mass);
+                    row.add("disabilityMass", disability_mass);
+                    row.add("deathMass", death_mass);
+                    row.add("activeEnding", ending);
                 }
             }
             out.active_ending[i] = a;

@@ -12,6 +12,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/model/tree_release.h"
 #include "valuation/projection/benefit_payments.h"
 #include "valuation/projection/contractual_amount.h"
@@ -62,11 +63,6 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
         }
     }
     return by_exit_month_[static_cast<std::size_t>(exit_month)];
-}
-
-json::object_t& start_row(json& row, std::size_t count) {
-    row = object_with_room(count);
-    return row.get_ref<json::object_t&>();
 }
 
 namespace {
@@ -328,15 +324,13 @@ struct participant_valuation {
     }
 };
 
-// A benefit's result object.
-json benefit_result(const benefit_definition& benefit, const benefit_outcome& outcome) {
-    json out = json::object();
-    const tree_release_on_failure release_out(out);
-    json::object_t& members = out.get_ref<json::object_t&>();
-    members.reserve(10);
-    json_member_sink sink(members);
-    emit_benefit_members(sink, figures_of(outcome.totals), benefit.id, outcome.eligible_cohorts);
-    return out;
+// A benefit's result object, written in `place`.
+void write_benefit_result(json& place, const benefit_definition& benefit, const benefit_outcome& outcome) {
+    const liability_figures figures = figures_of(outcome.totals);
+    const auto emit = [&](auto& sink) { emit_benefit_members(sink, figures, benefit.id, outcome.eligible_cohorts); };
+    object_builder object(place, member_count(emit));
+    json_member_sink sink(object);
+    emit(sink);
 }
 
 // The participant's rows, four numbers a month, as a row set of `rows`;
@@ -378,7 +372,7 @@ json value_benefits(participant_valuation& valuation, const std::vector<benefit_
         if (records != nullptr) {
             records->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
         } else if (objects) {
-            results.push_back(benefit_result(benefit, outcome));
+            write_benefit_result(results.emplace_back(), benefit, outcome);
         }
     }
     return results;
@@ -420,15 +414,16 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
     return rows.records.size() - 1;
 }
 
-// The participant's monthly rows as JSON rows.
-json monthly_objects(const participant_outcome& outcome, const participant_grid& grid, std::size_t h) {
-    return month_rows(h, 6, [&](json::object_t& members, std::size_t j) {
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(grid.dates[j]));
-        members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
-        members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
-        members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
-        members.emplace_back("presentValue", outcome.result.present_values[j].sum);
+// The participant's monthly rows as JSON rows, written in `place`.
+void write_monthly_objects(json& place, const participant_outcome& outcome, const participant_grid& grid,
+                           std::size_t h) {
+    write_month_rows(place, h, 6, [&](object_builder& row, std::size_t j) {
+        row.add("month", static_cast<std::int32_t>(j));
+        row.add("date", format_iso_date(grid.dates[j]));
+        row.add("expectedPayment", outcome.result.expected_payments[j]);
+        row.add("activeBeginning", outcome.exits.active_beginning[j]);
+        row.add("activeEnding", outcome.exits.active_ending[j]);
+        row.add("presentValue", outcome.result.present_values[j].sum);
     });
 }
 
@@ -436,10 +431,10 @@ json monthly_objects(const participant_outcome& outcome, const participant_grid&
 // the monthly rows made beforehand.
 class participant_object_sink : public json_member_sink {
 public:
-    participant_object_sink(json::object_t& members, json& benefits, json& monthly)
-        : json_member_sink(members), benefits_(benefits), monthly_(monthly) {}
-    void benefits(std::string_view name) { members_.emplace_back(std::string(name), std::move(benefits_)); }
-    void monthly(std::string_view name) { members_.emplace_back(std::string(name), std::move(monthly_)); }
+    participant_object_sink(object_builder& object, json& benefits, json& monthly)
+        : json_member_sink(object), benefits_(benefits), monthly_(monthly) {}
+    void benefits(std::string_view name) { object_.add(name, std::move(benefits_)); }
+    void monthly(std::string_view name) { object_.add(name, std::move(monthly_)); }
 
 private:
     json& benefits_;
@@ -454,22 +449,25 @@ json participant_object(const participant_outcome& outcome, json benefit_results
     // Every tree here is taken apart should the object not be made (see
     // tree_release_on_failure).
     const tree_release release_benefits(benefit_results);
-    json monthly = rows != nullptr
-                       ? stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h))
-                       : monthly_objects(outcome, grid, h);
+    json monthly;
     const tree_release release_monthly(monthly);
+    if (rows != nullptr) {
+        monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
+    } else {
+        write_monthly_objects(monthly, outcome, grid, h);
+    }
 
     json out;
     const tree_release_on_failure release_out(out);
-    // Members are reserved up front and appended in order (their keys are
-    // distinct, so no look-up): the object's storage holds its keys as const,
-    // so growing it copies every member already in, monthly rows and all.
-    json::object_t& members = start_row(out, 12);
-    participant_object_sink sink(members, benefit_results, monthly);
-    emit_participant_members(sink, record_of(outcome));
+    // Room for the emitter's members and the trace's two (result_tree.h).
+    const participant_record record = record_of(outcome);
+    const auto emit = [&](auto& sink) { emit_participant_members(sink, record); };
+    object_builder object(out, member_count(emit) + (trace ? 2 : 0));
+    participant_object_sink sink(object, benefit_results, monthly);
+    emit(sink);
     if (trace) {
-        members.emplace_back("decrements", std::move(outcome.exits.trace_rows));
-        members.emplace_back("payments", std::move(payment_rows));
+        object.add("decrements", std::move(outcome.exits.trace_rows));
+        object.add("payments", std::move(payment_rows));
     }
     return out;
 }

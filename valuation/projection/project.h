@@ -20,7 +20,7 @@
 #include "valuation/model/basis.h"
 #include "valuation/model/benefits.h"
 #include "valuation/model/member_readers.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/liability_records.h"
@@ -215,25 +215,18 @@ private:
     std::vector<allocation_sums> by_exit_month_; // index m; filled up to next_k_
 };
 
-// A result row of `count` members appended in order: the members' storage
-// is reserved once, since a result holds one row per month and participant.
-json::object_t& start_row(json& row, std::size_t count);
-
-// `months` result rows of `count` members each, as a JSON array: row j's
-// members are appended by fill(members, j). A failure takes apart what was
-// made (see tree_release_on_failure).
+// `months` result rows of `count` members each, as a JSON array written in
+// `place`: row j's members are added by fill(row, j), row an object_builder
+// with room for `count`.
 template <class Fill>
-json month_rows(std::size_t months, std::size_t count, Fill fill) {
-    json rows = json::array();
-    const tree_release_on_failure release_rows(rows);
-    rows.get_ref<json::array_t&>().reserve(months);
+void write_month_rows(json& place, std::size_t months, std::size_t count, Fill fill) {
+    place = json::array();
+    json::array_t& rows = place.get_ref<json::array_t&>();
+    rows.reserve(months);
     for (std::size_t j = 0; j < months; ++j) {
-        json row;
-        const tree_release release_row(row);
-        fill(start_row(row, count), j);
-        rows.push_back(std::move(row));
+        object_builder row(rows.emplace_back(), count);
+        fill(row, j);
     }
-    return rows;
 }
 
 // One participant's whole projection, written into `result`, whose storage

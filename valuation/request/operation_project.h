@@ -15,7 +15,10 @@ inline constexpr std::size_t max_project_participants = 1000;
 inline constexpr std::uint64_t max_participant_months = 250000;
 inline constexpr std::uint64_t max_projection_work = 50000000;
 
-// The "project" result with its participants' monthly rows left in `rows`.
+// The "project" result, built in `result` (result_tree.h), with its
+// participants' monthly rows left in `rows` (as JSON rows when null); and the
+// same result handed out whole.
+void run_project(const json& request, json& result, monthly_rows* rows);
 json run_project(const json& request, monthly_rows* rows);
 
 // The compact text of {"success":true,...,"result":result} as
