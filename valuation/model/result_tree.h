@@ -15,6 +15,11 @@
 //    that grows copies every member before it, trees and all.
 // 3. A tree is copied with copy_tree, never with the library's copy, unless
 //    it is all scalars.
+//
+// The one tree kept outside a root is storage that a run reuses from one
+// participant to the next: the traced participant's decrement and payment
+// rows, made while it is valued and before its object exists, are held by
+// the run under tree_release (tree_release.h) until they move into it.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #pragma once
-// Guards of the trees still built outside a root (result_tree.h holds the
-// rule they keep): each takes its tree apart from the leaves up should the
-// tree be let go while memory may have run out.
+// The guard of a tree still held outside a root (result_tree.h holds the
+// rule it keeps): storage that a run reuses from one participant to the
+// next, such as the traced participant's rows, is taken apart from the
+// leaves up when the run ends, however it ends.
 #include <cstddef>
-#include <exception>
 
 #include "valuation/model/member_readers.h"
 #include "valuation/model/result_tree.h"
@@ -20,25 +20,6 @@ public:
 
 private:
     json& tree_;
-};
-
-// Releases the tree when the scope is left by an exception, and leaves it
-// whole otherwise: for a tree that is built to be handed on. The library's
-// destructor needs memory for a tree with children, and a destructor that
-// fails while memory has run out ends the process; a released tree needs
-// none.
-class tree_release_on_failure {
-public:
-    explicit tree_release_on_failure(json& tree) noexcept : tree_(tree), exceptions_(std::uncaught_exceptions()) {}
-    ~tree_release_on_failure() {
-        if (std::uncaught_exceptions() > exceptions_) release_tree(tree_);
-    }
-    tree_release_on_failure(const tree_release_on_failure&) = delete;
-    tree_release_on_failure& operator=(const tree_release_on_failure&) = delete;
-
-private:
-    json& tree_;
-    int exceptions_;
 };
 
 } // namespace zrval::projection

@@ -29,14 +29,13 @@ struct liability_totals {
 };
 
 struct participant_result {
-    json result;                                  // the participant's result object
     std::vector<double> expected_payments;        // by month 0..H-1
     std::vector<compensated_sum> present_values;  // by month 0..H-1
     double working_life_years = 0.0;
     liability_totals totals;
     std::int64_t warning_count = 0; // the entries of the result's "warnings"
     // The traced participant's payment rows take more than the answer may
-    // hold; they are not in `result`, and the answer must fail.
+    // hold; they are not in its result, and the answer must fail.
     bool trace_too_long = false;
 };
 

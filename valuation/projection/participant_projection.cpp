@@ -357,25 +357,19 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
 }
 
 // Values each benefit, adding its figures into `totals`; its result is kept
-// as a record of `records` when given, else as an object of the returned
-// array with `objects`, else not at all.
-json value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
-                    liability_totals& totals, monthly_rows* records, bool objects) {
-    json results;
-    const tree_release_on_failure release_results(results);
-    if (objects) {
-        results = json::array();
-        results.get_ref<json::array_t&>().reserve(benefits.size());
-    }
+// as a record of `records` when given, else as an outcome of `outcomes`
+// (for the participant's object) when given, else not at all.
+void value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
+                    liability_totals& totals, monthly_rows* records, std::vector<benefit_outcome>* outcomes) {
+    if (outcomes != nullptr) outcomes->reserve(benefits.size());
     for (const benefit_definition& benefit : benefits) {
         const benefit_outcome outcome = valuation.value_benefit(benefit, totals);
         if (records != nullptr) {
             records->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
-        } else if (objects) {
-            write_benefit_result(results.emplace_back(), benefit, outcome);
+        } else if (outcomes != nullptr) {
+            outcomes->push_back(outcome);
         }
     }
-    return results;
 }
 
 // What the participant's result needs besides its benefits and rows.
@@ -427,54 +421,68 @@ void write_monthly_objects(json& place, const participant_outcome& outcome, cons
     });
 }
 
-// The participant's object members, with the benefits' result objects and
-// the monthly rows made beforehand.
-class participant_object_sink : public json_member_sink {
-public:
-    participant_object_sink(object_builder& object, json& benefits, json& monthly)
-        : json_member_sink(object), benefits_(benefits), monthly_(monthly) {}
-    void benefits(std::string_view name) { object_.add(name, std::move(benefits_)); }
-    void monthly(std::string_view name) { object_.add(name, std::move(monthly_)); }
-
-private:
-    json& benefits_;
-    json& monthly_;
+// What the participant's object holds besides its record: its benefits'
+// outcomes, its monthly rows (kept in `rows` when given) and the traced
+// participant's rows.
+struct participant_object_parts {
+    const std::vector<benefit_definition>& benefits;
+    const std::vector<benefit_outcome>& outcomes; // one a benefit, in order
+    const participant_grid& grid;
+    monthly_rows* rows;
+    std::size_t h;
 };
 
-// The participant's result object, with its rows as JSON rows or, with
-// `rows`, as a row set of `rows` named by a stand-in; the traced
-// participant's object ends with its decrement and payment rows.
-json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
-                        bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
-    // Every tree here is taken apart should the object not be made (see
-    // tree_release_on_failure).
-    const tree_release release_benefits(benefit_results);
-    json monthly;
-    const tree_release release_monthly(monthly);
-    if (rows != nullptr) {
-        monthly = stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h));
-    } else {
-        write_monthly_objects(monthly, outcome, grid, h);
+// The participant's object members, its benefits' result objects and
+// monthly rows written in their places.
+class participant_object_sink : public json_member_sink {
+public:
+    participant_object_sink(object_builder& object, const participant_outcome& outcome,
+                            const participant_object_parts& parts)
+        : json_member_sink(object), outcome_(outcome), parts_(parts) {}
+    void benefits(std::string_view name) {
+        json& list = object_.add(name);
+        list = json::array();
+        list.get_ref<json::array_t&>().reserve(parts_.outcomes.size());
+        for (std::size_t i = 0; i < parts_.outcomes.size(); ++i) {
+            write_benefit_result(list.emplace_back(), parts_.benefits[i], parts_.outcomes[i]);
+        }
+    }
+    // As JSON rows or, with rows kept, as a row set of them named by a
+    // stand-in.
+    void monthly(std::string_view name) {
+        json& monthly = object_.add(name);
+        if (parts_.rows != nullptr) {
+            monthly = stand_in(stand_in_kind::participant_rows,
+                               keep_rows(*parts_.rows, outcome_.result, outcome_.exits, parts_.h));
+        } else {
+            write_monthly_objects(monthly, outcome_, parts_.grid, parts_.h);
+        }
     }
 
-    json out;
-    const tree_release_on_failure release_out(out);
+private:
+    const participant_outcome& outcome_;
+    const participant_object_parts& parts_;
+};
+
+// The participant's result object, written in `place`; the traced
+// participant's object ends with its decrement and payment rows.
+void write_participant_object(json& place, const participant_outcome& outcome, const participant_object_parts& parts,
+                              bool trace, json& payment_rows) {
     // Room for the emitter's members and the trace's two (result_tree.h).
     const participant_record record = record_of(outcome);
     const auto emit = [&](auto& sink) { emit_participant_members(sink, record); };
-    object_builder object(out, member_count(emit) + (trace ? 2 : 0));
-    participant_object_sink sink(object, benefit_results, monthly);
+    object_builder object(place, member_count(emit) + (trace ? 2 : 0));
+    participant_object_sink sink(object, outcome, parts);
     emit(sink);
     if (trace) {
         object.add("decrements", std::move(outcome.exits.trace_rows));
         object.add("payments", std::move(payment_rows));
     }
-    return out;
 }
 
 } // namespace
 
-void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+void project_participant(participant_result& result, json& place, const json& object, const valuation_basis& basis,
                          const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
                          std::size_t trace_byte_limit) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
@@ -533,9 +541,9 @@ void project_participant(participant_result& result, const json& object, const v
     const bool record = rows != nullptr && !trace;
     const bool keep_result = rows == nullptr || !rows->summaries_only;
     const std::size_t first_benefit = record ? rows->benefits.size() : 0;
-    json benefit_results = value_benefits(valuation, member.benefits, result.totals,
-                                          keep_result && record ? rows : nullptr, keep_result && !record);
-    const tree_release release_benefit_results(benefit_results);
+    std::vector<benefit_outcome> outcomes; // for the participant's object
+    value_benefits(valuation, member.benefits, result.totals, keep_result && record ? rows : nullptr,
+                   keep_result && !record ? &outcomes : nullptr);
 
     const bool unextinguished = valuation.terminal_exposure > 1e-10;
     if (unextinguished && basis.terminal_policy == "RequireExtinguished") {
@@ -548,12 +556,12 @@ void project_participant(participant_result& result, const json& object, const v
 
     const participant_outcome outcome{member, exits, result, valuation.terminal_exposure, unextinguished, formulas};
     if (!keep_result) {
-        result.result = json();
+        place = json();
     } else if (record) {
-        result.result = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
+        place = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
-        result.result =
-            participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows.rows, rows, h);
+        const participant_object_parts parts{member.benefits, outcomes, grid, rows, h};
+        write_participant_object(place, outcome, parts, trace, payment_rows.rows);
     }
 }
 

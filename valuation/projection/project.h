@@ -229,14 +229,15 @@ void write_month_rows(json& place, std::size_t months, std::size_t count, Fill f
     }
 }
 
-// One participant's whole projection, written into `result`, whose storage
-// is reused. With `rows`, the participant's result and monthly rows are left
-// there (see monthly_rows.h; its result is then the stand-in, or null when
-// only summaries are kept); with `series`, the request's shared series are
-// taken from it. A traced participant's payment rows are let go once their
+// One participant's whole projection, its figures written into `result`,
+// whose storage is reused, and its result into `place`, which lies under the
+// run's root (result_tree.h). With `rows`, the participant's result and
+// monthly rows are left there (see monthly_rows.h; `place` then holds the
+// stand-in, or null when only summaries are kept); with `series`, the
+// request's shared series are taken from it. A traced participant's payment rows are let go once their
 // text would pass `trace_byte_limit`, the most that the answer may hold
 // (the result's trace_too_long tells).
-void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+void project_participant(participant_result& result, json& place, const json& object, const valuation_basis& basis,
                          const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
                          std::size_t trace_byte_limit);
 

@@ -210,7 +210,6 @@ void run_project(const json& request, json& result, monthly_rows* rows) {
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }
     participant_result r; // its storage serves every participant in turn
-    const tree_release release_participant(r.result);
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         const json* p = sorted[k].object;
         // A lone member is never compared: a missing or non-text id fails here.
@@ -222,13 +221,13 @@ void run_project(const json& request, json& result, monthly_rows* rows) {
         const bool traced = id == trace_id;
         trace_found = trace_found || traced;
         try {
-            project_participant(r, *p, basis, tables, traced, rows, &series, max_response_bytes);
+            project_participant(r, participant_results.emplace_back(), *p, basis, tables, traced, rows, &series,
+                                max_response_bytes);
             add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
             warning_count += r.warning_count;
             trace_too_long = trace_too_long || r.trace_too_long;
-            participant_results.push_back(std::move(r.result));
         } catch (const std::exception& failure) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());
         }
