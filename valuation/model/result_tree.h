@@ -11,15 +11,18 @@
 //    in place, in the `json&` it is handed: no tree with children is ever a
 //    local of its own that unwinding would hand to the library.
 // 2. An object that will hold trees is given its room before any member
-//    joins: an object_builder holds the count and checks it. A full object
+//    joins: an object_builder holds the count and checks it, or takes it
+//    from the emitter of the object's members (member_count). A full object
 //    that grows copies every member before it, trees and all.
 // 3. A tree is copied with copy_tree, never with the library's copy, unless
 //    it is all scalars.
 //
-// The one tree kept outside a root is storage that a run reuses from one
-// participant to the next: the traced participant's decrement and payment
-// rows, made while it is valued and before its object exists, are held by
-// the run under tree_release (tree_release.h) until they move into it.
+// Storage that a run reuses from one participant to the next holds its
+// trees in roots of its own: the traced participant's decrement and payment
+// rows, made while it is valued and before its object exists, are moved
+// from theirs into that object. The request's reader (request_builder.h)
+// takes its half-read tree apart itself before it hands the whole tree to
+// the dispatcher's root.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,13 +45,24 @@ void release_tree(json& tree) noexcept;
 class tree_root {
 public:
     tree_root() = default;
-    explicit tree_root(json tree) noexcept : tree_(std::move(tree)) {}
+    // The tree taken under the root.
+    tree_root(json tree) noexcept : tree_(std::move(tree)) {}
+    tree_root(tree_root&& other) noexcept : tree_(std::move(other.tree_)) {}
+    tree_root& operator=(tree_root&& other) noexcept {
+        reset(std::move(other.tree_));
+        return *this;
+    }
     tree_root(const tree_root&) = delete;
     tree_root& operator=(const tree_root&) = delete;
     ~tree_root() { release_tree(tree_); }
 
     json& tree() noexcept { return tree_; }
     const json& tree() const noexcept { return tree_; }
+    // Lets go of the tree held now, leaves-first, and holds `tree` instead.
+    void reset(json tree = json()) noexcept {
+        release_tree(tree_);
+        tree_ = std::move(tree);
+    }
     // The finished tree, handed on whole; the root is left null. For a
     // caller that keeps the tree past the root (the tree is then its own to
     // let go).

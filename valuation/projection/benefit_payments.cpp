@@ -118,15 +118,12 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     trace.text_bytes += least_trace_row_bytes(benefit.id, context.cohort.event, m, t);
     if (trace.text_bytes > trace.byte_limit) {
         trace.too_long = true;
-        // The memory they hold, given back now; taken apart first, so that
-        // letting them go needs no memory of its own.
-        release_tree(trace.rows);
-        trace.rows = json::array();
+        // The memory they hold, given back now.
+        trace.rows.reset(json::array());
         return;
     }
-    // Built in place in the rows, which their holder takes apart should the
-    // run fail (result_tree.h).
-    object_builder row(trace.rows.emplace_back(), 12);
+    // Built in place in the rows' root (result_tree.h).
+    object_builder row(trace.rows.tree().emplace_back(), 12);
     row.add("benefit", benefit.id);
     row.add("event", context.cohort.event);
     row.add("exitMonth", m);

@@ -13,7 +13,6 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/model/result_tree.h"
-#include "valuation/model/tree_release.h"
 #include "valuation/projection/benefit_payments.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/project.h"
@@ -475,7 +474,7 @@ void write_participant_object(json& place, const participant_outcome& outcome, c
     participant_object_sink sink(object, outcome, parts);
     emit(sink);
     if (trace) {
-        object.add("decrements", std::move(outcome.exits.trace_rows));
+        object.add("decrements", std::move(outcome.exits.trace_rows.tree()));
         object.add("payments", std::move(payment_rows));
     }
 }
@@ -526,11 +525,7 @@ void project_participant(participant_result& result, json& place, const json& ob
     // Filled for the traced participant only.
     payment_trace payment_rows;
     payment_rows.byte_limit = trace_byte_limit;
-    // The trees of a run that fails are taken apart on the way out: the
-    // library's destructor needs memory for a tree with children, which may
-    // be what ran out.
-    const tree_release release_payment_rows(payment_rows.rows);
-    if (trace) payment_rows.rows = json::array();
+    if (trace) payment_rows.rows.reset(json::array());
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
@@ -561,7 +556,7 @@ void project_participant(participant_result& result, json& place, const json& ob
         place = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
         const participant_object_parts parts{member.benefits, outcomes, grid, rows, h};
-        write_participant_object(place, outcome, parts, trace, payment_rows.rows);
+        write_participant_object(place, outcome, parts, trace, payment_rows.rows.tree());
     }
 }
 

@@ -83,7 +83,7 @@ struct decrement_projection {
     std::vector<double> active_ending;     // months 0..H-1
     double final_active = 0.0;             // active probability after month H-1
     double working_life_years = 0.0;
-    json trace_rows = json::array();       // traced participant only
+    tree_root trace_rows{json::array()};   // traced participant only
     monthly_conversions conversions;       // of the rates, kept with the storage
 };
 

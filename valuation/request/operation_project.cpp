@@ -11,7 +11,6 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/model/kernel_inputs.h"
 #include "valuation/model/result_tree.h"
-#include "valuation/model/tree_release.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/operations.h"
 
@@ -187,9 +186,6 @@ void run_project(const json& request, json& result, monthly_rows* rows) {
     bool trace_found = false;
     bool trace_too_long = false;
     request_series series = build_request_series(basis);
-    // The trace rows that the series' storage holds are taken apart when
-    // the run ends (result_tree.h).
-    const tree_release release_decrement_rows(series.exits.trace_rows);
     // The result's members in their order, each filled in its place.
     object_builder out(result, 9);
     json& basis_object = out.add("basis");

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "valuation/model/json_internals.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {
