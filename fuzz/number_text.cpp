@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "valuation/request/json_internals.h"
+#include "valuation/model/json_internals.h"
 #include "valuation/request/number_text.h"
 
 namespace zv = zrval::projection;

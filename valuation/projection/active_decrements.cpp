@@ -7,7 +7,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/project.h"
 
 namespace zrval::projection {
@@ -39,10 +39,7 @@ void fill_decrements(decrement_projection& out, const participant& member, const
     out.active_ending.assign(months, 0.0);
     out.final_active = 0.0;
     // Left as it is when already an empty array (an untraced member's).
-    if (!out.trace_rows.is_array() || !out.trace_rows.empty()) {
-        release_tree(out.trace_rows); // so that letting it go needs no memory
-        out.trace_rows = json::array();
-    }
+    if (!out.trace_rows.tree().is_array() || !out.trace_rows.tree().empty()) out.trace_rows.reset(json::array());
 
     if (!member.active) {
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
@@ -126,17 +123,16 @@ void fill_decrements(decrement_projection& out, const participant& member, const
                 if (death_mass > 0.0) out.cohorts.push_back({exit_month, death_mass, "Death"});
 
                 if (trace) {
-                    json row = json::object();
-                    const tree_release release_row(row); // should a member fail to fit
-                    row["month"] = j;
-                    row["date"] = format_iso_date(grid.dates[i]);
-                    row["activeBeginning"] = beginning;
-                    row["retirementMass"] = retirement_mass;
-                    row["terminationMass"] = termination_mass;
-                    row["disabilityMass"] = disability_mass;
-                    row["deathMass"] = death_mass;
-                    row["activeEnding"] = ending;
-                    out.trace_rows.push_back(std::move(row));
+                    // Built in place in the rows' root (result_tree.h).
+                    object_builder row(out.trace_rows.tree().emplace_back(), 8);
+                    row.add("month", j);
+                    row.add("date", format_iso_date(grid.dates[i]));
+                    row.add("activeBeginning", beginning);
+                    row.add("retirementMass", retirement_mass);
+                    row.add("terminationMass", termination_mass);
+                    row.add("disabilityMass", disability_mass);
+                    row.add("deathMass", death_mass);
+                    row.add("activeEnding", ending);
                 }
             }
             out.active_ending[i] = a;

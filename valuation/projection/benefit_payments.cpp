@@ -8,7 +8,7 @@
 
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/payment_runs.h"
 
@@ -118,28 +118,24 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     trace.text_bytes += least_trace_row_bytes(benefit.id, context.cohort.event, m, t);
     if (trace.text_bytes > trace.byte_limit) {
         trace.too_long = true;
-        // The memory they hold, given back now; taken apart first, so that
-        // letting them go needs no memory of its own.
-        release_tree(trace.rows);
-        trace.rows = json::array();
+        // The memory they hold, given back now.
+        trace.rows.reset(json::array());
         return;
     }
-    json row = json::object();
-    const tree_release release_row(row); // should a member fail to fit
-    row.get_ref<json::object_t&>().reserve(12);
-    row["benefit"] = benefit.id;
-    row["event"] = context.cohort.event;
-    row["exitMonth"] = m;
-    row["paymentMonth"] = t;
-    row["date"] = format_iso_date(grid.dates.at(ti));
-    row["contractualAmount"] = a;
-    row["eventMass"] = context.cohort.mass;
-    row["lifeWeight"] = x;
-    row["coverage"] = k;
-    row["expectedPayment"] = e;
-    row["discountFactor"] = discount;
-    row["presentValue"] = v;
-    trace.rows.push_back(std::move(row));
+    // Built in place in the rows' root (result_tree.h).
+    object_builder row(trace.rows.tree().emplace_back(), 12);
+    row.add("benefit", benefit.id);
+    row.add("event", context.cohort.event);
+    row.add("exitMonth", m);
+    row.add("paymentMonth", t);
+    row.add("date", format_iso_date(grid.dates.at(ti)));
+    row.add("contractualAmount", a);
+    row.add("eventMass", context.cohort.mass);
+    row.add("lifeWeight", x);
+    row.add("coverage", k);
+    row.add("expectedPayment", e);
+    row.add("discountFactor", discount);
+    row.add("presentValue", v);
 }
 
 void benefit_words::keep(const payment_context& context) {

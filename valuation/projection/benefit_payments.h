@@ -11,6 +11,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/model/basis.h"
 #include "valuation/model/benefits.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
@@ -27,7 +28,7 @@ inline constexpr std::size_t max_payment_trace_rows = 100000;
 // row limit fails with that message instead (it is met while projecting,
 // the answer's size only once the answer is written).
 struct payment_trace {
-    json rows; // an array when traced
+    tree_root rows; // an array when traced
     std::size_t byte_limit = SIZE_MAX;
     std::size_t row_count = 0;
     std::size_t text_bytes = 0;

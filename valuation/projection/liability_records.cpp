@@ -1,6 +1,6 @@
 #include "valuation/projection/liability_records.h"
 
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 
 namespace zrval::projection {
 
@@ -32,35 +32,35 @@ std::string table_fallback_warning(std::int64_t count) {
 
 namespace {
 
-// The liability object of the figures, its members appended in order into
-// reserved room: the keys are known distinct, so no look-up.
-json liability_object(const liability_figures& figures) {
-    json out = object_with_room(figures.size());
-    const tree_release_on_failure release_out(out);
-    json_member_sink sink(out.get_ref<json::object_t&>());
+// The liability object of the figures, written in `place`.
+void write_liability_object(json& place, const liability_figures& figures) {
+    object_builder object(place, liability_figure_names.size());
+    json_member_sink sink(object);
     emit_liability_members(sink, figures);
-    return out;
 }
 
 } // namespace
 
 void json_member_sink::liabilities(std::string_view name, const liability_figures& figures) {
-    json object = liability_object(figures);
-    const tree_release_on_failure release_object(object);
-    members_.emplace_back(std::string(name), std::move(object));
+    write_liability_object(object_.add(name), figures);
 }
 
 void json_member_sink::warnings(std::string_view name, bool unextinguished_exposure,
                                 std::int64_t table_fallback_count) {
-    json list = json::array();
-    const tree_release_on_failure release_list(list);
+    json& list = object_.add(name);
+    list = json::array();
     json_warning_sink sink(list);
     emit_warnings(sink, unextinguished_exposure, table_fallback_count);
-    members_.emplace_back(std::string(name), std::move(list));
+}
+
+void write_liabilities(json& place, const liability_totals& totals) {
+    write_liability_object(place, figures_of(totals));
 }
 
 json write_liabilities(const liability_totals& totals) {
-    return liability_object(figures_of(totals));
+    tree_root object;
+    write_liabilities(object.tree(), totals);
+    return object.take();
 }
 
 } // namespace zrval::projection

@@ -13,6 +13,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/model/member_readers.h"
+#include "valuation/model/result_tree.h"
 
 namespace zrval::projection {
 
@@ -28,14 +29,13 @@ struct liability_totals {
 };
 
 struct participant_result {
-    json result;                                  // the participant's result object
     std::vector<double> expected_payments;        // by month 0..H-1
     std::vector<compensated_sum> present_values;  // by month 0..H-1
     double working_life_years = 0.0;
     liability_totals totals;
     std::int64_t warning_count = 0; // the entries of the result's "warnings"
     // The traced participant's payment rows take more than the answer may
-    // hold; they are not in `result`, and the answer must fail.
+    // hold; they are not in its result, and the answer must fail.
     bool trace_too_long = false;
 };
 
@@ -106,8 +106,10 @@ void emit_warnings(Sink& sink, bool unextinguished_exposure, std::int64_t table_
 // the order of the record; a compensation term is never carried over.
 void add_liability_totals(liability_totals& into, const liability_totals& from);
 
-// The liability object: the figures of figures_of under
-// liability_figure_names, each the running sum as a float.
+// The liability object, written in `place`: the figures of figures_of under
+// liability_figure_names, each the running sum as a float; and the same
+// object handed out whole.
+void write_liabilities(json& place, const liability_totals& totals);
 json write_liabilities(const liability_totals& totals);
 
 // The members of the result's records, each written once for both of the
@@ -151,22 +153,23 @@ void emit_participant_members(Sink& sink, const participant_record& record) {
     sink.integer("tableFallbackCount", record.table_fallback_count);
 }
 
-// Members appended in order to a JSON object whose names are known to be
-// distinct (no look-up).
+// Members appended in order to a JSON object built in place, whose names
+// are known to be distinct (no look-up); its room is the count of the
+// emitter (member_count).
 class json_member_sink {
 public:
-    explicit json_member_sink(json::object_t& members) : members_(members) {}
-    void number(std::string_view name, double x) { members_.emplace_back(std::string(name), x); }
-    void text(std::string_view name, const std::string& value) { members_.emplace_back(std::string(name), value); }
+    explicit json_member_sink(object_builder& object) : object_(object) {}
+    void number(std::string_view name, double x) { object_.add(name, x); }
+    void text(std::string_view name, const std::string& value) { object_.add(name, value); }
     template <typename Integer>
     void integer(std::string_view name, Integer n) {
-        members_.emplace_back(std::string(name), n);
+        object_.add(name, n);
     }
     void liabilities(std::string_view name, const liability_figures& figures);
     void warnings(std::string_view name, bool unextinguished_exposure, std::int64_t table_fallback_count);
 
 protected:
-    json::object_t& members_;
+    object_builder& object_;
 };
 
 // Warnings appended to a JSON array.

@@ -126,9 +126,9 @@ enum class stand_in_kind : std::uint8_t {
     participant_rows = 3, // a participant's "monthly": an entry of `participants`
 };
 
-// Made whole or not at all: the library's json::binary sets the type before
-// it allocates the value, and a value left half made when memory runs out
-// cannot be destroyed.
+// Made whole or not at all, as json_internals.h tells: not through
+// json::binary, which leaves a value that cannot be destroyed when memory
+// runs out.
 inline json stand_in(stand_in_kind kind, std::size_t index = 0) {
     json value(json::value_t::binary);
     value.get_binary().set_subtype((static_cast<std::uint64_t>(kind) << 56) | static_cast<std::uint64_t>(index));

@@ -12,7 +12,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/benefit_payments.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/project.h"
@@ -62,11 +62,6 @@ const allocation_sums& allocation_schedule::at(std::int32_t exit_month) {
         }
     }
     return by_exit_month_[static_cast<std::size_t>(exit_month)];
-}
-
-json::object_t& start_row(json& row, std::size_t count) {
-    row = object_with_room(count);
-    return row.get_ref<json::object_t&>();
 }
 
 namespace {
@@ -328,15 +323,13 @@ struct participant_valuation {
     }
 };
 
-// A benefit's result object.
-json benefit_result(const benefit_definition& benefit, const benefit_outcome& outcome) {
-    json out = json::object();
-    const tree_release_on_failure release_out(out);
-    json::object_t& members = out.get_ref<json::object_t&>();
-    members.reserve(10);
-    json_member_sink sink(members);
-    emit_benefit_members(sink, figures_of(outcome.totals), benefit.id, outcome.eligible_cohorts);
-    return out;
+// A benefit's result object, written in `place`.
+void write_benefit_result(json& place, const benefit_definition& benefit, const benefit_outcome& outcome) {
+    const liability_figures figures = figures_of(outcome.totals);
+    const auto emit = [&](auto& sink) { emit_benefit_members(sink, figures, benefit.id, outcome.eligible_cohorts); };
+    object_builder object(place, member_count(emit));
+    json_member_sink sink(object);
+    emit(sink);
 }
 
 // The participant's rows, four numbers a month, as a row set of `rows`;
@@ -363,25 +356,19 @@ std::size_t keep_rows(monthly_rows& rows, const participant_result& result, cons
 }
 
 // Values each benefit, adding its figures into `totals`; its result is kept
-// as a record of `records` when given, else as an object of the returned
-// array with `objects`, else not at all.
-json value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
-                    liability_totals& totals, monthly_rows* records, bool objects) {
-    json results;
-    const tree_release_on_failure release_results(results);
-    if (objects) {
-        results = json::array();
-        results.get_ref<json::array_t&>().reserve(benefits.size());
-    }
+// as a record of `records` when given, else as an outcome of `outcomes`
+// (for the participant's object) when given, else not at all.
+void value_benefits(participant_valuation& valuation, const std::vector<benefit_definition>& benefits,
+                    liability_totals& totals, monthly_rows* records, std::vector<benefit_outcome>* outcomes) {
+    if (outcomes != nullptr) outcomes->reserve(benefits.size());
     for (const benefit_definition& benefit : benefits) {
         const benefit_outcome outcome = valuation.value_benefit(benefit, totals);
         if (records != nullptr) {
             records->benefits.push_back({benefit.id, figures_of(outcome.totals), outcome.eligible_cohorts});
-        } else if (objects) {
-            results.push_back(benefit_result(benefit, outcome));
+        } else if (outcomes != nullptr) {
+            outcomes->push_back(outcome);
         }
     }
-    return results;
 }
 
 // What the participant's result needs besides its benefits and rows.
@@ -420,63 +407,81 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
     return rows.records.size() - 1;
 }
 
-// The participant's monthly rows as JSON rows.
-json monthly_objects(const participant_outcome& outcome, const participant_grid& grid, std::size_t h) {
-    return month_rows(h, 6, [&](json::object_t& members, std::size_t j) {
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(grid.dates[j]));
-        members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
-        members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
-        members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
-        members.emplace_back("presentValue", outcome.result.present_values[j].sum);
+// The participant's monthly rows as JSON rows, written in `place`.
+void write_monthly_objects(json& place, const participant_outcome& outcome, const participant_grid& grid,
+                           std::size_t h) {
+    write_month_rows(place, h, 6, [&](object_builder& row, std::size_t j) {
+        row.add("month", static_cast<std::int32_t>(j));
+        row.add("date", format_iso_date(grid.dates[j]));
+        row.add("expectedPayment", outcome.result.expected_payments[j]);
+        row.add("activeBeginning", outcome.exits.active_beginning[j]);
+        row.add("activeEnding", outcome.exits.active_ending[j]);
+        row.add("presentValue", outcome.result.present_values[j].sum);
     });
 }
 
-// The participant's object members, with the benefits' result objects and
-// the monthly rows made beforehand.
-class participant_object_sink : public json_member_sink {
-public:
-    participant_object_sink(json::object_t& members, json& benefits, json& monthly)
-        : json_member_sink(members), benefits_(benefits), monthly_(monthly) {}
-    void benefits(std::string_view name) { members_.emplace_back(std::string(name), std::move(benefits_)); }
-    void monthly(std::string_view name) { members_.emplace_back(std::string(name), std::move(monthly_)); }
-
-private:
-    json& benefits_;
-    json& monthly_;
+// What the participant's object holds besides its record: its benefits'
+// outcomes, its monthly rows (kept in `rows` when given) and the traced
+// participant's rows.
+struct participant_object_parts {
+    const std::vector<benefit_definition>& benefits;
+    const std::vector<benefit_outcome>& outcomes; // one a benefit, in order
+    const participant_grid& grid;
+    monthly_rows* rows;
+    std::size_t h;
 };
 
-// The participant's result object, with its rows as JSON rows or, with
-// `rows`, as a row set of `rows` named by a stand-in; the traced
-// participant's object ends with its decrement and payment rows.
-json participant_object(const participant_outcome& outcome, json benefit_results, const participant_grid& grid,
-                        bool trace, json& payment_rows, monthly_rows* rows, std::size_t h) {
-    // Every tree here is taken apart should the object not be made (see
-    // tree_release_on_failure).
-    const tree_release release_benefits(benefit_results);
-    json monthly = rows != nullptr
-                       ? stand_in(stand_in_kind::participant_rows, keep_rows(*rows, outcome.result, outcome.exits, h))
-                       : monthly_objects(outcome, grid, h);
-    const tree_release release_monthly(monthly);
-
-    json out;
-    const tree_release_on_failure release_out(out);
-    // Members are reserved up front and appended in order (their keys are
-    // distinct, so no look-up): the object's storage holds its keys as const,
-    // so growing it copies every member already in, monthly rows and all.
-    json::object_t& members = start_row(out, 12);
-    participant_object_sink sink(members, benefit_results, monthly);
-    emit_participant_members(sink, record_of(outcome));
-    if (trace) {
-        members.emplace_back("decrements", std::move(outcome.exits.trace_rows));
-        members.emplace_back("payments", std::move(payment_rows));
+// The participant's object members, its benefits' result objects and
+// monthly rows written in their places.
+class participant_object_sink : public json_member_sink {
+public:
+    participant_object_sink(object_builder& object, const participant_outcome& outcome,
+                            const participant_object_parts& parts)
+        : json_member_sink(object), outcome_(outcome), parts_(parts) {}
+    void benefits(std::string_view name) {
+        json& list = object_.add(name);
+        list = json::array();
+        list.get_ref<json::array_t&>().reserve(parts_.outcomes.size());
+        for (std::size_t i = 0; i < parts_.outcomes.size(); ++i) {
+            write_benefit_result(list.emplace_back(), parts_.benefits[i], parts_.outcomes[i]);
+        }
     }
-    return out;
+    // As JSON rows or, with rows kept, as a row set of them named by a
+    // stand-in.
+    void monthly(std::string_view name) {
+        json& monthly = object_.add(name);
+        if (parts_.rows != nullptr) {
+            monthly = stand_in(stand_in_kind::participant_rows,
+                               keep_rows(*parts_.rows, outcome_.result, outcome_.exits, parts_.h));
+        } else {
+            write_monthly_objects(monthly, outcome_, parts_.grid, parts_.h);
+        }
+    }
+
+private:
+    const participant_outcome& outcome_;
+    const participant_object_parts& parts_;
+};
+
+// The participant's result object, written in `place`; the traced
+// participant's object ends with its decrement and payment rows.
+void write_participant_object(json& place, const participant_outcome& outcome, const participant_object_parts& parts,
+                              bool trace, json& payment_rows) {
+    // Room for the emitter's members and the trace's two (result_tree.h).
+    const participant_record record = record_of(outcome);
+    const auto emit = [&](auto& sink) { emit_participant_members(sink, record); };
+    object_builder object(place, member_count(emit) + (trace ? 2 : 0));
+    participant_object_sink sink(object, outcome, parts);
+    emit(sink);
+    if (trace) {
+        object.add("decrements", std::move(outcome.exits.trace_rows.tree()));
+        object.add("payments", std::move(payment_rows));
+    }
 }
 
 } // namespace
 
-void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+void project_participant(participant_result& result, json& place, const json& object, const valuation_basis& basis,
                          const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
                          std::size_t trace_byte_limit) {
     const participant member = read_participant(object, basis, series != nullptr ? &series->formulas : nullptr);
@@ -520,11 +525,7 @@ void project_participant(participant_result& result, const json& object, const v
     // Filled for the traced participant only.
     payment_trace payment_rows;
     payment_rows.byte_limit = trace_byte_limit;
-    // The trees of a run that fails are taken apart on the way out: the
-    // library's destructor needs memory for a tree with children, which may
-    // be what ran out.
-    const tree_release release_payment_rows(payment_rows.rows);
-    if (trace) payment_rows.rows = json::array();
+    if (trace) payment_rows.rows.reset(json::array());
     participant_valuation valuation{member,       object,  basis,  grid,  view,
                                    exits,        formulas, scenario, result, trace,
                                    payment_rows, series,   0,        exits.final_active,
@@ -535,9 +536,9 @@ void project_participant(participant_result& result, const json& object, const v
     const bool record = rows != nullptr && !trace;
     const bool keep_result = rows == nullptr || !rows->summaries_only;
     const std::size_t first_benefit = record ? rows->benefits.size() : 0;
-    json benefit_results = value_benefits(valuation, member.benefits, result.totals,
-                                          keep_result && record ? rows : nullptr, keep_result && !record);
-    const tree_release release_benefit_results(benefit_results);
+    std::vector<benefit_outcome> outcomes; // for the participant's object
+    value_benefits(valuation, member.benefits, result.totals, keep_result && record ? rows : nullptr,
+                   keep_result && !record ? &outcomes : nullptr);
 
     const bool unextinguished = valuation.terminal_exposure > 1e-10;
     if (unextinguished && basis.terminal_policy == "RequireExtinguished") {
@@ -550,12 +551,12 @@ void project_participant(participant_result& result, const json& object, const v
 
     const participant_outcome outcome{member, exits, result, valuation.terminal_exposure, unextinguished, formulas};
     if (!keep_result) {
-        result.result = json();
+        place = json();
     } else if (record) {
-        result.result = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
+        place = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
-        result.result =
-            participant_object(outcome, std::move(benefit_results), grid, trace, payment_rows.rows, rows, h);
+        const participant_object_parts parts{member.benefits, outcomes, grid, rows, h};
+        write_participant_object(place, outcome, parts, trace, payment_rows.rows.tree());
     }
 }
 

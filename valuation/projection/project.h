@@ -20,7 +20,7 @@
 #include "valuation/model/basis.h"
 #include "valuation/model/benefits.h"
 #include "valuation/model/member_readers.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/contractual_amount.h"
 #include "valuation/projection/formula_evaluation.h"
 #include "valuation/projection/liability_records.h"
@@ -83,7 +83,7 @@ struct decrement_projection {
     std::vector<double> active_ending;     // months 0..H-1
     double final_active = 0.0;             // active probability after month H-1
     double working_life_years = 0.0;
-    json trace_rows = json::array();       // traced participant only
+    tree_root trace_rows{json::array()};   // traced participant only
     monthly_conversions conversions;       // of the rates, kept with the storage
 };
 
@@ -215,35 +215,29 @@ private:
     std::vector<allocation_sums> by_exit_month_; // index m; filled up to next_k_
 };
 
-// A result row of `count` members appended in order: the members' storage
-// is reserved once, since a result holds one row per month and participant.
-json::object_t& start_row(json& row, std::size_t count);
-
-// `months` result rows of `count` members each, as a JSON array: row j's
-// members are appended by fill(members, j). A failure takes apart what was
-// made (see tree_release_on_failure).
+// `months` result rows of `count` members each, as a JSON array written in
+// `place`: row j's members are added by fill(row, j), row an object_builder
+// with room for `count`.
 template <class Fill>
-json month_rows(std::size_t months, std::size_t count, Fill fill) {
-    json rows = json::array();
-    const tree_release_on_failure release_rows(rows);
-    rows.get_ref<json::array_t&>().reserve(months);
+void write_month_rows(json& place, std::size_t months, std::size_t count, Fill fill) {
+    place = json::array();
+    json::array_t& rows = place.get_ref<json::array_t&>();
+    rows.reserve(months);
     for (std::size_t j = 0; j < months; ++j) {
-        json row;
-        const tree_release release_row(row);
-        fill(start_row(row, count), j);
-        rows.push_back(std::move(row));
+        object_builder row(rows.emplace_back(), count);
+        fill(row, j);
     }
-    return rows;
 }
 
-// One participant's whole projection, written into `result`, whose storage
-// is reused. With `rows`, the participant's result and monthly rows are left
-// there (see monthly_rows.h; its result is then the stand-in, or null when
-// only summaries are kept); with `series`, the request's shared series are
-// taken from it. A traced participant's payment rows are let go once their
+// One participant's whole projection, its figures written into `result`,
+// whose storage is reused, and its result into `place`, which lies under the
+// run's root (result_tree.h). With `rows`, the participant's result and
+// monthly rows are left there (see monthly_rows.h; `place` then holds the
+// stand-in, or null when only summaries are kept); with `series`, the
+// request's shared series are taken from it. A traced participant's payment rows are let go once their
 // text would pass `trace_byte_limit`, the most that the answer may hold
 // (the result's trace_too_long tells).
-void project_participant(participant_result& result, const json& object, const valuation_basis& basis,
+void project_participant(participant_result& result, json& place, const json& object, const valuation_basis& basis,
                          const table_set& tables, bool trace, monthly_rows* rows, request_series* series,
                          std::size_t trace_byte_limit);
 

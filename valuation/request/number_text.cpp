@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "valuation/request/json_internals.h"
+#include "valuation/model/json_internals.h"
 
 // The library's shortest-digit search (Grisu2) redone step for step, so the
 // digits are the library's: the same boundaries, the same cached powers

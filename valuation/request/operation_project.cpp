@@ -10,7 +10,7 @@
 
 #include "valuation/kernels/guards.h"
 #include "valuation/model/kernel_inputs.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/projection/project.h"
 #include "valuation/request/operations.h"
 
@@ -80,12 +80,12 @@ void add_monthly_figures(std::vector<compensated_sum>& expected, std::vector<com
     }
 }
 
-// The request's monthly rows: as JSON rows, or, when the rows go straight
-// to the text, as a stand-in with the numbers kept in `rows` (a JSON
-// row costs a few allocations a month, on every request).
-json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>& series_dates,
-                    const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
-                    monthly_rows* rows) {
+// The request's monthly rows, written in `place`: as JSON rows, or, when the
+// rows go straight to the text, as a stand-in with the numbers kept in
+// `rows` (a JSON row costs a few allocations a month, on every request).
+void write_monthly_totals(json& place, const valuation_basis& basis, const std::vector<civil_date>& series_dates,
+                          const std::vector<compensated_sum>& expected, const std::vector<compensated_sum>& present,
+                          monthly_rows* rows) {
     const std::size_t h = expected.size();
     // The request's dates where it has them (it has none when they fail).
     const auto iso_date = [&](std::size_t j) {
@@ -101,23 +101,48 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
             rows->totals.push_back(expected[j].sum);
             rows->totals.push_back(present[j].sum);
         }
-        return stand_in(stand_in_kind::request_rows);
+        place = stand_in(stand_in_kind::request_rows);
+        return;
     }
-    return month_rows(h, 4, [&](json::object_t& members, std::size_t j) {
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", iso_date(j));
-        members.emplace_back("expectedPayment", expected[j].sum);
-        members.emplace_back("presentValue", present[j].sum);
+    write_month_rows(place, h, 4, [&](object_builder& row, std::size_t j) {
+        row.add("month", static_cast<std::int32_t>(j));
+        row.add("date", iso_date(j));
+        row.add("expectedPayment", expected[j].sum);
+        row.add("presentValue", present[j].sum);
     });
 }
 
+// The expected payments of each projection year, as the result's "annual"
+// rows written in `place`.
+void write_annual_rows(json& place, const std::vector<compensated_sum>& expected) {
+    const std::size_t h = expected.size();
+    place = json::array();
+    for (std::size_t s = 0; s < h; s += 12) {
+        compensated_sum year;
+        for (std::size_t j = s; j < std::min(s + 12, h); ++j) compensated_add(year, expected[j].sum);
+        object_builder row(place.emplace_back(), 2);
+        row.add("projectionYear", static_cast<std::int32_t>(s / 12 + 1));
+        row.add("expectedPayment", year.sum);
+    }
+}
+
 } // namespace
+
+json run_project(const json& request, monthly_rows* rows) {
+    tree_root result;
+    run_project(request, result.tree(), rows);
+    return result.take();
+}
 
 json run_project(const json& request) {
     return run_project(request, nullptr);
 }
 
-json run_project(const json& request, monthly_rows* rows) {
+void run_project(const json& request, json& result) {
+    run_project(request, result, nullptr);
+}
+
+void run_project(const json& request, json& result, monthly_rows* rows) {
     require_object_keys(request, {"operation", "basis", "tables", "participants", "traceParticipant", "sourceCaseId",
                                   "sourceValuationId", "title", "notes"});
     const valuation_basis basis = read_basis(request);
@@ -161,12 +186,18 @@ json run_project(const json& request, monthly_rows* rows) {
     bool trace_found = false;
     bool trace_too_long = false;
     request_series series = build_request_series(basis);
-    json participant_results = json::array();
-    // The run's trees are taken apart when it fails: the library's
-    // destructor needs memory for a tree with children, which may be what
-    // ran out, and a destructor that fails ends the process.
-    const tree_release release_decrement_rows(series.exits.trace_rows);
-    const tree_release release_participant_results(participant_results);
+    // The result's members in their order, each filled in its place.
+    object_builder out(result, 9);
+    json& basis_object = out.add("basis");
+    json& participant_count = out.add("participantCount");
+    json& summary = out.add("summary");
+    json& earsl_years = out.add("earslYears");
+    json& warnings = out.add("warningCount");
+    json& monthly = out.add("monthly");
+    json& annual = out.add("annual");
+    json& participant_results = out.add("participants");
+    json& conventions = out.add("conventions");
+    participant_results = json::array();
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     if (rows != nullptr && !rows->summaries_only) {
@@ -175,7 +206,6 @@ json run_project(const json& request, monthly_rows* rows) {
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }
     participant_result r; // its storage serves every participant in turn
-    const tree_release release_participant(r.result);
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         const json* p = sorted[k].object;
         // A lone member is never compared: a missing or non-text id fails here.
@@ -187,13 +217,13 @@ json run_project(const json& request, monthly_rows* rows) {
         const bool traced = id == trace_id;
         trace_found = trace_found || traced;
         try {
-            project_participant(r, *p, basis, tables, traced, rows, &series, max_response_bytes);
+            project_participant(r, participant_results.emplace_back(), *p, basis, tables, traced, rows, &series,
+                                max_response_bytes);
             add_monthly_figures(expected, present, r, h);
             add_liability_totals(totals, r.totals);
             compensated_add(working_life, r.working_life_years);
             warning_count += r.warning_count;
             trace_too_long = trace_too_long || r.trace_too_long;
-            participant_results.push_back(std::move(r.result));
         } catch (const std::exception& failure) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());
         }
@@ -202,36 +232,17 @@ json run_project(const json& request, monthly_rows* rows) {
         throw std::invalid_argument("Trace participant not found.");
     }
 
-    json monthly = monthly_totals(basis, series.dates, expected, present, rows);
-    const tree_release release_monthly(monthly);
-    json annual = json::array();
-    const tree_release release_annual(annual);
-    for (std::size_t s = 0; s < h; s += 12) {
-        compensated_sum year;
-        for (std::size_t j = s; j < std::min(s + 12, h); ++j) compensated_add(year, expected[j].sum);
-        json row = json::object();
-        const tree_release release_row(row);
-        row["projectionYear"] = static_cast<std::int32_t>(s / 12 + 1);
-        row["expectedPayment"] = year.sum;
-        annual.push_back(std::move(row));
-    }
-
-    // Reserved so that adding a member never copies the participants.
-    json result;
-    const tree_release_on_failure release_result(result);
-    start_row(result, 9);
-    result["basis"] = request.at("basis");
-    result["participantCount"] = static_cast<std::uint64_t>(participant_results.size());
-    result["summary"] = write_liabilities(totals);
-    result["earslYears"] = working_life.sum / static_cast<double>(participant_results.size());
-    result["warningCount"] = warning_count;
-    result["monthly"] = std::move(monthly);
-    result["annual"] = std::move(annual);
-    result["participants"] = std::move(participant_results);
-    json conventions = json::array();
-    const tree_release release_conventions(conventions);
+    // The basis is all scalars (read_basis refuses anything else), so the
+    // library's copy may copy it.
+    basis_object = request.at("basis");
+    participant_count = static_cast<std::uint64_t>(participant_results.size());
+    write_liabilities(summary, totals);
+    earsl_years = working_life.sum / static_cast<double>(participant_results.size());
+    warnings = warning_count;
+    write_monthly_totals(monthly, basis, series.dates, expected, present, rows);
+    write_annual_rows(annual, expected);
+    conventions = json::array();
     for (const char* sentence : kConventions) conventions.push_back(sentence);
-    result["conventions"] = std::move(conventions);
     if (trace_too_long) {
         // The traced participant's payment rows were let go: the answer
         // would pass its limit. That limit is tested on the written text,
@@ -244,7 +255,6 @@ json run_project(const json& request, monthly_rows* rows) {
             throw std::invalid_argument(result_too_large_message);
         }
     }
-    return result;
 }
 
 } // namespace zrval::projection

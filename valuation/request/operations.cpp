@@ -1,7 +1,7 @@
 #include "valuation/request/operations.h"
 
-#include "valuation/model/tree_release.h"
-#include "valuation/request/json_internals.h"
+#include "valuation/model/json_internals.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/operation_project.h"
 #include "valuation/request/response_buffer.h"
 
@@ -79,16 +79,16 @@ std::string bounded_error(std::string_view text) {
 }
 
 response_text failure_envelope(std::string_view message) {
-    json envelope = json::object();
-    const tree_release release_envelope(envelope);
-    envelope["success"] = false;
-    envelope["status"] = "InvalidInput";
-    envelope["error"] = bounded_error(message);
-    envelope["result"] = nullptr;
+    tree_root envelope;
+    object_builder out(envelope.tree(), 4);
+    out.add("success", false);
+    out.add("status", "InvalidInput");
+    out.add("error", bounded_error(message));
+    out.add("result", nullptr);
     // Parse errors quote the bytes last read, often half a character; the
     // answer must stay valid UTF-8, so such bytes become U+FFFD.
     response_text text;
-    json_internals::append_dump(text, envelope, json::error_handler_t::replace);
+    json_internals::append_dump(text, envelope.tree(), json::error_handler_t::replace);
     return text;
 }
 
@@ -98,16 +98,23 @@ std::span<const operation_entry> operation_table() {
     return kOperations;
 }
 
-json dispatch_operation(const json& request) {
+void dispatch_operation(const json& request, json& result) {
     const std::string& op = require_text_member(request, "operation");
     for (const operation_entry& entry : kOperations) {
         if (entry.name != op) continue;
         if (entry.handler == nullptr) {
             throw std::invalid_argument("Operation not yet available: " + op);
         }
-        return entry.handler(request);
+        entry.handler(request, result);
+        return;
     }
     throw std::invalid_argument("Unknown projection operation: " + echo_text(op));
+}
+
+json dispatch_operation(const json& request) {
+    tree_root result;
+    dispatch_operation(request, result.tree());
+    return result.take();
 }
 
 std::string_view sample_request_text() {
@@ -120,12 +127,11 @@ json sample_request() {
     return parse_request(kSampleRequest);
 }
 
-json run_sample(const json&) {
-    return sample_request();
+void run_sample(const json&, json& result) {
+    result = sample_request();
 }
 
-response_text write_success_envelope(const std::string& operation, json result) {
-    const tree_release release_result(result);
+response_text write_success_envelope(const std::string& operation, const json& result) {
     finite_guard(result);
     response_text text;
     text.append(envelope_head(operation));
@@ -142,20 +148,21 @@ response_text write_success_envelope(const std::string& operation, json result) 
 response_text evaluate_response(std::string_view request_text) {
     try {
         if (request_text.size() > max_request_bytes) throw std::invalid_argument("Input exceeds 16 MiB.");
-        json request = parse_request(request_text);
-        const tree_release release_request(request);
-        if (!request.is_object()) throw std::invalid_argument("Request must be an object.");
-        const std::string& op = require_text_member(request, "operation");
+        // The request and the result are the roots of every tree that
+        // answering builds (result_tree.h).
+        const tree_root request(parse_request(request_text));
+        tree_root result;
+        if (!request.tree().is_object()) throw std::invalid_argument("Request must be an object.");
+        const std::string& op = require_text_member(request.tree(), "operation");
         if (op == "project") {
             // The monthly rows go straight to the text: as JSON values they
             // would cost allocations for every month of every participant.
             monthly_rows rows;
-            json result = run_project(request, &rows);
-            const tree_release release_result(result);
-            return write_project_envelope(result, rows);
+            result.tree() = run_project(request.tree(), &rows);
+            return write_project_envelope(result.tree(), rows);
         }
-        json result = dispatch_operation(request);
-        return write_success_envelope(require_text_member(request, "operation"), std::move(result));
+        dispatch_operation(request.tree(), result.tree());
+        return write_success_envelope(op, result.tree());
     } catch (const std::exception& failure) {
         return failure_envelope(failure.what());
     }

@@ -31,16 +31,19 @@ std::string evaluate_json(std::string_view request_text);
 
 // The success envelope of a result, written compactly; fails when the text
 // exceeds max_response_bytes or the result holds a non-finite number.
-response_text write_success_envelope(const std::string& operation, json result);
+response_text write_success_envelope(const std::string& operation, const json& result);
 
-// Runs the operation that the request's "operation" names and returns its
-// result value.
+// Runs the operation that the request's "operation" names, its result built
+// in `result`, which lies under the caller's root (result_tree.h).
+void dispatch_operation(const json& request, json& result);
+// The same result handed out whole, for a caller that keeps it.
 json dispatch_operation(const json& request);
 
-// One operation of the dispatch. A null handler is an operation that this
-// build does not offer yet: it answers "Operation not yet available: " and
-// the name.
-using operation_handler = json (*)(const json& request);
+// One operation of the dispatch, which builds its result in place in
+// `result` (result_tree.h). A null handler is an operation that this build
+// does not offer yet: it answers "Operation not yet available: " and the
+// name.
+using operation_handler = void (*)(const json& request, json& result);
 struct operation_entry {
     std::string_view name;
     operation_handler handler;
@@ -52,27 +55,28 @@ std::string_view sample_request_text();
 json sample_request();
 
 // Single-calculation operations on tables and dates.
-json run_lookup(const json& request);
-json run_lookup_2d(const json& request);
-json run_calendar(const json& request);
-json run_monthly_grid(const json& request);
-json run_sample(const json& request);
+void run_lookup(const json& request, json& result);
+void run_lookup_2d(const json& request, json& result);
+void run_calendar(const json& request, json& result);
+void run_monthly_grid(const json& request, json& result);
+void run_sample(const json& request, json& result);
 
 // Single-calculation operations on the actuarial kernels.
-json run_mortality(const json& request);
-json run_decrements(const json& request);
-json run_life_annuity(const json& request);
-json run_life_insurance(const json& request);
-json run_puc(const json& request);
-json run_ean(const json& request);
-json run_medical_cost(const json& request);
-json run_working_life(const json& request);
-json run_earsl(const json& request);
-json run_gain_loss(const json& request);
+void run_mortality(const json& request, json& result);
+void run_decrements(const json& request, json& result);
+void run_life_annuity(const json& request, json& result);
+void run_life_insurance(const json& request, json& result);
+void run_puc(const json& request, json& result);
+void run_ean(const json& request, json& result);
+void run_medical_cost(const json& request, json& result);
+void run_working_life(const json& request, json& result);
+void run_earsl(const json& request, json& result);
+void run_gain_loss(const json& request, json& result);
 
-// The liability object of "puc" and "ean": the five figures and their
-// reconciliation, PVFB - accrued liability - PV of future normal costs.
+// The liability object of "puc" and "ean", written in `place`: the five
+// figures and their reconciliation, PVFB - accrued liability - PV of future
+// normal costs.
 struct liability_result;
-json write_valuation_result(const liability_result& result);
+void write_valuation_result(json& place, const liability_result& result);
 
 } // namespace zrval::projection

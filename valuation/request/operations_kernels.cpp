@@ -10,7 +10,7 @@
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
 #include "valuation/model/kernel_inputs.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/operations.h"
 
 namespace zrval::projection {
@@ -26,11 +26,9 @@ bool read_strict_bool(const json& request, const char* name) {
     return request.at(name).get<bool>();
 }
 
-json number_array(const double* first, std::size_t count) {
-    json array = json::array();
-    const tree_release_on_failure release_array(array);
-    for (std::size_t i = 0; i < count; ++i) array.push_back(first[i]);
-    return array;
+void write_number_array(json& place, const double* first, std::size_t count) {
+    place = json::array();
+    for (std::size_t i = 0; i < count; ++i) place.push_back(first[i]);
 }
 
 // The members of "lifeAnnuity" and "lifeInsurance"; the guarantee and the
@@ -63,50 +61,45 @@ life_inputs read_life_inputs(const json& request, bool annuity) {
     return in;
 }
 
-json write_payment_rows(const std::vector<payment_row>& rows) {
+void write_payment_rows(json& result, const std::vector<payment_row>& rows) {
     compensated_sum pvfb;
     compensated_sum expected;
-    json written = json::array();
-    const tree_release_on_failure release_written(written);
     for (const payment_row& row : rows) {
         compensated_add(pvfb, row.present_value);
         compensated_add(expected, row.expected_payment);
-        json object = json::object();
-        const tree_release_on_failure release_object(object);
-        object["timeYears"] = row.time_years;
-        object["amountPerPayment"] = row.amount;
-        object["lifeWeight"] = row.life_weight;
-        object["eventMass"] = row.event_mass;
-        object["coverageGivenEvent"] = row.coverage;
-        object["expectedPayment"] = row.expected_payment;
-        object["discountFactor"] = row.discount_factor;
-        object["presentValue"] = row.present_value;
-        object["remainingPv"] = row.remaining_pv;
-        written.push_back(std::move(object));
     }
-    json result = object_with_room(3);
-    const tree_release_on_failure release_result(result);
-    result["pvfb"] = pvfb.sum;
-    result["expectedPayments"] = expected.sum;
-    result["rows"].swap(written);
-    return result;
+    object_builder out(result, 3);
+    out.add("pvfb", pvfb.sum);
+    out.add("expectedPayments", expected.sum);
+    json& written = out.add("rows");
+    written = json::array();
+    for (const payment_row& row : rows) {
+        object_builder object(written.emplace_back(), 9);
+        object.add("timeYears", row.time_years);
+        object.add("amountPerPayment", row.amount);
+        object.add("lifeWeight", row.life_weight);
+        object.add("eventMass", row.event_mass);
+        object.add("coverageGivenEvent", row.coverage);
+        object.add("expectedPayment", row.expected_payment);
+        object.add("discountFactor", row.discount_factor);
+        object.add("presentValue", row.present_value);
+        object.add("remainingPv", row.remaining_pv);
+    }
 }
 
 } // namespace
 
-json write_valuation_result(const liability_result& r) {
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["pvfb"] = r.pvfb;
-    result["accruedLiability"] = r.accrued_liability;
-    result["normalCost"] = r.normal_cost;
-    result["pvFutureNormalCosts"] = r.pv_future_normal_costs;
-    result["allocationRate"] = r.allocation_rate;
-    result["reconciliation"] = r.pvfb - r.accrued_liability - r.pv_future_normal_costs;
-    return result;
+void write_valuation_result(json& result, const liability_result& r) {
+    object_builder out(result, 6);
+    out.add("pvfb", r.pvfb);
+    out.add("accruedLiability", r.accrued_liability);
+    out.add("normalCost", r.normal_cost);
+    out.add("pvFutureNormalCosts", r.pv_future_normal_costs);
+    out.add("allocationRate", r.allocation_rate);
+    out.add("reconciliation", r.pvfb - r.accrued_liability - r.pv_future_normal_costs);
 }
 
-json run_mortality(const json& request) {
+void run_mortality(const json& request, json& result) {
     const std::string& conversion = require_text_member(request, "conversion");
     if (conversion != "ConstantForce" && conversion != "UniformDeaths") {
         throw std::invalid_argument("Unknown mortality conversion.");
@@ -119,15 +112,13 @@ json run_mortality(const json& request) {
     const double duration = read_finite_number(request, "durationYears");
     const double start = read_finite_number(request, "startFraction");
     const double q = interval_probability(projected, start, duration, conversion == "UniformDeaths");
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["projectedAnnualQ"] = projected;
-    result["intervalQ"] = q;
-    result["intervalSurvival"] = 1.0 - q;
-    return result;
+    object_builder out(result, 3);
+    out.add("projectedAnnualQ", projected);
+    out.add("intervalQ", q);
+    out.add("intervalSurvival", 1.0 - q);
 }
 
-json run_decrements(const json& request) {
+void run_decrements(const json& request, json& result) {
     const std::vector<double> rates = read_number_array(request, "rates", max_series);
     if (rates.size() != 3) {
         throw std::invalid_argument("Provide retirement/termination, disability, and death rates in that order.");
@@ -135,85 +126,74 @@ json run_decrements(const json& request) {
     const std::int32_t mode = read_int_in_range(request, "mode", 0, 3);
     const double beginning = read_finite_number(request, "beginning");
     const competing_decrement_result r = competing_decrements(rates[0], rates[1], rates[2], beginning, mode);
-    json result = object_with_room(5);
-    const tree_release_on_failure release_result(result);
-    result["beginning"] = r.beginning;
-    // Each array's member is made before the array: an array left without
-    // its place when memory runs out could not be freed.
-    json& conditional = result["conditional"];
-    conditional = number_array(r.conditional.data(), 3);
-    json& event_masses = result["eventMasses"];
-    event_masses = number_array(r.event_mass.data(), 3);
-    result["ending"] = r.ending;
-    json& cause_order = result["causeOrder"];
-    cause_order = json::array({"RetirementOrTermination", "Disability", "Death"});
-    return result;
+    object_builder out(result, 5);
+    out.add("beginning", r.beginning);
+    write_number_array(out.add("conditional"), r.conditional.data(), 3);
+    write_number_array(out.add("eventMasses"), r.event_mass.data(), 3);
+    out.add("ending", r.ending);
+    json& cause_order = out.add("causeOrder");
+    cause_order = json::array();
+    for (const char* cause : {"RetirementOrTermination", "Disability", "Death"}) cause_order.push_back(cause);
 }
 
-json run_life_annuity(const json& request) {
+void run_life_annuity(const json& request, json& result) {
     const life_inputs in = read_life_inputs(request, true);
-    return write_payment_rows(life_annuity_payments(in.amounts, in.member_survival, in.spouse_survival, in.rate,
+    write_payment_rows(result, life_annuity_payments(in.amounts, in.member_survival, in.spouse_survival, in.rate,
                                                     in.payments_per_year, in.due, in.event_mass, in.coverage,
                                                     *in.recipient, in.guarantee));
 }
 
-json run_life_insurance(const json& request) {
+void run_life_insurance(const json& request, json& result) {
     const life_inputs in = read_life_inputs(request, false);
-    return write_payment_rows(life_insurance_pv(in.amounts, in.member_survival, in.spouse_survival, in.rate,
+    write_payment_rows(result, life_insurance_pv(in.amounts, in.member_survival, in.spouse_survival, in.rate,
                                                 in.payments_per_year, in.event_mass, in.coverage, *in.recipient));
 }
 
-json run_puc(const json& request) {
+void run_puc(const json& request, json& result) {
     const double next = read_finite_number(request, "nextService");
     const double total = read_finite_number(request, "totalService");
     const double past = read_finite_number(request, "pastService");
     const double pvfb = read_finite_number(request, "pvfb");
-    return write_valuation_result(puc_liability(pvfb, past, total, next));
+    write_valuation_result(result, puc_liability(pvfb, past, total, next));
 }
 
-json run_ean(const json& request) {
+void run_ean(const json& request, json& result) {
     const double next = read_finite_number(request, "nextYearAllocationPv");
     const double future = read_finite_number(request, "futureAllocationPv");
     const double total = read_finite_number(request, "totalAllocationPv");
     const double pvfb = read_finite_number(request, "pvfb");
-    return write_valuation_result(ean_liability(pvfb, total, future, next));
+    write_valuation_result(result, ean_liability(pvfb, total, future, next));
 }
 
-json run_medical_cost(const json& request) {
+void run_medical_cost(const json& request, json& result) {
     const medical_cost_result r = read_medical_cost(request, nullptr);
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["premium"] = r.premium;
-    result["claims"] = r.claims;
-    result["contribution"] = r.contribution;
-    result["explicitSubsidy"] = r.explicit_subsidy;
-    result["implicitSubsidy"] = r.implicit_subsidy;
-    result["totalEmployerCost"] = r.total_employer_cost;
-    return result;
+    object_builder out(result, 6);
+    out.add("premium", r.premium);
+    out.add("claims", r.claims);
+    out.add("contribution", r.contribution);
+    out.add("explicitSubsidy", r.explicit_subsidy);
+    out.add("implicitSubsidy", r.implicit_subsidy);
+    out.add("totalEmployerCost", r.total_employer_cost);
 }
 
-json run_working_life(const json& request) {
+void run_working_life(const json& request, json& result) {
     const bool mid_period = read_strict_bool(request, "midPeriod");
     std::vector<double> ending;
     if (mid_period) ending = read_number_array(request, "activeEnding", max_series);
     const std::int32_t periods = read_int_in_range(request, "periodsPerYear", 1, 365);
     const std::vector<double> beginning = read_number_array(request, "activeBeginning", max_series);
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["years"] = working_life(beginning, periods, mid_period, ending);
-    return result;
+    object_builder out(result, 1);
+    out.add("years", working_life(beginning, periods, mid_period, ending));
 }
 
-json run_earsl(const json& request) {
+void run_earsl(const json& request, json& result) {
     const std::vector<double> weights = read_number_array(request, "populationWeights", max_series);
     const std::vector<double> years = read_number_array(request, "workingYears", max_series);
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["years"] = earsl(years, weights);
-    return result;
+    object_builder out(result, 1);
+    out.add("years", earsl(years, weights));
 }
 
-json run_gain_loss(const json& request) {
+void run_gain_loss(const json& request, json& result) {
     // The two bridges are optional, but a member that is present is read
     // whatever its value.
     std::vector<double> standalone;
@@ -228,16 +208,13 @@ json run_gain_loss(const json& request) {
     const std::vector<double> probabilities = read_number_array(request, "probabilities", max_series);
     const reconciliation_result r =
         reconcile_liabilities(probabilities, liabilities, actual_old, actual_new, sequential, standalone);
-    json result = object_with_room(6);
-    const tree_release_on_failure release_result(result);
-    result["expectedEndpoint"] = r.expected_endpoint;
-    result["experienceDelta"] = r.experience_delta;
-    result["modelChange"] = r.model_change;
-    result["totalVariance"] = r.total_variance;
-    json& sequential_changes = result["sequentialChanges"]; // made before its array (see run_decrements)
-    sequential_changes = number_array(r.sequential_changes.data(), r.sequential_changes.size());
-    result["interactionResidual"] = r.interaction_residual;
-    return result;
+    object_builder out(result, 6);
+    out.add("expectedEndpoint", r.expected_endpoint);
+    out.add("experienceDelta", r.experience_delta);
+    out.add("modelChange", r.model_change);
+    out.add("totalVariance", r.total_variance);
+    write_number_array(out.add("sequentialChanges"), r.sequential_changes.data(), r.sequential_changes.size());
+    out.add("interactionResidual", r.interaction_residual);
 }
 
 } // namespace zrval::projection

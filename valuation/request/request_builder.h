@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "valuation/model/tree_release.h"
-#include "valuation/request/json_internals.h"
+#include "valuation/model/json_internals.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/readers.h"
 
 namespace zrval::projection {

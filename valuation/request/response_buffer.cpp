@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/readers.h"
 
 #if defined(__linux__)
@@ -33,13 +33,13 @@ void advise_large_pages([[maybe_unused]] const char* data, [[maybe_unused]] std:
 } // namespace
 
 std::string envelope_head(const std::string& operation) {
-    json envelope = json::object();
-    const tree_release release_envelope(envelope);
-    envelope["success"] = true;
-    envelope["status"] = "Success";
-    envelope["numericalPolicy"] = "ZRval-Monthly-Debug-1";
-    envelope["operation"] = operation;
-    std::string text = envelope.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
+    tree_root envelope;
+    object_builder out(envelope.tree(), 4);
+    out.add("success", true);
+    out.add("status", "Success");
+    out.add("numericalPolicy", "ZRval-Monthly-Debug-1");
+    out.add("operation", operation);
+    std::string text = envelope.tree().dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
     text.pop_back(); // the closing brace
     text += ",\"result\":";
     return text;

@@ -6,7 +6,7 @@
 #include "valuation/kernels/civil_date.h"
 #include "valuation/kernels/tables.h"
 #include "valuation/model/kernel_inputs.h"
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 #include "valuation/request/operations.h"
 
 namespace zrval::projection {
@@ -21,20 +21,18 @@ civil_date read_date_member(const json& request, std::string_view name) {
 
 } // namespace
 
-json run_lookup(const json& request) {
+void run_lookup(const json& request, json& result) {
     const table_snapshot table = read_table_snapshot(request.at("table"));
     const double key = read_finite_number(request, "key");
     const table_lookup_result r = table_lookup(table, key);
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["value"] = r.value;
-    result["lowerKey"] = r.lower_key;
-    result["upperKey"] = r.upper_key;
-    result["fraction"] = r.fraction;
-    return result;
+    object_builder out(result, 4);
+    out.add("value", r.value);
+    out.add("lowerKey", r.lower_key);
+    out.add("upperKey", r.upper_key);
+    out.add("fraction", r.fraction);
 }
 
-json run_lookup_2d(const json& request) {
+void run_lookup_2d(const json& request, json& result) {
     table_snapshot rows = read_table_snapshot(request.at("rows"));
     const table_snapshot columns = read_table_snapshot(request.at("columns"));
     const std::vector<double> cells = read_number_array(request, "cells", max_2d_cells);
@@ -57,44 +55,35 @@ json run_lookup_2d(const json& request) {
     }
     rows.values = std::move(row_values);
     const double row = read_finite_number(request, "row");
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["value"] = table_lookup(rows, row).value;
-    return result;
+    object_builder out(result, 1);
+    out.add("value", table_lookup(rows, row).value);
 }
 
-json run_calendar(const json& request) {
+void run_calendar(const json& request, json& result) {
     const civil_date start = read_date_member(request, "start");
     const civil_date end = read_date_member(request, "end");
     const std::string& convention = require_text_member(request, "convention");
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["years"] = age_service_between(start, end, convention);
-    result["completedMonths"] = months_between(start, end);
-    result["days"] = days_from_civil(end) - days_from_civil(start);
-    result["nextMonth"] = format_iso_date(month_start(end, false));
-    result["nearestMonth"] = format_iso_date(month_start(end, true));
-    return result;
+    object_builder out(result, 5);
+    out.add("years", age_service_between(start, end, convention));
+    out.add("completedMonths", months_between(start, end));
+    out.add("days", days_from_civil(end) - days_from_civil(start));
+    out.add("nextMonth", format_iso_date(month_start(end, false)));
+    out.add("nearestMonth", format_iso_date(month_start(end, true)));
 }
 
-json run_monthly_grid(const json& request) {
+void run_monthly_grid(const json& request, json& result) {
     const civil_date start = read_date_member(request, "start");
     const std::int32_t months = read_int_in_range(request, "months", 1, 2400);
-    json rows = json::array();
-    const tree_release_on_failure release_rows(rows);
-    rows.get_ptr<json::array_t*>()->reserve(static_cast<std::size_t>(months) + 1);
+    object_builder out(result, 1);
+    json& rows = out.add("rows");
+    rows = json::array();
+    rows.get_ref<json::array_t&>().reserve(static_cast<std::size_t>(months) + 1);
     for (std::int32_t m = 0; m <= months; ++m) {
-        json row = json::object();
-        const tree_release_on_failure release_row(row);
-        row["month"] = m;
-        row["date"] = format_iso_date(add_months(start, m));
-        row["years"] = static_cast<double>(m) / 12.0;
-        rows.push_back(std::move(row));
+        object_builder row(rows.emplace_back(), 3);
+        row.add("month", m);
+        row.add("date", format_iso_date(add_months(start, m)));
+        row.add("years", static_cast<double>(m) / 12.0);
     }
-    json result = json::object();
-    const tree_release_on_failure release_result(result);
-    result["rows"].swap(rows);
-    return result;
 }
 
 } // namespace zrval::projection

@@ -69,10 +69,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "valuation/model/json_internals.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/operation_project.h"
-#include "valuation/request/json_internals.h"
 #include "valuation/request/number_text.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/operations.h"
 #include "valuation/request/response_buffer.h"
 

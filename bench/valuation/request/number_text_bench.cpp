@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "valuation/model/json_internals.h"
 #include "valuation/projection/project.h"
-#include "valuation/request/operation_project.h"
-#include "valuation/request/json_internals.h"
 #include "valuation/request/number_text.h"
+#include "valuation/request/operation_project.h"
 #include "valuation/request/operations.h"
 
 namespace zv = zrval::projection;

@@ -78,7 +78,7 @@ public:
     zv::participant_result output;
     zv::cohort_payment_totals totals;
     zv::payment_trace trace{json::array(), std::size_t{1} << 20};
-    json& rows = trace.rows;
+    json& rows = trace.rows.tree();
 };
 
 const zv::exit_cohort retired_now{0, 1.0, "Retirement"};

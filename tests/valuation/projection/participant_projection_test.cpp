@@ -122,7 +122,7 @@ TEST(ActiveDecrements, ExitsAndWorkingLife) {
     EXPECT_EQ(exits.cohorts[0].exit_month, 12);
     EXPECT_EQ(exits.cohorts[0].event, "Retirement");
     EXPECT_EQ(exits.cohorts[0].mass, 1.0);
-    EXPECT_EQ(exits.trace_rows.size(), 12u);
+    EXPECT_EQ(exits.trace_rows.tree().size(), 12u);
     EXPECT_EQ(exits.active_beginning[12], 0.0);
     EXPECT_DOUBLE_EQ(exits.working_life_years, 1.0);
 

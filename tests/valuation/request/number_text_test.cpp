@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "valuation/model/json_internals.h"
 #include "valuation/request/number_text.h"
-#include "valuation/request/json_internals.h"
 
 namespace zv = zrval::projection;
 

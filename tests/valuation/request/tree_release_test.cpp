@@ -1,4 +1,4 @@
-#include "valuation/model/tree_release.h"
+#include "valuation/model/result_tree.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,18 +98,43 @@ TEST(TreeRelease, NestingBeyondTheRequestLimitIsLeftToTheLibrary) {
     }
 }
 
-TEST(TreeRelease, GuardReleasesOnEveryWayOut) {
-    json finished = json::parse(R"({"monthly":[{"month":0},{"month":1}]})");
-    { const zv::tree_release release(finished); }
-    EXPECT_EQ(finished, json::object());
-
-    json failed = json::parse(R"([[1,2],[3,[4]]])");
-    try {
-        const zv::tree_release release(failed);
-        throw std::invalid_argument("a failure after the tree was built");
-    } catch (const std::invalid_argument&) {
-    }
-    EXPECT_EQ(failed, json::array());
+// A root lets go of its tree, children and all, with no memory left: at the
+// end of its scope, when the scope is left by a failure, and when it is
+// given another tree. The library's own destructor would need memory for
+// each, and fail where a destructor may not.
+TEST(TreeRelease, RootLetsGoOfItsTreeWithoutMemoryOnEveryWayOut) {
+    EXPECT_EXIT(
+        {
+            {
+                const zv::tree_root finished(json::parse(R"({"monthly":[{"month":0},{"month":1}]})"));
+                allocations_left.store(0);
+            }
+            allocations_left.store(-1);
+            const std::invalid_argument failure("a failure after the tree was built");
+            try {
+                const zv::tree_root failed(json::parse(R"([[1,2],[3,[4]]])"));
+                allocations_left.store(0);
+                throw failure;
+            } catch (const std::invalid_argument&) {
+            }
+            allocations_left.store(-1);
+            {
+                zv::tree_root reused(json::parse(R"([{"a":[1]},{"b":2}])"));
+                allocations_left.store(0);
+                reused.reset();
+                allocations_left.store(-1);
+                if (!reused.tree().is_null()) std::_Exit(3);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The same tree let go by the library alone ends the process.
+    EXPECT_DEATH(
+        {
+            const json bare = json::parse(R"({"monthly":[{"month":0},{"month":1}]})");
+            allocations_left.store(0);
+        },
+        "");
 }
 
 // Reading a request whose memory runs out at each allocation in turn ends in

@@ -10,6 +10,26 @@
 // a binary value's subtype (byte_container_with_subtype) holds an index into
 // the rows kept beside a "project" result. Binary values exist since 3.8 and
 // a parsed request can hold none.
+//
+// And on how this version behaves when memory runs out, which the rule for
+// building results (result_tree.h) answers; a new version may behave
+// otherwise, and each point is to be reread with it:
+// - The destructor of an array or object first moves its children into a
+//   std::vector that it allocates, even when they are all numbers and texts;
+//   when that allocation fails inside the destructor the process ends. An
+//   empty container or a scalar is let go without it.
+// - The destructor does not look for a container or binary value that was
+//   never allocated: json::binary(...) sets the type binary before it
+//   allocates the value, so a value whose allocation failed there cannot be
+//   destroyed. A binary value is made as json(json::value_t::binary), which
+//   allocates in its constructor (and is not destroyed if that fails), and
+//   its subtype set afterwards.
+// - An insertion-ordered object stores its members in a vector whose names
+//   are const, so growing it copies every member rather than moving it, and
+//   a copy that fails part way destroys the members already copied.
+// - Copying a value (its copy constructor or assignment) copies the tree the
+//   same way: when memory runs out part way, the part already copied is
+//   destroyed by the library.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
