@@ -339,24 +339,25 @@ json benefit_result(const benefit_definition& benefit, const benefit_outcome& ou
     return out;
 }
 
-// The participant's rows, four numbers a month, as a row set of `rows`;
-// returns its index.
+// The participant's rows, four numbers a month in the order of
+// participant_row_names, as a row set of `rows`; returns its index.
 std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
                       std::size_t h) {
+    static_assert(participant_row_columns == 4);
     // Sized, then written month by month in place: appending four numbers
     // at a time costs a copy call a month.
-    double* out = rows.participants.add(4 * h).data();
+    double* out = rows.participants.add(participant_row_columns * h).data();
     const double* expected = result.expected_payments.data();
     const compensated_sum* present = result.present_values.data();
     const double* beginning = exits.active_beginning.data();
     const double* ending = exits.active_ending.data();
     std::size_t zeros = 0;
-    for (std::size_t j = 0; j < h; ++j, out += 4) {
+    for (std::size_t j = 0; j < h; ++j, out += participant_row_columns) {
         out[0] = expected[j];
         out[1] = beginning[j];
         out[2] = ending[j];
         out[3] = present[j].sum;
-        for (std::size_t k = 0; k < 4; ++k) zeros += is_positive_zero(out[k]);
+        for (std::size_t k = 0; k < participant_row_columns; ++k) zeros += is_positive_zero(out[k]);
     }
     rows.row_zeros += zeros;
     return rows.participants.size() - 1;
@@ -422,13 +423,11 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 
 // The participant's monthly rows as JSON rows.
 json monthly_objects(const participant_outcome& outcome, const participant_grid& grid, std::size_t h) {
-    return month_rows(h, 6, [&](json::object_t& members, std::size_t j) {
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", format_iso_date(grid.dates[j]));
-        members.emplace_back("expectedPayment", outcome.result.expected_payments[j]);
-        members.emplace_back("activeBeginning", outcome.exits.active_beginning[j]);
-        members.emplace_back("activeEnding", outcome.exits.active_ending[j]);
-        members.emplace_back("presentValue", outcome.result.present_values[j].sum);
+    return month_rows(h, participant_row_names.size(), [&](json::object_t& members, std::size_t j) {
+        json_member_sink row(members);
+        emit_month_row(row, participant_row_names, j, format_iso_date(grid.dates[j]),
+                       {outcome.result.expected_payments[j], outcome.exits.active_beginning[j],
+                        outcome.exits.active_ending[j], outcome.result.present_values[j].sum});
     });
 }
 

@@ -94,8 +94,10 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
                                    : add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
     };
     if (rows != nullptr) {
+        // Two numbers a month, in the order of request_row_names.
+        static_assert(request_row_columns == 2);
         rows->dates.reserve(rows->dates.size() + h);
-        rows->totals.reserve(rows->totals.size() + 2 * h);
+        rows->totals.reserve(rows->totals.size() + request_row_columns * h);
         for (std::size_t j = 0; j < h; ++j) {
             rows->dates.push_back(iso_date(j));
             rows->totals.push_back(expected[j].sum);
@@ -103,11 +105,9 @@ json monthly_totals(const valuation_basis& basis, const std::vector<civil_date>&
         }
         return stand_in(stand_in_kind::request_rows);
     }
-    return month_rows(h, 4, [&](json::object_t& members, std::size_t j) {
-        members.emplace_back("month", static_cast<std::int32_t>(j));
-        members.emplace_back("date", iso_date(j));
-        members.emplace_back("expectedPayment", expected[j].sum);
-        members.emplace_back("presentValue", present[j].sum);
+    return month_rows(h, request_row_names.size(), [&](json::object_t& members, std::size_t j) {
+        json_member_sink row(members);
+        emit_month_row(row, request_row_names, j, iso_date(j), {expected[j].sum, present[j].sum});
     });
 }
 
@@ -170,7 +170,7 @@ json run_project(const json& request, monthly_rows* rows) {
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     if (rows != nullptr && !rows->summaries_only) {
-        rows->participants.reserve(sorted.size(), sorted.size() * 4 * h);
+        rows->participants.reserve(sorted.size(), sorted.size() * participant_row_columns * h);
         rows->records.reserve(rows->records.size() + sorted.size());
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }
