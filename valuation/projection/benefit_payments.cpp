@@ -1,6 +1,7 @@
 #include "valuation/projection/benefit_payments.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -42,21 +43,31 @@ inline double element(const std::vector<double>& series, std::size_t i) {
     return i < series.size() ? series[i] : series.at(i);
 }
 
+// The bytes of an object's text without its values: its braces, each
+// member's quoted name and colon, and the commas between the members.
+template <std::size_t N>
+constexpr std::size_t object_bytes_without_values(const std::array<std::string_view, N>& names) {
+    std::size_t bytes = 2 + (N > 0 ? N - 1 : 0);
+    for (const std::string_view name : names) bytes += name.size() + 3;
+    return bytes;
+}
+
 // The fewest bytes a payment trace row takes in the answer: its members'
-// names and punctuation, the texts (escaping only lengthens them), the
-// months' digits, the date, three characters for each floating number
-// ("0.0" is the shortest) and the comma or bracket before it.
+// names and punctuation, the texts' quotes and characters (escaping only
+// lengthens them), the months' digits, the date, three characters for each
+// floating number ("0.0" is the shortest) and the comma or bracket before it.
 std::size_t least_trace_row_bytes(const std::string& benefit, const std::string& event, std::int32_t exit_month,
                                   std::int32_t payment_month) {
-    static constexpr char names[] = R"({"benefit":"","event":"","exitMonth":,"paymentMonth":,"date":"",)"
-                                    R"("contractualAmount":,"eventMass":,"lifeWeight":,"coverage":,)"
-                                    R"("expectedPayment":,"discountFactor":,"presentValue":})";
+    constexpr std::size_t punctuation =
+        object_bytes_without_values(payment_trace_row_names) + 2 * payment_trace_row_texts;
+    constexpr std::size_t numbers = payment_trace_row_names.size() - payment_trace_first_number;
+    constexpr std::size_t date_bytes = 10; // "YYYY-MM-DD"
     const auto digits = [](std::int32_t n) {
         char text[12];
         return static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text);
     };
-    return 1 + (sizeof names - 1) + benefit.size() + event.size() + digits(exit_month) + digits(payment_month) +
-           10 + 7 * 3;
+    return 1 + punctuation + benefit.size() + event.size() + digits(exit_month) + digits(payment_month) +
+           date_bytes + numbers * 3;
 }
 
 } // namespace
@@ -123,19 +134,17 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
         return;
     }
     // Built in place in the rows' root (result_tree.h).
-    object_builder row(trace.rows.tree().emplace_back(), 12);
-    row.add("benefit", benefit.id);
-    row.add("event", context.cohort.event);
-    row.add("exitMonth", m);
-    row.add("paymentMonth", t);
-    row.add("date", format_iso_date(grid.dates.at(ti)));
-    row.add("contractualAmount", a);
-    row.add("eventMass", context.cohort.mass);
-    row.add("lifeWeight", x);
-    row.add("coverage", k);
-    row.add("expectedPayment", e);
-    row.add("discountFactor", discount);
-    row.add("presentValue", v);
+    object_builder row(trace.rows.tree().emplace_back(), payment_trace_row_names.size());
+    json_member_sink sink(row);
+    const auto& names = payment_trace_row_names;
+    sink.text(names[0], benefit.id);
+    sink.text(names[1], context.cohort.event);
+    sink.integer(names[2], m);
+    sink.integer(names[3], t);
+    sink.text(names[4], format_iso_date(grid.dates.at(ti)));
+    const std::array<double, payment_trace_row_names.size() - payment_trace_first_number> numbers = {
+        a, context.cohort.mass, x, k, e, discount, v};
+    for (std::size_t i = 0; i < numbers.size(); ++i) sink.number(names[payment_trace_first_number + i], numbers[i]);
 }
 
 void benefit_words::keep(const payment_context& context) {

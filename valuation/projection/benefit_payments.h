@@ -2,10 +2,12 @@
 // Booking one expected payment of a benefit for one exit cohort into the
 // participant's monthly output, the cohort's running totals and, for the
 // traced participant, a payment trace row.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "valuation/kernels/guards.h"
@@ -20,6 +22,27 @@
 namespace zrval::projection {
 
 inline constexpr std::size_t max_payment_trace_rows = 100000;
+
+// The members of a payment trace row, in its order: the benefit's id and
+// the cohort's event (texts), the exit and payment months (integers), the
+// payment's date (a text), then the row's numbers. The one list that the
+// row written as JSON and the least length of its text both follow.
+inline constexpr std::array<std::string_view, 12> payment_trace_row_names = {
+    "benefit",
+    "event",
+    "exitMonth",
+    "paymentMonth",
+    "date",
+    "contractualAmount",
+    "eventMass",
+    "lifeWeight",
+    "coverage",
+    "expectedPayment",
+    "discountFactor",
+    "presentValue",
+};
+inline constexpr std::size_t payment_trace_row_texts = 3;    // the benefit, the event and the date
+inline constexpr std::size_t payment_trace_first_number = 5; // "contractualAmount"
 
 // The traced participant's payment trace: its rows, how many were booked and
 // at least how many bytes of the answer they take. Once those bytes alone

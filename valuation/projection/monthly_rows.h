@@ -3,6 +3,7 @@
 // text: the participants' rows, records and the request's totals, and the
 // stand-ins that name them in the result's tree.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,43 @@ private:
     std::vector<double> values_;
     std::vector<std::size_t> ends_; // past each set's last number
 };
+
+// The members of a monthly row, in its order: the month, its date, then the
+// row's numbers, which a row set holds month by month in the same order.
+// The one list that the rows written as JSON and the response's text both
+// follow: a participant's row, and a row of the request's totals.
+inline constexpr std::size_t month_row_lead_members = 2; // "month" and "date"
+inline constexpr std::array<std::string_view, 6> participant_row_names = {
+    "month",
+    "date",
+    "expectedPayment",
+    "activeBeginning",
+    "activeEnding",
+    "presentValue",
+};
+inline constexpr std::array<std::string_view, 4> request_row_names = {
+    "month",
+    "date",
+    "expectedPayment",
+    "presentValue",
+};
+
+// The numbers of one month of a row kind named by `names`, and how many
+// each kind has (a row set's numbers a month).
+template <std::size_t Members>
+using month_row_numbers = std::array<double, Members - month_row_lead_members>;
+inline constexpr std::size_t participant_row_columns = participant_row_names.size() - month_row_lead_members;
+inline constexpr std::size_t request_row_columns = request_row_names.size() - month_row_lead_members;
+
+// A monthly row's members under `names` into a sink (see
+// emit_liability_members): the month, its date and its numbers.
+template <class Sink, std::size_t Members>
+void emit_month_row(Sink& sink, const std::array<std::string_view, Members>& names, std::size_t month,
+                    const std::string& date, const month_row_numbers<Members>& numbers) {
+    sink.integer(names[0], static_cast<std::int32_t>(month));
+    sink.text(names[1], date);
+    for (std::size_t i = 0; i < numbers.size(); ++i) sink.number(names[month_row_lead_members + i], numbers[i]);
+}
 
 // 0.0 as opposed to -0.0: the rows' text writes it "0.0", and -0.0 "-0.0".
 inline bool is_positive_zero(double x) {

@@ -332,24 +332,25 @@ void write_benefit_result(json& place, const benefit_definition& benefit, const 
     emit(sink);
 }
 
-// The participant's rows, four numbers a month, as a row set of `rows`;
-// returns its index.
+// The participant's rows, four numbers a month in the order of
+// participant_row_names, as a row set of `rows`; returns its index.
 std::size_t keep_rows(monthly_rows& rows, const participant_result& result, const decrement_projection& exits,
                       std::size_t h) {
+    static_assert(participant_row_columns == 4);
     // Sized, then written month by month in place: appending four numbers
     // at a time costs a copy call a month.
-    double* out = rows.participants.add(4 * h).data();
+    double* out = rows.participants.add(participant_row_columns * h).data();
     const double* expected = result.expected_payments.data();
     const compensated_sum* present = result.present_values.data();
     const double* beginning = exits.active_beginning.data();
     const double* ending = exits.active_ending.data();
     std::size_t zeros = 0;
-    for (std::size_t j = 0; j < h; ++j, out += 4) {
+    for (std::size_t j = 0; j < h; ++j, out += participant_row_columns) {
         out[0] = expected[j];
         out[1] = beginning[j];
         out[2] = ending[j];
         out[3] = present[j].sum;
-        for (std::size_t k = 0; k < 4; ++k) zeros += is_positive_zero(out[k]);
+        for (std::size_t k = 0; k < participant_row_columns; ++k) zeros += is_positive_zero(out[k]);
     }
     rows.row_zeros += zeros;
     return rows.participants.size() - 1;
@@ -410,13 +411,11 @@ std::size_t keep_record(monthly_rows& rows, const participant_outcome& outcome, 
 // The participant's monthly rows as JSON rows, written in `place`.
 void write_monthly_objects(json& place, const participant_outcome& outcome, const participant_grid& grid,
                            std::size_t h) {
-    write_month_rows(place, h, 6, [&](object_builder& row, std::size_t j) {
-        row.add("month", static_cast<std::int32_t>(j));
-        row.add("date", format_iso_date(grid.dates[j]));
-        row.add("expectedPayment", outcome.result.expected_payments[j]);
-        row.add("activeBeginning", outcome.exits.active_beginning[j]);
-        row.add("activeEnding", outcome.exits.active_ending[j]);
-        row.add("presentValue", outcome.result.present_values[j].sum);
+    write_month_rows(place, h, participant_row_names.size(), [&](object_builder& object, std::size_t j) {
+        json_member_sink row(object);
+        emit_month_row(row, participant_row_names, j, format_iso_date(grid.dates[j]),
+                       {outcome.result.expected_payments[j], outcome.exits.active_beginning[j],
+                        outcome.exits.active_ending[j], outcome.result.present_values[j].sum});
     });
 }
 

@@ -94,8 +94,10 @@ void write_monthly_totals(json& place, const valuation_basis& basis, const std::
                                    : add_months(basis.valuation_date, static_cast<std::int32_t>(j)));
     };
     if (rows != nullptr) {
+        // Two numbers a month, in the order of request_row_names.
+        static_assert(request_row_columns == 2);
         rows->dates.reserve(rows->dates.size() + h);
-        rows->totals.reserve(rows->totals.size() + 2 * h);
+        rows->totals.reserve(rows->totals.size() + request_row_columns * h);
         for (std::size_t j = 0; j < h; ++j) {
             rows->dates.push_back(iso_date(j));
             rows->totals.push_back(expected[j].sum);
@@ -104,11 +106,9 @@ void write_monthly_totals(json& place, const valuation_basis& basis, const std::
         place = stand_in(stand_in_kind::request_rows);
         return;
     }
-    write_month_rows(place, h, 4, [&](object_builder& row, std::size_t j) {
-        row.add("month", static_cast<std::int32_t>(j));
-        row.add("date", iso_date(j));
-        row.add("expectedPayment", expected[j].sum);
-        row.add("presentValue", present[j].sum);
+    write_month_rows(place, h, request_row_names.size(), [&](object_builder& object, std::size_t j) {
+        json_member_sink row(object);
+        emit_month_row(row, request_row_names, j, iso_date(j), {expected[j].sum, present[j].sum});
     });
 }
 
@@ -201,7 +201,7 @@ void run_project(const json& request, json& result, monthly_rows* rows) {
     participant_results.get_ref<json::array_t&>().reserve(sorted.size());
 
     if (rows != nullptr && !rows->summaries_only) {
-        rows->participants.reserve(sorted.size(), sorted.size() * 4 * h);
+        rows->participants.reserve(sorted.size(), sorted.size() * participant_row_columns * h);
         rows->records.reserve(rows->records.size() + sorted.size());
         rows->benefits.reserve(rows->benefits.size() + benefit_total);
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/expects.h"
+#include "valuation/request/fixed_text.h"
 #include "valuation/request/json_text.h"
 #include "valuation/request/number_text.h"
 #include "valuation/request/operation_project.h"
@@ -65,32 +66,55 @@ char* put(char* p, const char (&text)[N]) {
     return p + N - 1;
 }
 
+// The text before number I of a participant's row and of a row of the
+// request's totals.
+template <std::size_t I>
+constexpr auto participant_number_head = member_head<participant_row_names, month_row_lead_members + I>();
+template <std::size_t I>
+constexpr auto request_number_head = member_head<request_row_names, month_row_lead_members + I>();
+
+// The fixed texts of a row's head (below), shared by both kinds of row,
+// which name their members alike up to the first number.
+static_assert(std::equal(request_row_names.begin(), request_row_names.begin() + month_row_lead_members + 1,
+                         participant_row_names.begin()));
+constexpr auto month_head = text_of("{") + member_head<participant_row_names, 0>();
+constexpr auto date_head = member_head<participant_row_names, 1>() + text_of("\"");
+constexpr auto first_number_head = text_of("\"") + participant_number_head<0>;
+constexpr std::size_t date_bytes = 10; // "YYYY-MM-DD"
+
+// The most text a number takes ("-2.2250738585072014e-308"), and the text
+// of a zero ("0.0").
+constexpr std::size_t max_number_bytes = 24;
+constexpr std::size_t zero_bytes = 3;
+
 // Month j's row up to its first number, `,{"month":j,"date":"YYYY-MM-DD",
 // "expectedPayment":` ('[' for month 0, which opens the rows), one
 // fixed-size slot a month so that a row starts with one fixed-size copy.
 class row_heads {
 public:
-    // A slot holds the longest head (10 + 9 + 10 + 1 + 19 bytes and the
-    // month's digits, of which a list of dates in memory has at most 13) and
-    // its length in the last byte.
+    // A slot holds the longest head (the month's digits, of which a list of
+    // dates in memory has at most 13) and its length in the last byte.
     static constexpr std::size_t slot_bytes = 64;
+    static constexpr std::size_t max_month_digits = 13;
+    static_assert(1 + month_head.size + max_month_digits + date_head.size + date_bytes + first_number_head.size <
+                  slot_bytes);
 
     explicit row_heads(const std::vector<std::string>& dates)
         : dates_(dates), slots_(dates.size() * slot_bytes), first_bad_date_(dates.size()) {
         for (std::size_t j = 0; j < dates.size(); ++j) {
-            if (dates[j].size() != 10) {
+            if (dates[j].size() != date_bytes) {
                 first_bad_date_ = std::min(first_bad_date_, j);
                 continue;
             }
             char* slot = &slots_[j * slot_bytes];
             char* p = slot;
             *p++ = j == 0 ? '[' : ',';
-            p = put(p, "{\"month\":");
-            p = std::to_chars(p, p + 13, j).ptr;
-            p = put(p, ",\"date\":\"");
-            std::memcpy(p, dates[j].data(), 10);
-            p += 10;
-            p = put(p, "\",\"expectedPayment\":");
+            p = put(p, month_head);
+            p = std::to_chars(p, p + max_month_digits, j).ptr;
+            p = put(p, date_head);
+            std::memcpy(p, dates[j].data(), date_bytes);
+            p += date_bytes;
+            p = put(p, first_number_head);
             slot[slot_bytes - 1] = static_cast<char>(p - slot);
         }
     }
@@ -122,9 +146,20 @@ private:
     std::size_t first_bad_date_;
 };
 
-// The most text one monthly row can take: a head slot and 3 * (19 + 24) + 24
-// + 1 bytes, rounded up.
+// The most text a participant's row takes after its head, each number at
+// its longest: write_row's members (a retiree's row writes its two zeros
+// within its members, the same length as "0.0" written twice) and '}'; and
+// the same for a row of the request's totals.
+constexpr std::size_t max_row_tail_bytes = participant_number_head<1>.size + participant_number_head<2>.size +
+                                           participant_number_head<3>.size +
+                                           participant_row_columns * max_number_bytes + 1;
+constexpr std::size_t max_total_row_tail_bytes =
+    request_number_head<1>.size + request_row_columns * max_number_bytes + 1;
+
+// The most text one monthly row can take: a head slot and the longest tail,
+// rounded up.
 constexpr std::size_t max_row_bytes = 256;
+static_assert(row_heads::slot_bytes + std::max(max_row_tail_bytes, max_total_row_tail_bytes) <= max_row_bytes);
 
 // Room for one row: its text and the last number's whole room.
 constexpr std::size_t row_room = max_row_bytes + number_text_room;
@@ -140,22 +175,28 @@ bool all_four_finite(const double* x) {
     return sum == sum;
 }
 
-// Writes month j's row at p and returns its end. Numbers are written as the
-// library writes them (its own shortest form, "1500.0" for whole numbers),
-// so that the rows match a whole dump's text.
+// The middle of a retiree's row, between its first and last numbers: no
+// active life at either end of the month.
+constexpr auto retiree_actives = participant_number_head<1> + text_of("0.0") + participant_number_head<2> +
+                                 text_of("0.0") + participant_number_head<3>;
+
+// Writes month j's row at p and returns its end: the expected payment,
+// active at the beginning and end, and present value. Numbers are written as
+// the library writes them (its own shortest form, "1500.0" for whole
+// numbers), so that the rows match a whole dump's text.
 char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    static_assert(participant_row_columns == 4);
     if (!all_four_finite(numbers)) fail_non_finite();
     p = heads.write(p, j);
     p = write_number(p, numbers[0]);
     if (is_positive_zero(numbers[1]) && is_positive_zero(numbers[2])) {
-        // Retirees' rows: no active life at either end of the month.
-        p = put(p, ",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":");
+        p = put(p, retiree_actives);
     } else {
-        p = put(p, ",\"activeBeginning\":");
+        p = put(p, participant_number_head<1>);
         p = write_number(p, numbers[1]);
-        p = put(p, ",\"activeEnding\":");
+        p = put(p, participant_number_head<2>);
         p = write_number(p, numbers[2]);
-        p = put(p, ",\"presentValue\":");
+        p = put(p, participant_number_head<3>);
     }
     p = write_number(p, numbers[3]);
     *p++ = '}';
@@ -165,27 +206,15 @@ char* write_row(char* p, std::size_t j, const double* numbers, const row_heads& 
 // Month j's row of the request's totals at p: the expected payment and the
 // present value.
 char* write_total_row(char* p, std::size_t j, const double* numbers, const row_heads& heads) {
+    static_assert(request_row_columns == 2);
     if (!std::isfinite(numbers[0]) || !std::isfinite(numbers[1])) fail_non_finite();
     p = heads.write(p, j);
     p = write_number(p, numbers[0]);
-    p = put(p, ",\"presentValue\":");
+    p = put(p, request_number_head<1>);
     p = write_number(p, numbers[1]);
     *p++ = '}';
     return p;
 }
-
-// The most text a number takes ("-2.2250738585072014e-308"), and the text
-// of a zero ("0.0").
-constexpr std::size_t max_number_bytes = 24;
-constexpr std::size_t zero_bytes = 3;
-
-// The most text a participant's row takes after its head, each number at
-// its longest: write_row's members (a retiree's row writes its two zeros
-// within its members, the same length as "0.0" written twice) and '}'.
-constexpr std::size_t max_row_tail_bytes =
-    sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1 + 4 * max_number_bytes + 1;
-static_assert(sizeof(",\"activeBeginning\":0.0,\"activeEnding\":0.0,\"presentValue\":") - 1 ==
-              sizeof(",\"activeBeginning\":,\"activeEnding\":,\"presentValue\":") - 1 + 2 * zero_bytes);
 
 // The most that one request for room in the response asks for (a few
 // rows); longer texts are appended whole.
@@ -364,14 +393,14 @@ private:
         std::vector<std::size_t> heads_before(months_with_dates + 1, 0);
         for (std::size_t j = 0; j < months_with_dates; ++j) heads_before[j + 1] = heads_before[j] + heads_.length(j);
         const auto heads = [&](std::size_t months) { return heads_before[std::min(months, months_with_dates)]; };
-        const std::size_t total_months = rows_.totals.size() / 2;
-        bytes += heads(total_months) + total_months * (2 * max_number_bytes + 20);
+        const std::size_t total_months = rows_.totals.size() / request_row_columns;
+        bytes += heads(total_months) + total_months * max_total_row_tail_bytes;
         // Each zero the rows hold takes zero_bytes rather than the longest.
         std::size_t numbers = 0;
         for (const std::span<const double> values : rows_.participants) {
-            const std::size_t months = values.size() / 4;
+            const std::size_t months = values.size() / participant_row_columns;
             bytes += heads(months) + months * max_row_tail_bytes;
-            numbers += 4 * months;
+            numbers += participant_row_columns * months;
         }
         return bytes - std::min(rows_.row_zeros, numbers) * (max_number_bytes - zero_bytes);
     }
@@ -644,13 +673,13 @@ private:
 
     // The request's rows: a participant's without the active columns.
     void write_total_rows() {
-        write_rows<2, write_total_row>(rows_.totals);
+        write_rows<request_row_columns, write_total_row>(rows_.totals);
         totals_written_ = true;
     }
 
     // One participant's rows.
     void write_participant_rows(std::size_t index) {
-        write_rows<4, write_row>(rows_.participants.at(index));
+        write_rows<participant_row_columns, write_row>(rows_.participants.at(index));
         written_[index] = true;
     }
 
