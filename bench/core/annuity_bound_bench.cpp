@@ -7,9 +7,9 @@
 // can be folded at compile time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/core/alternating_batches.h"
 #include "core/exports_conventions.h"
 #include "dataservice/setup.h"
 #include "platform/win/clock.h"
@@ -133,23 +133,11 @@ double BareJoint(const Ready& r, double age1, double age2, int m, double i) {
 // call and their ratio (averaged over the threads when several run).
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBatch = 64;
-    double callNs = 0.0, boundNs = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(call());
-        const auto t1 = Clock::now();
-        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(bound());
-        const auto t2 = Clock::now();
-        callNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    const double calls = static_cast<double>(state.iterations()) * kBatch;
+    const bench_core::BatchTimes t = bench_core::TimeAlternatingBatches<64>(state, call, bound);
     const auto perThread = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgThreads); };
-    state.counters["call_ns"] = perThread(callNs / calls);
-    state.counters["bound_ns"] = perThread(boundNs / calls);
-    state.counters["ratio"] = perThread(callNs / boundNs);
+    state.counters["call_ns"] = perThread(t.callNs / t.calls);
+    state.counters["bound_ns"] = perThread(t.boundNs / t.calls);
+    state.counters["ratio"] = perThread(t.callNs / t.boundNs);
 }
 
 double Ax(int m) { return qn_ax(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, false, nullptr); }

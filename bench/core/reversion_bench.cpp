@@ -7,10 +7,10 @@
 // length. Run with repetitions and read the medians.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "bench/core/alternating_batches.h"
 #include "core/exports_conventions.h"
 #include "dataservice/setup.h"
 #include "platform/win/clock.h"
@@ -70,22 +70,10 @@ double Reversion(const Ready& r, const std::vector<qnRateSchedule>& benefits) {
 // call and their ratio.
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBatch = 4;
-    double callNs = 0.0, boundNs = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(call());
-        const auto t1 = Clock::now();
-        for (int k = 0; k < kBatch; ++k) benchmark::DoNotOptimize(bound());
-        const auto t2 = Clock::now();
-        callNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    const double calls = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["call_us"] = callNs / calls / 1e3;
-    state.counters["bound_us"] = boundNs / calls / 1e3;
-    state.counters["ratio"] = callNs / boundNs;
+    const bench_core::BatchTimes t = bench_core::TimeAlternatingBatches<4>(state, call, bound);
+    state.counters["call_us"] = t.callNs / t.calls / 1e3;
+    state.counters["bound_us"] = t.boundNs / t.calls / 1e3;
+    state.counters["ratio"] = t.callNs / t.boundNs;
 }
 
 // The general path over 2411 benefit values against 120.
