@@ -69,10 +69,19 @@ struct Texts {
     qnRecordTexts record;
 };
 
-// A name the service keeps as given. A surrogate without its partner would
-// be stored as U+FFFD, and the item could never be read under this name; the
-// table commands refuse such a name by the same rule.
+// A name the service takes as given. It reads a surrogate without its
+// partner as U+FFFD: an item written under such a name could never be read
+// under it, and a deletion would remove the item stored under the replaced
+// name. The table commands refuse such a name by the same rule.
 bool StorableName(const char16_t* name) { return name != nullptr && !qnHasUnpairedSurrogate(name); }
+
+// Count names one after another, each ending in its 0, all of them storable.
+bool StorableNames(const char16_t* names, std::int32_t count) {
+    if (names == nullptr || count < 1) return false;
+    for (std::int32_t i = 0; i < count; ++i, names += std::char_traits<char16_t>::length(names) + 1)
+        if (!StorableName(names)) return false;
+    return true;
+}
 
 // Written items replace what this process held of them.
 bool Written(const char16_t* name, bool accepted) {
@@ -183,7 +192,7 @@ QN_EXPORT std::int16_t qnDeleteRatesFromSeries(const char16_t* Name, std::uint32
 
 QN_EXPORT std::int16_t qnDeleteNames(const char16_t* Names, std::int32_t Count) {
     return AsAdministrator([&] {
-        if (Names == nullptr || Count < 1) return false;
+        if (!StorableNames(Names, Count)) return false;
         qnConnectionLease lease;
         if (!lease.connection) return false;
         if (!lease.connection->DeleteNames(Names, static_cast<std::uint32_t>(Count)) ||

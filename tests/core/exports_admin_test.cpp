@@ -364,6 +364,11 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
     const std::u16string halfTable = halfPair(u"Lone", u" Table"), halfScale = halfPair(u"Lone", u" Scale");
     const std::u16string halfSeries = halfPair(u"Lone", u" Series"), halfGroup = halfPair(u"Lone", u" Group");
     const std::u16string lowHalf = u"Lone " + std::u16string(1, char16_t{0xDC00});
+    // Stored under the name the service would make of the half-pair name
+    // below: deleting that name must leave it in place.
+    const char16_t* replaced = u"Lone\uFFFD Kept Table";
+    ASSERT_EQ(qnCreateTable(replaced, u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), -1, -1, nullptr, nullptr), 1);
+    const std::u16string halfKept = halfPair(u"Lone", u" Kept Table");
 
     struct Case {
         const char* what;
@@ -432,10 +437,17 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
          qnAddRatesToSeries(halfSeries.c_str(), 45100.0, 2, termStructure)},
         {"group name with half of a character pair",
          qnSaveArrayGroup(halfGroup.c_str(), group.data(), static_cast<std::int32_t>(group.size()))},
+        {"delete a name with half of a character pair",
+         qnDeleteNames(NameList({u"Admin Limits", halfKept}).c_str(), 2)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.what;
-    EXPECT_EQ(Operations(), std::vector<std::string>{"series-create"});  // only the series made above
-    ASSERT_EQ(qnDeleteNames(NameList({series}).c_str(), 1), 1);
+    // Only the series and the table made above.
+    EXPECT_EQ(Operations(), (std::vector<std::string>{"series-create", "mortality-write"}));
+    Sync();
+    qnMortalityTable* kept = qnGetMortalityTable(replaced);
+    ASSERT_NE(kept, nullptr);
+    kept->unlock();
+    ASSERT_EQ(qnDeleteNames(NameList({series, replaced}).c_str(), 2), 1);
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ TEST(NameCommands, ListAndDeleteNames) {
         {Block({{T("a"), T("b")}})},
         {T(std::string(59, 'a').c_str())},
         {Value::Array(65, 1, std::vector<Value>(65, T("a")))},
+        // The service would delete what it stores under U+FFFD instead.
+        {Block({{T("Scale To Delete")}, {T(u"Lone" + std::u16string(1, char16_t{0xD800}) + u"Name")}})},
     };
     for (const auto& args : refused) EXPECT_EQ(Call("qnDeleteNames", args), kFalse);
     EXPECT_TRUE(Host().Operations().empty());
