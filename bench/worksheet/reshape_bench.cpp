@@ -1,6 +1,6 @@
 // qnStack, qnUnstack and qnSortV entered over ranges of every size: the
 // worksheet entry called with its operands as Excel calls it and its result
-// handed back through xlAutoFree12. A range of up to kMostPaddedCells cells
+// handed back through xlAutoFree12. A range of up to qnMostPaddedCells cells
 // (1,048,576, a whole column) is filled with empty texts; a larger one gets
 // the data alone. The one-cell range is the call without padding, the cost
 // the padded ranges are read against; the whole sheet must answer as fast.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "worksheet/utility/cells.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::docgen {
 namespace {
@@ -47,8 +47,9 @@ constexpr Note kArgumentNotes[] = {
      " any mix of case; an empty filter keeps all. No match answers FALSE."},
 };
 
-// The bound the reshaping notes below state.
-static_assert(utility::kMostPaddedCells == 1048576, "the notes on qnStack, qnUnstack and qnSortV give the bound");
+// The bound the padding notes below state.
+static_assert(qnMostPaddedCells == 1048576,
+              "the notes on qnStack, qnUnstack, qnSortV and qnInterestSeries give the bound");
 
 // Notes by function name.
 constexpr Note kFunctionNotes[] = {
@@ -69,6 +70,12 @@ constexpr Note kFunctionNotes[] = {
      " Excel shows #N/A in the rest of the range (a two-column block over a whole column would pad to twice"
      " the bound). Filling that many cells would hold up the sheet (1,048,576 take a few tenths of a second,"
      " bench_worksheet_reshape). A single row comes back as it is, its own size.\n"},
+    {u"qnInterestSeries",
+     "Notes on `qnInterestSeries`: the series information (`Request` 2) fills the range the formula is"
+     " entered over, at least 10 rows of labels and values by 2 columns, with empty texts beyond them, while"
+     " that padded result is at most 1,048,576 cells (1,024 rows by 1,024 columns, or 524,288 rows by 2)."
+     " Over a larger range it holds only the 10 rows by 2 columns, and Excel shows #N/A in the rest of it:"
+     " over a whole column, the labels alone.\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"

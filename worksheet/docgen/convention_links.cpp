@@ -42,7 +42,7 @@ const Section kSections[] = {
      {u"FinalAvgComp2"}},
     {"Reversionary annuities and AnySpouse", "reversionary-annuities-and-anyspouse", {}, {u"ReversionAnnuity"}},
     {"Reshaping functions: cells beyond the data", "reshaping-functions-cells-beyond-the-data", {},
-     {u"qnSortV", u"qnStack", u"qnUnstack"}},
+     {u"qnSortV", u"qnStack", u"qnUnstack", u"qnInterestSeries"}},
     {"Stored items", "stored-items", {},
      {u"qnCreateTable", u"qnCreateScale", u"qnCreateSeries", u"qnAddRates", u"qnDeleteRates", u"qnDeleteNames",
       u"qnGetDisplayNameList", u"qnImportName", u"qnSaveArrayGroup"}},

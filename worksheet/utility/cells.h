@@ -1,25 +1,16 @@
 #pragma once
 // What the utility bodies share when they fill result arrays: how far a
-// result is padded to its calling range, the empty text that arrays start
-// with, copying a source cell as it is, numbers that are never NaN or
-// infinite.
+// result is padded to its calling range (worksheet/common/padding_bound.h),
+// the empty text that arrays start with, copying a source cell as it is,
+// numbers that are never NaN or infinite.
 #include <cmath>
-#include <cstdint>
 #include <string_view>
 
 #include "platform/excel/xlapi.h"
 #include "platform/toolkit/xloper.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::utility {
-
-// The most cells a result is padded to so that it fills its calling range
-// with empty texts: a whole column. Filling that many and handing them to
-// Excel stays quick (bench_worksheet_reshape); a larger calling range gets
-// the result sized by its data, and Excel shows #N/A beyond it.
-inline constexpr std::int64_t kMostPaddedCells = 1048576;
-
-// Whether a result of rows x cols cells is padded to them.
-constexpr bool PadsToRange(std::int64_t rows, std::int64_t cols) { return rows * cols <= kMostPaddedCells; }
 
 // The fill value of result arrays: a text of length 0.
 inline const CXlOper& EmptyText() {

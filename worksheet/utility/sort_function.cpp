@@ -92,7 +92,7 @@ CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
 
 // The sorted block at the top left of the calling range, or of the block's
 // own size when that is larger; empty texts fill the rest. A range that
-// would take more than kMostPaddedCells cells gets the block alone, and Excel
+// would take more than qnMostPaddedCells cells gets the block alone, and Excel
 // shows #N/A beyond it.
 CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* entries, int rows, int cols) {
     int callerRows = 0, callerCols = 0;
@@ -100,7 +100,7 @@ CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* ent
     if (XlGetCallerDims(callerRows, callerCols)) {
         const int rangeRows = std::max(callerRows, rows);
         const int rangeCols = std::max(callerCols, cols);
-        if (PadsToRange(rangeRows, rangeCols)) {
+        if (qnPadsToRange(rangeRows, rangeCols)) {
             outRows = rangeRows;
             outCols = rangeCols;
         }

@@ -1,7 +1,7 @@
 // qnStack turns a block into one column; qnUnstack cuts one column into
 // pieces laid side by side or one under another. Both results fill the range
 // they are entered in, empty texts where the source does not reach, up to
-// kMostPaddedCells cells; a larger range gets the source's cells cut to it.
+// qnMostPaddedCells cells; a larger range gets the source's cells cut to it.
 #include <algorithm>
 #include <cstdint>
 
@@ -28,7 +28,7 @@ CXlOper* qnStackImpl(CXlOper& result, const CXlOper& Source, short Order) {
     if (!XlGetCallerDims(callerRows, callerCols)) return &result.SetError(xlerrNA);
     // The calling column, cut where it is shorter than the source; a
     // column within the bound is padded with empty texts.
-    const int length = PadsToRange(callerRows, 1)
+    const int length = qnPadsToRange(callerRows, 1)
                            ? callerRows
                            : static_cast<int>(std::min<std::int64_t>(callerRows, std::int64_t{rows} * cols));
     if (!result.AllocArray(length, 1, EmptyText())) return &result.SetError(xlerrValue);
@@ -57,7 +57,7 @@ CXlOper* qnUnstackImpl(CXlOper& result, const CXlOper& SourceColumn, std::int32_
     // never built) and Excel shows #N/A beyond them.
     const std::int64_t length = std::min<std::int64_t>(unStackSize, rows);
     const std::int64_t count = (std::int64_t{rows} + unStackSize - 1) / unStackSize;
-    const bool padded = PadsToRange(callerRows, callerCols);
+    const bool padded = qnPadsToRange(callerRows, callerCols);
     const int outRows =
         padded ? callerRows : static_cast<int>(std::min<std::int64_t>(callerRows, Order == 0 ? length : count));
     const int outCols =

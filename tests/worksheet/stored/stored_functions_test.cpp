@@ -2,6 +2,7 @@
 // stand-in host, on the sample tables, scale and yield curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -262,6 +263,42 @@ TEST(InterestSeries, ShowsTheRatesFoundAndTheSeriesInformation) {
     const Value info = LimitsHost::Get().CallOver(10, 2, "qnInterestSeries", {T(kCurve), M(), M(), M(), N(2)});
     ASSERT_EQ(info.kind, Value::Kind::Multi) << info.ToText();
     EXPECT_NE(info.ToText().find(kCurve), std::string::npos) << info.ToText();
+}
+
+// The information fills the range it is entered over, at least 10 rows by
+// 2 columns, with empty texts while that padded result holds at most
+// 1,048,576 cells, as the reshaping functions' results do; a larger one is
+// the 10 rows by 2 columns alone (Excel shows #N/A beyond them).
+TEST(InterestSeries, InformationPaddedUpToTheBoundLargerRangesSizedByItself) {
+    const auto information = [](int rows, int cols) {
+        return LimitsHost::Get().CallOver(rows, cols, "qnInterestSeries", {T(kCurve), M(), M(), M(), N(2)});
+    };
+    const auto at = [](const Value& v, int r, int c) { return v.items.at(static_cast<std::size_t>(r * v.cols + c)); };
+    const Value own = information(10, 2);
+    ASSERT_EQ(own.kind, Value::Kind::Multi) << own.ToText();
+    ASSERT_EQ(own.rows, 10);
+    ASSERT_EQ(own.cols, 2);
+    struct Range {
+        int rows, cols;
+        bool padded;
+    };
+    const Range ranges[] = {{1, 1, true},         {20, 3, true},       {1024, 1024, true},  {524288, 2, true},
+                            {1024, 1025, false},  {524289, 2, false},  {1048576, 1, false}, {1048576, 16, false},
+                            {1048576, 16384, false}};
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(std::to_string(range.rows) + " x " + std::to_string(range.cols));
+        const Value got = information(range.rows, range.cols);
+        ASSERT_EQ(got.kind, Value::Kind::Multi) << got.ToText();
+        const int rows = range.padded ? std::max(range.rows, 10) : 10;
+        const int cols = range.padded ? std::max(range.cols, 2) : 2;
+        ASSERT_EQ(got.rows, rows);
+        ASSERT_EQ(got.cols, cols);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 2; ++c) EXPECT_EQ(at(got, r, c), at(own, r, c)) << r << ", " << c;
+        if (rows > 10 || cols > 2) {
+            EXPECT_EQ(at(got, rows - 1, cols - 1), T(""));
+        }
+    }
 }
 
 const Value kBlank = T("");
