@@ -140,12 +140,27 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
         immediate = false;
         d += period;
     }
-    auto clampBy = [&](double e) {
-        if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
-        if (term) *term = std::max(0.0, d + *term - e);
+    // Begun less than a period ago, an immediate annuity has its first
+    // payment still ahead: it is the annuity-due deferred to that payment,
+    // on the schedule and for the term as given.
+    if (d >= 0.0) {
+        if (certainPeriod) *certainPeriod = std::max(0.0, *certainPeriod);
+        if (term) *term = std::max(0.0, *term);
+        deferral = d;
+        return;
+    }
+    // Time from now to the next payment on the grid that began at the first
+    // payment, -d years ago.
+    const double since = -d;
+    double e = std::ceil(m * since - kEpsAlt) / m - since;
+    if (e < 0.0) e = 0.0;
+    const bool paymentNow = e < kEpsAlt;
+    auto clampBy = [&](double elapsed) {
+        if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - elapsed);
+        if (term) *term = std::max(0.0, d + *term - elapsed);
     };
     // Every segment that starts in the future is moved, however many there
-    // are: the one in force now decides the time to the next payment.
+    // are: the one in force now is re-based below.
     int n = 0;
     while (n < qnMaxColaSegments && s[n].originTime > 0.0) ++n;
     // Move every segment that starts in the future to the new time line; the
@@ -161,16 +176,16 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
         const double w = std::trunc(o);
         const double fr = o - w;
         const double k = std::pow(1.0 + s[0].annualRate, -w);
-        if (fr > -kEpsAlt) {
+        if (fr > -kEpsAlt && paymentNow) {
             s[0] = {0.0, s[0].annualRate, s[0].factor * k, 0.0};
             clampBy(0.0);
             deferral = 0.0;
             return;
         }
-        // Split segment 0 at the last anniversary before now. The step of the
-        // later part keeps the old segment's small lead of its from-time
-        // before its origin, so the step falls on the payment at the
-        // anniversary however the times round.
+        // Split segment 0 at the last anniversary before now (or now). The
+        // step of the later part keeps the old segment's small lead of its
+        // from-time before its origin, so the step falls on the payment at
+        // the anniversary however the times round.
         const qnRateSchedule old = s[0];
         const double lead = old.fromTime - old.originTime;
         s[1] = {fr, old.annualRate, old.factor * k, lead + fr};
@@ -188,14 +203,8 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
             return;
         }
     }
-    // Time from now to the next payment on the grid of the original start.
-    const double oj = s[j].originTime;
-    double e = oj - std::trunc(m * oj) / m;
-    if (e < -kEpsAlt) {
-        e += period;
-    } else if (e < 0.0) {
-        e = 0.0;
-    }
+    // The segment in force now holds its factor up to the next payment,
+    // which becomes time 0.
     s[j].originTime = e;
     s[j].fromTime = e + (s[j - 1].fromTime - s[j - 1].originTime);
     for (int i = 0; i <= j; ++i) {

@@ -125,6 +125,8 @@ void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);
 // Re-bases a cost-of-living copy for payments that started -deferral years
 // ago (deferral < 0): an immediate annuity becomes due one period later, the
 // certain period and the term (where given) are cut by the time already
-// past, and the deferral becomes the time to the next payment.
+// past, and the deferral becomes the time to the next payment of the grid
+// that began at the first payment (for an immediate annuity begun less than
+// a period ago, the time to its first payment).
 void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
                          bool& immediate, std::int32_t m);

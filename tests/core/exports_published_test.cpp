@@ -15,6 +15,7 @@
 #include "core/detail_layouts.h"
 #include "core/exports_conventions.h"
 #include "core/payment_iterator.h"
+#include "runtime/calc_constants.h"
 #include "runtime/memory_pool.h"
 #include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
@@ -391,6 +392,33 @@ TEST_F(ExportsTest, PaymentsBegunInThePast) {
     // The deferral mode does not matter once payments have begun.
     EXPECT_EQ(qn_nax(65, -2.3, 4, i5, T, 1, -1, 0.03, false, nullptr),
               qn_nax(65, -2.3, 4, i5, T, 0, -1, 0.03, false, nullptr));
+}
+
+// The same through the C interface: a level schedule whose step is not a
+// whole number of periods from the first payment changes nothing, and an
+// immediate annuity (or a cover) begun less than a period ago is the one
+// deferred by the rest of that period.
+TEST_F(ExportsTest, PastStartStaysOnThePaymentGrid) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule level45[] = {{4.5, 0.0, 1.0, 4.5 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule level35[] = {{3.5, 0.0, 1.0, 3.5 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
+    struct Case {
+        const char* what;
+        double value, same;
+    } cases[] = {
+        {"nax level", qnx_nax(70, -5, 1, interest, T, 0, -1, level45, false, nullptr),
+         qn_nax(70, -5, 1, i5, T, 0, -1, 0.0, false, nullptr)},
+        {"nac level", qnx_nac(-5, 10, 1, interest, level45, false, nullptr),
+         qn_nac(-5, 10, 1, i5, 0.0, false, nullptr)},
+        {"nAAx level", qnx_nAAx(70, -5, 1, interest, T, 0, -1, level35, nullptr),
+         qn_nAAx(70, -5, 1, i5, T, 0, -1, 0.0, nullptr)},
+        {"nax immediate", qn_nax(58, -0.25, 1, i5, T, 0, -1, 0.03, true, nullptr),
+         qn_nax(58, 0.75, 1, i5, T, 0, -1, 0.03, false, nullptr)},
+        {"nac immediate", qn_nac(-0.05, 10, 12, i5, 0.0, true, nullptr),
+         qn_nac(1.0 / 12 - 0.05, 10, 12, i5, 0.0, false, nullptr)},
+        {"nAAx", qn_nAAx(58, -0.25, 1, i5, T, 0, -1, 0.0, nullptr), qn_nAAx(58, 0.75, 1, i5, T, 0, -1, 0.0, nullptr)},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.value, c.same, 1e-12 * c.same) << c.what;
 }
 
 TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {

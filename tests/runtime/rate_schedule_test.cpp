@@ -121,6 +121,43 @@ TEST(RateSchedule, RebasingAnImmediateAnnuityMakesItDue) {
     EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 3.0), 1.0);
 }
 
+// The next payment lies on the grid that began at the first payment, not on
+// the anniversaries of the segment in force; and an immediate annuity begun
+// less than a period ago waits for its first payment. Factors change at 4.5
+// (from 1 to 2) and 6.7 (to 3) years after the first payment.
+TEST(RateSchedule, RebasingKeepsThePaymentGridOfTheFirstPayment) {
+    const qnRateSchedule steps[] = {{6.7, 0.0, 3.0, 6.7 - kEps}, {4.5, 0.0, 2.0, 4.5 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+    struct Case {
+        double deferral;
+        bool immediate;
+        int m;
+        double next, term, factorNext, factorYearOn;
+    } cases[] = {
+        {-5.0, false, 1, 0.0, 5.0, 2.0, 2.0},  // a payment now
+        {-5.5, false, 1, 0.5, 4.0, 2.0, 3.0},  // the step at 4.5 a whole year ago
+        {-7.0, false, 4, 0.0, 3.0, 3.0, 3.0},
+        {-6.9, false, 12, 1.0 / 60, 10.0 - 6.9 - 1.0 / 60, 3.0, 3.0},
+        {-2.3, false, 12, 1.0 / 30, 10.0 - 2.3 - 1.0 / 30, 1.0, 1.0},
+        {-0.25, true, 1, 0.75, 10.0, 1.0, 1.0},  // paid at the end of the year begun 0.25 ago
+        {-0.05, true, 12, 1.0 / 30, 10.0, 1.0, 1.0},
+        {-1.25, true, 1, 0.75, 9.0, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.deferral << (c.immediate ? " immediate" : " due") << ", m = " << c.m);
+        qnColaScheduleCopy copy;
+        ASSERT_TRUE(copy.Assign(steps));
+        double deferral = c.deferral, term = 10.0;
+        bool immediate = c.immediate;
+        qnShiftColaSchedule(deferral, nullptr, &term, copy, immediate, c.m);
+        EXPECT_FALSE(immediate);
+        EXPECT_NEAR(deferral, c.next, 1e-12);
+        EXPECT_NEAR(term, c.term, 1e-12);
+        // COLA time 0 is the next payment.
+        EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 0.0), c.factorNext);
+        EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 1.0), c.factorYearOn);
+    }
+}
+
 // A schedule of the most segments the engine takes is copied whole, and
 // re-basing moves all of its segments that start in the future; one without
 // an end within that bound is refused.

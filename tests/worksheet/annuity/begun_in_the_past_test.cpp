@@ -1,0 +1,188 @@
+// Annuities and covers whose payments began in the past (a negative
+// YearsDeferred). The payments stay on the grid that began at the first
+// payment, whatever the times of the cost-of-living array, and an immediate
+// annuity is the annuity-due one period later however short the time since
+// it began. Every case is a pair of calls that must agree, so no value is
+// written here: the second call of each pair reaches the same payments
+// without any re-basing.
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "tests/worksheet/annuity/annuity_host_fixture.h"
+
+namespace {
+using annuitytest::kSult;
+using annuitytest::SharedHost;
+using qn::host::Value;
+
+// A call written as on the host's command line, with "D" where the
+// deferral goes, "COLA" where the cost-of-living argument goes and "IMM"
+// where the immediate flag goes.
+struct Call {
+    const char* function;
+    std::vector<const char*> arguments;
+};
+
+double Evaluate(const Call& c, double deferral, const Value& cola, bool immediate) {
+    std::vector<Value> args;
+    for (const char* a : c.arguments) {
+        const std::string_view s(a);
+        if (s == "D") args.push_back(Value::Number(deferral));
+        else if (s == "COLA") args.push_back(cola);
+        else if (s == "IMM") args.push_back(Value::Boolean(immediate));
+        else args.push_back(qn::host::ParseValue(a));
+    }
+    const Value v = SharedHost().Call(c.function, args);
+    EXPECT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+    return v.kind == Value::Kind::Num ? v.num : std::nan("");
+}
+
+// The time from now to the next date of the grid of m payments a year that
+// began `elapsed` years ago.
+double NextPayment(int m, double elapsed) { return std::ceil(m * elapsed - 1e-9) / m - elapsed; }
+
+// Level arrays whose times (or whose "@" shift) are not whole periods from
+// the first payment: every factor is 1, so each call must give the value of
+// the same call without cost of living.
+TEST(BegunInThePast, LevelColaOffThePaymentGridChangesNothing) {
+    struct Case {
+        Call call;
+        double deferral;
+        const char* level;
+    } cases[] = {
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{0,1;4.5,1}"},
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{0,1;4.9,1}"},
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5.5, "{0,1;4.5,1}"},
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{\"@\",0.5;0,1;1,1}"},
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{\"@\";0.5;1;1;1;1;1;1;1;1}"},
+        {{"nax", {"70", "D", "4", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{0,1;4.6,1}"},
+        {{"nax", {"70", "D", "12", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{0,1;4.9,1}"},
+        {{"nax", {"70", "D", "12", "0.05", kSult, "0", "@missing", "COLA"}}, -2.3, "{0,1;2.2,1}"},
+        {{"mnax", {"70", "D", "10", "4", "0.05", kSult, "0", "@missing", "COLA"}}, -3, "{\"@\",0.3;0,1;1,1}"},
+        {{"naxy", {"70", "65", "D", "12", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, -2,
+         "{0,1;1.55,1}"},
+        {{"mnaxy", {"70", "65", "D", "15", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, -4,
+         "{0,1;3.5,1}"},
+        {{"nLSA",
+          {"70", "65", "D", "1", "1", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}},
+         -5, "{0,1;4.5,1}"},
+        {{"nac", {"D", "10", "1", "0.05", "COLA"}}, -5, "{0,1;4.5,1}"},
+        {{"nac", {"D", "10", "12", "0.05", "COLA"}}, -2.3, "{\"@\",0.05;0,1;1,1}"},
+        {{"naxc", {"70", "D", "10", "4", "0.05", kSult, "0", "@missing", "COLA"}}, -3.5, "{0,1;2.1,1}"},
+        {{"mnaxc", {"70", "D", "5", "20", "12", "0.05", kSult, "0", "@missing", "COLA"}}, -1, "{0,1;0.35,1}"},
+        {{"naxyc", {"70", "65", "D", "5", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, -3,
+         "{\"@\",0.5;0,1;1,1}"},
+        {{"nLSAc",
+          {"70", "65", "D", "5", "4", "1", "0.5", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}},
+         -2, "{0,1;1.9,1}"},
+        {{"mnLSAc", {"70", "65", "D", "5", "20", "12", "1", "0.5", "0.05", kSult, kSult, "0", "@missing",
+                     "@missing", "COLA"}},
+         -4, "{\"@\";0.45;1;1;1;1;1;1;1;1}"},
+        {{"nAAx", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, -5, "{0,1;3.5,1}"},
+        {{"mnAAx", {"70", "D", "10", "12", "0.05", kSult, "0", "@missing", "COLA"}}, -2, "{0,1;1.05,1}"},
+        {{"nAAxy", {"70", "65", "D", "4", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, -3,
+         "{0,1;2.1,1}"},
+        {{"nLSI", {"70", "65", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, -5,
+         "{0,1;3.5,1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call.function << " " << c.deferral << " " << c.level);
+        const double without = Evaluate(c.call, c.deferral, Value::MissingArg(), false);
+        EXPECT_NEAR(Evaluate(c.call, c.deferral, qn::host::ParseValue(c.level), false), without, 1e-12 * without);
+    }
+}
+
+// An immediate annuity that began `elapsed` years ago (less than one period)
+// pays its first payment one period after it began: it is the annuity-due
+// deferred by the rest of that period. A cover that began that long ago is
+// re-based the same way, so it is the cover deferred by the same time.
+TEST(BegunInThePast, ImmediateBegunWithinAPeriodIsDueAtTheEndOfIt) {
+    struct Case {
+        Call call;
+        int m;
+        double elapsed;
+    } cases[] = {
+        {{"nax", {"58", "D", "1", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 1, 0.25},
+        {{"nax", {"58", "D", "2", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 2, 0.3},
+        {{"nax", {"58", "D", "12", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 12, 0.05},
+        {{"nax", {"58", "D", "1", "0.05", kSult, "0", "@missing", "0.03", "IMM"}}, 1, 0.25},
+        {{"nax", {"58", "D", "12", "0.05", kSult, "0", "@missing", "{0,1;0.5,1.1;1.3,1.2;2.1,1.3}", "IMM"}}, 12,
+         0.05},
+        {{"mnax", {"58", "D", "10", "2", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 2, 0.2},
+        {{"naxy", {"58", "55", "D", "12", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing", "IMM"}},
+         12, 0.05},
+        {{"mnaxy",
+          {"58", "55", "D", "10", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "0.02", "IMM"}},
+         1, 0.25},
+        {{"nLSA", {"58", "55", "D", "2", "1", "0.5", "0.05", kSult, kSult, "0", "@missing", "@missing",
+                   "@missing", "IMM"}},
+         2, 0.3},
+        {{"nac", {"D", "10", "1", "0.05", "@missing", "IMM"}}, 1, 0.25},
+        {{"nac", {"D", "10", "12", "0.05", "0.03", "IMM"}}, 12, 0.05},
+        {{"naxc", {"58", "D", "5", "1", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 1, 0.25},
+        {{"mnaxc", {"58", "D", "5", "15", "2", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 2, 0.1},
+        {{"naxyc", {"58", "55", "D", "5", "12", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing",
+                    "IMM"}},
+         12, 0.05},
+        {{"nLSAc", {"58", "55", "D", "5", "1", "1", "0.5", "0.05", kSult, kSult, "0", "@missing", "@missing",
+                    "@missing", "IMM"}},
+         1, 0.25},
+        {{"mnLSAc", {"58", "55", "D", "5", "15", "2", "1", "0.5", "0.05", kSult, kSult, "0", "@missing",
+                     "@missing", "@missing", "IMM"}},
+         2, 0.3},
+        {{"nAAx", {"58", "D", "1", "0.05", kSult, "0", "@missing", "@missing"}}, 1, 0.25},
+        {{"mnAAx", {"58", "D", "10", "12", "0.05", kSult, "0", "@missing", "@missing"}}, 12, 0.05},
+        {{"nAAxy", {"58", "55", "D", "2", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing"}}, 2, 0.3},
+        {{"nLSI", {"58", "55", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing"}}, 1, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call.function << " m = " << c.m << ", began " << c.elapsed);
+        const double due = Evaluate(c.call, 1.0 / c.m - c.elapsed, Value::MissingArg(), false);
+        EXPECT_NEAR(Evaluate(c.call, -c.elapsed, Value::MissingArg(), true), due, 1e-12 * due);
+    }
+}
+
+// (0.25 + 0.4k, 1.02^k), k = 0, 1, ...: increases at times that are whole
+// periods of no payment grid used here, headed by an "@" row shifting by
+// `shift` years when it is not negative.
+Value GrowingPairs(double shift) {
+    constexpr int kPairs = 160;
+    std::vector<Value> items;
+    if (shift >= 0.0) items = {Value::Text(std::string_view("@")), Value::Number(shift)};
+    for (int k = 0; k < kPairs; ++k) {
+        items.push_back(Value::Number(0.25 + 0.4 * k));
+        items.push_back(Value::Number(std::pow(1.02, k)));
+    }
+    const int rows = static_cast<int>(items.size()) / 2;
+    return Value::Array(rows, 2, std::move(items));
+}
+
+// Growing factors: payments that began `elapsed` years ago are those of the
+// same array read from the time of the next payment on ("@" shifted by the
+// time from the first payment to it), deferred to that payment. So the
+// increases already granted count and each later one keeps its date.
+TEST(BegunInThePast, GrowingColaKeepsTheDatesOfItsIncreases) {
+    struct Case {
+        Call call;
+        int m;
+        double elapsed;
+    } cases[] = {
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, 1, 4.9},
+        {{"nax", {"70", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, 1, 5},
+        {{"nax", {"70", "D", "4", "0.05", kSult, "0", "@missing", "COLA"}}, 4, 5},
+        {{"nax", {"70", "D", "12", "0.05", kSult, "0", "@missing", "COLA"}}, 12, 2.8},
+        {{"naxy", {"70", "65", "D", "4", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, 4, 3.1},
+        {{"nLSA",
+          {"70", "65", "D", "12", "1", "0.5", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}},
+         12, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call.function << " m = " << c.m << ", began " << c.elapsed);
+        const double next = NextPayment(c.m, c.elapsed);
+        const double forward = Evaluate(c.call, next, GrowingPairs(c.elapsed + next), false);
+        EXPECT_NEAR(Evaluate(c.call, -c.elapsed, GrowingPairs(-1.0), false), forward, 1e-12 * forward);
+    }
+}
+
+}  // namespace
