@@ -1,5 +1,7 @@
 #include "valuation/model/result_tree.h"
 
+#include <stdexcept>
+
 namespace zrval::projection {
 
 namespace {
@@ -30,6 +32,10 @@ void empty_container(json& value, int levels_left) noexcept {
 
 void release_tree(json& tree) noexcept {
     if (has_children(tree)) empty_container(tree, kReleasedLevels);
+}
+
+void object_builder::refuse_member_past_room() {
+    throw std::logic_error("A result object was given more members than its room.");
 }
 
 void copy_tree(json& place, const json& tree, std::size_t spare_members) {

@@ -11,9 +11,10 @@
 //    in place, in the `json&` it is handed: no tree with children is ever a
 //    local of its own that unwinding would hand to the library.
 // 2. An object that will hold trees is given its room before any member
-//    joins: an object_builder holds the count and checks it, or takes it
-//    from the emitter of the object's members (member_count). A full object
-//    that grows copies every member before it, trees and all.
+//    joins: an object_builder holds the count and checks it in every build,
+//    or takes it from the emitter of the object's members (member_count). A
+//    full object that grows copies every member before it, trees and all,
+//    and moves them from under the references its builder's caller holds.
 // 3. A tree is copied with copy_tree, never with the library's copy, unless
 //    it is all scalars.
 //
@@ -28,7 +29,6 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/expects.h"
 #include "valuation/model/json_internals.h"
 #include "valuation/model/member_readers.h"
 
@@ -45,8 +45,9 @@ void release_tree(json& tree) noexcept;
 class tree_root {
 public:
     tree_root() = default;
-    // The tree taken under the root.
-    tree_root(json tree) noexcept : tree_(std::move(tree)) {}
+    // The tree moved under the root (a copy would be the library's, which
+    // lets go of what it copied with memory it may not have).
+    explicit tree_root(json&& tree) noexcept : tree_(std::move(tree)) {}
     tree_root(tree_root&& other) noexcept : tree_(std::move(other.tree_)) {}
     tree_root& operator=(tree_root&& other) noexcept {
         reset(std::move(other.tree_));
@@ -58,11 +59,13 @@ public:
 
     json& tree() noexcept { return tree_; }
     const json& tree() const noexcept { return tree_; }
-    // Lets go of the tree held now, leaves-first, and holds `tree` instead.
-    void reset(json tree = json()) noexcept {
+    // Lets go of the tree held now, leaves-first, and holds `tree` (moved
+    // in) instead, or null.
+    void reset(json&& tree) noexcept {
         release_tree(tree_);
         tree_ = std::move(tree);
     }
+    void reset() noexcept { reset(json()); }
     // The finished tree, handed on whole; the root is left null. For a
     // caller that keeps the tree past the root (the tree is then its own to
     // let go).
@@ -74,8 +77,10 @@ private:
 
 // An object built in place, member after member, with its room given first:
 // `members` members whose names are distinct (no look-up). Adding a member
-// never moves the ones before it, so a tree may join at any point. Adding
-// more members than the room holds is the caller's fault.
+// never moves the ones before it, so a tree may join at any point, and the
+// caller may hold the members' places while it adds more. A member past the
+// room is refused (std::logic_error) in every build, before it is added:
+// it would move the members from under those places.
 class object_builder {
 public:
     object_builder(json& place, std::size_t members) : members_(make_object(place)), room_(members) {
@@ -86,18 +91,23 @@ public:
 
     // The place of a new last member, null until the caller fills it.
     json& add(std::string_view name) {
-        QN_EXPECTS(members_.size() < room_);
+        require_room();
         members_.emplace_back(std::string(name), nullptr);
         return members_.back().second;
     }
     // A new last member holding `value`.
     template <class Value>
     void add(std::string_view name, Value&& value) {
-        QN_EXPECTS(members_.size() < room_);
+        require_room();
         members_.emplace_back(std::string(name), std::forward<Value>(value));
     }
 
 private:
+    void require_room() const {
+        if (members_.size() >= room_) [[unlikely]] refuse_member_past_room();
+    }
+    [[noreturn]] static void refuse_member_past_room();
+
     static json::object_t& make_object(json& place) {
         place = json::object();
         return place.get_ref<json::object_t&>();

@@ -2,8 +2,12 @@
 // probability still active is split by retirement, termination, disability
 // and death into exit cohorts dated at the end of each month.
 #include <algorithm>
+#include <array>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "valuation/kernels/guards.h"
 #include "valuation/kernels/kernels.h"
@@ -19,6 +23,31 @@ competition_mode competition_of(const std::string& competition) {
     if (competition == "Multiple") return competition_mode::multiple;
     if (competition == "MortalityOnlyAssociated") return competition_mode::mortality_only_associated;
     return competition_mode::constant_force;
+}
+
+// The members of a decrement trace row, in its order: the month, its date
+// and the month's numbers.
+constexpr std::array<std::string_view, 8> decrement_trace_row_names = {
+    "month",          "date",           "activeBeginning", "retirementMass",
+    "terminationMass", "disabilityMass", "deathMass",       "activeEnding",
+};
+constexpr std::size_t decrement_trace_row_numbers = decrement_trace_row_names.size() - 2;
+
+// Month j's decrement trace row, built in place in the rows' root
+// (result_tree.h), and its text counted.
+void add_trace_row(decrement_projection& out, std::int32_t j, std::string date,
+                   const std::array<double, decrement_trace_row_numbers>& numbers) {
+    // The comma or bracket before the row, the row without its values, the
+    // quoted date and the numbers at their shortest.
+    constexpr std::size_t fixed = 1 + object_bytes_without_values(decrement_trace_row_names) + 2 +
+                                  decrement_trace_row_numbers * least_number_bytes;
+    out.trace_rows_text.least_bytes += fixed + integer_bytes(j) + date.size();
+    out.trace_rows_text.numbers += numbers_past_least(numbers);
+    const auto& names = decrement_trace_row_names;
+    object_builder row(out.trace_rows.tree().emplace_back(), names.size());
+    row.add(names[0], j);
+    row.add(names[1], std::move(date));
+    for (std::size_t k = 0; k < numbers.size(); ++k) row.add(names[2 + k], numbers[k]);
 }
 
 } // namespace
@@ -40,6 +69,7 @@ void fill_decrements(decrement_projection& out, const participant& member, const
     out.final_active = 0.0;
     // Left as it is when already an empty array (an untraced member's).
     if (!out.trace_rows.tree().is_array() || !out.trace_rows.tree().empty()) out.trace_rows.reset(json::array());
+    out.trace_rows_text = {};
 
     if (!member.active) {
         out.cohorts.push_back({0, 1.0, member.status == "Survivor" ? "Survivor" : "InPayment"});
@@ -123,16 +153,8 @@ void fill_decrements(decrement_projection& out, const participant& member, const
                 if (death_mass > 0.0) out.cohorts.push_back({exit_month, death_mass, "Death"});
 
                 if (trace) {
-                    // Built in place in the rows' root (result_tree.h).
-                    object_builder row(out.trace_rows.tree().emplace_back(), 8);
-                    row.add("month", j);
-                    row.add("date", format_iso_date(grid.dates[i]));
-                    row.add("activeBeginning", beginning);
-                    row.add("retirementMass", retirement_mass);
-                    row.add("terminationMass", termination_mass);
-                    row.add("disabilityMass", disability_mass);
-                    row.add("deathMass", death_mass);
-                    row.add("activeEnding", ending);
+                    add_trace_row(out, j, format_iso_date(grid.dates[i]),
+                                  {beginning, retirement_mass, termination_mass, disability_mass, death_mass, ending});
                 }
             }
             out.active_ending[i] = a;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -43,15 +42,6 @@ inline double element(const std::vector<double>& series, std::size_t i) {
     return i < series.size() ? series[i] : series.at(i);
 }
 
-// The bytes of an object's text without its values: its braces, each
-// member's quoted name and colon, and the commas between the members.
-template <std::size_t N>
-constexpr std::size_t object_bytes_without_values(const std::array<std::string_view, N>& names) {
-    std::size_t bytes = 2 + (N > 0 ? N - 1 : 0);
-    for (const std::string_view name : names) bytes += name.size() + 3;
-    return bytes;
-}
-
 // The fewest bytes a payment trace row takes in the answer: its members'
 // names and punctuation, the texts' quotes and characters (escaping only
 // lengthens them), the months' digits, the date, three characters for each
@@ -62,12 +52,8 @@ std::size_t least_trace_row_bytes(const std::string& benefit, const std::string&
         object_bytes_without_values(payment_trace_row_names) + 2 * payment_trace_row_texts;
     constexpr std::size_t numbers = payment_trace_row_names.size() - payment_trace_first_number;
     constexpr std::size_t date_bytes = 10; // "YYYY-MM-DD"
-    const auto digits = [](std::int32_t n) {
-        char text[12];
-        return static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text);
-    };
-    return 1 + punctuation + benefit.size() + event.size() + digits(exit_month) + digits(payment_month) +
-           date_bytes + numbers * 3;
+    return 1 + punctuation + benefit.size() + event.size() + integer_bytes(exit_month) +
+           integer_bytes(payment_month) + date_bytes + numbers * least_number_bytes;
 }
 
 } // namespace
@@ -145,6 +131,7 @@ void project_benefit_payments(payment_context& context, std::int32_t t, double x
     const std::array<double, payment_trace_row_names.size() - payment_trace_first_number> numbers = {
         a, context.cohort.mass, x, k, e, discount, v};
     for (std::size_t i = 0; i < numbers.size(); ++i) sink.number(names[payment_trace_first_number + i], numbers[i]);
+    trace.numbers += numbers_past_least(numbers);
 }
 
 void benefit_words::keep(const payment_context& context) {

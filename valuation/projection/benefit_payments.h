@@ -18,6 +18,7 @@
 #include "valuation/projection/liability_records.h"
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
+#include "valuation/projection/trace_text.h"
 
 namespace zrval::projection {
 
@@ -44,8 +45,10 @@ inline constexpr std::array<std::string_view, 12> payment_trace_row_names = {
 inline constexpr std::size_t payment_trace_row_texts = 3;    // the benefit, the event and the date
 inline constexpr std::size_t payment_trace_first_number = 5; // "contractualAmount"
 
-// The traced participant's payment trace: its rows, how many were booked and
-// at least how many bytes of the answer they take. Once those bytes alone
+// The traced participant's payment trace: its rows, how many were booked, at
+// least how many bytes of the answer they take (each floating number at its
+// shortest, "0.0") and how many of their floating numbers take more (for
+// the room of the answer, trace_text.h). Once those bytes alone
 // pass the answer's limit (`byte_limit`, given by the caller that writes the
 // answer) the answer must fail, so the rows are let go and no more are kept; the count goes on, since a trace that then passes its
 // row limit fails with that message instead (it is met while projecting,
@@ -55,7 +58,8 @@ struct payment_trace {
     std::size_t byte_limit = SIZE_MAX;
     std::size_t row_count = 0;
     std::size_t text_bytes = 0;
-    bool too_long = false; // the rows' text passes the answer's limit
+    std::size_t numbers = 0; // floating numbers of the kept rows that are not positive zeros
+    bool too_long = false;   // the rows' text passes the answer's limit
 };
 
 // The cohort's running sums that payments add into.

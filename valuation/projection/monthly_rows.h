@@ -4,7 +4,6 @@
 // stand-ins that name them in the result's tree.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "valuation/model/member_readers.h"
 #include "valuation/projection/liability_records.h"
+#include "valuation/projection/trace_text.h"
 
 namespace zrval::projection {
 
@@ -129,10 +129,6 @@ void emit_month_row(Sink& sink, const std::array<std::string_view, Members>& nam
     for (std::size_t i = 0; i < numbers.size(); ++i) sink.number(names[month_row_lead_members + i], numbers[i]);
 }
 
-// 0.0 as opposed to -0.0: the rows' text writes it "0.0", and -0.0 "-0.0".
-inline bool is_positive_zero(double x) {
-    return std::bit_cast<std::uint64_t>(x) == 0;
-}
 
 struct monthly_rows {
     row_sets participants;
@@ -154,6 +150,9 @@ struct monthly_rows {
     // more than the answer may hold; the rows were not kept, and the answer
     // fails once written.
     bool trace_too_long = false;
+    // The text of the traced participant's decrement and payment rows, which
+    // its object holds in the result's tree, for the room of the answer.
+    trace_text trace_rows;
 };
 
 // A stand-in: a binary value (which a parsed request can never hold) whose

@@ -555,6 +555,12 @@ void project_participant(participant_result& result, json& place, const json& ob
         place = stand_in(stand_in_kind::record, keep_record(*rows, outcome, first_benefit, h));
     } else {
         const participant_object_parts parts{member.benefits, outcomes, grid, rows, h};
+        // The trace rows' text, for the room of the answer written from
+        // `rows` (rows too long for the answer were let go, and it fails).
+        if (trace && rows != nullptr && !payment_rows.too_long) {
+            rows->trace_rows += exits.trace_rows_text;
+            rows->trace_rows += trace_text{payment_rows.text_bytes, payment_rows.numbers};
+        }
         write_participant_object(place, outcome, parts, trace, payment_rows.rows.tree());
     }
 }

@@ -29,6 +29,7 @@
 #include "valuation/projection/projection_inputs.h"
 #include "valuation/projection/request_amounts.h"
 #include "valuation/projection/survival_curves.h"
+#include "valuation/projection/trace_text.h"
 
 namespace zrval::projection {
 
@@ -84,6 +85,7 @@ struct decrement_projection {
     double final_active = 0.0;             // active probability after month H-1
     double working_life_years = 0.0;
     tree_root trace_rows{json::array()};   // traced participant only
+    trace_text trace_rows_text;            // the trace rows' text (trace_text.h)
     monthly_conversions conversions;       // of the rates, kept with the storage
 };
 

@@ -85,7 +85,7 @@ constexpr std::size_t date_bytes = 10; // "YYYY-MM-DD"
 // The most text a number takes ("-2.2250738585072014e-308"), and the text
 // of a zero ("0.0").
 constexpr std::size_t max_number_bytes = 24;
-constexpr std::size_t zero_bytes = 3;
+constexpr std::size_t zero_bytes = least_number_bytes;
 
 // Month j's row up to its first number, `,{"month":j,"date":"YYYY-MM-DD",
 // "expectedPayment":` ('[' for month 0, which opens the rows), one
@@ -289,6 +289,84 @@ private:
     const participant_record& record_;
 };
 
+// One number in every sample_stride is printed to learn how long numbers
+// are likely to be: odd, so that each of a row's four columns is sampled
+// alike.
+constexpr std::size_t sample_stride = 61;
+
+// About the length of a result's tree as the writer writes it, its
+// stand-ins aside (their rows and records are counted apart): a traced
+// participant's object with its trace rows, and the rest of the result.
+// Each floating number counts at its longest, a positive zero as "0.0";
+// texts as they are, unescaped; and what the numbers likely take short of
+// their longest, from every sample_stride-th one printed, is taken off.
+class tree_length {
+public:
+    explicit tree_length(const json& tree) { add(tree); }
+
+    std::size_t likely() const {
+        if (sampled_ == 0) return bytes_;
+        const double saved =
+            static_cast<double>(numbers_) * static_cast<double>(short_by_) / static_cast<double>(sampled_);
+        return bytes_ - std::min(bytes_, static_cast<std::size_t>(saved));
+    }
+
+private:
+    void add(const json& value) {
+        switch (value.type()) {
+        case json::value_t::object: {
+            const json::object_t& members = *value.get_ptr<const json::object_t*>();
+            bytes_ += 2 + (members.empty() ? 0 : members.size() - 1);
+            for (const auto& [name, member] : members) {
+                bytes_ += name.size() + 3;
+                add(member);
+            }
+            return;
+        }
+        case json::value_t::array: {
+            const json::array_t& elements = *value.get_ptr<const json::array_t*>();
+            bytes_ += 2 + (elements.empty() ? 0 : elements.size() - 1);
+            for (const json& element : elements) add(element);
+            return;
+        }
+        case json::value_t::number_float: add_number(*value.get_ptr<const json::number_float_t*>()); return;
+        case json::value_t::string: bytes_ += value.get_ptr<const json::string_t*>()->size() + 2; return;
+        case json::value_t::number_integer: add_digits(*value.get_ptr<const json::number_integer_t*>()); return;
+        case json::value_t::number_unsigned: add_digits(*value.get_ptr<const json::number_unsigned_t*>()); return;
+        case json::value_t::boolean: bytes_ += *value.get_ptr<const json::boolean_t*>() ? 4 : 5; return;
+        case json::value_t::null: bytes_ += 4; return;
+        default: return; // a stand-in
+        }
+    }
+
+    void add_number(double x) {
+        if (is_positive_zero(x)) {
+            bytes_ += zero_bytes;
+            return;
+        }
+        bytes_ += max_number_bytes;
+        ++numbers_;
+        if (--until_sample_ != 0) return;
+        until_sample_ = sample_stride;
+        if (!std::isfinite(x)) return;
+        char scratch[number_text_room];
+        short_by_ += max_number_bytes - static_cast<std::size_t>(write_number(scratch, x) - scratch);
+        ++sampled_;
+    }
+
+    template <typename Integer>
+    void add_digits(Integer n) {
+        char digits[20]; // "-9223372036854775808", "18446744073709551615"
+        bytes_ += static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    }
+
+    std::size_t bytes_ = 0;
+    std::size_t numbers_ = 0; // floating numbers other than positive zeros
+    std::size_t until_sample_ = 1;
+    std::size_t sampled_ = 0;
+    std::size_t short_by_ = 0;
+};
+
 // Writes a result document compactly, as the library's dump writes it, but
 // failing on a non-finite number where the library would write null; each
 // stand-in becomes what its kind says it stands for.
@@ -351,16 +429,16 @@ public:
         text_.append(text);
     }
 
-    // The room to write the result's text in: at most the text's bound,
-    // and no larger a block than the text itself is likely to need. Room
-    // never written costs no memory, but a block past glibc's largest mmap
+    // The room to write `result`'s text in: at most the text's bound, and
+    // no larger a block than the text itself is likely to need. Room never
+    // written costs no memory, but a block past glibc's largest mmap
     // threshold (32 MiB) is fresh memory on every response, whose pages are
     // all faulted in again as the text is written; a text that stays below
     // it must not be given such a block because its bound lies past it.
-    std::size_t room_bytes() const {
+    std::size_t room_bytes(const json& result) const {
         const std::size_t bound = estimated_bytes();
         if (bound <= largest_reused_block) return bound;
-        return likely_bytes(bound) <= largest_reused_block ? largest_reused_block : bound;
+        return likely_bytes(bound, tree_length(result)) <= largest_reused_block ? largest_reused_block : bound;
     }
 
     // Closes the envelope. Row sets and records that no stand-in named are
@@ -381,10 +459,16 @@ private:
     static constexpr std::size_t largest_reused_block = (std::size_t{32} << 20) - 65536;
 
     // About the length of the result's text, for the room to write it in:
-    // the rows and records at most (each number at its longest unless zero,
-    // as counted when the rows were kept; texts as they are, unescaped), the
-    // rest of the result a fixed share.
-    std::size_t estimated_bytes() const { return rows_bound() + records_bound(); }
+    // the rows, records and trace rows at most (each number at its longest
+    // unless zero, as counted when the rows were kept; texts as they are,
+    // unescaped), the rest of the result a fixed share.
+    std::size_t estimated_bytes() const { return rows_bound() + records_bound() + trace_bound(); }
+
+    // The traced participant's trace rows, which its object holds in the
+    // tree, as counted when they were made.
+    std::size_t trace_bound() const {
+        return rows_.trace_rows.least_bytes + rows_.trace_rows.numbers * (max_number_bytes - least_number_bytes);
+    }
 
     std::size_t rows_bound() const {
         std::size_t bytes = 65536;
@@ -417,12 +501,11 @@ private:
 
     // The bound's rows less what their numbers likely take short of their
     // longest, from the printed length of every sample_stride-th number that
-    // is not a positive zero (a zero's length is in the bound already), and
-    // the records as their emitter writes them, each number at its longest:
-    // with a 512th of the bound to spare, a text at most this long.
-    std::size_t likely_bytes(std::size_t bound) const {
-        // Odd, so that each of a row's four columns is sampled alike.
-        constexpr std::size_t sample_stride = 61;
+    // is not a positive zero (a zero's length is in the bound already), the
+    // records as their emitter writes them, each number at its longest, and
+    // the tree (the trace rows with the rest) as it likely is: with a 512th of
+    // the bound to spare, a text at most this long.
+    std::size_t likely_bytes(std::size_t bound, const tree_length& tree) const {
         std::size_t numbers = 0;
         std::size_t sampled = 0;
         std::size_t short_by = 0;
@@ -437,10 +520,10 @@ private:
             numbers += values.size();
             next = (next + sample_stride - values.size() % sample_stride) % sample_stride;
         }
-        if (sampled == 0) return bound;
         const std::size_t positive_zeros = std::min(rows_.row_zeros, numbers);
-        const double saved = static_cast<double>(numbers - positive_zeros) * static_cast<double>(short_by) /
-                              static_cast<double>(sampled);
+        const double saved = sampled == 0 ? 0.0
+                                          : static_cast<double>(numbers - positive_zeros) *
+                                                static_cast<double>(short_by) / static_cast<double>(sampled);
         std::size_t records = 0;
         for (const participant_record& record : rows_.records) {
             record_length_sink sink(rows_, record);
@@ -448,7 +531,7 @@ private:
             records += sink.bytes + 2;
         }
         const std::size_t rows = rows_bound();
-        return rows - std::min(rows, static_cast<std::size_t>(saved)) + records + bound / 512;
+        return rows - std::min(rows, static_cast<std::size_t>(saved)) + records + tree.likely() + bound / 512;
     }
 
     // Stops writing once the text is past the answer's limit (a trace's
@@ -712,7 +795,7 @@ response_text write_project_envelope(const json& result, const monthly_rows& row
     try {
         const std::string head = envelope_head("project");
         project_writer writer(text, rows);
-        text.reserve(head.size() + writer.room_bytes());
+        text.reserve(head.size() + writer.room_bytes(result));
         // The text fails once past its limit, and stops growing soon after.
         text.limit_growth(max_response_bytes + max_room);
         text.append(head);

@@ -178,11 +178,10 @@ json parse_request(std::string_view text) {
 }
 
 json parse_request_by_library(std::string_view text) {
-    json root;
-    request_builder builder(root);
+    request_builder builder;
     json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, /*strict=*/true,
                     /*ignore_comments=*/false);
-    return root;
+    return builder.take();
 }
 
 } // namespace zrval::projection

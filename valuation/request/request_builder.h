@@ -3,7 +3,6 @@
 // Both the JSON library's parser and our own request lexer drive it, so the
 // two build the same tree from the same events.
 #include <cstddef>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -28,18 +27,19 @@ using json_internals::member_vector;
 // parser and only moved after.
 class request_builder {
 public:
-    explicit request_builder(json& root) : root_(root) {
+    request_builder() {
         // Room for the nesting of a usual request, so that the parse of a
         // small one does not spend its time growing these.
         stack_.reserve(kUsualDepth);
         member_buffers_.reserve(kUsualDepth);
     }
-    // A parse that fails leaves a half-built tree: the root and the members
-    // not yet moved into their objects. It is taken apart leaves-first, since
-    // the library's destructor needs memory for a tree with children, and the
-    // failure may be that memory ran out.
+    // A parse that does not complete leaves a half-built tree: the root and
+    // the members not yet moved into their objects. However it ends (a
+    // failure, or a reader that gives the text up), the tree is taken apart
+    // leaves-first, since the library's destructor needs memory for a tree
+    // with children, and the failure may be that memory ran out.
     ~request_builder() {
-        if (std::uncaught_exceptions() <= exceptions_) return;
+        if (handed_over_) return;
         release_tree(root_);
         for (auto& pending : member_buffers_) {
             for (auto& member : pending) release_tree(member.second);
@@ -47,6 +47,12 @@ public:
     }
     request_builder(const request_builder&) = delete;
     request_builder& operator=(const request_builder&) = delete;
+
+    // The tree read, for a parse that completed; the builder is done.
+    json take() noexcept {
+        handed_over_ = true;
+        return std::move(root_);
+    }
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool v) { return place(json(v)); }
@@ -147,7 +153,7 @@ private:
         return true;
     }
 
-    json& root_;
+    json root_;
     std::vector<open_container> stack_;
     // One buffer per open object, kept (with its capacity) for the next
     // object at its depth. Its names are not constant, so the buffer moves
@@ -155,7 +161,7 @@ private:
     std::vector<std::vector<std::pair<std::string, json>>> member_buffers_;
     std::size_t objects_open_ = 0;
     parse_guard guard_;
-    int exceptions_ = std::uncaught_exceptions();
+    bool handed_over_ = false;
 };
 
 } // namespace zrval::projection

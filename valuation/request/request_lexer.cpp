@@ -381,8 +381,7 @@ bool plain_lexer::number() {
 } // namespace
 
 std::optional<json> lex_plain_request(std::string_view text) {
-    json root;
-    request_builder builder(root);
+    request_builder builder;
     try {
         if (!plain_lexer(text, builder).run()) return std::nullopt;
     } catch (const std::invalid_argument&) {
@@ -390,7 +389,7 @@ std::optional<json> lex_plain_request(std::string_view text) {
         // earlier fault of the text, with its own words.
         return std::nullopt;
     }
-    return root;
+    return builder.take();
 }
 
 } // namespace zrval::projection

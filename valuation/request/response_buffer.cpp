@@ -71,11 +71,12 @@ void response_text::reallocate(std::size_t capacity) {
     if (block == nullptr) throw std::bad_alloc();
     data_ = static_cast<char*>(block);
     capacity_ = capacity;
-    if (capacity_ >= large_text_bytes) advise_large_pages(data_, capacity_);
 }
 
 void response_text::reserve(std::size_t bytes) {
-    if (bytes > capacity_) reallocate(bytes);
+    if (bytes <= capacity_) return;
+    reallocate(bytes);
+    if (capacity_ >= large_text_bytes) advise_large_pages(data_, capacity_);
 }
 
 void response_text::grow(std::size_t more) {

@@ -32,10 +32,12 @@ public:
     response_text& operator=(response_text&& other) noexcept;
     ~response_text();
 
-    // Room for `bytes` of text. A large block is freshly mapped memory on
-    // every response, and first touching it page by page can cost more than
-    // writing the text: such a block is asked to be backed by large pages
-    // where the system can.
+    // Room for `bytes` of text, which the text is not to grow past. A large
+    // block is freshly mapped memory on every response, and first touching
+    // it page by page can cost more than writing the text: such a block is
+    // asked to be backed by large pages where the system can. A block grown
+    // by appending is not: where the system backs a block with large pages,
+    // growing it copies the text rather than remapping its pages.
     void reserve(std::size_t bytes);
     // Growing the room doubles it, but not past `bytes` while the text fits
     // there; past it the room grows only by what is asked for. For a text

@@ -53,6 +53,11 @@
 // costs, whatever the load on the machine). Goals: no step
 // in c_pair_ns_per_byte between neighbouring sizes, and c_pair_over_bound at
 // most 1.2 at every size.
+//
+// BM_ProjectTracedCostBySize: the sample request with its active member
+// traced, over 240, 600 and 1,200 months, against the same bound (the trace
+// rows' numbers printed too) and with the same counters: a traced answer
+// whose room is too small grows, copying and faulting in its block again.
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
@@ -353,24 +358,40 @@ long page_faults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-void BM_ProjectCostBySize(benchmark::State& state) {
+// The floating numbers of a result's tree (a traced participant's trace
+// rows, the summaries), appended to `numbers`: the rows' numbers stand in
+// the tree as binary values and are not among them.
+void tree_numbers(const json& value, std::vector<double>& numbers) {
+    if (value.is_number_float()) {
+        numbers.push_back(value.get<double>());
+    } else if (value.is_structured()) {
+        for (const json& element : value) tree_numbers(element, numbers);
+    }
+}
+
+// One "project" request through the C pair against the one-pass text bound
+// of its answer: every number of the answer (its rows' and its tree's)
+// printed into a fresh buffer of the answer's length, the rest of its bytes
+// copied in between.
+void cost_against_bound(benchmark::State& state, const std::string& request, int members) {
     using Clock = std::chrono::steady_clock;
     static const c_pair pair;
     if (pair.evaluate == nullptr || pair.release == nullptr) {
         state.SkipWithError("the library's C pair was not found");
         return;
     }
-    const int members = static_cast<int>(state.range(0));
-    json request = population(false, members, true);
-    request["basis"]["horizonMonths"] = state.range(1);
-    std::vector<std::string> texts = {request.dump()};
+    std::vector<std::string> texts = {request};
     // Once untimed: the first run grows the heap.
     if (!run_all_through(pair, texts)) {
         state.SkipWithError("the project request failed");
         return;
     }
-    const std::vector<double> numbers = response_numbers(texts);
-    const std::size_t size = zv::evaluate_response(texts[0]).size();
+    std::vector<double> numbers = response_numbers(texts);
+    {
+        zv::monthly_rows rows;
+        tree_numbers(zv::run_project(json::parse(request), &rows), numbers);
+    }
+    const std::size_t size = zv::evaluate_response(request).size();
     std::vector<char> scratch(numbers.size() * 32 + zv::number_text_room);
     char* p = scratch.data();
     for (double x : numbers) p = zv::write_number(p, x);
@@ -401,6 +422,22 @@ void BM_ProjectCostBySize(benchmark::State& state) {
     state.counters["c_pair_over_bound"] = through / bound;
 }
 
+void BM_ProjectCostBySize(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    json request = population(false, members, true);
+    request["basis"]["horizonMonths"] = state.range(1);
+    cost_against_bound(state, request.dump(), members);
+}
+
+// The sample request as it is, its active member traced, over longer
+// horizons: the trace's payment rows, one for each month of each exit
+// cohort, make most of the answer (28.6 MB over 1,200 months).
+void BM_ProjectTracedCostBySize(benchmark::State& state) {
+    json request = zv::sample_request();
+    request["basis"]["horizonMonths"] = state.range(0);
+    cost_against_bound(state, request.dump(), static_cast<int>(request["participants"].size()));
+}
+
 // Members over 240 months, then 100 members over longer horizons.
 void CostSizes(benchmark::internal::Benchmark* b) {
     for (const int members : {100, 500, 550, 600, 700, 800, 825, 850, 875, 900, 925, 950, 1000}) b->Args({members, 240});
@@ -413,3 +450,4 @@ BENCHMARK(BM_ProjectSampleRetirees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSampleActives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectThroughCPair)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectCostBySize)->Apply(CostSizes)->ArgNames({"members", "months"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectTracedCostBySize)->Arg(240)->Arg(600)->Arg(1200)->ArgName("months")->Unit(benchmark::kMillisecond);

@@ -77,7 +77,7 @@ public:
     std::vector<zv::benefit_definition> defs;
     zv::participant_result output;
     zv::cohort_payment_totals totals;
-    zv::payment_trace trace{json::array(), std::size_t{1} << 20};
+    zv::payment_trace trace{zv::tree_root(json::array()), std::size_t{1} << 20};
     json& rows = trace.rows.tree();
 };
 

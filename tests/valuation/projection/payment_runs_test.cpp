@@ -93,7 +93,7 @@ booked book(const json& definition, const schedule_terms& terms, bool whole_sche
             amount.trend_factors = &trend_factors;
             amount.formula_memo = &memo;
             zv::cohort_payment_totals totals;
-            zv::payment_trace trace{json::array()};
+            zv::payment_trace trace{zv::tree_root(json::array())};
             zv::payment_context context{b, grid, amount, cohort, basis, output, totals, std::nullopt, false, &trace};
             context.per_payment_amounts = &per_payment;
             zv::annuity_schedule s;

@@ -158,6 +158,47 @@ TEST(ProjectText, RoomFollowsTheText) {
     }
 }
 
+// The trace rows' text is counted as the rows are made: at least their text
+// with every floating number at its shortest ("0.0"), and at most with every
+// one that is not a positive zero at its longest (21 bytes more).
+TEST(ProjectText, TraceRowsTextIsCountedAsTheRowsAreMade) {
+    for (const int months : {24, 60, 240}) {
+        json request = zv::sample_request();
+        request["basis"]["horizonMonths"] = months;
+        zv::monthly_rows rows;
+        const json result = zv::run_project(request, &rows);
+        std::size_t text = 0; // each row with the comma or bracket before it
+        for (const json& participant : result.at("participants")) {
+            if (!participant.is_object()) continue; // a participant kept as a record
+            for (const char* trace : {"decrements", "payments"}) {
+                for (const json& row : participant.at(trace)) text += row.dump().size() + 1;
+            }
+        }
+        ASSERT_GT(text, 0u) << months;
+        EXPECT_LE(rows.trace_rows.least_bytes, text) << months;
+        EXPECT_GE(rows.trace_rows.least_bytes + 21 * rows.trace_rows.numbers, text) << months;
+    }
+}
+
+// A traced participant's trace rows, which its object holds in the result's
+// tree, have their room from the start too: the sample request, its active
+// member traced, answers 7 MB over 240 months and 28.6 MB over 1,200, the
+// trace nearly all of it. A room too short would grow, copying the text
+// each time, and past the allocator's 32 MiB mapping threshold that the
+// text itself stays under.
+TEST(ProjectText, RoomCoversATracedParticipantsRows) {
+    constexpr std::size_t mapped_bytes = std::size_t{32} << 20;
+    for (const int months : {240, 1200}) {
+        json request = zv::sample_request();
+        ASSERT_FALSE(request.at("traceParticipant").get<std::string>().empty());
+        request["basis"]["horizonMonths"] = months;
+        const zv::response_text text = zv::evaluate_response(request.dump());
+        ASSERT_EQ(text.view().rfind(R"({"success":true,)", 0), 0u) << text.view().substr(0, 300);
+        EXPECT_LE(text.capacity(), text.size() + text.size() / 5 + 65536) << months << " months";
+        EXPECT_LT(text.capacity(), mapped_bytes - 4096) << months << " months, " << text.size() << " bytes";
+    }
+}
+
 // A text that stays below glibc's largest mmap threshold (32 MiB) gets a
 // block below it too, which the allocator keeps for the next response,
 // though the bound of its rows (each number at its longest) lies past it: a

@@ -170,22 +170,67 @@ TEST(TreeRelease, ReadingARequestAsMemoryRunsOutFailsWithBadAlloc) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// The valuation fuzzer's top-level seeds, by file name: at least one
-// request of every operation, small enough to be answered once for each
-// allocation it makes.
-std::vector<std::pair<std::string, std::string>> seed_requests() {
+// The files of a folder of the valuation fuzzer's corpus, name and text, in
+// name order.
+std::vector<std::pair<std::string, std::string>> corpus_files(const fs::path& folder) {
     const char* source = std::getenv("QN_SOURCE_DIR");
-    const fs::path corpus = fs::path(source != nullptr ? source : ".") / "fuzz" / "corpus" / "valuation_json";
-    std::vector<std::pair<std::string, std::string>> seeds;
-    if (!fs::is_directory(corpus)) return seeds;
+    const fs::path corpus = fs::path(source != nullptr ? source : ".") / "fuzz" / "corpus" / "valuation_json" / folder;
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!fs::is_directory(corpus)) return files;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(entry.path().filename().string(),
+        files.emplace_back(entry.path().filename().string(),
                            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
-    std::sort(seeds.begin(), seeds.end());
-    return seeds;
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The valuation fuzzer's top-level seeds: at least one request of every
+// operation, small enough to be answered once for each allocation it makes.
+std::vector<std::pair<std::string, std::string>> seed_requests() {
+    return corpus_files(".");
+}
+
+// The fuzzer's hand-written edge requests that the engine's lexer gives up
+// on, leaving them to the library's parse: cut texts, text after the
+// closing brace, repeated and too-deep members, escapes and numbers, many
+// of them given up on after part of the tree was built.
+std::vector<std::pair<std::string, std::string>> given_up_requests() {
+    std::vector<std::pair<std::string, std::string>> edges = corpus_files("edge");
+    std::erase_if(edges, [](const auto& edge) { return zv::lex_plain_request(edge.second).has_value(); });
+    return edges;
+}
+
+// Reading each of them as memory runs out at each allocation in turn ends
+// in std::bad_alloc, in the tree read or in the text's own failure: whatever
+// was built before the lexer gave up on the text is taken apart without the
+// memory the library's own destructor would need.
+TEST(TreeRelease, ReadingRequestsTheLexerGivesUpOnAsMemoryRunsOutEndsWithoutEndingTheProcess) {
+    const std::vector<std::pair<std::string, std::string>> given_up = given_up_requests();
+    ASSERT_FALSE(given_up.empty()) << "no corpus under QN_SOURCE_DIR";
+    for (const auto& [name, text] : given_up) {
+        EXPECT_EXIT(
+            {
+                for (long n = 0;; ++n) {
+                    allocations_left.store(n);
+                    bool ran_out = false;
+                    std::optional<json> read; // kept until memory is back
+                    try {
+                        read.emplace(zv::parse_request(text));
+                    } catch (const std::bad_alloc&) {
+                        ran_out = true;
+                    } catch (const std::exception&) {
+                        // The text's own failure: the read is over.
+                    }
+                    allocations_left.store(-1);
+                    if (!ran_out) std::_Exit(n > 0 ? 0 : 2);
+                }
+            },
+            ::testing::ExitedWithCode(0), "")
+            << name;
+    }
 }
 
 // The operation that a request's answer names when it succeeds, else "".
@@ -199,8 +244,12 @@ std::string answered_operation(const std::string& request) {
 // leaves by std::bad_alloc; none ends the process. The seeds must hold a
 // request that succeeds for every operation the dispatch offers, so that
 // every result builder is swept.
+// Besides the seeds, requests that the lexer leaves to the library after
+// building part of their tree: a key whose double rounds to zero (which the
+// library reads and the lookup answers), a lone surrogate escape and a
+// repeated name after an array (which the library refuses).
 TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
-    const std::vector<std::pair<std::string, std::string>> seeds = seed_requests();
+    std::vector<std::pair<std::string, std::string>> seeds = seed_requests();
     ASSERT_FALSE(seeds.empty()) << "no corpus under QN_SOURCE_DIR";
     std::set<std::string> answered;
     for (const auto& [name, text] : seeds) answered.insert(answered_operation(text));
@@ -208,6 +257,15 @@ TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
         EXPECT_TRUE(answered.contains(std::string(operation.name)))
             << "no seed request of \"" << operation.name << "\" succeeds, so its result is never swept";
     }
+    constexpr std::string_view table =
+        R"({"keys":[0,1],"values":[0.5,0.25],"interpolation":"Linear","boundary":"Hold"})";
+    seeds.emplace_back("key rounding to zero", R"({"operation":"lookup","table":)" + std::string(table) +
+                                                   R"(,"key":1e-400})");
+    seeds.emplace_back("lone surrogate", R"({"operation":"lookup","table":)" + std::string(table) +
+                                             R"(,"key":0.5,"note":"\ud800"})");
+    seeds.emplace_back("repeated name",
+                       R"({"operation":"lookup","participants":[{"id":"a","x":[1,2]}],"operation":"x"})");
+    EXPECT_EQ(answered_operation(seeds[seeds.size() - 3].second), "lookup");
     for (const auto& [name, text] : seeds) {
         EXPECT_EXIT(
             {
