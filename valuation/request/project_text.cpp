@@ -294,6 +294,23 @@ private:
 // alike.
 constexpr std::size_t sample_stride = 61;
 
+// The printed lengths of the sampled numbers, and what all `numbers` of
+// their kind likely take short of their longest.
+struct number_sample {
+    std::size_t sampled = 0;
+    std::size_t short_by = 0;
+
+    void take(double x) {
+        char scratch[number_text_room];
+        short_by += max_number_bytes - static_cast<std::size_t>(write_number(scratch, x) - scratch);
+        ++sampled;
+    }
+    double saved(std::size_t numbers) const {
+        if (sampled == 0) return 0.0;
+        return static_cast<double>(numbers) * static_cast<double>(short_by) / static_cast<double>(sampled);
+    }
+};
+
 // About the length of a result's tree as the writer writes it, its
 // stand-ins aside (their rows and records are counted apart): a traced
 // participant's object with its trace rows, and the rest of the result.
@@ -305,10 +322,7 @@ public:
     explicit tree_length(const json& tree) { add(tree); }
 
     std::size_t likely() const {
-        if (sampled_ == 0) return bytes_;
-        const double saved =
-            static_cast<double>(numbers_) * static_cast<double>(short_by_) / static_cast<double>(sampled_);
-        return bytes_ - std::min(bytes_, static_cast<std::size_t>(saved));
+        return bytes_ - std::min(bytes_, static_cast<std::size_t>(sample_.saved(numbers_)));
     }
 
 private:
@@ -348,10 +362,7 @@ private:
         ++numbers_;
         if (--until_sample_ != 0) return;
         until_sample_ = sample_stride;
-        if (!std::isfinite(x)) return;
-        char scratch[number_text_room];
-        short_by_ += max_number_bytes - static_cast<std::size_t>(write_number(scratch, x) - scratch);
-        ++sampled_;
+        if (std::isfinite(x)) sample_.take(x);
     }
 
     template <typename Integer>
@@ -363,8 +374,7 @@ private:
     std::size_t bytes_ = 0;
     std::size_t numbers_ = 0; // floating numbers other than positive zeros
     std::size_t until_sample_ = 1;
-    std::size_t sampled_ = 0;
-    std::size_t short_by_ = 0;
+    number_sample sample_;
 };
 
 // Writes a result document compactly, as the library's dump writes it, but
@@ -507,23 +517,18 @@ private:
     // the bound to spare, a text at most this long.
     std::size_t likely_bytes(std::size_t bound, const tree_length& tree) const {
         std::size_t numbers = 0;
-        std::size_t sampled = 0;
-        std::size_t short_by = 0;
+        number_sample sample;
         std::size_t next = 0; // of the next set's numbers, the first to sample
-        char scratch[number_text_room];
         for (const std::span<const double> values : rows_.participants) {
             for (std::size_t i = next; i < values.size(); i += sample_stride) {
                 if (is_positive_zero(values[i]) || !std::isfinite(values[i])) continue;
-                short_by += max_number_bytes - static_cast<std::size_t>(write_number(scratch, values[i]) - scratch);
-                ++sampled;
+                sample.take(values[i]);
             }
             numbers += values.size();
             next = (next + sample_stride - values.size() % sample_stride) % sample_stride;
         }
         const std::size_t positive_zeros = std::min(rows_.row_zeros, numbers);
-        const double saved = sampled == 0 ? 0.0
-                                          : static_cast<double>(numbers - positive_zeros) *
-                                                static_cast<double>(short_by) / static_cast<double>(sampled);
+        const double saved = sample.saved(numbers - positive_zeros);
         std::size_t records = 0;
         for (const participant_record& record : rows_.records) {
             record_length_sink sink(rows_, record);
