@@ -4,6 +4,7 @@
 #include <cmath>
 
 using qn::runtime::kEps;
+using qn::runtime::kEps5;
 using qn::runtime::kEpsAlt;
 
 namespace {
@@ -136,72 +137,80 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
     qnRateSchedule* s = cola.data();
     double d = deferral;
     const double period = 1.0 / m;
+    // An immediate annuity is the annuity-due whose first payment falls one
+    // period after its start. Each payment keeps the factor it takes as an
+    // immediate one, the factor in force just before its own time on the
+    // clock of the start: the schedule is read that much later than a due
+    // payment at the same time would read it.
+    double readLater = 0.0;
     if (immediate) {
         immediate = false;
         d += period;
+        readLater = period - kEps5;
     }
-    // Begun less than a period ago, an immediate annuity has its first
-    // payment still ahead: it is the annuity-due deferred to that payment,
-    // on the schedule and for the term as given.
-    if (d >= 0.0) {
-        if (certainPeriod) *certainPeriod = std::max(0.0, *certainPeriod);
-        if (term) *term = std::max(0.0, *term);
+    // The certain period and the term count from the first payment: what
+    // is left of them from the next payment on. While the first payment is
+    // still ahead they are left whole.
+    auto clampBy = [&](double elapsed) {
+        const auto left = [&](double value) { return d > 0.0 ? value : d + value - elapsed; };
+        if (certainPeriod) *certainPeriod = std::max(0.0, left(*certainPeriod));
+        if (term) *term = std::max(0.0, left(*term));
+    };
+    // An annuity-due whose first payment is still ahead reads the schedule
+    // as given.
+    if (d >= 0.0 && readLater == 0.0) {
+        clampBy(d);
         deferral = d;
         return;
     }
-    // Time from now to the next payment on the grid that began at the first
-    // payment, -d years ago.
-    const double since = -d;
-    double e = std::ceil(m * since - kEpsAlt) / m - since;
-    if (e < 0.0) e = 0.0;
+    // Time from now to the next payment: the first one while it is still
+    // ahead, else the next on the grid that began at it, -d years ago.
+    double e = d;
+    if (d <= 0.0) {
+        const double since = -d;
+        e = std::ceil(m * since - kEpsAlt) / m - since;
+        if (e < 0.0) e = 0.0;
+    }
     const bool paymentNow = e < kEpsAlt;
-    auto clampBy = [&](double elapsed) {
-        if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - elapsed);
-        if (term) *term = std::max(0.0, d + *term - elapsed);
-    };
+    // A time t of the schedule falls at t + move on the clock of now.
+    const double move = d - readLater;
     // Every segment that starts in the future is moved, however many there
     // are: the one in force now is re-based below.
     int n = 0;
     while (n < qnMaxColaSegments && s[n].originTime > 0.0) ++n;
-    // Move every segment that starts in the future to the new time line; the
+    // Move every segment that starts in the future to the clock of now; the
     // first one that then lies in the past is in force now.
     int j = 0;
     for (;; ++j) {
-        s[j].originTime += d;
-        s[j].fromTime += d;
+        s[j].originTime += move;
+        s[j].fromTime += move;
         if (j >= n || s[j].originTime <= -kEpsAlt) break;
     }
-    if (j == 0) {
-        const double o = s[0].originTime;
-        const double w = std::trunc(o);
-        const double fr = o - w;
-        const double k = std::pow(1.0 + s[0].annualRate, -w);
-        if (fr > -kEpsAlt && paymentNow) {
-            s[0] = {0.0, s[0].annualRate, s[0].factor * k, 0.0};
-            clampBy(0.0);
-            deferral = 0.0;
-            return;
-        }
-        // Split segment 0 at the last anniversary before now (or now). The
-        // step of the later part keeps the old segment's small lead of its
-        // from-time before its origin, so the step falls on the payment at
-        // the anniversary however the times round.
-        const qnRateSchedule old = s[0];
-        const double lead = old.fromTime - old.originTime;
-        s[1] = {fr, old.annualRate, old.factor * k, lead + fr};
-        s[0] = {fr + 1.0, old.annualRate, (1.0 + old.annualRate) * old.factor * k, lead + fr + 1.0};
-        j = 1;
+    // The segment in force now: its last anniversary at or before now lies
+    // at fr, where its factor is its own times k.
+    const qnRateSchedule old = s[j];
+    const double w = std::trunc(old.originTime);
+    const double fr = old.originTime - w;
+    const double k = std::pow(1.0 + old.annualRate, -w);
+    if (fr > -kEpsAlt && paymentNow) {
+        // An anniversary and a payment now: the segment runs from now.
+        s[j] = {0.0, old.annualRate, old.factor * k, 0.0};
+        clampBy(0.0);
+        deferral = 0.0;
+        return;
+    }
+    // Split the segment at that anniversary when its next one comes before
+    // a later segment takes over, so that its increases keep their dates.
+    // The later part starts a small lead before its origin (the old
+    // segment's own, or kEps where it has none), so that each step falls on
+    // the payment at its anniversary however the re-based times round.
+    const double lead = std::min(old.fromTime - old.originTime, -kEps);
+    if (j == 0 || s[j - 1].fromTime > fr + 1.0 + lead) {
+        s[j + 1] = {fr, old.annualRate, old.factor * k, lead + fr};
+        s[j] = {fr + 1.0, old.annualRate, (1.0 + old.annualRate) * old.factor * k, lead + fr + 1.0};
+        ++j;
     } else {
-        const double o = s[j].originTime;
-        s[j].factor *= std::pow(1.0 + s[j].annualRate, -std::trunc(o));
-        s[j].fromTime = o;
-        if (o > -kEpsAlt) {
-            s[j].originTime = 0.0;
-            s[j].fromTime = 0.0;
-            clampBy(0.0);
-            deferral = 0.0;
-            return;
-        }
+        s[j].factor = old.factor * k;
     }
     // The segment in force now holds its factor up to the next payment,
     // which becomes time 0.

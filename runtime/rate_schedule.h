@@ -123,10 +123,13 @@ void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
 void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);
 
 // Re-bases a cost-of-living copy for payments that started -deferral years
-// ago (deferral < 0): an immediate annuity becomes due one period later, the
+// ago (deferral < 0): an immediate annuity becomes due one period later,
+// each payment keeping the factor it takes as an immediate one; the
 // certain period and the term (where given) are cut by the time already
-// past, and the deferral becomes the time to the next payment of the grid
-// that began at the first payment (for an immediate annuity begun less than
-// a period ago, the time to its first payment).
+// past; the deferral becomes the time to the next payment of the grid that
+// began at the first payment (for an immediate annuity begun less than a
+// period ago, the time to its first payment). Every payment from the next
+// one on takes the factor it takes without the re-basing: the increases
+// already granted count and later ones keep their dates.
 void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
                          bool& immediate, std::int32_t m);

@@ -1,5 +1,6 @@
 #include "core/payment_iterator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,7 +8,9 @@
 
 #include "core/detail_layouts.h"
 #include "engine_fixture.h"
+#include "runtime/calc_constants.h"
 #include "runtime/memory_pool.h"
+#include "runtime/rate_schedule.h"
 
 namespace {
 
@@ -77,6 +80,83 @@ TEST(PaymentIterator, InterestSegmentsChangeOnTheWay) {
         const double expected = t <= 3 ? std::pow(1.05, -t) : std::pow(1.05, -3) * std::pow(1.04, -(t - 3));
         EXPECT_NEAR(it.V(), expected, 1e-14) << t;
     } while (it.Next());
+}
+
+// Factors of the payments of a certain annuity read as the walk reads them,
+// by payment index from the first.
+std::vector<double> FactorsOf(const qnRateSchedule* cola, double deferral, double years, int m, bool immediate) {
+    const qnRateSchedule interest[] = {{0.0, 0.05, 1.0, 0.0}};
+    qnPaymentSchedule s;
+    s.SetCertainOnly(deferral, years, m);
+    qnPaymentIterator it(interest, cola, s, immediate);
+    std::vector<double> out(static_cast<std::size_t>(s.paymentCount));
+    do out[static_cast<std::size_t>(it.Index())] = it.Cola();
+    while (it.Next());
+    return out;
+}
+
+// Payments that began `elapsed` years ago, after re-basing, take the
+// factors they take on the schedule as given, payment by payment: the
+// increases already granted count, later ones keep their dates and an
+// immediate payment reads the factor in force just before its own time.
+TEST(PaymentIterator, RebasedScheduleGivesEveryPaymentItsOwnFactor) {
+    using qn::runtime::kEps;
+    const auto series = [] {
+        // The factor of year k, from anniversary k on, built from a rate
+        // each year; the last rate goes on after the series.
+        const double rates[] = {0.0, 0.02, 0.035, 0.01, 0.04, 0.025, 0.03, 0.015, 0.02, 0.05, 0.01};
+        std::vector<qnRateSchedule> s;
+        double factor = 1.0;
+        for (int k = 0; k < 11; ++k) {
+            factor *= 1.0 + rates[k];
+            s.insert(s.begin(), qnRateSchedule{double(k), k == 10 ? 0.01 : 0.0, factor, k == 0 ? 0.0 : k - kEps});
+        }
+        return s;
+    }();
+    struct Schedule {
+        const char* what;
+        std::vector<qnRateSchedule> segments;
+    } schedules[] = {
+        {"flat 3%", {{1.0, 0.03, 1.03, qn::runtime::kOneLessEps}, {0.0, 0.0, 1.0, 0.0}}},
+        {"steps of rate 0",
+         {{6.7, 0.0, 3.0, 6.7 - kEps}, {4.5, 0.0, 2.0, 4.5 - kEps}, {0.4, 0.0, 1.5, 0.4 - kEps}, {0.0, 0.0, 1.0, 0.0}}},
+        {"a yearly rate series", series},
+        {"3% from 0.4 for years, 1% from 9.6",
+         {{9.6, 0.01, 2.0, 9.6 - kEps}, {0.4, 0.03, 1.1, 0.4 - kEps}, {0.0, 0.0, 1.0, 0.0}}},
+        {"2% from the start, a step at 8", {{8.0, 0.0, 3.0, 8.0 - kEps}, {0.0, 0.02, 1.0, 0.0}}},
+        {"2% from the start, 1% from 2.5", {{2.5, 0.01, 1.0404, 2.5 - kEps}, {0.0, 0.02, 1.0, 0.0}}},
+    };
+    constexpr double kYears = 12.0;
+    for (const Schedule& schedule : schedules) {
+        for (const double elapsed : {0.05, 1.5, 2.3, 7.3}) {
+            for (const int m : {1, 4, 12}) {
+                for (const bool immediate : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << schedule.what << ", began " << elapsed << " years ago, m = " << m
+                                                    << (immediate ? ", immediate" : ", due"));
+                    const std::vector<double> given =
+                        FactorsOf(schedule.segments.data(), 0.0, kYears + elapsed + 1.0, m, immediate);
+                    qnColaScheduleCopy copy;
+                    ASSERT_TRUE(copy.Assign(schedule.segments.data()));
+                    double deferral = -elapsed;
+                    bool stillImmediate = immediate;
+                    qnShiftColaSchedule(deferral, nullptr, nullptr, copy, stillImmediate, m);
+                    ASSERT_FALSE(stillImmediate);
+                    // The payments from now on, on the clock of the start.
+                    const double firstPayment = immediate ? 1.0 / m : 0.0;
+                    const double next = std::max(firstPayment, std::ceil(m * elapsed - 1e-9) / m);
+                    ASSERT_NEAR(deferral, next - elapsed, 1e-12);
+                    const int skipped = static_cast<int>(std::lround((next - firstPayment) * m));
+                    const std::vector<double> rebased = FactorsOf(copy.data(), deferral, kYears, m, false);
+                    for (std::size_t k = 0; k < rebased.size(); ++k) {
+                        const double expected = given[k + skipped];
+                        if (std::fabs(rebased[k] - expected) <= 1e-12 * expected) continue;
+                        ADD_FAILURE() << "payment " << k << " from now takes " << rebased[k] << ", not " << expected;
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(PaymentIterator, ZeroRecords) {

@@ -1,10 +1,12 @@
 // Annuities and covers whose payments began in the past (a negative
 // YearsDeferred). The payments stay on the grid that began at the first
-// payment, whatever the times of the cost-of-living array, and an immediate
+// payment, whatever the times of the cost-of-living array; an immediate
 // annuity is the annuity-due one period later however short the time since
-// it began. Every case is a pair of calls that must agree, so no value is
-// written here: the second call of each pair reaches the same payments
-// without any re-basing.
+// it began, each payment keeping the factor it reads as an immediate one;
+// a cover pays for the deaths from now on. Every case is a set of calls
+// that must agree, so no value is written here: the other calls reach the
+// same payments without any re-basing.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -17,24 +19,31 @@ using annuitytest::SharedHost;
 using qn::host::Value;
 
 // A call written as on the host's command line, with "D" where the
-// deferral goes, "COLA" where the cost-of-living argument goes and "IMM"
-// where the immediate flag goes.
+// deferral goes, "N" where the term goes, "COLA" where the cost-of-living
+// argument goes and "IMM" where the immediate flag goes.
 struct Call {
     const char* function;
     std::vector<const char*> arguments;
 };
 
-double Evaluate(const Call& c, double deferral, const Value& cola, bool immediate) {
+double Evaluate(const Call& c, double deferral, const Value& cola, bool immediate, double term = 0.0) {
     std::vector<Value> args;
     for (const char* a : c.arguments) {
         const std::string_view s(a);
         if (s == "D") args.push_back(Value::Number(deferral));
+        else if (s == "N") args.push_back(Value::Number(term));
         else if (s == "COLA") args.push_back(cola);
         else if (s == "IMM") args.push_back(Value::Boolean(immediate));
         else args.push_back(qn::host::ParseValue(a));
     }
     const Value v = SharedHost().Call(c.function, args);
     EXPECT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+    return v.kind == Value::Kind::Num ? v.num : std::nan("");
+}
+
+double Evaluate(const char* function, std::vector<Value> args) {
+    const Value v = SharedHost().Call(function, args);
+    EXPECT_EQ(v.kind, Value::Kind::Num) << function << " " << v.ToText();
     return v.kind == Value::Kind::Num ? v.num : std::nan("");
 }
 
@@ -95,8 +104,9 @@ TEST(BegunInThePast, LevelColaOffThePaymentGridChangesNothing) {
 
 // An immediate annuity that began `elapsed` years ago (less than one period)
 // pays its first payment one period after it began: it is the annuity-due
-// deferred by the rest of that period. A cover that began that long ago is
-// re-based the same way, so it is the cover deferred by the same time.
+// deferred by the rest of that period. The cost-of-living arrays change at
+// whole periods from the start, where an immediate payment and the due one
+// at the same time read the same factor.
 TEST(BegunInThePast, ImmediateBegunWithinAPeriodIsDueAtTheEndOfIt) {
     struct Case {
         Call call;
@@ -107,7 +117,7 @@ TEST(BegunInThePast, ImmediateBegunWithinAPeriodIsDueAtTheEndOfIt) {
         {{"nax", {"58", "D", "2", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 2, 0.3},
         {{"nax", {"58", "D", "12", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 12, 0.05},
         {{"nax", {"58", "D", "1", "0.05", kSult, "0", "@missing", "0.03", "IMM"}}, 1, 0.25},
-        {{"nax", {"58", "D", "12", "0.05", kSult, "0", "@missing", "{0,1;0.5,1.1;1.3,1.2;2.1,1.3}", "IMM"}}, 12,
+        {{"nax", {"58", "D", "12", "0.05", kSult, "0", "@missing", "{0,1;0.5,1.1;1.25,1.2;2.0,1.3}", "IMM"}}, 12,
          0.05},
         {{"mnax", {"58", "D", "10", "2", "0.05", kSult, "0", "@missing", "@missing", "IMM"}}, 2, 0.2},
         {{"naxy", {"58", "55", "D", "12", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing", "IMM"}},
@@ -131,10 +141,6 @@ TEST(BegunInThePast, ImmediateBegunWithinAPeriodIsDueAtTheEndOfIt) {
         {{"mnLSAc", {"58", "55", "D", "5", "15", "2", "1", "0.5", "0.05", kSult, kSult, "0", "@missing",
                      "@missing", "@missing", "IMM"}},
          2, 0.3},
-        {{"nAAx", {"58", "D", "1", "0.05", kSult, "0", "@missing", "@missing"}}, 1, 0.25},
-        {{"mnAAx", {"58", "D", "10", "12", "0.05", kSult, "0", "@missing", "@missing"}}, 12, 0.05},
-        {{"nAAxy", {"58", "55", "D", "2", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing"}}, 2, 0.3},
-        {{"nLSI", {"58", "55", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "@missing"}}, 1, 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.call.function << " m = " << c.m << ", began " << c.elapsed);
@@ -182,6 +188,46 @@ TEST(BegunInThePast, GrowingColaKeepsTheDatesOfItsIncreases) {
         const double next = NextPayment(c.m, c.elapsed);
         const double forward = Evaluate(c.call, next, GrowingPairs(c.elapsed + next), false);
         EXPECT_NEAR(Evaluate(c.call, -c.elapsed, GrowingPairs(-1.0), false), forward, 1e-12 * forward);
+    }
+}
+
+// An immediate payment takes the factor in force just before its own time
+// on the clock of the start, begun in the past or not: with the factor 2
+// from a time inside the first period that is still paid (or, with "@",
+// before it), every payment from now on is doubled; from a time after the
+// next payment, that one payment stays single.
+TEST(BegunInThePast, ImmediatePaymentsReadTheFactorJustBeforeTheirTime) {
+    struct Case {
+        Call call;
+        double deferral;
+        const char* cola;
+        double singleAt;  // a payment this far from now is not doubled (< 0: none)
+    } cases[] = {
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -0.25, "{0,1;0.5,2}", -1},
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -0.25, "{\"@\",0.5;0,1;1,2}", -1},
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -1.25, "{0,1;1.5,2}", -1},
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -1.25, "{0,1;1.9,2}", -1},
+        {{"nax", {"65", "D", "12", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -2.2, "{0,1;2.21,2}", -1},
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, 0, "{0,1;0.5,2}", -1},
+        {{"mnax", {"65", "D", "10", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -0.25, "{0,1;0.5,2}", -1},
+        {{"nac", {"D", "10", "1", "0.05", "COLA", "IMM"}}, -0.25, "{0,1;0.5,2}", -1},
+        {{"naxc", {"65", "D", "5", "4", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -1.1, "{0,1;1.2,2}", -1},
+        {{"naxy", {"65", "62", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA", "IMM"}}, -1.25,
+         "{0,1;1.5,2}", -1},
+        {{"nLSA", {"65", "62", "D", "12", "1", "0.5", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA",
+                   "IMM"}},
+         -2.2, "{0,1;2.21,2}", -1},
+        {{"nax", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA", "IMM"}}, -1.25, "{0,1;2.1,2}", 0.75},
+        {{"nac", {"D", "3", "1", "0", "COLA", "IMM"}}, -1e-6, "{0,1;0.7,2}", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call.function << " " << c.deferral << " " << c.cola);
+        double expected = 2.0 * Evaluate(c.call, c.deferral, Value::MissingArg(), true);
+        if (c.singleAt >= 0.0) {
+            const auto n = [](double x) { return Value::Number(x); };
+            expected -= Evaluate("nEx", {n(65), n(c.singleAt), n(0.05), qn::host::ParseValue(kSult)});
+        }
+        EXPECT_NEAR(Evaluate(c.call, c.deferral, qn::host::ParseValue(c.cola), true), expected, 1e-12 * expected);
     }
 }
 
