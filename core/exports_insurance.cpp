@@ -9,6 +9,7 @@
 #include "core/insurance_cores.h"
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
+#include "core/running_period.h"
 #include "core/survivorship.h"
 #include "platform/export.h"
 
@@ -39,13 +40,34 @@ struct InsuranceArgs {
     qnDetailRecord* detail = nullptr;
 };
 
-// The cover is always laid out as for payments at the start of each period;
-// a cover that began in the past is re-based as an immediate annuity would
-// be, so the deferral first gains one period.
-bool ShiftCover(InsuranceArgs& a, double* term, qnColaCopyRoom& copy) {
-    bool immediate = true;
+// A cover that began in the past: the period running now is taken out
+// (read on the caller's cost-of-living schedule), and the rest is the cover
+// from the next date of its grid, re-based as the payments of an
+// annuity-due at the starts of its periods would be. Nothing happens to a
+// cover that starts now or later.
+bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& running, qnColaCopyRoom& copy) {
     if (!(a.deferred < 0.0)) return true;
-    return ShiftPastStart(a.deferred, nullptr, term, immediate, a.m, a.cola, copy, a.mode);
+    running = RunningPeriodOf(a.deferred, term, a.m, a.cola);
+    bool immediate = false;
+    return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.cola, copy, a.mode);
+}
+
+// The first or the second of two deaths within the running period. A life
+// at or beyond the end of its table is dead now: no first death is left to
+// pay for, and the second death is the other life's.
+RunningDeaths TwoLivesDying(const RunningPeriod& running, const InsuranceArgs& a, const qnPaymentSchedule& s1,
+                            const qnPaymentSchedule& s2, const qnSurvivorshipTable& view1,
+                            const qnSurvivorshipTable& view2, bool firstDeath) {
+    RunningDeaths deaths;
+    deaths.lives = 2;
+    deaths.ages[0] = a.age1;
+    deaths.ages[1] = a.age2;
+    if (running.covered == 0.0 || (s1.beyondEnd && s2.beyondEnd)) return deaths;
+    if (firstDeath && (s1.beyondEnd || s2.beyondEnd)) return deaths;
+    const double p1 = SurvivalOver(view1, a.selectAge1, a.age1, running.covered, a.m);
+    const double p2 = SurvivalOver(view2, a.selectAge2, a.age2, running.covered, a.m);
+    deaths.probability = firstDeath ? 1.0 - p1 * p2 : (1.0 - p1) * (1.0 - p2);
+    return deaths;
 }
 
 }  // namespace
@@ -68,15 +90,28 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
     double term = termForm ? a.insured : kWholeLife;
     qnColaCopyRoom copy;
-    if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
+    RunningPeriod running;
+    if (deferredForm && !ShiftCover(a, term, termForm, running, copy)) return F;
     const double start = a.age1 + a.deferred;
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, false);
     if (life.error) return F;
+    RunningDeaths deaths;
+    if (running.Runs()) {
+        deaths.ages[0] = a.age1;
+        deaths.probability = 1.0 - SurvivalOver(view, a.selectAge1, a.age1, running.covered, a.m);
+        if (life.beyondEnd || running.covered == 0.0) deaths.probability = 0.0;
+    }
     qnPaymentIterator it(a.interest, a.cola, life, false);
-    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
     qnSurvivorship walker;
-    Walk(walker, life, view, deferredForm, a.mode);
-    return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+    if (!life.startBeyondEnd) Walk(walker, life, view, deferredForm, a.mode);
+    const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;
+    if (deaths.probability == 0.0) {
+        if (restIsNothing) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
+        return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+    }
+    const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, a.detail,
+                            qnSingleInsuranceColumns, true);
 }
 
 double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
@@ -98,7 +133,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
     double term = termForm ? a.insured : kWholeLife;
     qnColaCopyRoom copy;
-    if (deferredForm && !ShiftCover(a, termForm ? &term : nullptr, copy)) return F;
+    RunningPeriod running;
+    if (deferredForm && !ShiftCover(a, term, termForm, running, copy)) return F;
     const double start1 = a.age1 + a.deferred;
     const double start2 = a.age2 + a.deferred;
     qnPaymentSchedule s1 = view1.Schedule(a.selectAge1, a.age1, start1, term, a.m, false);
@@ -111,16 +147,29 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     const qnPaymentSchedule& governing = firstDeath ? (s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2)
                                                     : (s1.lastPaymentTime > s2.lastPaymentTime ? s1 : s2);
     qnPaymentIterator it(a.interest, a.cola, governing, false);
+    RunningDeaths deaths;
+    if (running.Runs()) deaths = TwoLivesDying(running, a, s1, s2, view1, view2, firstDeath);
     const bool zero = firstDeath ? (s1.startBeyondEnd || s2.startBeyondEnd) : (s1.startBeyondEnd && s2.startBeyondEnd);
-    if (zero) return it.ZeroTwoLifeInsurance(a.age1, start1, start2, a.m, false, a.detail);
     qnSurvivorship w1, w2;
-    Walk(w1, s1, view1, deferredForm, a.mode);
-    Walk(w2, s2, view2, deferredForm, a.mode);
-    if (firstDeath) {
-        w1.Align(w2, s1.paymentCount, s2.paymentCount);
-        return qnJointLifeInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+    if (!zero) {
+        Walk(w1, s1, view1, deferredForm, a.mode);
+        Walk(w2, s2, view2, deferredForm, a.mode);
     }
-    return qnLastSurvivorInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+    // The first-death core finds nothing to value once either life has no
+    // survivors at the start of the cover.
+    const bool restIsNothing = zero || (firstDeath && (w1.Lu() == 0.0 || w2.Lu() == 0.0));
+    const auto rest = [&]() {
+        if (zero) return it.ZeroTwoLifeInsurance(a.age1, start1, start2, a.m, false, a.detail);
+        if (firstDeath) {
+            w1.Align(w2, s1.paymentCount, s2.paymentCount);
+            return qnJointLifeInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+        }
+        return qnLastSurvivorInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
+    };
+    if (deaths.probability == 0.0) return rest();
+    const double later = restIsNothing ? 0.0 : rest();
+    return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, a.detail,
+                            firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
 }
 
 }  // namespace qn::core::detail

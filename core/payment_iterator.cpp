@@ -14,6 +14,22 @@ const qnRateSchedule* ColaInForce(const qnRateSchedule* seg, double t) {
     return seg;
 }
 
+// The factor a payment read at `colaTime` takes, with the segment and the
+// years from its origin that the walk goes on from.
+struct ColaReading {
+    const qnRateSchedule* segment;
+    double h;
+    double factor;
+};
+ColaReading ReadCola(const qnRateSchedule* schedule, double colaTime) {
+    const qnRateSchedule* seg = ColaInForce(schedule, colaTime);
+    const double h = colaTime - seg->originTime + kEps;
+    const double factor = seg->annualRate == 0.0
+                              ? seg->factor
+                              : std::pow(1.0 + seg->annualRate, static_cast<std::int32_t>(h)) * seg->factor;
+    return {seg, h, factor};
+}
+
 constexpr std::uint32_t kSmallDetailBytes = 771840;
 constexpr std::uint32_t kLargeDetailBytes = 11770560;
 
@@ -46,19 +62,19 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
 
     colaTime_ = G == 0 ? 0.0 : (immediate ? G * period_ - kEps5 : (G - 1) * period_);
     lastColaTime_ = colaTime_;
-    colaSegment_ = ColaInForce(colaSchedule_, colaTime_);
-    const double h = colaTime_ - colaSegment_->originTime + kEps;
+    const ColaReading reading = ReadCola(colaSchedule_, colaTime_);
+    colaSegment_ = reading.segment;
+    const double h = reading.h;
     stepsToColaChange_ = static_cast<std::int32_t>(m_ * h) + 1;
     stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(h);
-    if (colaSegment_->annualRate == 0.0) {
-        cola_ = colaSegment_->factor;
-        colaStep_ = 1.0;
-    } else {
-        cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(h)) * colaSegment_->factor;
-        colaStep_ = 1.0 + colaSegment_->annualRate;
-    }
+    cola_ = reading.factor;
+    colaStep_ = colaSegment_->annualRate == 0.0 ? 1.0 : 1.0 + colaSegment_->annualRate;
     remaining_ = G;
     stepsTaken_ = 0;
+}
+
+double qnPaymentIterator::ColaAt(const qnRateSchedule* cola, double colaTime) {
+    return ReadCola(cola != nullptr ? cola : qnNoColaSchedule, colaTime).factor;
 }
 
 namespace {

@@ -80,6 +80,11 @@ public:
                colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0;
     }
 
+    // The cost-of-living factor of a payment read at `colaTime` (k / m for
+    // payment k of an annuity-due), as the walk reads it; a null schedule
+    // is the no-increase one.
+    static double ColaAt(const qnRateSchedule* cola, double colaTime);
+
     // One-row records for a life that starts beyond the end of its table;
     // each steps to the first payment and answers 0. Without a record they
     // write nothing.

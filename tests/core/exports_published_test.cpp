@@ -395,13 +395,16 @@ TEST_F(ExportsTest, PaymentsBegunInThePast) {
 }
 
 // The same through the C interface: a level schedule whose step is not a
-// whole number of periods from the first payment changes nothing, and an
-// immediate annuity (or a cover) begun less than a period ago is the one
-// deferred by the rest of that period.
+// whole number of periods from the first payment changes nothing; an
+// immediate annuity begun less than a period ago is the one deferred by the
+// rest of that period, its payments reading the factor just before their
+// time; a cover begun that long ago pays for the deaths of that rest at its
+// end, then is the cover deferred to it.
 TEST_F(ExportsTest, PastStartStaysOnThePaymentGrid) {
     const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
     const qnRateSchedule level45[] = {{4.5, 0.0, 1.0, 4.5 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
     const qnRateSchedule level35[] = {{3.5, 0.0, 1.0, 3.5 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule double05[] = {{0.5, 0.0, 2.0, 0.5 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
     struct Case {
         const char* what;
         double value, same;
@@ -416,7 +419,13 @@ TEST_F(ExportsTest, PastStartStaysOnThePaymentGrid) {
          qn_nax(58, 0.75, 1, i5, T, 0, -1, 0.03, false, nullptr)},
         {"nac immediate", qn_nac(-0.05, 10, 12, i5, 0.0, true, nullptr),
          qn_nac(1.0 / 12 - 0.05, 10, 12, i5, 0.0, false, nullptr)},
-        {"nAAx", qn_nAAx(58, -0.25, 1, i5, T, 0, -1, 0.0, nullptr), qn_nAAx(58, 0.75, 1, i5, T, 0, -1, 0.0, nullptr)},
+        {"nax immediate doubled from 0.5", qnx_nax(65, -0.25, 1, interest, T, 0, -1, double05, true, nullptr),
+         2.0 * qnx_nax(65, -0.25, 1, interest, T, 0, -1, nullptr, true, nullptr)},
+        {"nAAx", qn_nAAx(58, -0.25, 1, i5, T, 0, -1, 0.0, nullptr),
+         qn_nAAx(58, 0.75, 1, i5, T, 0, -1, 0.0, nullptr) + qn_vn(0.75, i5, 0.0, nullptr) - nEx(58, 0.75)},
+        {"nAAxy", qnx_nAAxy(58, 55, -0.3, 2, interest, T, T, 0, -1, -1, nullptr, nullptr),
+         qnx_nAAxy(58, 55, 0.2, 2, interest, T, T, 0, -1, -1, nullptr, nullptr) + qn_vn(0.2, i5, 0.0, nullptr) -
+             qn_nExy(58, 55, 0.2, i5, T, T, 0, -1, -1, 0.0, nullptr)},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.value, c.same, 1e-12 * c.same) << c.what;
 }
@@ -455,6 +464,71 @@ TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
     qnDetailMemory memory(1);
     memory.get()->request = 1;
     EXPECT_EQ(qn_ax(125, 1, i5, T, -1, 0.0, false, memory.get()), 0.0);
+    EXPECT_EQ(memory.get()->rowCount, 1);
+}
+
+// A cover begun in the past shows the period running now as its first row,
+// before the rows the later periods write, and keeps the yearly discount
+// column in place; near the end of the table that row may be all there is,
+// and a life past it has the zero record.
+TEST_F(ExportsTest, DetailOfACoverBegunInThePastStartsWithTheRunningPeriod) {
+    namespace one = qn::core::layout::life_insurance;
+    namespace two = qn::core::layout::two_life_insurance;
+    struct Case {
+        const char* what;
+        std::function<double(qnDetailRecord*)> call;
+        int request, rows, valueColumn;
+        double firstEnd;
+    } cases[] = {
+        {"mnAAx by year",
+         [](qnDetailRecord* r) { return qn_mnAAx(65, -5.25, 10, 1, i5, T, 0, -1, 0.03, r); }, 2, 6,
+         one::kBenefitValue, 0.75},
+        {"nAAx by payment", [](qnDetailRecord* r) { return qn_nAAx(65, -0.1, 4, i5, T, 0, -1, 0.0, r); }, 1, -1,
+         one::kBenefitValue, 0.15},
+        {"nLSI by quarter",
+         [](qnDetailRecord* r) { return qn_nLSI(70, 65, -2.3, 2, i5, T, T, 0, -1, -1, 0.0, r); }, 3, -1,
+         two::kBenefitValue, 0.2},
+        {"mnAAxy running to the end of the term",
+         [](qnDetailRecord* r) {
+             const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+             return qnx_mnAAxy(70, 65, -4.9, 5, 1, interest, T, T, 0, -1, -1, nullptr, r);
+         },
+         2, 2, two::kBenefitValue, 0.1},
+        {"nAAx with the rest past the table",
+         [](qnDetailRecord* r) { return qn_nAAx(120.5, -0.25, 1, i5, T, 0, -1, 0.0, r); }, 2, 1, one::kBenefitValue,
+         0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qnDetailMemory memory(12);
+        qnDetailRecord* record = memory.get();
+        ASSERT_NE(record, nullptr);
+        record->request = c.request;
+        const double value = c.call(record);
+        ASSERT_NE(value, F);
+        EXPECT_NEAR(value, c.call(nullptr), 1e-15);
+        if (c.rows >= 0) {
+            EXPECT_EQ(record->rowCount, c.rows);
+        }
+        EXPECT_NEAR(qnDetailRow(record, 0)[0], c.firstEnd, 1e-12);  // the time at the end of the period
+        double sum = 0.0;
+        for (int k = 0; k < record->rowCount; ++k) {
+            sum += qnDetailRow(record, k)[c.valueColumn];
+            if (k > 0) {
+                EXPECT_GT(qnDetailRow(record, k)[0], qnDetailRow(record, k - 1)[0]) << k;
+            }
+        }
+        EXPECT_NEAR(sum, value, 1e-14);
+        EXPECT_EQ(qnDetailRow(record, record->rowCount)[c.valueColumn], 0.0);  // the cleared row
+        if (c.request == 2) {
+            const int column = record->valuesPerRow - 1;
+            for (int k = 0; k <= 2; ++k) EXPECT_NEAR(qnDetailRow(record, k)[column], std::pow(v, k), 1e-15) << k;
+        }
+    }
+    // Past the end of the table now: nothing is left to cover.
+    qnDetailMemory memory(1);
+    memory.get()->request = 1;
+    EXPECT_EQ(qn_nAAx(121.5, -0.25, 1, i5, T, 0, -1, 0.0, memory.get()), 0.0);
     EXPECT_EQ(memory.get()->rowCount, 1);
 }
 

@@ -191,6 +191,79 @@ TEST(BegunInThePast, GrowingColaKeepsTheDatesOfItsIncreases) {
     }
 }
 
+// Covers that began `elapsed` years ago, paying at the end of each period of
+// the grid that began at their start. On the grid the cover from now is
+// the rest of its term; off it, the period running now pays at its end e
+// for the deaths from now on (to the end of the term when that comes
+// first), and the later periods are the cover deferred to e with the
+// cost-of-living array read from there on ("@" shifted). The running
+// period takes the factor of its own start.
+TEST(BegunInThePast, CoverPaysForTheDeathsOfTheRunningPeriodAtItsEnd) {
+    enum Deaths { kOne, kFirst, kSecond };
+    struct Case {
+        Call call;
+        Deaths deaths;
+        int m;
+        double elapsed, term;  // term 0: whole life
+        bool growing;          // growing factors, else no cost of living
+    } cases[] = {
+        {{"nAAx", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 1, 0.25, 0, false},
+        {{"nAAx", {"65", "D", "1", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 1, 5, 0, false},
+        {{"nAAx", {"65", "D", "12", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 12, 2.3, 0, true},
+        {{"mnAAx", {"65", "D", "N", "1", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 1, 5, 10, false},
+        {{"mnAAx", {"65", "D", "N", "12", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 12, 5, 10, false},
+        {{"mnAAx", {"65", "D", "N", "1", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 1, 1, 1, false},  // ended
+        {{"mnAAx", {"65", "D", "N", "1", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 1, 5.25, 10, false},
+        {{"mnAAx", {"65", "D", "N", "4", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 4, 9.9, 9.95, false},
+        {{"mnAAx", {"65", "D", "N", "12", "0.05", kSult, "0", "@missing", "COLA"}}, kOne, 12, 2.3, 10, true},
+        {{"nAAxy", {"65", "62", "D", "2", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kFirst, 2,
+         0.3, 0, false},
+        {{"nAAxy", {"65", "62", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kFirst, 1,
+         3.4, 0, true},
+        {{"mnAAxy", {"65", "62", "D", "N", "4", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kFirst,
+         4, 1.1, 5, false},
+        {{"mnAAxy", {"65", "62", "D", "N", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kFirst,
+         1, 3, 3, false},  // ended
+        {{"nLSI", {"65", "62", "D", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kSecond, 1,
+         0.25, 0, false},
+        {{"nLSI", {"65", "62", "D", "12", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kSecond, 12,
+         4.05, 0, true},
+        {{"mnLSI", {"65", "62", "D", "N", "1", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kSecond,
+         1, 3, 10, false},
+        {{"mnLSI", {"65", "62", "D", "N", "2", "0.05", kSult, kSult, "0", "@missing", "@missing", "COLA"}}, kSecond,
+         2, 3.2, 10, true},
+    };
+    const auto n = [](double x) { return Value::Number(x); };
+    const Value table = qn::host::ParseValue(kSult);
+    const auto survival = [&](double age, double years) { return Evaluate("tpx", {n(age), n(years), table}); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call.function << " m = " << c.m << ", began " << c.elapsed);
+        const double e = NextPayment(c.m, c.elapsed);
+        const double next = c.elapsed + e;  // the end of the running period on the clock of the start
+        const double term = c.term > 0.0 ? c.term : 300.0;
+        const Value given = c.growing ? GrowingPairs(-1.0) : Value::MissingArg();
+        const Value fromNext = c.growing ? GrowingPairs(next) : Value::MissingArg();
+        double expected = Evaluate(c.call, e, fromNext, false, std::max(0.0, term - next));
+        if (e > 1e-9) {
+            const double covered = std::min(e, std::max(0.0, term - c.elapsed));
+            const double p1 = survival(65, covered), p2 = c.deaths == kOne ? 1.0 : survival(62, covered);
+            const double dies = c.deaths == kOne     ? 1.0 - p1
+                                : c.deaths == kFirst ? 1.0 - p1 * p2
+                                                     : (1.0 - p1) * (1.0 - p2);
+            const double factor = c.growing ? Evaluate("vn", {n(next - 1.0 / c.m), n(0.0), given}) : 1.0;
+            expected += Evaluate("vn", {n(e), n(0.05)}) * dies * factor;
+        }
+        const double value = Evaluate(c.call, -c.elapsed, given, false, c.term);
+        EXPECT_NEAR(value, expected, 1e-12 * std::max(1e-3, expected));
+        if (c.term > 0.0 && c.term <= c.elapsed) {
+            EXPECT_EQ(value, 0.0);
+        }
+        // Begun a moment ago, the cover is worth what it is worth from now.
+        const double now = Evaluate(c.call, 0.0, Value::MissingArg(), false, c.term);
+        EXPECT_NEAR(Evaluate(c.call, -1e-7, Value::MissingArg(), false, c.term), now, 1e-6 * now);
+    }
+}
+
 // An immediate payment takes the factor in force just before its own time
 // on the clock of the start, begun in the past or not: with the factor 2
 // from a time inside the first period that is still paid (or, with "@",

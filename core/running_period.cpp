@@ -1,0 +1,106 @@
+#include "core/running_period.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/annuity_cores.h"
+#include "core/core_rows.h"
+#include "core/detail_layouts.h"
+#include "core/payment_iterator.h"
+#include "runtime/calc_constants.h"
+
+namespace qn::core::detail {
+
+namespace {
+
+using qn::runtime::kEpsAlt;
+
+// The row of the running period in the one-life or two-life insurance
+// layout. Like every insurance row it holds the age at the period's
+// beginning, which lies before now.
+void PutRow(double* r, std::int32_t columns, const RunningPeriod& p, const RunningDeaths& d, double v,
+            double value, double period) {
+    std::fill(r, r + columns, 0.0);
+    const double sinceBeginning = period - p.end;
+    if (d.lives == 1) {
+        using namespace layout::life_insurance;
+        r[kTimeAtEnd] = p.end;
+        r[kAge] = d.ages[0] - sinceBeginning;
+        r[kAmount] = p.cola;
+        r[kMortalityCharge] = d.probability;
+        r[kDiscount] = v;
+        r[kBenefitValue] = value;
+        return;
+    }
+    using namespace layout::two_life_insurance;
+    r[kTimeAtEnd] = p.end;
+    r[kAge1] = d.ages[0] - sinceBeginning;
+    r[kAge2] = d.ages[1] - sinceBeginning;
+    r[kAmount] = p.cola;
+    r[kMortalityCharge] = d.probability;
+    r[kDiscount] = v;
+    r[kBenefitValue] = value;
+}
+
+// Moves the rows the rest of the cover wrote, with the cleared row after
+// them, one row down; the discount column written for the whole record
+// stays where it is. False when one more row does not fit.
+bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns) {
+    const std::int32_t written = detail->rowCount + 1;
+    const std::int32_t perRow = detail->valuesPerRow;
+    if (perRow < columns || static_cast<std::int64_t>(written + 1) * perRow > qnDetailCapacity(detail)) return false;
+    for (std::int32_t k = written - 1; k >= 0; --k) {
+        const double* from = qnDetailRow(detail, k);
+        std::copy(from, from + columns, qnDetailRow(detail, k + 1));
+    }
+    ++detail->rowCount;
+    return true;
+}
+
+}  // namespace
+
+RunningPeriod RunningPeriodOf(double deferral, double term, std::int32_t m, const qnRateSchedule* cola) {
+    RunningPeriod p;
+    const double since = -deferral;
+    // The next date of the grid that began at the start; a date within the
+    // re-basing's tolerance of now is now.
+    const double next = std::ceil(m * since - kEpsAlt);
+    const double end = next / m - since;
+    if (!(end >= kEpsAlt)) return p;
+    p.end = end;
+    p.covered = std::clamp(term - since, 0.0, end);
+    p.cola = qnPaymentIterator::ColaAt(cola, (next - 1.0) / m);
+    return p;
+}
+
+double SurvivalOver(const qnSurvivorshipTable& view, double selectAge, double age, double years, std::int32_t m) {
+    const qnPaymentSchedule s = view.Schedule(selectAge, age, age + years, 0.0, m, false);
+    if (s.error || s.beyondEnd) return 0.0;
+    qnSurvivorship walker;
+    walker.InitDeferred(s, view, qnModeApplyMortality);
+    return walker.DeferralSurvival();
+}
+
+double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths, const qnRateSchedule* interest,
+                        std::int32_t m, double rest, bool restWrote, qnDetailRecord* detail, std::int32_t columns,
+                        bool timing) {
+    if (rest == qnFailureValue) return rest;
+    const double v = qnRateSchedule::DiscountAt(interest, period.end);
+    const double value = deaths.probability * v * period.cola;
+    if (detail != nullptr) {
+        if (restWrote) {
+            if (!MakeRoomForFirstRow(detail, columns)) return qnFailureValue;
+        } else {
+            if (!qnDetailBegin(detail, columns, 2, 0.0, interest, timing)) return qnFailureValue;
+            detail->rowCount = 1;
+            const std::int32_t discount = deaths.lives == 1
+                                              ? static_cast<std::int32_t>(layout::life_insurance::kDiscount)
+                                              : static_cast<std::int32_t>(layout::two_life_insurance::kDiscount);
+            ClearAfterLast(detail, 1, columns, discount, v);
+        }
+        PutRow(qnDetailRow(detail, 0), columns, period, deaths, v, value, 1.0 / m);
+    }
+    return Checked(rest + value);
+}
+
+}  // namespace qn::core::detail
