@@ -4,6 +4,7 @@
 #include "valuation/request/operation_project.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -224,6 +225,10 @@ void run_project(const json& request, json& result, monthly_rows* rows) {
             compensated_add(working_life, r.working_life_years);
             warning_count += r.warning_count;
             trace_too_long = trace_too_long || r.trace_too_long;
+        } catch (const std::bad_alloc&) {
+            // Memory that runs out is the engine's failure, not the
+            // participant's: it leaves as it would outside the participant.
+            throw;
         } catch (const std::exception& failure) {
             throw std::invalid_argument("Participant " + id + ": " + failure.what());
         }

@@ -196,4 +196,14 @@ TEST(FormulaEvaluation, OnlyTheGivenValuesAreLeft) {
     }
 }
 
+// A field named twice would leave the map holding either value: a caller's
+// fault, which the engine's checked build (every test's) stops at once.
+TEST(FormulaEvaluation, AFieldNamedTwiceIsRefused) {
+    zv::formula_context context;
+    std::vector<zv::named_value> fields{{"b", zf::make_integer_value(1)},
+                                        {"a", zf::make_integer_value(2)},
+                                        {"b", zf::make_integer_value(3)}};
+    EXPECT_DEATH(zv::set_only_values(context, fields), "precondition failed");
+}
+
 } // namespace

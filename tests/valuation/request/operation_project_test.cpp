@@ -327,9 +327,10 @@ std::string answer_head_within(const std::string& text, std::size_t headroom) {
 }
 
 // Memory that runs out while projecting or writing gives the failure
-// envelope with the library's text: taking the run's JSON trees apart on the
-// way out must not need memory of its own, or the process ends instead. Two
-// MiB is room enough to read either request.
+// envelope with the library's text alone, also inside a participant, which
+// is not at fault: taking the run's JSON trees apart on the way out must
+// not need memory of its own, or the process ends instead. Two MiB is room
+// enough to read either request.
 TEST(ProjectOperation, MemoryRunningOutAnswersTheFailureEnvelope) {
 #ifdef QN_TEST_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
@@ -350,8 +351,7 @@ TEST(ProjectOperation, MemoryRunningOutAnswersTheFailureEnvelope) {
         for (std::size_t headroom = 2 * mib; headroom <= 24 * mib; headroom += 2 * mib) {
             const std::string head = answer_head_within(text, headroom);
             const bool answered = head.starts_with(R"({"success":true,)");
-            const bool failed = head.starts_with(R"({"success":false,"status":"InvalidInput","error":")") &&
-                                head.ends_with(R"(std::bad_alloc","result":null})");
+            const bool failed = head == R"({"success":false,"status":"InvalidInput","error":"std::bad_alloc","result":null})";
             EXPECT_TRUE(answered || failed) << headroom / mib << " MiB: " << head;
             ran_out = ran_out || failed;
         }

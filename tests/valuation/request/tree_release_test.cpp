@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,9 @@
 #include "valuation/request/request_lexer.h"
 
 // Memory that runs out on demand: once armed, the allocations after the
-// next `allocations_left` all fail, as when the address space is used up.
+// next `allocations_left` all fail, as when the address space is used up,
+// or with `memory_comes_back` only the first of them, as when one large
+// block cannot be had while small ones still can.
 // The replaced operators pair malloc with free, which gcc cannot see when
 // it inlines a library delete.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -29,12 +32,18 @@
 #endif
 namespace {
 std::atomic<long> allocations_left{-1}; // below zero: never fails
+std::atomic<bool> memory_comes_back{false};
+std::atomic<bool> allocation_refused{false}; // set by each refusal
 }
 
 void* operator new(std::size_t size) {
     long left = allocations_left.load(std::memory_order_relaxed);
     while (left >= 0) {
-        if (left == 0) throw std::bad_alloc();
+        if (left == 0) {
+            if (memory_comes_back.load(std::memory_order_relaxed)) allocations_left.store(-1);
+            allocation_refused.store(true, std::memory_order_relaxed);
+            throw std::bad_alloc();
+        }
         if (allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -239,9 +248,42 @@ std::string answered_operation(const std::string& request) {
     return answer.at("success").get<bool>() ? answer.at("operation").get<std::string>() : std::string();
 }
 
-// Whole requests as memory runs out at each allocation in turn: each run
-// either answers or, when even the failure envelope cannot be written,
-// leaves by std::bad_alloc; none ends the process. The seeds must hold a
+// The engine's answer when memory runs out, wherever it runs out: inside a
+// participant too, which is not at fault.
+constexpr std::string_view out_of_memory_answer =
+    R"({"success":false,"status":"InvalidInput","error":"std::bad_alloc","result":null})";
+
+// Answers a request once for each allocation it makes, that allocation
+// refused (and, unless memory comes back, every one after it); ends the
+// process with 0 once a run refuses nothing and answers `own_answer`, with 3
+// at the first answer that is neither that nor the out-of-memory failure.
+[[noreturn]] void sweep_answers(const std::string& text, const std::string& own_answer, bool comes_back) {
+    memory_comes_back.store(comes_back);
+    for (long n = 0;; ++n) {
+        allocation_refused.store(false);
+        allocations_left.store(n);
+        std::optional<zv::response_text> answer;
+        try {
+            answer.emplace(zv::evaluate_response(text));
+        } catch (const std::bad_alloc&) {
+            // Not even the failure envelope could be written.
+        }
+        allocations_left.store(-1);
+        const bool refused = allocation_refused.load();
+        if (answer && answer->view() != own_answer && (!refused || answer->view() != out_of_memory_answer)) {
+            const std::string_view wrong = answer->view().substr(0, 300);
+            std::fprintf(stderr, "refused allocation %ld: %.*s\n", n, static_cast<int>(wrong.size()), wrong.data());
+            std::_Exit(3);
+        }
+        if (!refused) std::_Exit(answer && n > 10 ? 0 : 2);
+    }
+}
+
+// Whole requests as memory runs out at each allocation in turn, for good or
+// for that allocation alone: each run answers what the request answers with
+// memory to spare or the out-of-memory failure, or, when even that envelope
+// cannot be written, leaves by std::bad_alloc; none ends the process, and
+// no answer blames the request for the memory. The seeds must hold a
 // request that succeeds for every operation the dispatch offers, so that
 // every result builder is swept.
 // Besides the seeds, requests that the lexer leaves to the library after
@@ -267,24 +309,11 @@ TEST(TreeRelease, RequestsAsMemoryRunsOutAnswerOrFailWithBadAlloc) {
                        R"({"operation":"lookup","participants":[{"id":"a","x":[1,2]}],"operation":"x"})");
     EXPECT_EQ(answered_operation(seeds[seeds.size() - 3].second), "lookup");
     for (const auto& [name, text] : seeds) {
-        EXPECT_EXIT(
-            {
-                for (long n = 0;; ++n) {
-                    allocations_left.store(n);
-                    bool ran_out = false;
-                    std::optional<zv::response_text> answer;
-                    try {
-                        answer.emplace(zv::evaluate_response(text));
-                    } catch (const std::bad_alloc&) {
-                        ran_out = true;
-                    }
-                    const bool failure_answered = answer && answer->view().find("bad_alloc") != std::string_view::npos;
-                    allocations_left.store(-1);
-                    if (!ran_out && !failure_answered) std::_Exit(n > 10 ? 0 : 2);
-                }
-            },
-            ::testing::ExitedWithCode(0), "")
-            << name;
+        const std::string own_answer = zv::evaluate_json(text);
+        for (const bool comes_back : {false, true}) {
+            EXPECT_EXIT(sweep_answers(text, own_answer, comes_back), ::testing::ExitedWithCode(0), "")
+                << name << (comes_back ? ", memory back after the refusal" : ", memory out for good");
+        }
     }
 }
 
