@@ -14,20 +14,11 @@ const qnRateSchedule* ColaInForce(const qnRateSchedule* seg, double t) {
     return seg;
 }
 
-// The factor a payment read at `colaTime` takes, with the segment and the
-// years from its origin that the walk goes on from.
-struct ColaReading {
-    const qnRateSchedule* segment;
-    double h;
-    double factor;
-};
-ColaReading ReadCola(const qnRateSchedule* schedule, double colaTime) {
-    const qnRateSchedule* seg = ColaInForce(schedule, colaTime);
-    const double h = colaTime - seg->originTime + kEps;
-    const double factor = seg->annualRate == 0.0
-                              ? seg->factor
-                              : std::pow(1.0 + seg->annualRate, static_cast<std::int32_t>(h)) * seg->factor;
-    return {seg, h, factor};
+// The factor of the segment in force, h years (and a small lead) from its
+// origin: whole yearly steps.
+inline double ColaFactor(const qnRateSchedule* seg, double h) {
+    if (seg->annualRate == 0.0) return seg->factor;
+    return std::pow(1.0 + seg->annualRate, static_cast<std::int32_t>(h)) * seg->factor;
 }
 
 constexpr std::uint32_t kSmallDetailBytes = 771840;
@@ -62,19 +53,19 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
 
     colaTime_ = G == 0 ? 0.0 : (immediate ? G * period_ - kEps5 : (G - 1) * period_);
     lastColaTime_ = colaTime_;
-    const ColaReading reading = ReadCola(colaSchedule_, colaTime_);
-    colaSegment_ = reading.segment;
-    const double h = reading.h;
+    colaSegment_ = ColaInForce(colaSchedule_, colaTime_);
+    const double h = colaTime_ - colaSegment_->originTime + kEps;
     stepsToColaChange_ = static_cast<std::int32_t>(m_ * h) + 1;
     stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(h);
-    cola_ = reading.factor;
+    cola_ = ColaFactor(colaSegment_, h);
     colaStep_ = colaSegment_->annualRate == 0.0 ? 1.0 : 1.0 + colaSegment_->annualRate;
     remaining_ = G;
     stepsTaken_ = 0;
 }
 
 double qnPaymentIterator::ColaAt(const qnRateSchedule* cola, double colaTime) {
-    return ReadCola(cola != nullptr ? cola : qnNoColaSchedule, colaTime).factor;
+    const qnRateSchedule* seg = ColaInForce(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
+    return ColaFactor(seg, colaTime - seg->originTime + kEps);
 }
 
 namespace {
