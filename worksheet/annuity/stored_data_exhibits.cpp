@@ -109,9 +109,8 @@ CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
     // Padded with empty texts to the calling range where that is larger,
     // within the bound of every padded result; beyond it the labels and
     // values alone.
-    int outRows = std::max(rows, 10), outColumns = std::max(columns, 2);
-    if (!qnPadsToRange(outRows, outColumns)) outRows = 10, outColumns = 2;
-    qnAllocResultArray(result, outRows, outColumns, CXlOper(u""));
+    const qnResultSize shown = qnPaddedSize({10, 2}, {rows, columns});
+    qnAllocResultArray(result, shown.rows, shown.columns, CXlOper(u""));
     for (int k = 0; k < 10; ++k) PutText(result, k, 0, kLabels[k]);
     for (int k = 0; k < 5; ++k) result.Cell(k, 1).SetString(r.Text(r.Get<std::uint16_t>(44 + 2 * k)));
     const std::size_t numbers[] = {32, 36, 8, 12, 40};
