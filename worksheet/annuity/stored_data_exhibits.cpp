@@ -130,7 +130,9 @@ CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
         qnExhibitSizeText(result, n + 3, 8);
         return nullptr;
     }
-    qnAllocResultArray(result, std::max(rows, n + 3), std::max(columns, 8), CXlOper(u""));
+    // Padded to the calling range within the bound of every padded result.
+    const qnResultSize shown = qnPaddedSize({n + 3, 8}, {rows, columns});
+    qnAllocResultArray(result, shown.rows, shown.columns, CXlOper(u""));
     PutText(result, 0, 0, u"Available QN Data");
     const char16_t* const headers[] = {u"Mortality Table", u"Last changed (UTC)", nullptr, u"Projection Scale",
                                        u"Last changed (UTC)", nullptr, u"Interest Series", u"Last changed (UTC)"};
