@@ -5,6 +5,7 @@
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
 #include "worksheet/annuity/single_equivalent_rate.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -136,13 +137,17 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     const std::int32_t count = PeriodCount(d, perYear);
     // The year the last payment is counted in.
     const std::int32_t lastYear = qnExhibitPeriod(DetailRow(d, d->rowCount - 1)[kTime], 1, d->timing != 0);
+    // Each array grows to the calling range within the padding bound: the
+    // rows always, the columns of the quarterly exhibit and the cash flows
+    // as well.
+    const qnResultSize range{callerRows, callerColumns};
     if (request == 2) {
-        return Summary(title, std::max(lastYear + 5, callerRows), 4, 1, d, value, result, interest);
+        return Summary(title, qnPaddedRows(lastYear + 5, 4, callerRows), 4, 1, d, value, result, interest);
     }
     if (request == 3) {
         if (oneCell) return qnExhibitSizeText(result, count + 4, 4);
-        return Summary(title, std::max(count + 4, callerRows), std::max(4, callerColumns), 4, d, value, result,
-                       interest);
+        const qnResultSize size = qnPaddedSize({count + 4, 4}, range);
+        return Summary(title, size.rows, size.columns, 4, d, value, result, interest);
     }
     if (request == -4) {
         // Years 0..148 of payments fit; a payment in a later year would run
@@ -151,15 +156,15 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
         const std::int32_t paying = LastPayingYear(d);
         if (paying > kStackedValues - 2) return static_cast<void>(result.SetError(xlerrNA));
         if (oneCell) return qnExhibitSizeText(result, kStackedRows, 1);
-        qnAllocResultArray(result, std::max(kStackedRows, callerRows), 1, CXlOper(0.0));
+        qnAllocResultArray(result, qnPaddedRows(kStackedRows, 1, callerRows), 1, CXlOper(0.0));
         CashFlow(kStackedValues, 1, paying, d, value, result, interest);
         return;
     }
     // The size text names the rows the array really has.
     if (oneCell) return qnExhibitSizeText(result, count + 2, 2);
-    const int rows = std::max(count + 2, callerRows), columns = std::max(2, callerColumns);
-    if (request == -2) return AnnualCashFlow(rows, columns, d, value, result, interest);
-    qnAllocResultArray(result, rows, columns, CXlOper(0.0));
+    const qnResultSize size = qnPaddedSize({count + 2, 2}, range);
+    if (request == -2) return AnnualCashFlow(size.rows, size.columns, d, value, result, interest);
+    qnAllocResultArray(result, size.rows, size.columns, CXlOper(0.0));
     CashFlow(0, 4, count, d, value, result, interest);
 }
 

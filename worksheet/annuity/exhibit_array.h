@@ -1,7 +1,6 @@
 #pragma once
 // Writing an exhibit: the result array, its cells, and the record's
 // discount column read within the record.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +9,7 @@
 #include "runtime/rate_schedule.h"
 #include "worksheet/annuity/exhibit_numeric.h"
 #include "worksheet/common/exhibit_plumbing.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::annuity {
 
@@ -27,11 +27,12 @@ inline void PutDetailHeading(CXlOper& result, const char16_t* title, double valu
 }
 
 // Request 1: title, value and headings over the record's rows from row 3,
-// the first `columns` values of each, blanks below; the rows go straight
-// into the array as it is made.
+// the first `columns` values of each, blanks below down to the calling
+// range within the padding bound; the rows go straight into the array as it
+// is made.
 inline void PutPaymentDetail(CXlOper& result, const char16_t* title, double value, int callerRows,
                              const qnDetailRecord* d, int columns, const char16_t* const* headers, int headerCount) {
-    qnAllocResultArray(result, std::max(d->rowCount + 3, callerRows), columns, CXlOper(u""),
+    qnAllocResultArray(result, qnPaddedRows(d->rowCount + 3, columns, callerRows), columns, CXlOper(u""),
                        {.firstRow = 3, .rowCount = d->rowCount, .values = d->rows, .stride = d->valuesPerRow});
     PutDetailHeading(result, title, value, headers, headerCount);
 }

@@ -6,6 +6,7 @@
 #include "worksheet/annuity/detail_exhibit.h"
 #include "worksheet/annuity/exhibit_array.h"
 #include "worksheet/annuity/single_equivalent_rate.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::annuity {
 namespace {
@@ -104,7 +105,8 @@ struct SummaryRow {
 };
 
 // Requests 2 and 3: one row per year or quarter, the value at the start of
-// each period in the last column, exactly 0 after the last.
+// each period in the last column, exactly 0 after the last; blank rows down
+// to the calling range within the padding bound.
 void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int perYear, const qnDetailRecord* d,
              double value, CXlOper& result, const qnRateSchedule* interest, int payMode) {
     LifeScan scan{c, d, perYear};
@@ -114,7 +116,7 @@ void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int pe
     const SummaryRow out{c, startAges, result};
     const int valueColumn = out.ValueColumn();
     const double step = 1.0 / perYear;
-    qnAllocResultArray(result, std::max(last + 5, callerRows), valueColumn + 1, CXlOper(u""));
+    qnAllocResultArray(result, qnPaddedRows(last + 5, valueColumn + 1, callerRows), valueColumn + 1, CXlOper(u""));
     PutDetailHeading(result, title, value, c.summaryHeaders.data(), valueColumn + 1);
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
@@ -135,13 +137,14 @@ void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int pe
 }
 
 // Requests -2 and -3: expected payments and the value at the start of each
-// period, no headings.
+// period, no headings; rows of 0 down to the calling range within the
+// padding bound.
 void CashFlow(const LifeColumns& c, int callerRows, int perYear, const qnDetailRecord* d, double value,
               CXlOper& result, const qnRateSchedule* interest) {
     LifeScan scan{c, d, perYear};
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0), last = scan.PeriodOf(d->rowCount - 1);
-    qnAllocResultArray(result, std::max(last + 5, callerRows), 2, CXlOper(0.0));
+    qnAllocResultArray(result, qnPaddedRows(last + 5, 2, callerRows), 2, CXlOper(0.0));
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
         PutNum(result, j, 1, v);

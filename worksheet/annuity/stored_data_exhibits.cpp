@@ -109,9 +109,8 @@ CXlOper* qnItemInfoExhibit(void* record, std::size_t size, CXlOper& result) {
     // Padded with empty texts to the calling range where that is larger,
     // within the bound of every padded result; beyond it the labels and
     // values alone.
-    int outRows = std::max(rows, 10), outColumns = std::max(columns, 2);
-    if (!qnPadsToRange(outRows, outColumns)) outRows = 10, outColumns = 2;
-    qnAllocResultArray(result, outRows, outColumns, CXlOper(u""));
+    const qnResultSize shown = qnPaddedSize({10, 2}, {rows, columns});
+    qnAllocResultArray(result, shown.rows, shown.columns, CXlOper(u""));
     for (int k = 0; k < 10; ++k) PutText(result, k, 0, kLabels[k]);
     for (int k = 0; k < 5; ++k) result.Cell(k, 1).SetString(r.Text(r.Get<std::uint16_t>(44 + 2 * k)));
     const std::size_t numbers[] = {32, 36, 8, 12, 40};
@@ -131,7 +130,9 @@ CXlOper* qnAvailableDataExhibit(qnDetailRecord* listing, CXlOper& result) {
         qnExhibitSizeText(result, n + 3, 8);
         return nullptr;
     }
-    qnAllocResultArray(result, std::max(rows, n + 3), std::max(columns, 8), CXlOper(u""));
+    // Padded to the calling range within the bound of every padded result.
+    const qnResultSize shown = qnPaddedSize({n + 3, 8}, {rows, columns});
+    qnAllocResultArray(result, shown.rows, shown.columns, CXlOper(u""));
     PutText(result, 0, 0, u"Available QN Data");
     const char16_t* const headers[] = {u"Mortality Table", u"Last changed (UTC)", nullptr, u"Projection Scale",
                                        u"Last changed (UTC)", nullptr, u"Interest Series", u"Last changed (UTC)"};

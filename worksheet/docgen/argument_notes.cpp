@@ -49,7 +49,7 @@ constexpr Note kArgumentNotes[] = {
 
 // The bound the padding notes below state.
 static_assert(qnMostPaddedCells == 1048576,
-              "the notes on qnStack, qnUnstack, qnSortV and qnInterestSeries give the bound");
+              "the notes on qnStack, qnUnstack, qnSortV, qnInterestSeries and qnServiceTable give the bound");
 
 // Notes by function name.
 constexpr Note kFunctionNotes[] = {
@@ -75,7 +75,15 @@ constexpr Note kFunctionNotes[] = {
      " entered over, at least 10 rows of labels and values by 2 columns, with empty texts beyond them, while"
      " that padded result is at most 1,048,576 cells (1,024 rows by 1,024 columns, or 524,288 rows by 2)."
      " Over a larger range it holds only the 10 rows by 2 columns, and Excel shows #N/A in the rest of it:"
-     " over a whole column, the labels alone.\n"},
+     " over a whole column, the labels alone. A rate list given as `SeriesName` and shifted by `ElapsedYears`"
+     " fills the range's rows in its own one or two columns within the same bound: a two-column list down to"
+     " row 524,288 at most, the list alone beyond.\n"},
+    {u"qnServiceTable",
+     "Notes on `qnServiceTable`: \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
+     " at the same spacing, to the edge of the range the formula is entered over, and \"In table (checking)\""
+     " fills the range with empty texts, while that padded result is at most 1,048,576 cells (\"In rows\""
+     " with `DecrementModelSize` 1: 174,762 rows of 6 columns). Over a larger range the result holds only its"
+     " own lines or rows, and Excel shows #N/A in the rest of it.\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"

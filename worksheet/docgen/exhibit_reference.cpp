@@ -4,12 +4,16 @@
 #include <sstream>
 
 #include "worksheet/annuity/detail_exhibit.h"
+#include "worksheet/common/padding_bound.h"
 #include "worksheet/docgen/markdown.h"
 
 namespace qn::worksheet::docgen {
 namespace {
 
 using annuity::LifeColumns;
+
+// The bound the exhibits' heading below states.
+static_assert(qnMostPaddedCells == 1048576, "the exhibits' heading gives the bound");
 
 // The exhibit kind whose titles carry the function's name, or -1.
 int KindOf(std::u16string_view name) {
@@ -31,7 +35,8 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
             int periodColumns, bool insurance) {
     const char* what = insurance ? "period of cover" : "payment";
     out << "\nExhibits (`Request` other than 0; enter the function over a range, which the exhibit fills"
-           " and pads):\n\n"
+           " and pads while the padded exhibit holds at most 1,048,576 cells; over a larger range it is its own"
+           " size, with #N/A in the rest):\n\n"
         << "- 1, " << Title(kind, 1) << ": row 1 holds the title and the value, row 3 the headings, then one row"
         << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << ".\n"
         << "- 2 and 3, " << Title(kind, 2) << " and " << Title(kind, 3)

@@ -9,6 +9,7 @@
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
 #include "worksheet/common/exhibit_plumbing.h"
+#include "worksheet/common/padding_bound.h"
 
 namespace qn::worksheet::life {
 namespace {
@@ -93,18 +94,23 @@ void WriteLine(CXlOper& result, const Line& line, int row, int column, bool down
     at(5).SetNum(line.probability);
 }
 
+// The headers and the m lines, s positions apart, then filler lines to the
+// last position the calling range reaches on the same spacing, within the
+// padding bound; beyond it the lines alone.
 void WriteLines(CXlOper& result, const ServiceLayoutInput& input) {
     const bool columns = input.layout == kInColumns;
-    const int m = LineCount(input);
-    const int callerSize = columns ? input.callerColumns : input.callerRows;
-    const int size = (std::max(m + 1, callerSize) - 1) * input.spacing + 1;
-    qnAllocResultArray(result, columns ? 6 : size, columns ? size : 6, CXlOper(std::u16string_view()));
+    const int s = input.spacing;
+    const int own = LineCount(input) * s + 1;
+    const int reach = ((columns ? input.callerColumns : input.callerRows) - 1) * s + 1;
+    const qnResultSize array = columns ? qnPaddedSize({6, own}, {0, reach}) : qnPaddedSize({own, 6}, {reach, 0});
+    const int size = columns ? array.columns : array.rows;
+    qnAllocResultArray(result, array.rows, array.columns, CXlOper(std::u16string_view()));
     const auto& headers = columns ? kColumnHeaders : kRowHeaders;
     for (int i = 0; i < 6; ++i)
         (columns ? result.Cell(i, 0) : result.Cell(0, i)).SetString(headers[i]);
     const std::vector<Line> lines = DecrementLines(input);
     std::size_t next = 0;
-    for (int position = 1; position < size; position += input.spacing) {
+    for (int position = 1; position < size; position += s) {
         const Line& line = next < lines.size() ? lines[next++] : kFiller;
         WriteLine(result, line, columns ? 0 : position, columns ? position : 0, columns);
     }
@@ -184,8 +190,9 @@ void WriteChecking(CXlOper& result, const ServiceLayoutInput& input) {
     int n = input.table.n;
     // A last period that starts on the final date has no rates: the final row replaces it.
     if (n > 0 && input.table.rows[n - 1].decrementDate >= input.request.inputs.finalDate) --n;
-    qnAllocResultArray(result, std::max(n + 10, input.callerRows), std::max(15, input.callerColumns),
-                       CXlOper(std::u16string_view()));
+    // Empty texts to the calling range, within the padding bound.
+    const qnResultSize size = qnPaddedSize({n + 10, 15}, {input.callerRows, input.callerColumns});
+    qnAllocResultArray(result, size.rows, size.columns, CXlOper(std::u16string_view()));
     WriteCheckingInputs(result, input);
     WriteCheckingPeriods(result, input, n);
 }

@@ -96,17 +96,11 @@ CXlOper* SingleRow(CXlOper& result, const CXlOper& range, int cols) {
 // shows #N/A beyond it.
 CXlOper* WriteSorted(CXlOper& result, const CXlOper& range, const SortEntry* entries, int rows, int cols) {
     int callerRows = 0, callerCols = 0;
-    int outRows = rows, outCols = cols;
-    if (XlGetCallerDims(callerRows, callerCols)) {
-        const int rangeRows = std::max(callerRows, rows);
-        const int rangeCols = std::max(callerCols, cols);
-        if (qnPadsToRange(rangeRows, rangeCols)) {
-            outRows = rangeRows;
-            outCols = rangeCols;
-        }
-    }
-    const bool padded = outRows > rows || outCols > cols;
-    if (!result.AllocArray(outRows, outCols, padded ? EmptyText() : CXlOper())) return &result.SetError(xlerrValue);
+    if (!XlGetCallerDims(callerRows, callerCols)) callerRows = callerCols = 0;
+    const qnResultSize out = qnPaddedSize({rows, cols}, {callerRows, callerCols});
+    const bool padded = out.rows > rows || out.columns > cols;
+    if (!result.AllocArray(out.rows, out.columns, padded ? EmptyText() : CXlOper()))
+        return &result.SetError(xlerrValue);
     const CXlOper marker{kEmptyMarker};
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < cols; ++j) {

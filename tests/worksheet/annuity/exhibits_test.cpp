@@ -2,6 +2,7 @@
 // ranges of the stand-in host's sheet.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -43,6 +44,75 @@ TEST_F(Exhibits, AxByYearFromA30By6Range) {
     EXPECT_NEAR(sum, value, 1e-10);
     EXPECT_EQ(At(a, row, 5).num, 0.0);
     EXPECT_EQ(At(a, a.rows - 1, 0).str, u"");
+}
+
+// Every kind of exhibit fills the range it is entered over, its own block
+// at the top left and its fill beyond it (an empty text, 0 in the cash
+// flows), while that padded exhibit holds at most 1,048,576 cells; over a
+// larger range it is its own block alone (Excel shows #N/A in the rest).
+// The padded exhibit has the exhibit's own columns, or the range's where
+// those are more for the certain annuities' quarterly exhibit and cash
+// flows: it is that size that counts, so a whole column of an exhibit two
+// or more columns wide is past the bound.
+TEST_F(Exhibits, PaddedUpToTheBoundLargerRangesSizedByTheirOwnBlock) {
+    auto& h = SharedHost();
+    struct Kind {
+        const char* name;
+        std::vector<const char*> args;
+        bool rangeColumns;  // grows to the range's columns
+        bool zeroFill;      // a cash flow: filled with 0, else with empty texts
+    };
+    const Kind kinds[] = {
+        {"ac", {"10", "12", "0.05", "@missing", "FALSE", "@missing", "1"}, false, false},
+        {"ac", {"10", "1", "0.05", "@missing", "@missing", "@missing", "2"}, false, false},
+        {"ac", {"10", "4", "0.05", "@missing", "@missing", "@missing", "3"}, true, false},
+        {"ac", {"10", "1", "0.05", "@missing", "@missing", "@missing", "-2"}, true, true},
+        {"ac", {"10", "4", "0.05", "@missing", "@missing", "@missing", "-3"}, true, true},
+        {"nac", {"5", "10", "1", "0.05", "@missing", "@missing", "@missing", "-4"}, false, true},
+        {"ax", {"65", "12", "0.05", kSult, "0", "@missing", "FALSE", "@missing", "1"}, false, false},
+        {"ax", {"65", "4", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "3"}, false, false},
+        {"ax", {"65", "1", "0.05", kSult, "@missing", "@missing", "@missing", "@missing", "-2"}, false, true},
+        {"axy", {"65", "62", "1", "0.05", kSult, kSult, "@missing", "@missing", "@missing", "@missing", "@missing",
+                 "1"}, false, false},
+        {"LSA", {"65", "62", "1", "1", "0.5", "0.05", kSult, kSult, "@missing", "@missing", "@missing", "@missing",
+                 "@missing", "2"}, false, false},
+        {"AAx", {"65", "12", "0.05", kSult, "@missing", "@missing", "@missing", "1"}, false, false},
+        {"LSI", {"65", "62", "4", "0.05", kSult, kSult, "@missing", "@missing", "@missing", "@missing", "-3"}, false,
+         true},
+    };
+    constexpr std::int64_t kBound = 1048576;
+    for (const Kind& kind : kinds) {
+        std::vector<Value> args;
+        for (const char* a : kind.args) args.push_back(qn::host::ParseValue(a));
+        SCOPED_TRACE(std::string(kind.name) + " Request " + kind.args.back());
+        From(2, 1);  // not one cell, where a certain annuity answers its size
+        const Value own = h.Call(kind.name, args);
+        ASSERT_EQ(own.kind, Value::Kind::Multi) << own.ToText();
+        const Value fill = kind.zeroFill ? Value::Number(0) : Value::Text(std::u16string_view(u""));
+        const int largest = static_cast<int>(kBound / own.cols);  // the most rows its own columns pad to
+        // ASSERTs end the range's check alone, so that every range reports.
+        const auto check = [&](int rows, int cols) {
+            SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+            const int paddedRows = std::max(rows, own.rows);
+            const int paddedCols = kind.rangeColumns ? std::max(cols, own.cols) : own.cols;
+            const bool padded = std::int64_t{paddedRows} * paddedCols <= kBound;
+            From(rows, cols);
+            const Value got = h.Call(kind.name, args);
+            ASSERT_EQ(got.kind, Value::Kind::Multi) << (got.items.empty() ? got.ToText() : "");
+            ASSERT_EQ(got.rows, padded ? paddedRows : own.rows);
+            ASSERT_EQ(got.cols, padded ? paddedCols : own.cols);
+            for (int r = 0; r < own.rows; ++r)
+                for (int c = 0; c < own.cols; ++c) ASSERT_EQ(At(got, r, c), At(own, r, c)) << r << ", " << c;
+            if (got.rows > own.rows) {
+                EXPECT_EQ(At(got, own.rows, 0), fill);
+                EXPECT_EQ(At(got, got.rows - 1, got.cols - 1), fill);
+            }
+        };
+        // The largest range of one column the exhibit pads, one row more (on
+        // the sheet), a whole column and the whole sheet.
+        for (const auto& [rows, cols] : {std::pair{largest, 1}, {largest + 1, 1}, {1048576, 1}, {1048576, 16384}})
+            if (rows <= 1048576) check(rows, cols);
+    }
 }
 
 TEST_F(Exhibits, SingleEquivalentRateOfATwoRateSeries) {

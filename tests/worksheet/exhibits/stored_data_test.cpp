@@ -142,4 +142,36 @@ TEST_F(StoredData, AvailableDataListsThreeKinds) {
     EXPECT_EQ(result.GetStringW(), u"qnExhibit Rows=43 Columns=8");
 }
 
+// The listing fills the calling range with empty texts while that padded
+// exhibit holds at most 1,048,576 cells; over a larger range it is its own
+// n + 3 rows by 8 columns (Excel shows #N/A in the rest).
+TEST_F(StoredData, AvailableDataPaddedUpToTheBoundLargerRangesSizedByItself) {
+    struct Range {
+        int rows, cols;
+        bool padded;
+    };
+    // ASSERTs end one range's check, so that every range reports.
+    const auto check = [](const Range& r) {
+        SCOPED_TRACE(testing::Message() << r.rows << " x " << r.cols);
+        qnDetailRecord* d = AcquireDetailMemory(1);
+        const std::uint16_t code = 2644;
+        const std::u16string_view name = u"Standard Ultimate Life Table";
+        auto* entry = reinterpret_cast<std::uint8_t*>(d->rows) + 128;  // after the header entry
+        std::memset(entry, 0, 128);
+        std::memcpy(entry, &code, 2);
+        std::memcpy(entry + 2, name.data(), 2 * name.size());
+        d->rowCount = 2;
+        From(r.rows, r.cols);
+        CXlOper result;
+        EXPECT_NO_THROW(qnAvailableDataExhibit(d, result));
+        ASSERT_EQ(result.GetRows(), r.padded ? r.rows : 5);
+        ASSERT_EQ(result.GetCols(), r.padded ? r.cols : 8);
+        EXPECT_EQ(result.Cell(3, 0).GetStringW(), name);
+        EXPECT_EQ(result.Cell(result.GetRows() - 1, result.GetCols() - 1).GetStringW(), u"");
+    };
+    for (const Range r : {Range{131072, 8, true}, {1024, 1024, true}, {131073, 8, false}, {1048576, 1, false},
+                          {1048576, 16384, false}})
+        check(r);
+}
+
 }  // namespace

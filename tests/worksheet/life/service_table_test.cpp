@@ -3,8 +3,11 @@
 // an employee aged 40.5 on 1 January 2025, Final at 65, one retirement at 55.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "include/quennex.h"
 #include "runtime/age_service.h"
@@ -248,6 +251,55 @@ TEST(ServiceTableLayouts, SizesAndHeaders) {
     EXPECT_EQ(TextAt(result, 35, 2), u"Final");
     EXPECT_DOUBLE_EQ(result.Cell(35, 1).ToDouble(), 65);
     EXPECT_DOUBLE_EQ(result.Cell(35, 10).ToDouble(), b.table.rows[26].employed);
+}
+
+// Each layout fills the range the formula is entered over (filler lines
+// in layouts 0 and 1, on the lines' spacing; empty texts in layout 2) while
+// that padded result holds at most 1,048,576 cells; over a larger range it
+// is its own size, and Excel shows #N/A in the rest.
+TEST(ServiceTableLayouts, FillTheRangeUpToTheBoundLargerRangesGetTheirOwnSize) {
+    const Built b = Build(Call{}, -1, 1);
+    const std::optional<MonteCarloPick> none;
+    struct Layout {
+        ServiceLayout layout;
+        int spacing;
+    };
+    for (const Layout l : {Layout{kInColumns, 1}, Layout{kInColumns, 128}, Layout{kInRows, 1}, Layout{kInRows, 2},
+                           Layout{kCheckingTable, 1}}) {
+        SCOPED_TRACE(testing::Message() << "layout " << l.layout << ", spacing " << l.spacing);
+        CXlOper own;
+        qnWriteServiceLayout(own, {b.request, b.table, none, l.layout, l.spacing});
+        // ASSERTs end one range's check, so that every range reports.
+        const auto check = [&](int rows, int cols) {
+            SCOPED_TRACE(testing::Message() << rows << " x " << cols);
+            // The padded size: the lines' positions as far as the range
+            // reaches on their spacing, or the range itself for layout 2.
+            const int paddedRows = l.layout == kInColumns ? 6
+                                   : l.layout == kInRows  ? std::max(own.GetRows(), (rows - 1) * l.spacing + 1)
+                                                          : std::max(own.GetRows(), rows);
+            const int paddedCols = l.layout == kInColumns ? std::max(own.GetCols(), (cols - 1) * l.spacing + 1)
+                                   : l.layout == kInRows  ? 6
+                                                          : std::max(own.GetCols(), cols);
+            const bool padded = std::int64_t{paddedRows} * paddedCols <= 1048576;
+            CXlOper result;
+            EXPECT_NO_THROW(qnWriteServiceLayout(result, {b.request, b.table, none, l.layout, l.spacing, rows, cols}));
+            ASSERT_EQ(result.GetRows(), padded ? paddedRows : own.GetRows());
+            ASSERT_EQ(result.GetCols(), padded ? paddedCols : own.GetCols());
+            // The last line (layouts 0 and 1) or cell: a filler or an empty
+            // text where the result is larger than its own.
+            const bool grown = result.GetRows() > own.GetRows() || result.GetCols() > own.GetCols();
+            const auto last = [&](const CXlOper& a) {
+                if (l.layout == kCheckingTable) return TextAt(a, a.GetRows() - 1, a.GetCols() - 1);
+                const bool down = l.layout == kInRows;
+                const int line = 1 + ((down ? a.GetRows() : a.GetCols()) - 2) / l.spacing * l.spacing;
+                return down ? TextAt(a, line, 0) : TextAt(a, 0, line);
+            };
+            EXPECT_EQ(last(result), !grown ? last(own) : l.layout == kCheckingTable ? u"" : u"NA");
+        };
+        for (const auto& [rows, cols] : {std::pair{174762, 1}, {174763, 1}, {1048576, 1}, {1, 16384},
+                                         {1048576, 16384}})
+            check(rows, cols);
+    }
 }
 
 TEST(ServiceTableLayouts, NoPeriodsGivesTheFinalLineAlone) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/worksheet/limits/limits_host.h"
@@ -320,6 +322,45 @@ TEST(InterestSeries, ShiftsRateLists) {
     EXPECT_EQ(Series({rates, N(kMarch1st2020)}), kValueError);
     EXPECT_EQ(Series({rates, M(), M(), M(), N(1)}), kValueError);
     EXPECT_EQ(Series({Column({T("x"), N(1), N(0.03)}), M(), M(), N(1)}), kValueError);
+}
+
+// A shifted list fills the rows of the range it is entered over with empty
+// texts, in its own columns, while that padded list holds at most 1,048,576
+// cells: a one-column list always, a two-column one down to 524,288 rows.
+// Over a larger range it is its own rows alone (Excel shows #N/A below).
+TEST(InterestSeries, ShiftedListsPaddedUpToTheBoundLargerRangesSizedByThemselves) {
+    struct List {
+        const char* what;
+        Value rates;
+        int ownRows;  // with its header
+    };
+    const List lists[] = {
+        {"one column", Column({N(0.03), N(0.04), N(0.05)}), 5},
+        {"time and rate", Value::Array(2, 2, {N(1), N(0.03), N(2), N(0.04)}), 3},
+        {"time and rate under a header", Value::Array(3, 2, {T("@"), N(-2), N(1), N(0.03), N(2), N(0.04)}), 5},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.what);
+        const auto shifted = [&](int rows, int cols) {
+            return LimitsHost::Get().CallOver(rows, cols, "qnInterestSeries", {list.rates, M(), M(), N(1), M()});
+        };
+        const Value own = shifted(list.ownRows, 1);
+        ASSERT_EQ(own.kind, Value::Kind::Multi) << own.ToText();
+        ASSERT_EQ(own.rows, list.ownRows);
+        // ASSERTs end one range's check, so that every range reports.
+        const auto check = [&](int rows, int cols) {
+            SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+            const bool padded = std::int64_t{rows} * own.cols <= 1048576;
+            const Value got = shifted(rows, cols);
+            ASSERT_EQ(got.kind, Value::Kind::Multi);
+            ASSERT_EQ(got.rows, padded ? rows : own.rows);
+            ASSERT_EQ(got.cols, own.cols);
+            EXPECT_TRUE(std::equal(own.items.begin(), own.items.end(), got.items.begin()));
+            EXPECT_EQ(got.items.back(), padded ? kBlank : own.items.back());
+        };
+        for (const auto& [rows, cols] : {std::pair{524288, 2}, {524289, 2}, {1048576, 1}, {1048576, 16384}})
+            check(rows, cols);
+    }
 }
 
 // NaN and the infinities, which no cell holds, are refused wherever they

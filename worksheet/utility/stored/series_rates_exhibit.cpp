@@ -5,6 +5,7 @@
 
 #include "platform/excel/xlapi.h"
 #include "worksheet/common/exhibit_plumbing.h"
+#include "worksheet/common/padding_bound.h"
 #include "worksheet/utility/cells.h"
 
 namespace qn::worksheet::stored {
@@ -26,11 +27,14 @@ void WriteHeader(CXlOper& result, int width, double shift) {
     else result.Cell(0, 1).SetNum(shift);
 }
 
+// The lists fill the calling range down to its last row, within the
+// padding bound: a one-column list at least its rows and two more, a
+// two-column list only a range that holds it and its header.
 CXlOper* PlainList(CXlOper& result, const CXlOper& list, int width, double x, int callerRows) {
     const int rows = list.GetRows();
     const int header = x != 0.0 ? (width == 1 ? 2 : 1) : 0;
-    const int resultRows = width == 1 ? std::max(callerRows, rows + 2) : callerRows;
-    if (resultRows < rows + header) return &result.SetError(xlerrValue);
+    if (width != 1 && callerRows < rows + header) return &result.SetError(xlerrValue);
+    const int resultRows = qnPaddedRows(width == 1 ? rows + 2 : rows + header, width, callerRows);
     qnAllocResultArray(result, resultRows, width, CXlOper(u""));
     if (header != 0) WriteHeader(result, width, x);
     CopyRows(result, list, width, 0, header);
@@ -43,7 +47,7 @@ CXlOper* HeadedList(CXlOper& result, const CXlOper& list, int width, double x, i
     const double h = width == 1 ? list.Cell(1, 0).ToDouble() : list.Cell(0, 1).ToDouble();
     const double s = x + h;
     if (!std::isfinite(s)) return &result.SetError(xlerrValue);  // a shift past the largest double
-    qnAllocResultArray(result, std::max(callerRows, rows + 2), width, CXlOper(u""));
+    qnAllocResultArray(result, qnPaddedRows(rows + 2, width, callerRows), width, CXlOper(u""));
     if (s == 0.0) {
         CopyRows(result, list, width, header, 0);
     } else {
