@@ -1,7 +1,8 @@
 #pragma once
 // The worksheet call frame, written once for both of Excel's interfaces:
 // `Xl` is XLOPER12 for the _12 entries and XLOPER for the _4 entries. Every
-// entry locks the worksheet lock, wraps its operands without copying, tells
+// entry makes the thread's storage (platform/win/thread_storage.h), locks
+// the worksheet lock, wraps its operands without copying, tells
 // the function-wizard extension which function runs, calls the body, and
 // turns whatever leaves the body into the value Excel receives.
 #include <array>
@@ -18,6 +19,7 @@
 #include "platform/toolkit/convert.h"
 #include "platform/toolkit/wizard.h"
 #include "platform/toolkit/xloper.h"
+#include "platform/win/thread_storage.h"
 
 namespace qn::addin {
 
@@ -186,6 +188,9 @@ struct Frame<Row, Body> {
 
     template <class Xl>
     static Xl* Enter(typename ArgTravel<BodyArgs>::template Entry<Xl>... args) noexcept {
+        // Without the thread's storage there is no return buffer either:
+        // null is the only answer left (Excel shows #NUM! for it).
+        if (!qn::win::PrepareThreadStorage()) return nullptr;
         std::unique_lock<std::recursive_mutex> lock(qnWorksheetLock(), std::defer_lock);
         if (!LockWorksheet(lock)) return ReturnError<Xl>(xlerrValue);
         try {
@@ -214,6 +219,7 @@ template <const FunctionRow& Row, double (*Body)()>
 struct Frame<Row, Body> {
     template <class Xl>
     static Xl* Enter() noexcept {
+        if (!qn::win::PrepareThreadStorage()) return nullptr;
         std::unique_lock<std::recursive_mutex> lock(qnWorksheetLock(), std::defer_lock);
         if (!LockWorksheet(lock)) return ReturnError<Xl>(xlerrValue);
         try {

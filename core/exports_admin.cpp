@@ -11,6 +11,7 @@
 #include "core/admin_access.h"
 #include "dataservice/connection.h"
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
 #include "dataservice/series_writers.h"
@@ -39,6 +40,7 @@ constexpr double kDatedRateEpsilon = 3.162315320785271e-10;
 // Runs an administration body for an administrator; 0 for anyone else and
 // when anything escapes the body.
 template <class Body> std::int16_t AsAdministrator(Body&& body) noexcept {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!IsAdministrator()) return 0;
         return body() ? 1 : 0;
@@ -117,6 +119,7 @@ bool AddDatedRates(const char16_t* name, std::int32_t count, const double* pairs
 using namespace qn::admin;
 
 QN_EXPORT std::int16_t qnHasAdminRights() {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         return IsAdministrator() ? 1 : 0;
     } catch (...) {

@@ -11,6 +11,7 @@
 #include "core/exports_lifetable_impl.h"
 #include "core/survivorship.h"
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 #include "runtime/text.h"
 #include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
@@ -207,6 +208,7 @@ QN_EXPORT double qn_tpxSolve(double Age, double p, const char16_t* TableName, do
 }
 
 QN_EXPORT double vbtpx(double Age, double t, const char* TableName, double SelectAge) {
+    if (!qn::win::PrepareThreadStorage()) return F;
     try {
         const std::u16string name = NarrowName(TableName, 512);
         return SurvivalOf(Age, t, name.c_str(), SelectAge);
@@ -217,6 +219,7 @@ QN_EXPORT double vbtpx(double Age, double t, const char* TableName, double Selec
 
 QN_EXPORT double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const char* TableName2,
                         double SelectAge1, double SelectAge2) {
+    if (!qn::win::PrepareThreadStorage()) return F;
     try {
         const std::u16string name1 = NarrowName(TableName1, 1001);
         const std::u16string name2 = NarrowName(TableName2, 1001);

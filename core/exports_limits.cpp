@@ -9,6 +9,7 @@
 
 #include "core/exports_conventions.h"
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 #include "tables/lookup_mortality.h"
 #include "tables/pools.h"
 
@@ -140,6 +141,7 @@ double ProjectedLimit(const Series& s, std::int32_t type, std::int32_t lawYear, 
 }  // namespace
 
 QN_EXPORT std::int32_t qn_SSAnnualCOLA(std::int32_t LawYear, std::int32_t Year, double AssumedCOLA, double* out) {
+    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -152,6 +154,7 @@ QN_EXPORT std::int32_t qn_SSAnnualCOLA(std::int32_t LawYear, std::int32_t Year, 
 
 QN_EXPORT std::int32_t qn_SSNAW(std::int32_t LawYear, std::int32_t ProjectToYear, double NationalAvgWageIncreases,
                                 double* out) {
+    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -164,6 +167,7 @@ QN_EXPORT std::int32_t qn_SSNAW(std::int32_t LawYear, std::int32_t ProjectToYear
 
 QN_EXPORT std::int32_t qn_SSTaxableWageBase(std::int32_t LawYear, std::int32_t ProjectToYear,
                                             double NationalAvgWageIncreases, double* out) {
+    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -187,6 +191,7 @@ QN_EXPORT std::int32_t qn_SSTaxableWageBase(std::int32_t LawYear, std::int32_t P
 
 QN_EXPORT std::int32_t qn_USPensionLimit(std::int32_t LimitType, std::int32_t LawYear, std::int32_t LimitYear,
                                          double CPI, std::int16_t Request, void* out, std::int32_t outUnits) {
+    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
     if (out == nullptr || Request > 4) return kRefused;
     GroupHandle group(kPensionLimits);
     if (!group) return kNoGroup;

@@ -15,6 +15,7 @@
 #include "dataservice/setup.h"
 #include "platform/export.h"
 #include "platform/win/clock.h"
+#include "platform/win/thread_storage.h"
 #include "runtime/date_text.h"
 #include "runtime/digest.h"
 #include "runtime/memory_pool.h"
@@ -106,6 +107,7 @@ QN_EXPORT double qnUniformRand() {
 }
 
 QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     if (!qnEnsureSetup()) return 0;
     qnClientAccess* access = qnClientAccessInstance();
     if (access == nullptr) return 0;
@@ -132,6 +134,7 @@ QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow)
 
 QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate,
                             std::int16_t PointCount, const double* Points, double* Out) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::core::detail::ValidFrequency(PPY)) return 0;
     try {
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
@@ -185,6 +188,7 @@ QN_EXPORT std::int32_t vbmnaxc(std::int32_t DateOfBirth, std::int32_t PaymentSta
                                std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
                                std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount,
                                const double* Points, double* Out) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     if (Points == nullptr || PointCount < 1 || PointCount > kTableYears) return 0;
     // Through the current date table, as the date exports read them.
     const double age = qn_Age(DateOfBirth, ValuationDate, 3);

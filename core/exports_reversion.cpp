@@ -17,6 +17,7 @@
 #include "core/survivorship.h"
 #include "core/year_table.h"
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
@@ -282,6 +283,7 @@ QN_EXPORT double* qnxsprev2(double MemberValAge, double MemberDecAge, double Mem
                             const qnRateSchedule* BenefitSchedule, double InterestRate, const char16_t* MemMortTbl,
                             const char16_t* SpouseMortTbl, double MemberInsuranceStop, std::uint8_t AnySpouse,
                             qnDetailRecord* detail) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     return qn::core::detail::ReversionPairs(MemberValAge, MemberDecAge, MemberBenStartAge, SpouseValAge, SpouseDecAge,
                                             SpouseBenStartAge, PaymentsStart, CertainTo, StopYears, SpouseStopAge,
                                             PaymentsPerYear, BenefitSchedule, InterestRate, MemMortTbl, SpouseMortTbl,

@@ -11,6 +11,7 @@
 #include "core/exports_conventions.h"
 #include "core/survivorship.h"
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 #include "runtime/date_text.h"
 #include "tables/expression/expression_evaluator.h"
 #include "tables/expression/expression_parser.h"
@@ -122,6 +123,7 @@ std::int16_t ItemNumber(const qnSurvivorshipTable& v, const qnMortalityTable& ta
 QN_EXPORT void qn_FreeArray(double* array) { std::free(array); }
 
 QN_EXPORT double* qn_lxArray(const char16_t* TableName, std::int32_t* rows, std::int32_t* columns) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     if (rows == nullptr || columns == nullptr || !SetupReady()) return nullptr;
     try {
         TableHandle table;
@@ -139,6 +141,7 @@ QN_EXPORT double* qn_lxArray(const char16_t* TableName, std::int32_t* rows, std:
 }
 
 QN_EXPORT bool qn_PopulateST(double n, double x, double y, const char16_t* TableName, double* out) {
+    if (!qn::win::PrepareThreadStorage()) return false;
     if (out == nullptr || TableName == nullptr || TableName[0] == u'\0' || !SetupReady()) return false;
     try {
         TableHandle table;
@@ -162,6 +165,7 @@ QN_EXPORT bool qn_PopulateST(double n, double x, double y, const char16_t* Table
 
 QN_EXPORT double* qn_PeriodPaymentVars(double Age, double StartAge, double Term, std::int16_t PPY,
                                        const char16_t* TableName, double SelectAge) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     (void)SelectAge;  // select tables have no certain-period schedule of this form
     if (!SetupReady()) return nullptr;
     try {
@@ -180,6 +184,7 @@ QN_EXPORT double* qn_PeriodPaymentVars(double Age, double StartAge, double Term,
 
 QN_EXPORT double qn_ScaleRate(std::int16_t Age, const char16_t* ScaleName, std::int16_t Year,
                               std::int16_t ProjectionYear, double ProjectionRate) {
+    if (!qn::win::PrepareThreadStorage()) return F;
     if (!((ProjectionYear == 0 || ProjectionYear == Year) && ProjectionRate < -1.0)) return kRetired;
     if (!SetupReady() || ScaleName == nullptr) return F;
     return Guarded([&] {
@@ -196,6 +201,7 @@ QN_EXPORT double qn_ScaleRate(std::int16_t Age, const char16_t* ScaleName, std::
 }
 
 QN_EXPORT bool qn_TableInfo(const char16_t* TableName, std::int16_t Item, void* out, std::int32_t outUnits) {
+    if (!qn::win::PrepareThreadStorage()) return false;
     if (out == nullptr || Item < 0 || Item > 14 || outUnits < 1 || !SetupReady()) return false;
     try {
         TableHandle table;

@@ -8,12 +8,14 @@
 #include <string_view>
 
 #include "platform/export.h"
+#include "platform/win/thread_storage.h"
 #include "valuation/request/operations.h"
 
 // Returns a new NUL-terminated UTF-8 response (release it with
 // qn_offline_free), or null when memory runs out or the response cannot be
 // written. A null request is read as the text "null".
 QN_EXPORT char* qn_offline_evaluate_json(const char* request) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     try {
         const std::string_view text = request != nullptr ? std::string_view(request) : std::string_view("null");
         // The engine writes into malloc'd memory, which the caller takes over.

@@ -31,9 +31,24 @@ constexpr const char16_t* kUnknownCommand = u"Legacy server administration is un
 
 std::size_t TextLength(const char16_t* text) { return text ? qnTextLength(text) : 0; }
 
-bool IsItemName(const char16_t* name) {
+// The length of an item name, 0 for a text that is not one.
+std::size_t ItemNameLength(const char16_t* name) {
     const std::size_t n = TextLength(name);
-    return n >= 1 && n <= static_cast<std::size_t>(qnItemNameMax);
+    return n <= static_cast<std::size_t>(qnItemNameMax) ? n : 0;
+}
+
+bool IsItemName(const char16_t* name) { return ItemNameLength(name) != 0; }
+
+// The length of a names deletion's body, 0 when a name is not an item name.
+std::uint64_t NamesBodyBytes(const char16_t* names, std::uint32_t count) {
+    std::uint64_t bytes = 4;  // the count
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t length = ItemNameLength(names);
+        if (length == 0) return 0;
+        bytes += qnBuffer2::StringBytes(length);
+        names += length + 1;
+    }
+    return bytes;
 }
 
 bool AppendRecord(qnBuffer2& body, const std::vector<std::uint8_t>& bytes) {
@@ -42,6 +57,18 @@ bool AppendRecord(qnBuffer2& body, const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+bool qnWriteNamesBody(qnBuffer2& body, const char16_t* names, std::uint32_t count) {
+    if (names == nullptr) return false;
+    const std::uint64_t bytes = NamesBodyBytes(names, count);
+    if (bytes == 0 || !body.reserve(bytes) || !body.appendUInt(count)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::u16string_view name(names, qnTextLength(names));
+        if (!body.appendText(name)) return false;
+        names += name.size() + 1;
+    }
+    return true;
+}
 
 const char* qnOperationOfCommand(std::int32_t code) {
     for (const auto& c : kCommands)
@@ -263,13 +290,7 @@ bool qnConnection::DeleteProjectionScale(const char16_t* name) { return SendName
 
 bool qnConnection::DeleteNames(const char16_t* names, std::uint32_t count) {
     qnBuffer2 body;
-    bool ok = names != nullptr && body.appendUInt(count);
-    const char16_t* name = names;
-    for (std::uint32_t i = 0; ok && i < count; ++i) {
-        ok = IsItemName(name) && body.appendWString(name);
-        if (ok) name += qnTextLength(name) + 1;
-    }
-    if (!ok) return RefuseRequest();
+    if (!qnWriteNamesBody(body, names, count)) return RefuseRequest();
     return Send(body, qnCmdNamesDelete);
 }
 

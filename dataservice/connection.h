@@ -56,6 +56,14 @@ enum : std::int32_t {
 const char* qnOperationOfCommand(std::int32_t code);
 
 inline constexpr std::int32_t qnItemNameMax = 58;
+
+// Writes the body of a names deletion: the count, then each of the `count`
+// NUL-terminated names (one after another in `names`) as a string. The whole
+// body's room is reserved first, from the names' lengths, so that writing it
+// takes time in proportion to its length. False, the buffer then to be
+// discarded, for a null list, a name that is empty or longer than
+// qnItemNameMax, or a body that cannot be had.
+bool qnWriteNamesBody(qnBuffer2& body, const char16_t* names, std::uint32_t count);
 inline constexpr std::int32_t qnDecrementKindBits = 0x0A54;
 inline constexpr std::int16_t qnProjectionScaleKind = 19186;
 inline constexpr std::int16_t qnArrayGroupItemType = 29989;

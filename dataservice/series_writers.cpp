@@ -1,5 +1,6 @@
 #include "dataservice/series_writers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,7 +8,9 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
+#include "runtime/text.h"
 #include "tables/pools.h"
+#include "tables/series_prepare.h"
 #include "tables/series_store.h"
 
 namespace {
@@ -37,6 +40,13 @@ template <class Build> bool SendRates(const char16_t* name, Build build) {
     if (!lease.connection->WriteRates(body) || lease.connection->ReplyStatus() != 0) return false;
     ForgetSeries(name);
     return true;
+}
+
+// The most that AppendRecord writes for `count` rates: the key, the block's
+// length and a prepared series of at most one segment a rate.
+std::uint64_t RecordBytesAtMost(std::uint16_t count) {
+    const std::uint64_t segments = std::min<std::uint64_t>(count, qnPreparedSeriesMaxInputs);
+    return 4 + 4 + qnPreparedSeriesHeadBytes + segments * sizeof(qnRateSchedule);
 }
 
 // Appends one rate record (key, then the prepared series as a block).
@@ -85,6 +95,11 @@ bool qnWriteRateSeriesToServer(const char16_t* name, std::int32_t key, const dou
 bool qnWriteSeriesListToServer(const char16_t* name, std::int32_t entryCount, const qnSeriesListEntry* entries) {
     if (entryCount < 1 || entries == nullptr) return false;
     return SendRates(name, [&](qnBuffer2& body) {
+        // The list's room first (and the closing 0), so that the body does
+        // not grow and copy itself record by record.
+        std::uint64_t bytes = 4;
+        for (std::int32_t i = 0; i < entryCount; ++i) bytes += RecordBytesAtMost(entries[i].count);
+        if (!body.reserve(bytes)) return false;
         for (std::int32_t i = 0; i < entryCount; ++i)
             if (!AppendRecord(body, entries[i].key, entries[i].values, entries[i].count, entries[i].type))
                 return false;
@@ -100,7 +115,9 @@ bool qnWriteInterestSeriesToServer(const char16_t* name, std::int32_t key, doubl
 bool qnRemoveRatesFromSeries(const char16_t* name, std::int32_t count, const std::int32_t* keys) {
     if (name == nullptr || count < 1 || keys == nullptr || !IsInterestSeries(name)) return false;
     qnBuffer2 body;
-    if (!body.appendWString(name)) return false;
+    // The name, each key and the closing 0, reserved at once.
+    const std::uint64_t bytes = qnBuffer2::StringBytes(qnTextLength(name)) + 4 * std::uint64_t(count) + 4;
+    if (!body.reserve(bytes) || !body.appendWString(name)) return false;
     for (std::int32_t i = 0; i < count; ++i)
         if (keys[i] < 1 || keys[i] > qnSeriesMaxKey || !body.appendInt(keys[i])) return false;
     if (!body.appendInt(0)) return false;

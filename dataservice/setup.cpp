@@ -10,6 +10,7 @@
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
 #include "dataservice/service_sources.h"
+#include "platform/win/thread_storage.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
@@ -130,13 +131,20 @@ void qnSetupResetForTests() {
 
 void qnSetSetupStepHook(void (*hook)(int step)) { gStepHook.store(hook); }
 
-QN_EXPORT std::int16_t qn_SetupDLL(const char16_t** message) { return Setup(message) ? 1 : 0; }
+QN_EXPORT std::int16_t qn_SetupDLL(const char16_t** message) {
+    if (!qn::win::PrepareThreadStorage()) {
+        if (message) *message = nullptr;
+        return 0;
+    }
+    return Setup(message) ? 1 : 0;
+}
 
 QN_EXPORT std::int32_t GetDI6VOZStatus() { return qnSetupFailed.load() ? 0 : 1; }
 
 QN_EXPORT void ShutdownDI6VOZ() {}
 
 QN_EXPORT std::int32_t qnSyncWithServer(double* directoryTime) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -160,6 +168,7 @@ QN_EXPORT std::int32_t qnSyncWithServer(double* directoryTime) {
 }
 
 QN_EXPORT std::int32_t qn_GetDataVersion(double* directoryTime, double* dataVersion) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -173,6 +182,7 @@ QN_EXPORT std::int32_t qn_GetDataVersion(double* directoryTime, double* dataVers
 }
 
 QN_EXPORT std::int32_t qn_GetNamedDataInfo(const std::uint8_t** records, const std::int32_t** index) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -191,6 +201,7 @@ QN_EXPORT std::int32_t qn_GetNamedDataInfo(const std::uint8_t** records, const s
 }
 
 QN_EXPORT std::int32_t qn_SSearch(const char* text, const char* part) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!qnEnsureSetup()) return 0;
         return qnContainsText(qnToWide(text, qnCodePageAnsi), qnToWide(part, qnCodePageAnsi), 0) ? 1 : 0;

@@ -71,7 +71,8 @@ void qnBuffer2::setStamp(std::int64_t value) { std::memcpy(storage_ + kStamp, &v
 
 // ---------------------------------------------------------------- storage
 
-bool qnBuffer2::reserve(std::uint32_t n) {
+bool qnBuffer2::reserve(std::uint64_t n) {
+    if (n > kLargestCapacity) return false;
     const std::uint64_t needed = std::uint64_t{cursor_} + n + kHeaderSize;
     if (capacity_ >= needed) return true;
     // 8 KiB steps with at least 4 KiB of headroom; computed wide so that it
@@ -317,7 +318,7 @@ bool qnBuffer2::appendZeros(std::int32_t units) {
 
 bool qnBuffer2::appendStringUnits(const char16_t* units, std::uint32_t n, std::uint32_t* outBytes) {
     if (n > (kLargestCapacity - 6) / 2) return false;
-    const std::uint64_t bytes = 2 * std::uint64_t(n) + 6;
+    const std::uint64_t bytes = StringBytes(n);
     std::uint32_t at;
     if (!prepareWrite(bytes, &at)) return false;
     WriteU32(body() + at, n);

@@ -40,7 +40,10 @@ public:
     static void freeRecord(void* record);
 
     // ---- storage and cursor
-    bool reserve(std::uint32_t n);
+    // Room for n more bytes at the cursor. The storage grows to what is
+    // needed in 8 KiB steps, so a writer of a long list reserves the whole
+    // list's room first rather than growing (and copying) at every step.
+    bool reserve(std::uint64_t n);
     bool ensureBodyCapacity(std::uint32_t n);
     void reset(bool freeHeap);
     void init();
@@ -115,6 +118,9 @@ public:
     bool appendBlock(const void* bytes, std::int32_t n);
     bool appendRaw(const void* bytes, std::int32_t n);
     bool appendZeros(std::int32_t units);
+    // The bytes appendWString and appendText write for a text of `units`
+    // UTF-16 units: its length, the units and a 0 unit.
+    static constexpr std::uint64_t StringBytes(std::uint64_t units) { return 4 + 2 * units + 2; }
     bool appendWString(const char16_t* text, std::uint32_t* outBytes = nullptr);
     bool appendText(std::u16string_view text, std::uint32_t* outBytes = nullptr);
     bool appendWStringMax(const char16_t* text, std::int32_t m, std::uint32_t* outBytes = nullptr);

@@ -19,6 +19,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/module.h"
+#include "platform/win/thread_storage.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,7 @@ bool qnFileExists(std::u16string_view path) {
 }
 
 bool MakeFullPath(const char* path) {
+    if (!qn::win::PrepareThreadStorage()) return false;
     if (path == nullptr || *path == '\0') return false;
     try {
         std::u16string wide = qnToWide(path, qnCodePageAnsi);

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xloper.h"
 #include "platform/win/clock.h"
 #include "platform/win/message_window.h"
+#include "platform/win/thread_storage.h"
 
 namespace {
 // Entry points run one at a time: Excel calls them on its main thread, and
@@ -24,6 +25,7 @@ std::recursive_mutex& EntryLock() {
 // entry point must not let an exception reach its caller.
 template <class Step>
 int AppStep(Step step) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     std::lock_guard<std::recursive_mutex> lock(EntryLock());
     try {
         return step(*CXllApp::GetApp());
@@ -112,6 +114,7 @@ CXlOper ManagerInfo(const CXlOper& action) {
 }  // namespace
 
 QN_EXPORT LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     try {
         CXlOper result = ManagerInfo(CXlOper(action));
         return result.Ret12();
@@ -121,6 +124,7 @@ QN_EXPORT LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action) {
 }
 
 QN_EXPORT LPXLOPER xlAddInManagerInfo(LPXLOPER action) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     try {
         CXlOper result = ManagerInfo(CXlOper(action));
         return result.Ret4();
@@ -130,6 +134,7 @@ QN_EXPORT LPXLOPER xlAddInManagerInfo(LPXLOPER action) {
 }
 
 QN_EXPORT int RibbonCallback_12(LPXLOPER12 control) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
     } catch (...) {
@@ -138,6 +143,7 @@ QN_EXPORT int RibbonCallback_12(LPXLOPER12 control) {
 }
 
 QN_EXPORT int RibbonCallback_4(LPXLOPER control) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
     } catch (...) {
@@ -157,6 +163,7 @@ QN_EXPORT void QnHostSetFunctionWizard(int open) { qn::toolkit::SetFunctionWizar
 
 // The function the wizard hook last recorded (NUL-terminated into buffer).
 QN_EXPORT int QnHostWizardFunction(char* buffer, int size) {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     if (!buffer || size <= 0) return 0;
     try {
         std::string name = CWizardHook::LastFunction();
@@ -174,6 +181,7 @@ QN_EXPORT int QnHostWizardFunction(char* buffer, int size) {
 // text lives until the add-in is unloaded.
 QN_EXPORT const char16_t* QnHostArgumentList(const char16_t* function, int position,
                                              char16_t* valueSeparator, char16_t* itemSeparator) {
+    if (!qn::win::PrepareThreadStorage()) return nullptr;
     if (!function) return nullptr;
     try {
         const auto* list = CXlWizExUIArgumentListCreator::Find(function, position);
@@ -188,6 +196,7 @@ QN_EXPORT const char16_t* QnHostArgumentList(const char16_t* function, int posit
 
 // Delivers the calling thread's posted messages and due timers.
 QN_EXPORT int QnHostPumpMessages() {
+    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         return qn::win::PumpMessages();
     } catch (...) {

@@ -2,6 +2,8 @@
 // command codes, statuses, request bodies, and round trips of what the
 // writers store.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dataservice/connection.h"
 #include "tables/pools.h"
@@ -206,16 +208,26 @@ TEST_F(ConnectionTest, SeriesAreCreatedFilledAndReadByEpoch) {
 }
 
 TEST_F(ConnectionTest, DeleteNamesSendsEachNameAndRefusesBadOnes) {
-    const char16_t names[] = u"First\0Second";
-    ASSERT_TRUE(connection_.DeleteNames(names, 2));
+    const std::u16string longest(58, u'n');
+    const std::u16string names = u"First" + std::u16string(1, u'\0') + longest;
+    ASSERT_TRUE(connection_.DeleteNames(names.c_str(), 2));
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
-    const auto bytes = *crypto::Base64Decode(requests[0]["data"].get<std::string>());
-    EXPECT_EQ(bytes.size(), 4u + (4 + 10 + 2) + (4 + 12 + 2));
+    // The count, then each name as a wide string (count, units, a 0 unit).
+    std::vector<std::uint8_t> expected = {2, 0, 0, 0, 5, 0, 0, 0};
+    for (char c : std::string("First")) expected.insert(expected.end(), {static_cast<std::uint8_t>(c), 0});
+    expected.insert(expected.end(), {0, 0, 58, 0, 0, 0});
+    for (int i = 0; i < 58; ++i) expected.insert(expected.end(), {'n', 0});
+    expected.insert(expected.end(), {0, 0});
+    EXPECT_EQ(*crypto::Base64Decode(requests[0]["data"].get<std::string>()), expected);
 
-    const char16_t empty[] = u"First\0\0";
-    EXPECT_FALSE(connection_.DeleteNames(empty, 2));
-    EXPECT_EQ(connection_.Status(), qnStatusBadRequest);
+    // An empty name, a name too long or a null list: nothing is sent.
+    const std::u16string tooLong = u"First" + std::u16string(1, u'\0') + std::u16string(59, u'n');
+    const std::u16string empty = u"First" + std::u16string(2, u'\0');
+    for (const char16_t* refused : {tooLong.c_str(), empty.c_str(), static_cast<const char16_t*>(nullptr)}) {
+        EXPECT_FALSE(connection_.DeleteNames(refused, 2));
+        EXPECT_EQ(connection_.Status(), qnStatusBadRequest);
+    }
     EXPECT_EQ(Requests().size(), 1u);
 }
 
