@@ -70,6 +70,27 @@ RunningDeaths TwoLivesDying(const RunningPeriod& running, const InsuranceArgs& a
     return deaths;
 }
 
+// A single-life cover with a period running now: that period's value, and
+// its row before the rows of the rest of the cover. A life at or beyond the
+// end of its table is dead now and leaves nothing to cover.
+double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs& a, const qnSurvivorshipTable& view,
+                               const qnPaymentSchedule& life, qnPaymentIterator& it, double start, double term) {
+    RunningDeaths deaths;
+    deaths.ages[0] = a.age1;
+    if (!life.beyondEnd && running.covered > 0.0)
+        deaths.probability = 1.0 - SurvivalOver(view, a.selectAge1, a.age1, running.covered, a.m);
+    qnSurvivorship walker;
+    if (!life.startBeyondEnd) Walk(walker, life, view, true, a.mode);
+    const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;
+    if (deaths.probability == 0.0) {
+        if (restIsNothing) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
+        return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+    }
+    const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
+    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, a.detail,
+                            qnSingleInsuranceColumns, true);
+}
+
 }  // namespace
 
 enum class SingleCover { AAx, AAxn, nAAx, mnAAx };
@@ -95,23 +116,12 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     const double start = a.age1 + a.deferred;
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, false);
     if (life.error) return F;
-    RunningDeaths deaths;
-    if (running.Runs()) {
-        deaths.ages[0] = a.age1;
-        deaths.probability = 1.0 - SurvivalOver(view, a.selectAge1, a.age1, running.covered, a.m);
-        if (life.beyondEnd || running.covered == 0.0) deaths.probability = 0.0;
-    }
     qnPaymentIterator it(a.interest, a.cola, life, false);
+    if (running.Runs()) return SingleWithRunningPeriod(running, a, view, life, it, start, term);
+    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
     qnSurvivorship walker;
-    if (!life.startBeyondEnd) Walk(walker, life, view, deferredForm, a.mode);
-    const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;
-    if (deaths.probability == 0.0) {
-        if (restIsNothing) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
-        return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
-    }
-    const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
-    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, a.detail,
-                            qnSingleInsuranceColumns, true);
+    Walk(walker, life, view, deferredForm, a.mode);
+    return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
 }
 
 double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
@@ -147,17 +157,12 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     const qnPaymentSchedule& governing = firstDeath ? (s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2)
                                                     : (s1.lastPaymentTime > s2.lastPaymentTime ? s1 : s2);
     qnPaymentIterator it(a.interest, a.cola, governing, false);
-    RunningDeaths deaths;
-    if (running.Runs()) deaths = TwoLivesDying(running, a, s1, s2, view1, view2, firstDeath);
     const bool zero = firstDeath ? (s1.startBeyondEnd || s2.startBeyondEnd) : (s1.startBeyondEnd && s2.startBeyondEnd);
     qnSurvivorship w1, w2;
     if (!zero) {
         Walk(w1, s1, view1, deferredForm, a.mode);
         Walk(w2, s2, view2, deferredForm, a.mode);
     }
-    // The first-death core finds nothing to value once either life has no
-    // survivors at the start of the cover.
-    const bool restIsNothing = zero || (firstDeath && (w1.Lu() == 0.0 || w2.Lu() == 0.0));
     const auto rest = [&]() {
         if (zero) return it.ZeroTwoLifeInsurance(a.age1, start1, start2, a.m, false, a.detail);
         if (firstDeath) {
@@ -166,7 +171,12 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
         }
         return qnLastSurvivorInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);
     };
+    if (!running.Runs()) return rest();
+    const RunningDeaths deaths = TwoLivesDying(running, a, s1, s2, view1, view2, firstDeath);
     if (deaths.probability == 0.0) return rest();
+    // The first-death core finds nothing to value once either life has no
+    // survivors at the start of the cover.
+    const bool restIsNothing = zero || (firstDeath && (w1.Lu() == 0.0 || w2.Lu() == 0.0));
     const double later = restIsNothing ? 0.0 : rest();
     return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, a.detail,
                             firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
