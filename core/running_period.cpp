@@ -62,9 +62,9 @@ bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns) {
 RunningPeriod RunningPeriodOf(double deferral, double term, std::int32_t m, const qnRateSchedule* cola) {
     RunningPeriod p;
     const double since = -deferral;
-    // The next date of the grid that began at the start; a date within the
-    // re-basing's tolerance of now is now.
-    const double next = std::ceil(m * since - kEpsAlt);
+    // The next date of the grid that began at the start, as the re-basing
+    // of the rest of the cover finds it.
+    const double next = qnNextGridDate(since, m);
     const double end = next / m - since;
     if (!(end >= kEpsAlt)) return p;
     p.end = end;

@@ -168,7 +168,7 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
     double e = d;
     if (d <= 0.0) {
         const double since = -d;
-        e = std::ceil(m * since - kEpsAlt) / m - since;
+        e = qnNextGridDate(since, m) / m - since;
         if (e < 0.0) e = 0.0;
     }
     const bool paymentNow = e < kEpsAlt;

@@ -122,6 +122,13 @@ void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
 // The same by one month.
 void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);
 
+// The number of the next date, from now on, of a grid of m dates a year
+// that began `since` years ago (date k at k / m years from its start); a
+// date within the re-basing's tolerance of now is now.
+inline double qnNextGridDate(double since, std::int32_t m) {
+    return std::ceil(m * since - qn::runtime::kEpsAlt);
+}
+
 // Re-bases a cost-of-living copy for payments that started -deferral years
 // ago (deferral < 0): an immediate annuity becomes due one period later,
 // each payment keeping the factor it takes as an immediate one; the
