@@ -8,19 +8,6 @@ using qn::runtime::kEps5;
 
 namespace {
 
-// Cost-of-living lookup: never past the segment whose origin is 0.
-const qnRateSchedule* ColaInForce(const qnRateSchedule* seg, double t) {
-    while (seg->originTime != 0.0 && seg->fromTime > t) ++seg;
-    return seg;
-}
-
-// The factor of the segment in force, h years (and a small lead) from its
-// origin: whole yearly steps.
-inline double ColaFactor(const qnRateSchedule* seg, double h) {
-    if (seg->annualRate == 0.0) return seg->factor;
-    return std::pow(1.0 + seg->annualRate, static_cast<std::int32_t>(h)) * seg->factor;
-}
-
 constexpr std::uint32_t kSmallDetailBytes = 771840;
 constexpr std::uint32_t kLargeDetailBytes = 11770560;
 
@@ -51,21 +38,66 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
     stepsToInterestChange_ = static_cast<std::int32_t>((T - interestSegment_->fromTime) * m_) + 1;
 
-    colaTime_ = G == 0 ? 0.0 : (immediate ? G * period_ - kEps5 : (G - 1) * period_);
+    colaTime_ = G == 0 ? 0.0 : ColaTimeOf(G - 1);
     lastColaTime_ = colaTime_;
-    colaSegment_ = ColaInForce(colaSchedule_, colaTime_);
-    const double h = colaTime_ - colaSegment_->originTime + kEps;
-    stepsToColaChange_ = static_cast<std::int32_t>(m_ * h) + 1;
-    stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(h);
-    cola_ = ColaFactor(colaSegment_, h);
-    colaStep_ = colaSegment_->annualRate == 0.0 ? 1.0 : 1.0 + colaSegment_->annualRate;
+    colaSegment_ = colaSchedule_;
+    ReadColaSegment(std::max(G - 1, 0));
     remaining_ = G;
     stepsTaken_ = 0;
 }
 
-double qnPaymentIterator::ColaAt(const qnRateSchedule* cola, double colaTime) {
-    const qnRateSchedule* seg = ColaInForce(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
-    return ColaFactor(seg, colaTime - seg->originTime + kEps);
+template <class Holds>
+std::int32_t qnPaymentIterator::FirstPaymentFrom(std::int32_t k, double boundary, Holds holds) const {
+    // A guess from the boundary, then the payments next to it: the guess is
+    // off by rounding only, and `holds` on the walk's own times decides.
+    double guess = std::ceil((immediate_ ? boundary + kEps5 : boundary) * m_) - (immediate_ ? 1.0 : 0.0);
+    if (!(guess > 0.0)) guess = 0.0;
+    if (guess > k) guess = k;
+    auto j = static_cast<std::int32_t>(guess);
+    while (j > 0 && holds(ColaTimeOf(j - 1))) --j;
+    while (j < k && !holds(ColaTimeOf(j))) ++j;
+    return j;
+}
+
+void qnPaymentIterator::ReadColaSegment(std::int32_t k) {
+    colaSegment_ = qnRateSchedule::InForce(colaSegment_, colaTime_);
+    const qnRateSchedule* seg = colaSegment_;
+    cola_ = seg->Cola(colaTime_);
+    if (seg->IsTerminal()) {
+        stepsToColaChange_ = k + 1;
+    } else {
+        const double from = seg->fromTime;
+        stepsToColaChange_ = k - FirstPaymentFrom(k, from, [from](double t) { return from <= t; }) + 1;
+    }
+    if (seg->annualRate == 0.0) {
+        colaStep_ = 1.0;
+        stepsToColaYear_ = stepsToColaChange_;
+        return;
+    }
+    colaStep_ = 1.0 + seg->annualRate;
+    colaYears_ = seg->ColaYears(colaTime_);
+    CountColaYear(k);
+}
+
+void qnPaymentIterator::ColaYearBack(std::int32_t k) {
+    const double years = colaSegment_->ColaYears(colaTime_);
+    if (years == colaYears_ - 1.0) {
+        cola_ /= colaStep_;
+    } else {
+        cola_ = colaSegment_->Cola(colaTime_);
+    }
+    colaYears_ = years;
+    CountColaYear(k);
+}
+
+void qnPaymentIterator::CountColaYear(std::int32_t k) {
+    // The readings of the current year: whole years y from the origin down
+    // to y - 1 exclusive (truncation makes the year before the origin one
+    // with the year after it).
+    const qnRateSchedule* seg = colaSegment_;
+    const double y = colaYears_;
+    const double boundary = seg->originTime + (y > 0.0 ? y : y - 1.0) - kEps;
+    stepsToColaYear_ = k - FirstPaymentFrom(k, boundary, [seg, y](double t) { return seg->ColaYears(t) == y; }) + 1;
 }
 
 namespace {

@@ -38,10 +38,9 @@ public:
         colaTime_ = immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
         time_ = k * period_ + deferral_;
         if (--stepsToColaChange_ <= 0) {
-            ChangeColaSegment();
+            ReadColaSegment(k);
         } else if (--stepsToColaYear_ <= 0) {
-            cola_ /= colaStep_;
-            stepsToColaYear_ = m_;
+            ColaYearBack(k);
         }
         if (--stepsToInterestChange_ > 0) {
             vNext_ = v_;
@@ -83,7 +82,9 @@ public:
     // The cost-of-living factor of a payment read at `colaTime` (k / m for
     // payment k of an annuity-due), as the walk reads it; a null schedule
     // is the no-increase one.
-    static double ColaAt(const qnRateSchedule* cola, double colaTime);
+    static double ColaAt(const qnRateSchedule* cola, double colaTime) {
+        return qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
+    }
 
     // One-row records for a life that starts beyond the end of its table;
     // each steps to the first payment and answers 0. Without a record they
@@ -98,19 +99,24 @@ public:
                             std::int32_t m, bool immediate, qnDetailRecord* detail);
 
 private:
-    [[gnu::always_inline]] void ChangeColaSegment() {
-        while (colaSegment_->originTime != 0.0 && colaTime_ - colaSegment_->fromTime < -1e-15) ++colaSegment_;
-        const double d = colaTime_ - colaSegment_->fromTime;
-        stepsToColaChange_ = static_cast<std::int32_t>(m_ * d) + 1;
-        stepsToColaYear_ = stepsToColaChange_ - m_ * static_cast<std::int32_t>(d);
-        if (colaSegment_->annualRate == 0.0) {
-            cola_ = colaSegment_->factor;
-            colaStep_ = 1.0;
-        } else {
-            cola_ = std::pow(1.0 + colaSegment_->annualRate, static_cast<std::int32_t>(d)) * colaSegment_->factor;
-            colaStep_ = 1.0 + colaSegment_->annualRate;
-        }
+    // The time at which payment k reads the cost-of-living schedule, as
+    // Next() computes it.
+    double ColaTimeOf(std::int32_t k) const {
+        return immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
     }
+    // The first of the payments 0 to k whose reading time satisfies `holds`,
+    // which holds for payment k and, once it holds, for every later one;
+    // `boundary` is about the time from which it holds.
+    template <class Holds>
+    std::int32_t FirstPaymentFrom(std::int32_t k, double boundary, Holds holds) const;
+    // Payment k enters the segment in force at its reading time: its factor
+    // is the schedule's reading there, and the counts say how many payments
+    // from k back keep the segment and the segment's current year.
+    void ReadColaSegment(std::int32_t k);
+    // Payment k reads a year before the payment after it: one year's
+    // increase less, and the count of the payments in that year.
+    void ColaYearBack(std::int32_t k);
+    void CountColaYear(std::int32_t k);
     [[gnu::always_inline]] void ChangeInterestSegment() {
         interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
         stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
@@ -136,6 +142,7 @@ private:
     std::int32_t stepsToInterestChange_ = 0;
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;
+    double colaYears_ = 0.0;  // whole years of the current payment's reading from its segment's origin
     double lastTime_ = 0.0;
     double lastColaTime_ = 0.0;
     std::int32_t stepsTaken_ = 0;

@@ -117,7 +117,10 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     const double b = std::trunc(a);
     const double f = a - b;
     const double rate = s[i].annualRate;
-    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0)) {
+    // No split when the new time 0 is an anniversary, or when the segment
+    // before takes over by the next one (the step of the anniversary falls
+    // kEps before it).
+    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0 - f - kEps)) {
         s[i].originTime = 0.0;
         s[i].fromTime = 0.0;
         if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
@@ -179,11 +182,14 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
     int n = 0;
     while (n < qnMaxColaSegments && s[n].originTime > 0.0) ++n;
     // Move every segment that starts in the future to the clock of now; the
-    // first one that then lies in the past is in force now.
+    // first one that then lies in the past is in force now. A segment that
+    // takes over at its origin, or less than the tolerance before it, takes
+    // over the tolerance before it: a payment on its origin must still read
+    // it however the moved times round.
     int j = 0;
     for (;; ++j) {
+        s[j].fromTime = std::min(s[j].fromTime, s[j].originTime - kEps) + move;
         s[j].originTime += move;
-        s[j].fromTime += move;
         if (j >= n || s[j].originTime <= -kEpsAlt) break;
     }
     // The segment in force now: its last anniversary at or before now lies
@@ -199,12 +205,19 @@ void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, 
         deferral = 0.0;
         return;
     }
+    // A level factor needs no anniversaries: the whole schedule is that
+    // factor from now on.
+    if (j == 0 && old.annualRate == 0.0) {
+        s[0] = {0.0, 0.0, old.factor, 0.0};
+        clampBy(e);
+        deferral = e;
+        return;
+    }
     // Split the segment at that anniversary when its next one comes before
     // a later segment takes over, so that its increases keep their dates.
-    // The later part starts a small lead before its origin (the old
-    // segment's own, or kEps where it has none), so that each step falls on
-    // the payment at its anniversary however the re-based times round.
-    const double lead = std::min(old.fromTime - old.originTime, -kEps);
+    // The later part takes over at its anniversary less the tolerance, where
+    // the reading of the old segment steps.
+    const double lead = -kEps;
     if (j == 0 || s[j - 1].fromTime > fr + 1.0 + lead) {
         s[j + 1] = {fr, old.annualRate, old.factor * k, lead + fr};
         s[j] = {fr + 1.0, old.annualRate, (1.0 + old.annualRate) * old.factor * k, lead + fr + 1.0};

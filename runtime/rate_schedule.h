@@ -20,11 +20,15 @@ struct qnRateSchedule {
 
     // Discount factor at time t from this segment.
     double Discount(double t) const { return 1.0 / (std::pow(1.0 + annualRate, t - originTime) * factor); }
-    // Cost-of-living factor at time t from this segment: whole yearly steps at
-    // the anniversaries of the origin.
+    // The cost-of-living reading at time t from this segment: the factor at
+    // the origin grown by the whole years counted from the origin, steps at
+    // its anniversaries (less the tolerance, so that a payment on one takes
+    // the step however its time rounds). A time before the origin, in a
+    // segment that takes over a little early, reads the factor itself.
+    double ColaYears(double t) const { return std::trunc(t - originTime + qn::runtime::kEps); }
     double Cola(double t) const {
         if (annualRate == 0.0) return factor;
-        return std::pow(1.0 + annualRate, std::floor(t - originTime + qn::runtime::kEps)) * factor;
+        return std::pow(1.0 + annualRate, ColaYears(t)) * factor;
     }
 
     // The segment in force at t: the first, from the latest, whose from-time
@@ -35,6 +39,8 @@ struct qnRateSchedule {
         return from;
     }
     static double DiscountAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Discount(t); }
+    // The cost-of-living factor at t: every reader of a schedule (the walk
+    // of the payments, the re-basing, a single reading) answers this.
     static double ColaAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Cola(t); }
 
     // Row k of a detail column (cell k * stride) gets v(k) for k = n down to

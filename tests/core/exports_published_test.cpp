@@ -430,6 +430,56 @@ TEST_F(ExportsTest, PastStartStaysOnThePaymentGrid) {
     for (const Case& c : cases) EXPECT_NEAR(c.value, c.same, 1e-12 * c.same) << c.what;
 }
 
+// Schedules a C caller writes, with from-times more than the tolerance
+// before their origins: every payment takes the factor the schedule reads
+// at its date, however long the annuity runs and whenever it began.
+TEST_F(ExportsTest, ScheduleReadAtEachPaymentsDate) {
+    using qn::runtime::kEps;
+    const qnRateSchedule none[] = {{0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule five[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule stepAt3[] = {{3.0, 0.0, 2.0, 2.9999}, {1.0, 0.02, 1.0, 0.9999}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule levelFrom423[] = {{4.23, 0.0, 1.7751, 4.23 - kEps}, {0.0, 0.03, 1.0, 0.0}};
+    const qnRateSchedule levelFrom22[] = {{2.2, 0.0, 3.0, 2.2 - kEps}, {0.0, 0.02, 1.0, 0.0}};
+    const qnRateSchedule levelFrom34[] = {{3.4, 0.0, 3.0, 3.4 - kEps}, {0.0, 0.02, 1.0, 0.0}};
+    const qnRateSchedule from1Early[] = {{1.0, 0.02, 1.0, 0.999999}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule from1[] = {{1.0, 0.02, 1.0, 1.0 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+    // Due and monthly, 3% a year from the start, level from 4.23: the hand
+    // sum of the first full payments (a whole number of months ends with a
+    // payment of weight 0).
+    const auto byHand = [](int payments) {
+        double sum = 0.0;
+        for (int k = 0; k < payments; ++k) sum += k / 12.0 >= 4.23 ? 1.7751 : std::pow(1.03, k / 12);
+        return sum / 12.0;
+    };
+    struct Case {
+        const char* what;
+        double value, right;
+    } cases[] = {
+        {"immediate, 2 years", qnx_nac(0, 2, 12, none, stepAt3, true, nullptr), 2.0},
+        {"immediate, 35 months", qnx_nac(0, 35.0 / 12, 12, none, stepAt3, true, nullptr), (24 + 11 * 1.02) / 12},
+        {"immediate, 30 years at 5%", qnx_nac(0, 30, 12, five, stepAt3, true, nullptr), 28.7463760538768},
+        {"due, 50 months", qnx_nac(0, 50.0 / 12, 12, none, levelFrom423, false, nullptr), byHand(50)},
+        {"due, 51 months", qnx_nac(0, 51.0 / 12, 12, none, levelFrom423, false, nullptr), byHand(51)},
+        {"due, 51 months, by hand", byHand(51), 4.4650042025},
+        {"begun on an anniversary, monthly", qnx_nac(-1, 30, 12, five, levelFrom22, false, nullptr),
+         44.2431773895687},
+        {"begun on an anniversary, quarterly", qnx_nac(-1, 30, 3, five, levelFrom34, false, nullptr),
+         41.9816438164847},
+        {"immediate begun 1.5 years ago, early from-time", qnx_nac(-1.5, 30, 1, five, from1Early, true, nullptr),
+         19.4201941171291},
+        {"immediate begun 1.5 years ago, the tolerance", qnx_nac(-1.5, 30, 1, five, from1, true, nullptr),
+         19.4201941171291},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.value, c.right, 1e-12 * c.right) << c.what;
+
+    // Begun a moment after an anniversary, the same payments a moment
+    // later: the values lie close together.
+    const double onAnniversary = qnx_nac(-1, 30, 12, five, levelFrom22, false, nullptr);
+    EXPECT_NEAR(qnx_nac(-0.9999999, 30, 12, five, levelFrom22, false, nullptr), onAnniversary, 1e-6);
+    const auto cover = [&](double deferral) { return qnx_nAAx(65, deferral, 12, five, T, 0, -1, levelFrom22, nullptr); };
+    EXPECT_NEAR(cover(-1), (cover(-1 - 1e-7) + cover(-1 + 1e-7)) / 2, 1e-9);
+}
+
 TEST_F(ExportsTest, DetailRowsAddUpToTheValue) {
     namespace certain = qn::core::layout::certain;
     struct Case {

@@ -1,11 +1,13 @@
 // The reversionary annuity on the Standard Ultimate Life Table (Makeham)
 // against a brute-force monthly sum, and its two paths against each other.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "runtime/calc_constants.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #include "core/exports_reversion_impl.h"
@@ -134,6 +136,33 @@ TEST_F(ExportsTest, ReversionTakesBenefitSchedulesOfEveryLength) {
             EXPECT_NEAR(a[k], directFlat[k], 1e-12) << k;
             EXPECT_NEAR(b[k], generalFlat[k], 1e-12) << k;
         }
+    }
+}
+
+// A benefit that grows by a rate every year up to a later step pays what
+// the same amounts written as level yearly pieces pay, on the general path
+// that shifts the schedule month by month.
+TEST_F(ExportsTest, ReversionReadsARatedScheduleAsItsYearlyPieces) {
+    using qn::runtime::kEps;
+    struct Pair {
+        double rate, level, member, spouse;
+    } pairs[] = {{0.08, 3.16, 56, 50}, {0.08, 3.05, 56, 50}, {0.05, 2.0, 60, 58}, {0.03, 4.5, 65, 62}};
+    for (const Pair& p : pairs) {
+        std::vector<qnRateSchedule> rated = {{p.level, 0.0, 2.0, p.level - kEps}, {0.0, p.rate, 1.0, 0.0}};
+        std::vector<qnRateSchedule> pieces = {rated[0]};
+        for (int y = static_cast<int>(std::ceil(p.level)) - 1; y >= 1; --y)
+            pieces.push_back({double(y), 0.0, std::pow(1.0 + p.rate, y), y - kEps});
+        pieces.push_back({0.0, 0.0, 1.0, 0.0});
+        Case k;
+        k.memberAge = p.member;
+        k.spouseAge = p.spouse;
+        k.paymentsStart = 0.5;
+        const auto a = Reversion(k, rated.data());
+        const auto b = Reversion(k, pieces.data());
+        ASSERT_EQ(a.size(), 302u);
+        ASSERT_EQ(b.size(), 302u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-12 * std::max(1.0, b[i])) << p.rate << " to " << p.level << ", value " << i;
     }
 }
 

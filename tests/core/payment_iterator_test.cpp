@@ -159,6 +159,70 @@ TEST(PaymentIterator, RebasedScheduleGivesEveryPaymentItsOwnFactor) {
     }
 }
 
+// Schedules as a caller may write them, with each step's from-time `lead`
+// before its origin.
+std::vector<std::pair<const char*, std::vector<qnRateSchedule>>> CallerSchedules(double lead) {
+    return {
+        {"2% from 1", {{1.0, 0.02, 1.0, 1.0 - lead}, {0.0, 0.0, 1.0, 0.0}}},
+        {"2% from 1, level 2 from 3",
+         {{3.0, 0.0, 2.0, 3.0 - lead}, {1.0, 0.02, 1.0, 1.0 - lead}, {0.0, 0.0, 1.0, 0.0}}},
+        {"3% from the start, level from 4.23", {{4.23, 0.0, 1.7751, 4.23 - lead}, {0.0, 0.03, 1.0, 0.0}}},
+        {"2% from the start, level 3 from 2.2", {{2.2, 0.0, 3.0, 2.2 - lead}, {0.0, 0.02, 1.0, 0.0}}},
+        {"2% from the start, 4% from 5", {{5.0, 0.04, 1.3, 5.0 - lead}, {0.0, 0.02, 1.0, 0.0}}},
+        {"level from 0.4, 3% from 2.75, 1% from 6.5",
+         {{6.5, 0.01, 2.0, 6.5 - lead},
+          {2.75, 0.03, 1.1, 2.75 - lead},
+          {0.4, 0.0, 1.05, 0.4 - lead},
+          {0.0, 0.0, 1.0, 0.0}}},
+    };
+}
+
+// Every payment of an annuity begun `elapsed` years ago (0: beginning now)
+// takes, through the walk, the schedule's reading at its own date counted
+// from the start: a due payment at its time, an immediate one just before
+// it. However long the annuity runs, whatever the from-times' leads.
+TEST(PaymentIterator, EveryPaymentReadsTheScheduleAtItsDate) {
+    using qn::runtime::kEps;
+    using qn::runtime::kEps5;
+    const qnRateSchedule interest[] = {{0.0, 0.05, 1.0, 0.0}};
+    for (const double lead : {0.0, kEps, 1e-7, 1e-6, 1e-4}) {
+        for (const auto& [what, given] : CallerSchedules(lead)) {
+            for (const double elapsed : {0.0, 1.0, 2.0, 0.75, 1.3, 3.4}) {
+                for (const int m : {1, 4, 12}) {
+                    for (const bool immediate : {false, true}) {
+                        for (const double years : {35.0 / 12, 30.0}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << what << ", lead " << lead << ", began " << elapsed << " years ago, m = "
+                                         << m << (immediate ? ", immediate" : ", due") << ", " << years << " years");
+                            qnColaScheduleCopy copy;
+                            ASSERT_TRUE(copy.Assign(given.data()));
+                            double deferral = -elapsed;
+                            double term = years;
+                            bool walkImmediate = immediate;
+                            if (elapsed > 0.0) qnShiftColaSchedule(deferral, nullptr, &term, copy, walkImmediate, m);
+                            // Number of the first payment valued, on the grid of the start
+                            // (payment n falls at n / m).
+                            double first = immediate ? 1.0 : 0.0;
+                            if (elapsed > 0.0) first = std::max(first, std::ceil(m * elapsed - 1e-9));
+                            qnPaymentSchedule s;
+                            s.SetCertainOnly(std::max(deferral, 0.0), term, m);
+                            qnPaymentIterator it(interest, copy.data(), s, walkImmediate);
+                            int wrong = 0;
+                            do {
+                                const double n = first + it.Index();
+                                const double t = immediate ? n / m - kEps5 : n / m;
+                                const double expected = qnRateSchedule::ColaAt(given.data(), t);
+                                if (std::fabs(it.Cola() - expected) > 1e-12 * expected && wrong++ < 3)
+                                    ADD_FAILURE() << "payment " << n << " takes " << it.Cola() << ", not " << expected;
+                            } while (it.Next());
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PaymentIterator, ZeroRecords) {
     Rates r(0.05, 0);
     qnPaymentSchedule s;

@@ -90,6 +90,35 @@ TEST(RateSchedule, OneMonthShiftSplitsAtTheNextAnniversary) {
     EXPECT_NEAR(qnRateSchedule::ColaAt(s, 1.0), 1.0404, 1e-12);
 }
 
+// Shifted month by month, a rated segment of several years followed by a
+// later step reads as the same factors written as level yearly pieces: the
+// anniversaries before the step keep their increases.
+TEST(RateSchedule, MonthlyShiftsReadARatedSegmentAsItsYearlyPieces) {
+    struct Case {
+        double rate, level;
+    } cases[] = {{0.08, 3.16}, {0.08, 3.0}, {0.08, 3.05}, {0.03, 1.02}, {0.03, 1.5}, {0.05, 4.99}, {0.02, 2.0 / 12}};
+    for (const Case& c : cases) {
+        std::vector<qnRateSchedule> rated(160, qnRateSchedule{0, 0, 0, 0});
+        rated[0] = {c.level, 0.0, 2.0, c.level - kEps};
+        rated[1] = {0.0, c.rate, 1.0, 0.0};
+        std::vector<qnRateSchedule> pieces;
+        pieces.push_back(rated[0]);
+        for (int y = static_cast<int>(std::ceil(c.level)) - 1; y >= 1; --y)
+            pieces.push_back({double(y), 0.0, std::pow(1.0 + c.rate, y), y - kEps});
+        pieces.push_back({0.0, 0.0, 1.0, 0.0});
+        pieces.resize(160, qnRateSchedule{0, 0, 0, 0});
+        for (int month = 1; month <= 12 * 6; ++month) {
+            qnShiftColaScheduleOneMonth(rated.data());
+            qnShiftColaScheduleOneMonth(pieces.data());
+            for (int k = 0; k < 12 * 8; ++k) {
+                const double t = k / 12.0;
+                ASSERT_NEAR(qnRateSchedule::ColaAt(rated.data(), t), qnRateSchedule::ColaAt(pieces.data(), t), 1e-12)
+                    << c.rate << " to " << c.level << ", after " << month << " months, at " << t;
+            }
+        }
+    }
+}
+
 TEST(RateSchedule, RebasingAPastStartLeavesTheCallersScheduleAlone) {
     qnRateSchedule interest[1];
     qnRateSchedule cola[2];
