@@ -64,8 +64,8 @@ RunningDeaths TwoLivesDying(const RunningPeriod& running, const InsuranceArgs& a
     deaths.ages[1] = a.age2;
     if (running.covered == 0.0 || (s1.beyondEnd && s2.beyondEnd)) return deaths;
     if (firstDeath && (s1.beyondEnd || s2.beyondEnd)) return deaths;
-    const double p1 = SurvivalOver(view1, a.selectAge1, a.age1, running.covered, a.m);
-    const double p2 = SurvivalOver(view2, a.selectAge2, a.age2, running.covered, a.m);
+    const double p1 = SurvivalBetween(view1, a.selectAge1, a.age1, running.covered);
+    const double p2 = SurvivalBetween(view2, a.selectAge2, a.age2, running.covered);
     deaths.probability = firstDeath ? 1.0 - p1 * p2 : (1.0 - p1) * (1.0 - p2);
     return deaths;
 }
@@ -78,7 +78,7 @@ double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs
     RunningDeaths deaths;
     deaths.ages[0] = a.age1;
     if (!life.beyondEnd && running.covered > 0.0)
-        deaths.probability = 1.0 - SurvivalOver(view, a.selectAge1, a.age1, running.covered, a.m);
+        deaths.probability = 1.0 - SurvivalBetween(view, a.selectAge1, a.age1, running.covered);
     qnSurvivorship walker;
     if (!life.startBeyondEnd) Walk(walker, life, view, true, a.mode);
     const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;

@@ -81,6 +81,41 @@ double SurvivalOver(const qnSurvivorshipTable& view, double selectAge, double ag
     return walker.DeferralSurvival();
 }
 
+double SurvivalBetween(const qnSurvivorshipTable& view, double selectAge, double age, double years) {
+    if (!view.Valid()) return 0.0;
+    const double start = age + years;
+    // The base and the end of the table as a schedule of the cover lays
+    // them out, and the same checks.
+    double base;
+    double end;
+    std::int16_t selectOffset = 0;
+    double selectFraction = 0.0;
+    if (view.IsUltimate()) {
+        if (!(age >= view.firstAge) || !(age <= start)) return 0.0;
+        base = view.firstAge;
+        end = view.lastAge + 1.0;
+    } else {
+        if (!(selectAge >= view.firstSelectAge) || !(selectAge <= age) || !(age <= start)) return 0.0;
+        base = std::trunc(selectAge);
+        selectOffset = static_cast<std::int16_t>(base - view.firstSelectAge);
+        selectFraction = selectAge - base;
+        end = view.lastSelectAge + 1.0;
+    }
+    if (!(start - base <= 32000.0) || age >= end || start >= end) return 0.0;
+    const auto at = [&](double position) {
+        const double y = position - base;
+        const double whole = std::trunc(y);
+        return view.At(selectOffset, selectFraction, static_cast<std::int16_t>(whole), y - whole);
+    };
+    const double lx = at(age);
+    if (lx == 0.0) return 1.0;
+    const double ageFraction = age - base - std::trunc(age - base);
+    const double startFraction = start - base - std::trunc(start - base);
+    if (std::trunc(age - base) == std::trunc(start - base) && ageFraction == startFraction && std::isfinite(lx))
+        return 1.0;
+    return at(start) / lx;
+}
+
 double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths, const qnRateSchedule* interest,
                         std::int32_t m, double rest, bool restWrote, qnDetailRecord* detail, std::int32_t columns,
                         bool timing) {

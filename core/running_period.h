@@ -29,6 +29,8 @@ RunningPeriod RunningPeriodOf(double deferral, double term, std::int32_t m, cons
 // Survival from `age` to `years` later on a life's table, as the deferral
 // of a cover reads it; 0 for a life at or beyond the end of its table.
 double SurvivalOver(const qnSurvivorshipTable& view, double selectAge, double age, double years, std::int32_t m);
+// The same read directly from the table (two look-ups), equal to the bit.
+double SurvivalBetween(const qnSurvivorshipTable& view, double selectAge, double age, double years);
 
 // One life or two: the ages now and the probability of the death the cover
 // pays for within the running period.
