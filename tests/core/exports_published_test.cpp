@@ -455,6 +455,8 @@ TEST_F(ExportsTest, ScheduleReadAtEachPaymentsDate) {
         const char* what;
         double value, right;
     } cases[] = {
+        {"vn just before 2", qnx_vn(1.99999998, none, stepAt3, nullptr), 1.0},
+        {"vn after a from-time, before its origin", qnx_vn(0.99995, none, stepAt3, nullptr), 1.0},
         {"immediate, 2 years", qnx_nac(0, 2, 12, none, stepAt3, true, nullptr), 2.0},
         {"immediate, 35 months", qnx_nac(0, 35.0 / 12, 12, none, stepAt3, true, nullptr), (24 + 11 * 1.02) / 12},
         {"immediate, 30 years at 5%", qnx_nac(0, 30, 12, five, stepAt3, true, nullptr), 28.7463760538768},
