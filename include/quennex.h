@@ -13,6 +13,14 @@
  *    (qnRateSchedule arrays, latest segment first, ending with the terminal
  *    segment whose origin and from-time are 0); a null cost-of-living
  *    schedule means no increase. The caller's schedules are never changed.
+ *    A cost-of-living segment in force at time t (the first, from the
+ *    latest, whose from-time is at or before t) gives its factor times
+ *    (1 + rate) to the whole years from its origin to t plus 3.16e-9
+ *    (truncated), so its steps fall on the anniversaries of its origin; a
+ *    from-time before the origin only says from when it takes over. A due
+ *    payment reads the schedule at its own time counted from the start of
+ *    the payments, an immediate one just before its time; a contract begun
+ *    in the past reads it at the same dates.
  *  - The longest schedules taken, the terminal segment counted: 513
  *    segments of interest (a rate record) and 2414 of cost of living (what
  *    qn_PrepareCOLASeries writes for 2412 values at most). A schedule with
