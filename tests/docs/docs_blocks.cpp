@@ -48,6 +48,14 @@ bool LineMatches(const std::string& page, const std::string& printed) {
     return true;
 }
 
+// The lines of a block that the page shows under its calls.
+std::vector<std::string> ShownLines(const Block& b) {
+    std::vector<std::string> shown;
+    for (const std::string& line : b.lines)
+        if (line.rfind("> ", 0) != 0 && !Words(line).empty()) shown.push_back(line);
+    return shown;
+}
+
 }  // namespace
 
 std::vector<Block> AllBlocks() {
@@ -93,6 +101,30 @@ bool WordMatches(const std::string& page, const std::string& printed) {
     return std::fabs(actual - shown) <= half * (1 + 1e-9) + 1e-12 * std::fabs(shown);
 }
 
+std::string PageOf(const Block& b) { return b.where.substr(0, b.where.rfind(':')); }
+
+std::string FigureKey(const std::string& word) {
+    std::string key;
+    for (char c : word)
+        if (c != ',') key += c;
+    return key;
+}
+
+void FigureBook::Record(const std::string& page, const std::string& figure, double value) {
+    std::vector<double>& values = values_[{page, FigureKey(figure)}];
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
+FigureBook::Found FigureBook::Lookup(const std::string& page, const std::string& figure, double& value) const {
+    const auto it = values_.find({page, FigureKey(figure)});
+    if (it == values_.end()) return Found::None;
+    const std::vector<double>& values = it->second;
+    value = values.front();
+    for (double v : values)
+        if (std::fabs(v - value) > 1e-12 * std::max(1.0, std::fabs(value))) return Found::Several;
+    return Found::One;
+}
+
 DocsHost::DocsHost(std::vector<std::string> serviceOptions) : service_(std::move(serviceOptions)) {
     fs::create_directories(service_.home / "Quennel" / "logs");
     std::string problem;
@@ -124,32 +156,54 @@ std::string DocsHost::Run(const std::vector<std::string>& calls) {
     return printed;
 }
 
+std::vector<std::string> CallsOf(const Block& b) {
+    std::vector<std::string> calls;
+    for (const std::string& line : b.lines)
+        if (line.rfind("> ", 0) == 0) calls.push_back(line.substr(2));
+    return calls;
+}
+
+std::vector<std::string> RunBlock(DocsHost& host, const Block& b) {
+    std::vector<std::string> printed;
+    std::istringstream lines(host.Run(b.lines));
+    for (std::string line; std::getline(lines, line);)
+        if (!Words(line).empty()) printed.push_back(line);
+    return printed;
+}
+
+void ExpectPrintedAsShown(const Block& b, const std::vector<std::string>& printed) {
+    SCOPED_TRACE(b.where);
+    ASSERT_FALSE(CallsOf(b).empty()) << "a qnhost block without a call (\"> \" line)";
+    const std::vector<std::string> shown = ShownLines(b);
+    std::string all;
+    for (const std::string& p : printed) all += p + "\n";
+    ASSERT_EQ(shown.size(), printed.size()) << "qnhost printed:\n" << all;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(LineMatches(shown[i], printed[i]))
+            << "the page shows:\n  " << shown[i] << "\nqnhost printed:\n  " << printed[i];
+}
+
+void RecordFigures(const Block& b, const std::vector<std::string>& printed, FigureBook& book) {
+    const std::vector<std::string> shown = ShownLines(b);
+    if (shown.size() != printed.size()) return;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::vector<std::string> page = Words(shown[i]), program = Words(printed[i]);
+        if (page.size() != program.size()) continue;
+        for (std::size_t k = 0; k < page.size(); ++k) {
+            double value = 0, half = 0, unused = 0;
+            if (AsNumber(page[k], unused, half) && AsNumber(program[k], value, half) &&
+                WordMatches(page[k], program[k]))
+                book.Record(PageOf(b), page[k], value);
+        }
+    }
+}
+
 void ExpectBlocksPrintAsShown(const std::string& kind, DocsHost& host) {
     std::vector<Block> blocks;
     for (Block& b : AllBlocks())
         if (b.info == kind) blocks.push_back(std::move(b));
     ASSERT_FALSE(blocks.empty()) << "no ```" << kind << " blocks found in docs/";
-    for (const Block& b : blocks) {
-        SCOPED_TRACE(b.where);
-        std::vector<std::string> calls, shown;
-        for (const std::string& line : b.lines) {
-            if (line.rfind("> ", 0) == 0) calls.push_back(line.substr(2));
-            else if (!Words(line).empty()) shown.push_back(line);
-        }
-        ASSERT_FALSE(calls.empty()) << "a qnhost block without a call (\"> \" line)";
-        // The whole block, as a reader would paste it into a script: qnhost
-        // runs the lines after "> " and skips the printed ones.
-        std::vector<std::string> printed;
-        std::istringstream lines(host.Run(b.lines));
-        for (std::string line; std::getline(lines, line);)
-            if (!Words(line).empty()) printed.push_back(line);
-        std::string all;
-        for (const std::string& p : printed) all += p + "\n";
-        ASSERT_EQ(shown.size(), printed.size()) << "qnhost printed:\n" << all;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_TRUE(LineMatches(shown[i], printed[i]))
-                << "the page shows:\n  " << shown[i] << "\nqnhost printed:\n  " << printed[i];
-    }
+    for (const Block& b : blocks) ExpectPrintedAsShown(b, RunBlock(host, b));
 }
 
 }  // namespace docs_test

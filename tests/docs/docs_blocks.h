@@ -2,6 +2,7 @@
 // The fenced blocks of the pages in docs/ and the stand-in host that runs
 // their worksheet calls, shared by the programs that check the pages.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,29 @@ bool AsNumber(const std::string& word, double& value, double& halfUnit);
 // the printed number rounds to.
 bool WordMatches(const std::string& page, const std::string& printed);
 
+// The page a block is on ("conventions.md").
+std::string PageOf(const Block& b);
+
+// A number as the prose and the blocks write it, thousands separators left
+// out: "71,941.97" and "71941.97" are the same figure.
+std::string FigureKey(const std::string& word);
+
+// The program's full values of the figures the blocks of the pages show,
+// by page and by the figure as the page writes it, so that the prose can
+// work with what the program gave rather than with the rounded figure.
+class FigureBook {
+public:
+    void Record(const std::string& page, const std::string& figure, double value);
+
+    enum class Found { None, One, Several };
+    // The value behind a figure of the page: One when every value recorded
+    // for it is the same, Several when they differ.
+    Found Lookup(const std::string& page, const std::string& figure, double& value) const;
+
+private:
+    std::map<std::pair<std::string, std::string>, std::vector<double>> values_;
+};
+
 // Quennex.xll in the stand-in host, bound, against the sample tables of a
 // service started with these options (its role, for one). The add-in keeps
 // its log-in, and so its role, for the life of the process: one host a
@@ -53,6 +77,21 @@ private:
     qn::host::Host host_;
     bool loaded_ = false;
 };
+
+// The calls of a block ("> " lines).
+std::vector<std::string> CallsOf(const Block& b);
+
+// What the host prints for the block run whole, as a reader would paste it
+// into a script (qnhost runs the lines after "> " and skips the printed
+// ones): its lines that are not blank.
+std::vector<std::string> RunBlock(DocsHost& host, const Block& b);
+
+// The printed lines are what the page shows under the block's calls.
+void ExpectPrintedAsShown(const Block& b, const std::vector<std::string>& printed);
+
+// Each number the block shows that matches the printed one, with the
+// printed value.
+void RecordFigures(const Block& b, const std::vector<std::string>& printed, FigureBook& book);
 
 // Every block whose info string is `kind`, run whole through the host,
 // prints what the page shows under its calls.

@@ -18,7 +18,8 @@
 //                               line per row of the array at the pointer
 //
 // A qnhost block is run whole, as a reader would paste it into a script.
-// The arithmetic written in the prose ("a × b ÷ c = d") is recomputed.
+// The arithmetic written in the prose ("a × b ÷ c = d") is recomputed with
+// the program's own values of the figures it works with.
 //
 // The printed lines are compared word by word (runs of blanks are one). A
 // number on the page matches the printed number rounded to the digits the
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -52,15 +54,11 @@ namespace fs = std::filesystem;
 using docs_test::AllBlocks;
 using docs_test::AsNumber;
 using docs_test::Block;
+using docs_test::FigureBook;
+using docs_test::PageOf;
 using docs_test::Words;
 using docs_test::WordMatches;
 using nlohmann::json;
-
-TEST(DocsExamples, WorksheetCallsPrintWhatThePagesShow) {
-    docs_test::DocsHost host;
-    ASSERT_TRUE(host.Loaded());
-    docs_test::ExpectBlocksPrintAsShown("qnhost", host);
-}
 
 // The blocks that may follow a request: ```text valuation-answer, figures
 // by JSON pointer, and ```text valuation-rows <pointer>, a table of the rows
@@ -69,11 +67,151 @@ bool IsAnswerBlock(const Block& b) {
     return b.info == "text valuation-answer" || b.info.rfind("text valuation-rows /", 0) == 0;
 }
 
+// A request block and the answer blocks that follow it.
+struct RequestRun {
+    Block request;
+    std::vector<Block> answers;
+    json answer;
+};
+
+// What the program gives for every example of the pages, run once for all
+// the tests of this program: the add-in keeps its log-in, and so its role,
+// for the life of the process, so there is one host a program.
+struct PagesRun {
+    bool loaded = false;
+    std::vector<std::pair<Block, std::vector<std::string>>> hostBlocks;  // each with what qnhost printed
+    std::vector<RequestRun> requests;
+    std::string problem;  // why the requests could not be run
+    FigureBook book;      // the full values of the figures the blocks show
+};
+
+// A figure of the answer against the page's word for it, and the value of
+// a number that matches.
+bool ValueMatches(const json& value, const std::string& shown) {
+    double number = 0, half = 0;
+    if (value.is_number() && AsNumber(shown, number, half)) return WordMatches(shown, json(value.get<double>()).dump());
+    return value == json::parse(shown, nullptr, false);
+}
+
+// Each "<pointer> = <value>" line of an answer block.
+std::vector<std::pair<std::string, std::string>> FigureLines(const Block& b) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const std::string& line : b.lines) {
+        if (Words(line).empty()) continue;
+        const std::size_t eq = line.find(" = ");
+        lines.emplace_back(eq == std::string::npos ? line : line.substr(0, eq),
+                           eq == std::string::npos ? std::string() : line.substr(eq + 3));
+    }
+    return lines;
+}
+
+// The rows block's array and, for each line after its header of member
+// names, the row whose first member has the line's first value.
+struct RowsTable {
+    std::vector<std::string> header;
+    std::vector<std::pair<std::vector<std::string>, const json*>> lines;
+};
+
+RowsTable RowsOf(const json& answer, const Block& b) {
+    RowsTable table;
+    const json::json_pointer pointer(b.info.substr(std::string("text valuation-rows ").size()));
+    const json* rows = answer.contains(pointer) && answer.at(pointer).is_array() ? &answer.at(pointer) : nullptr;
+    for (const std::string& line : b.lines) {
+        const std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        if (table.header.empty()) {
+            table.header = words;
+            continue;
+        }
+        const json* row = nullptr;
+        if (rows != nullptr)
+            for (const json& r : *rows)
+                if (r.contains(table.header[0]) && WordMatches(words[0], r.at(table.header[0]).dump())) row = &r;
+        table.lines.emplace_back(words, row);
+    }
+    return table;
+}
+
+// The numbers of an answer block that match the answer, with the answer's
+// values.
+void RecordAnswerFigures(const json& answer, const Block& b, FigureBook& book) {
+    const auto record = [&](const json& value, const std::string& shown) {
+        double number = 0, half = 0;
+        if (value.is_number() && AsNumber(shown, number, half) && ValueMatches(value, shown))
+            book.Record(PageOf(b), shown, value.get<double>());
+    };
+    if (b.info == "text valuation-answer") {
+        for (const auto& [pointer, shown] : FigureLines(b)) {
+            if (shown.empty() || pointer.empty() || pointer[0] != '/') continue;
+            const json::json_pointer at(pointer);
+            if (answer.contains(at)) record(answer.at(at), shown);
+        }
+        return;
+    }
+    const RowsTable table = RowsOf(answer, b);
+    for (const auto& [words, row] : table.lines) {
+        if (row == nullptr || words.size() != table.header.size()) continue;
+        for (std::size_t c = 0; c < words.size(); ++c)
+            if (row->contains(table.header[c])) record(row->at(table.header[c]), words[c]);
+    }
+}
+
+const PagesRun& RunPages() {
+    static const PagesRun run = [] {
+        PagesRun r;
+        const std::vector<Block> blocks = AllBlocks();
+        {
+            docs_test::DocsHost host;
+            r.loaded = host.Loaded();
+            if (r.loaded)
+                for (const Block& b : blocks)
+                    if (b.info == "qnhost") {
+                        r.hostBlocks.emplace_back(b, docs_test::RunBlock(host, b));
+                        docs_test::RecordFigures(b, r.hostBlocks.back().second, r.book);
+                    }
+        }
+        void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            r.problem = dlerror();
+            return r;
+        }
+        using Evaluate = char* (*)(const char*);
+        using Release = void (*)(char*);
+        const auto evaluate = reinterpret_cast<Evaluate>(dlsym(library, "qn_offline_evaluate_json"));
+        const auto release = reinterpret_cast<Release>(dlsym(library, "qn_offline_free"));
+        if (evaluate == nullptr || release == nullptr) r.problem = "the JSON pair is not exported";
+        for (std::size_t i = 0; i < blocks.size() && r.problem.empty(); ++i) {
+            if (blocks[i].info != "json valuation-request") continue;
+            RequestRun q{blocks[i], {}, json()};
+            for (std::size_t k = i + 1; k < blocks.size() && IsAnswerBlock(blocks[k]); ++k)
+                q.answers.push_back(blocks[k]);
+            std::string request;
+            for (const std::string& line : blocks[i].lines) request += line + "\n";
+            if (char* text = evaluate(request.c_str())) {
+                q.answer = json::parse(text, nullptr, false);
+                release(text);
+            }
+            for (const Block& a : q.answers) RecordAnswerFigures(q.answer, a, r.book);
+            r.requests.push_back(std::move(q));
+        }
+        dlclose(library);
+        return r;
+    }();
+    return run;
+}
+
+TEST(DocsExamples, WorksheetCallsPrintWhatThePagesShow) {
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
+    ASSERT_FALSE(run.hostBlocks.empty()) << "no ```qnhost blocks found in docs/";
+    for (const auto& [block, printed] : run.hostBlocks) docs_test::ExpectPrintedAsShown(block, printed);
+}
+
 // A figure of the answer against the page's word for it.
 void ExpectValue(const json& value, const std::string& shown, const std::string& what) {
     double number = 0, half = 0;
     if (value.is_number() && AsNumber(shown, number, half)) {
-        EXPECT_TRUE(WordMatches(shown, json(value.get<double>()).dump())) << what << ": " << value.dump();
+        EXPECT_TRUE(ValueMatches(value, shown)) << what << ": " << value.dump();
     } else {
         EXPECT_EQ(value, json::parse(shown)) << what;
     }
@@ -81,13 +219,12 @@ void ExpectValue(const json& value, const std::string& shown, const std::string&
 
 // One line a figure: a JSON pointer into the answer, " = ", the value.
 void ExpectFigures(const json& answer, const Block& b) {
-    for (const std::string& line : b.lines) {
-        if (Words(line).empty()) continue;
-        const std::size_t eq = line.find(" = ");
-        ASSERT_NE(eq, std::string::npos) << "an answer line is \"<pointer> = <value>\": " << line;
-        const json::json_pointer pointer(line.substr(0, eq));
-        ASSERT_TRUE(answer.contains(pointer)) << line << "\nanswer: " << answer.dump().substr(0, 2000);
-        ExpectValue(answer.at(pointer), line.substr(eq + 3), line);
+    for (const auto& [pointer, shown] : FigureLines(b)) {
+        const std::string line = pointer + " = " + shown;
+        ASSERT_FALSE(shown.empty()) << "an answer line is \"<pointer> = <value>\": " << pointer;
+        ASSERT_TRUE(answer.contains(json::json_pointer(pointer)))
+            << line << "\nanswer: " << answer.dump().substr(0, 2000);
+        ExpectValue(answer.at(json::json_pointer(pointer)), shown, line);
     }
 }
 
@@ -97,61 +234,34 @@ void ExpectFigures(const json& answer, const Block& b) {
 void ExpectRows(const json& answer, const Block& b) {
     const json::json_pointer pointer(b.info.substr(std::string("text valuation-rows ").size()));
     ASSERT_TRUE(answer.contains(pointer)) << b.info;
-    const json& rows = answer.at(pointer);
-    ASSERT_TRUE(rows.is_array()) << b.info;
-    std::vector<std::string> header;
-    int shown = 0;
-    for (const std::string& line : b.lines) {
-        const std::vector<std::string> words = Words(line);
-        if (words.empty()) continue;
-        if (header.empty()) {
-            header = words;
-            continue;
+    ASSERT_TRUE(answer.at(pointer).is_array()) << b.info;
+    const RowsTable table = RowsOf(answer, b);
+    for (const auto& [words, row] : table.lines) {
+        ASSERT_EQ(words.size(), table.header.size()) << words[0];
+        ASSERT_NE(row, nullptr) << "no row with " << table.header[0] << " " << words[0];
+        for (std::size_t c = 1; c < table.header.size(); ++c) {
+            ASSERT_TRUE(row->contains(table.header[c])) << table.header[c];
+            ExpectValue(row->at(table.header[c]), words[c],
+                        table.header[0] + " " + words[0] + ", " + table.header[c]);
         }
-        ASSERT_EQ(words.size(), header.size()) << line;
-        const json* row = nullptr;
-        for (const json& r : rows)
-            if (r.contains(header[0]) && WordMatches(words[0], r.at(header[0]).dump())) row = &r;
-        ASSERT_NE(row, nullptr) << "no row with " << header[0] << " " << words[0];
-        for (std::size_t c = 1; c < header.size(); ++c) {
-            ASSERT_TRUE(row->contains(header[c])) << header[c];
-            ExpectValue(row->at(header[c]), words[c], header[0] + " " + words[0] + ", " + header[c]);
-        }
-        ++shown;
     }
-    EXPECT_GT(shown, 0) << b.info;
+    EXPECT_GT(table.lines.size(), 0u) << b.info;
 }
 
 TEST(DocsExamples, ValuationRequestsAnswerWhatThePagesShow) {
-    const std::vector<Block> blocks = AllBlocks();
-    int requests = 0;
-    void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    using Evaluate = char* (*)(const char*);
-    using Release = void (*)(char*);
-    const auto evaluate = reinterpret_cast<Evaluate>(dlsym(library, "qn_offline_evaluate_json"));
-    const auto release = reinterpret_cast<Release>(dlsym(library, "qn_offline_free"));
-    ASSERT_TRUE(evaluate != nullptr && release != nullptr);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].info != "json valuation-request") continue;
-        ++requests;
-        SCOPED_TRACE(blocks[i].where);
-        ASSERT_LT(i + 1, blocks.size());
-        ASSERT_TRUE(IsAnswerBlock(blocks[i + 1])) << "a request must be followed by its answer";
-        std::string request;
-        for (const std::string& line : blocks[i].lines) request += line + "\n";
-        char* text = evaluate(request.c_str());
-        ASSERT_NE(text, nullptr);
-        const json answer = json::parse(text);
-        release(text);
-        for (std::size_t k = i + 1; k < blocks.size() && IsAnswerBlock(blocks[k]); ++k) {
-            SCOPED_TRACE(blocks[k].where);
-            if (blocks[k].info == "text valuation-answer") ExpectFigures(answer, blocks[k]);
-            else ExpectRows(answer, blocks[k]);
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.problem.empty()) << run.problem;
+    EXPECT_GT(run.requests.size(), 0u) << "no ```json valuation-request blocks found in docs/";
+    for (const RequestRun& q : run.requests) {
+        SCOPED_TRACE(q.request.where);
+        ASSERT_FALSE(q.answers.empty()) << "a request must be followed by its answer";
+        ASSERT_TRUE(q.answer.is_object()) << "the engine gave no JSON answer";
+        for (const Block& a : q.answers) {
+            SCOPED_TRACE(a.where);
+            if (a.info == "text valuation-answer") ExpectFigures(q.answer, a);
+            else ExpectRows(q.answer, a);
         }
     }
-    EXPECT_GT(requests, 0) << "no ```json valuation-request blocks found in docs/";
-    dlclose(library);
 }
 
 // ---------------------------------------------------------------- hand checks
@@ -159,24 +269,31 @@ TEST(DocsExamples, ValuationRequestsAnswerWhatThePagesShow) {
 // The prose shows its arithmetic: "60,600 × 71,941.97 ÷ 22,935.42 =
 // 190,085.18". Every such expression made of numbers, + − × ÷ / ^,
 // superscript powers and parentheses, followed by "=" and a number, is
-// evaluated. A number with a decimal point may be rounded, so it stands for
-// the interval of half a unit of its last digit either side; a whole number
-// is exact. The interval of the expression must meet that of the number the
-// page shows.
+// evaluated, and the number shown must be its value rounded to the digits
+// shown, so that a wrong last digit fails. An operand that is the figure an
+// earlier expression of the page shows stands for that expression's full
+// value (1.061208 after "1.02³ = 1.061208"); else one that a block of the
+// same page shows with the same digits stands for the program's full value
+// (8.633602 for the 8.63360234934316 qnhost printed); else it stands for
+// itself (12, 0.17, 1.02: an input or a count; so does a figure that only
+// a ```qnhost admin block shows, run by the other program). An operand that
+// the page's blocks show for several different values is refused: the page
+// must write it with more digits.
 
-struct Interval {
-    double lo = 0, hi = 0;
+struct HandCheck {
+    std::string expression, shown;
+    double value = 0;
+    bool holds = false;
+    std::string why;  // what is wrong, when it does not hold
 };
 
-Interval operator+(Interval a, Interval b) { return {a.lo + b.lo, a.hi + b.hi}; }
-Interval operator-(Interval a, Interval b) { return {a.lo - b.hi, a.hi - b.lo}; }
-Interval Corners(Interval a, Interval b, double (*f)(double, double)) {
-    const double c[] = {f(a.lo, b.lo), f(a.lo, b.hi), f(a.hi, b.lo), f(a.hi, b.hi)};
-    return {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
-}
-Interval operator*(Interval a, Interval b) { return Corners(a, b, [](double x, double y) { return x * y; }); }
-Interval operator/(Interval a, Interval b) { return Corners(a, b, [](double x, double y) { return x / y; }); }
-Interval Power(Interval a, Interval b) { return Corners(a, b, [](double x, double y) { return std::pow(x, y); }); }
+// The full values an operand may stand for: the blocks' figures, then the
+// earlier expressions' (by the figure they show).
+struct Operands {
+    const FigureBook* book = nullptr;
+    std::string page;
+    std::map<std::string, double> earlier;
+};
 
 std::u32string Decoded(const std::string& utf8) {
     std::u32string out;
@@ -208,13 +325,15 @@ bool IsExpressionChar(char32_t c) {
 // A recursive-descent reading of one expression; fails on anything else.
 class HandExpression {
 public:
-    explicit HandExpression(std::u32string_view text) : text_(text) {}
+    HandExpression(std::u32string_view text, const Operands* operands) : text_(text), operands_(operands) {}
 
-    bool Evaluate(Interval& value) {
+    bool Evaluate(double& value) {
         if (!Sum(value)) return false;
         Blanks();
         return at_ == text_.size() && operators_ > 0;
     }
+    // An operand the blocks show for several values, if any.
+    const std::string& Ambiguous() const { return ambiguous_; }
 
 private:
     void Blanks() {
@@ -225,49 +344,49 @@ private:
         if (at_ < text_.size() && any.find(text_[at_]) != std::u32string_view::npos) return true;
         return false;
     }
-    bool Sum(Interval& v) {
+    bool Sum(double& v) {
         if (!Product(v)) return false;
         while (Next(U"+-−")) {
             const bool plus = text_[at_++] == U'+';
-            Interval r;
+            double r = 0;
             if (!Product(r)) return false;
             v = plus ? v + r : v - r;
             ++operators_;
         }
         return true;
     }
-    bool Product(Interval& v) {
+    bool Product(double& v) {
         if (!Raised(v)) return false;
         while (Next(U"×÷/")) {
             const bool times = text_[at_++] == U'×';
-            Interval r;
+            double r = 0;
             if (!Raised(r)) return false;
             v = times ? v * r : v / r;
             ++operators_;
         }
         return true;
     }
-    bool Raised(Interval& v) {
+    bool Raised(double& v) {
         if (!Atom(v)) return false;
         if (at_ < text_.size() && SuperscriptDigit(text_[at_]) >= 0) {
             double n = 0;
             while (at_ < text_.size() && SuperscriptDigit(text_[at_]) >= 0) n = 10 * n + SuperscriptDigit(text_[at_++]);
-            v = Power(v, {n, n});
+            v = std::pow(v, n);
             ++operators_;
         } else if (Next(U"^")) {
             ++at_;
-            Interval e;
+            double e = 0;
             if (!Atom(e)) return false;
-            v = Power(v, e);
+            v = std::pow(v, e);
             ++operators_;
         }
         return true;
     }
-    bool Atom(Interval& v) {
+    bool Atom(double& v) {
         if (Next(U"-−")) {
             ++at_;
             if (!Atom(v)) return false;
-            v = {-v.hi, -v.lo};
+            v = -v;
             return true;
         }
         if (Next(U"(")) {
@@ -277,30 +396,50 @@ private:
             return true;
         }
         std::string digits;
-        int decimals = -1;
+        bool point = false;
         while (at_ < text_.size()) {
             const char32_t c = text_[at_];
             if (c >= U'0' && c <= U'9') {
                 digits += static_cast<char>(c);
-                if (decimals >= 0) ++decimals;
-            } else if (c == U'.' && decimals < 0) {
+            } else if (c == U'.' && !point) {
                 digits += '.';
-                decimals = 0;
+                point = true;
             } else if (c != U',') {
                 break;
             }
             ++at_;
         }
         if (digits.empty() || digits == ".") return false;
-        const double x = std::strtod(digits.c_str(), nullptr);
-        const double half = decimals > 0 ? 0.5 * std::pow(10.0, -decimals) : 0.0;
-        v = {x - half, x + half};
+        v = std::strtod(digits.c_str(), nullptr);
+        if (operands_ != nullptr) FullValue(digits, v);
         return true;
+    }
+    // The value an operand written so stands for.
+    void FullValue(const std::string& digits, double& v) {
+        const auto it = operands_->earlier.find(digits);
+        if (it != operands_->earlier.end()) {
+            v = it->second;
+            return;
+        }
+        double full = 0;
+        if (operands_->book != nullptr) {
+            switch (operands_->book->Lookup(operands_->page, digits, full)) {
+                case FigureBook::Found::One: v = full; return;
+                case FigureBook::Found::Several: ambiguous_ = digits; return;
+                case FigureBook::Found::None: break;
+            }
+            if (operands_->book->Lookup(operands_->page, "-" + digits, full) == FigureBook::Found::One) {
+                v = -full;
+                return;
+            }
+        }
     }
 
     std::u32string_view text_;
+    const Operands* operands_;
     std::size_t at_ = 0;
     int operators_ = 0;
+    std::string ambiguous_;
 };
 
 // The prose of a page, a paragraph a text (fenced blocks left out).
@@ -320,13 +459,9 @@ std::vector<std::string> Paragraphs(const fs::path& page) {
     return paragraphs;
 }
 
-struct HandCheck {
-    std::string expression, shown;
-    bool holds = false;
-};
-
-// Every "expression = number" of a paragraph.
-std::vector<HandCheck> HandChecksOf(const std::string& paragraph) {
+// Every "expression = number" of a paragraph; the figures it shows join the
+// operands' earlier expressions.
+std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& operands) {
     const std::u32string text = Decoded(paragraph);
     std::vector<HandCheck> checks;
     for (std::size_t eq = text.find(U" = "); eq != std::u32string::npos; eq = text.find(U" = ", eq + 1)) {
@@ -347,17 +482,27 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph) {
             ++end;
         while (end > eq + 3 && text[end - 1] == U'.') --end;  // a full stop
         if (end == eq + 3) continue;
-        Interval value, shown;
-        if (!HandExpression(text.substr(begin, eq - begin)).Evaluate(value)) continue;
-        HandExpression(text.substr(eq + 3, end - eq - 3)).Evaluate(shown);  // no operator: only read
-        const double slack = 1e-9 * std::max(1.0, std::fabs(shown.hi));
+        const std::u32string written = text.substr(begin, eq - begin);
+        HandExpression expression(written, &operands);
+        double value = 0;
+        if (!expression.Evaluate(value)) continue;
         HandCheck c;
-        std::string expression, number;
-        for (char32_t ch : text.substr(begin, eq - begin)) expression += ch < 0x80 ? static_cast<char>(ch) : '~';
-        for (char32_t ch : text.substr(eq + 3, end - eq - 3)) number += static_cast<char>(ch);
-        c.expression = expression;
-        c.shown = number;
-        c.holds = value.lo <= shown.hi + slack && value.hi >= shown.lo - slack;
+        for (char32_t ch : written) c.expression += ch < 0x80 ? static_cast<char>(ch) : '~';
+        for (char32_t ch : text.substr(eq + 3, end - eq - 3)) c.shown += static_cast<char>(ch);
+        c.value = value;
+        double shown = 0, half = 0;
+        const std::string figure = docs_test::FigureKey(c.shown);
+        AsNumber(figure, shown, half);
+        c.holds = std::fabs(value - shown) <= half * (1 + 1e-9) + 1e-12 * std::fabs(shown);
+        if (!expression.Ambiguous().empty()) {
+            c.holds = false;
+            c.why = expression.Ambiguous() + " is shown for several values: write it with more digits";
+        } else if (!c.holds) {
+            char text_value[40];
+            std::snprintf(text_value, sizeof text_value, "%.15g", value);
+            c.why = std::string("the figures give ") + text_value;
+        }
+        operands.earlier[figure] = value;
         checks.push_back(c);
     }
     return checks;
@@ -366,38 +511,73 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph) {
 TEST(DocsHandChecks, TheProsesArithmeticGivesTheFiguresItShows) {
     const char* source = std::getenv("QN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(source) / "docs")) {
         if (entry.path().extension() != ".md") continue;
+        Operands operands{&run.book, entry.path().filename().string(), {}};
         for (const std::string& paragraph : Paragraphs(entry.path()))
-            for (const HandCheck& c : HandChecksOf(paragraph)) {
+            for (const HandCheck& c : HandChecksOf(paragraph, operands)) {
                 ++checked;
-                EXPECT_TRUE(c.holds) << entry.path().filename().string() << ": " << c.expression << " = " << c.shown;
+                EXPECT_TRUE(c.holds) << entry.path().filename().string() << ": " << c.expression << " = " << c.shown
+                                     << ": " << c.why;
             }
     }
     RecordProperty("hand_checks", checked);
     EXPECT_GT(checked, 20);
 }
 
-// A slip of the kind the check is for, and the forms it must read.
+// Slips of the kind the check is for, and the forms it must read: each
+// paragraph with the values its page's blocks give its figures.
 TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
+    struct Figure {
+        const char* shown;
+        double value;
+    };
     const struct {
         const char* paragraph;
-        int checks;
-        bool holds;
+        std::vector<Figure> figures;
+        std::vector<bool> holds;  // each check's, in order
     } cases[] = {
-        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.18, so", 1, true},
-        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.40, so", 1, false},
-        {"(`vn 10 0.05 0.03` = 1.03¹⁰ / 1.05¹⁰ = 0.82505)", 1, true},
-        {"P = 1,000 × 1.05^(−2) = 907.03.", 1, true},
-        {"So 1 + 1/1.04 + 1/1.06² + 1/1.06³ = 3.69115, and", 1, true},
-        {"with q65 = 0.00591465 and α(12) = 1.000197, ä62 − ä65:62 = 2.25973", 0, true},
-        {"payments, 13.92238 − 11.66266 = 2.25973, whatever", 1, true},
+        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.18, so", {}, {true}},
+        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.40, so", {}, {false}},
+        {"(`vn 10 0.05 0.03` = 1.03¹⁰ / 1.05¹⁰ = 0.82505)", {}, {true}},
+        {"P = 1,000 × 1.05^(−2) = 907.03.", {}, {true}},
+        {"So 1 + 1/1.04 + 1/1.06² + 1/1.06³ = 3.69115, and", {}, {true}},
+        {"with q65 = 0.00591465 and α(12) = 1.000197, ä62 − ä65:62 = 2.25973", {}, {}},
+        // Rounded figures: their difference is 2.25972, the program's 2.25973.
+        {"payments, 13.92238 − 11.66266 = 2.25973, whatever",
+         {{"13.92238", 13.9223840252779}, {"11.66266", 11.6626557291263}},
+         {true}},
+        {"payments, 13.92238 − 11.66266 = 2.25972, whatever",
+         {{"13.92238", 13.9223840252779}, {"11.66266", 11.6626557291263}},
+         {false}},
+        // The last digit: the rounded operands would allow 8.711135 too.
+        {"`nEx 56 12`, give 8.633602 + 0.17 × 0.456070 = 8.711134.",
+         {{"8.633602", 8.63360234934316}, {"0.456070", 0.456069788376345}},
+         {true}},
+        {"`nEx 56 12`, give 8.633602 + 0.17 × 0.456070 = 8.711135.",
+         {{"8.633602", 8.63360234934316}, {"0.456070", 0.456069788376345}},
+         {false}},
+        // An earlier expression's figure is its full value.
+        {"carries 1.02³ = 1.061208 of it: 12 × 1,500 ÷ 1.061208 × 14.605628 = 247,737.77.",
+         {{"14.605628", 14.6056281784882}},
+         {true, true}},
+        {"carries 1.02³ = 1.061208 of it: 12 × 1,500 ÷ 1.061208 × 14.605628 = 247,737.78.",
+         {{"14.605628", 14.6056281784882}},
+         {true, false}},
+        // A figure shown for two values cannot be recomputed.
+        {"so 2 × 0.5 = 1.", {{"0.5", 0.5}, {"0.5", 0.49}}, {false}},
     };
     for (const auto& c : cases) {
-        const std::vector<HandCheck> checks = HandChecksOf(c.paragraph);
-        ASSERT_EQ(static_cast<int>(checks.size()), c.checks) << c.paragraph;
-        for (const HandCheck& h : checks) EXPECT_EQ(h.holds, c.holds) << c.paragraph;
+        FigureBook book;
+        for (const Figure& f : c.figures) book.Record("page.md", f.shown, f.value);
+        Operands operands{&book, "page.md", {}};
+        const std::vector<HandCheck> checks = HandChecksOf(c.paragraph, operands);
+        ASSERT_EQ(checks.size(), c.holds.size()) << c.paragraph;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            EXPECT_EQ(checks[i].holds, c.holds[i]) << c.paragraph << "\n" << checks[i].why;
     }
 }
 

@@ -51,6 +51,9 @@ constexpr Note kArgumentNotes[] = {
 static_assert(qnMostPaddedCells == 1048576,
               "the notes on qnStack, qnUnstack, qnSortV, qnInterestSeries and qnServiceTable give the bound");
 
+// The sample table the examples of the notes are valued on.
+#define QN_DOCGEN_SULT "\"Standard Ultimate Life Table\""
+
 // Notes by function name.
 constexpr Note kFunctionNotes[] = {
     {u"qnStack",
@@ -84,6 +87,27 @@ constexpr Note kFunctionNotes[] = {
      " fills the range with empty texts, while that padded result is at most 1,048,576 cells (\"In rows\""
      " with `DecrementModelSize` 1: 174,762 rows of 6 columns). Over a larger range the result holds only its"
      " own lines or rows, and Excel shows #N/A in the rest of it.\n"},
+    {u"mnLSA",
+     "Notes on `mnLSA`: a negative `YearsDeferred` (payments begun in the past) is valued only while the first"
+     " payment is not behind. The first payment falls at `Age1` + `YearsDeferred`, one period (1/`PPY`) later"
+     " with `IsImmediate` TRUE; when that lies before `Age1` (and so before `Age2`, since both lives share the"
+     " deferral) the call answers #VALUE!. An annuity-due answers #VALUE! for any negative `YearsDeferred`, an"
+     " immediate one for a `YearsDeferred` below \u22121/`PPY`. Begun at most one period ago, an immediate"
+     " `mnLSA` gives the value of `mnLSAc` with `YearsCertain` 0, which takes any start in the past (see"
+     " \"Contracts already in force\" under [Payments and their timing]"
+     "(conventions.md#payments-and-their-timing)):\n"
+     "\n"
+     "```qnhost\n"
+     "> mnLSA 70 65 -0.5 10 1 1 0.5 0.05 " QN_DOCGEN_SULT " " QN_DOCGEN_SULT " 0 @missing @missing @missing TRUE\n"
+     "= mnLSA(70,65,-0.5,10,1,1,0.5,0.05," QN_DOCGEN_SULT "," QN_DOCGEN_SULT ",0,@missing,@missing,@missing,TRUE)"
+     " = 7.641603\n"
+     "> mnLSAc 70 65 -0.5 0 10 1 1 0.5 0.05 " QN_DOCGEN_SULT " " QN_DOCGEN_SULT " 0 @missing @missing @missing"
+     " TRUE\n"
+     "= mnLSAc(70,65,-0.5,0,10,1,1,0.5,0.05," QN_DOCGEN_SULT "," QN_DOCGEN_SULT ",0,@missing,@missing,@missing,"
+     "TRUE) = 7.641603\n"
+     "> mnLSA 70 65 -0.5 10 1 1 0.5 0.05 " QN_DOCGEN_SULT " " QN_DOCGEN_SULT " 0\n"
+     "= mnLSA(70,65,-0.5,10,1,1,0.5,0.05," QN_DOCGEN_SULT "," QN_DOCGEN_SULT ",0) = #VALUE!\n"
+     "```\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"
@@ -103,6 +127,8 @@ constexpr Note kFunctionNotes[] = {
      " bonus words are read only when there is a bonus history or a target bonus. They are words, not codes,"
      " so they have no code set.\n"},
 };
+
+#undef QN_DOCGEN_SULT
 
 const char* Find(std::span<const Note> notes, std::u16string_view name) {
     const auto it = std::find_if(notes.begin(), notes.end(), [name](const Note& n) { return n.name == name; });
