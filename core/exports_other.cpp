@@ -15,7 +15,7 @@
 #include "dataservice/setup.h"
 #include "platform/export.h"
 #include "platform/win/clock.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/date_text.h"
 #include "runtime/digest.h"
 #include "runtime/memory_pool.h"
@@ -91,7 +91,7 @@ void qnUniformRandSeed(const std::uint64_t seeds[5]) {
     g.seeded = true;
 }
 
-QN_EXPORT double qnUniformRand() {
+QN_C_EXPORT(qnUniformRand, qnFailureValue)() {
     Generator& g = TheGenerator();
     std::lock_guard<std::recursive_timed_mutex> guard(g.lock);
     if (!g.seeded) {
@@ -106,8 +106,7 @@ QN_EXPORT double qnUniformRand() {
     return static_cast<double>(g.z[0] ^ g.z[1] ^ g.z[2] ^ g.z[3] ^ g.z[4]) * 5.421010862427522e-20;
 }
 
-QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qnUserName, 0)(void* Buffer, std::int16_t Which, bool Narrow) {
     if (!qnEnsureSetup()) return 0;
     qnClientAccess* access = qnClientAccessInstance();
     if (access == nullptr) return 0;
@@ -132,9 +131,9 @@ QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow)
     }
 }
 
-QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate,
-                            std::int16_t PointCount, const double* Points, double* Out) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(vbac, 0)
+(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate, std::int16_t PointCount,
+ const double* Points, double* Out) {
     if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::core::detail::ValidFrequency(PPY)) return 0;
     try {
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
@@ -183,12 +182,10 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
     }
 }
 
-QN_EXPORT std::int32_t vbmnaxc(std::int32_t DateOfBirth, std::int32_t PaymentStartDate, std::int32_t CertainEndDate,
-                               std::int32_t PaymentEndDate, std::int16_t PPY, double InterestRate,
-                               std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
-                               std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount,
-                               const double* Points, double* Out) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(vbmnaxc, 0)
+(std::int32_t DateOfBirth, std::int32_t PaymentStartDate, std::int32_t CertainEndDate, std::int32_t PaymentEndDate,
+ std::int16_t PPY, double InterestRate, std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
+ std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount, const double* Points, double* Out) {
     if (Points == nullptr || PointCount < 1 || PointCount > kTableYears) return 0;
     // Through the current date table, as the date exports read them.
     const double age = qn_Age(DateOfBirth, ValuationDate, 3);

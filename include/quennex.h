@@ -68,6 +68,7 @@ typedef char16_t qn_char16;
 #define QN_STATUS_OK 0
 #define QN_STATUS_NO_ARRAY_GROUP (-1)
 #define QN_STATUS_NO_SUCH_VALUE (-2)
+#define QN_STATUS_NO_MEMORY (-3)
 #define QN_STATUS_ARRAY_EMPTY (-4)
 #define QN_STATUS_BEFORE_FIRST_YEAR (-5)
 
@@ -519,7 +520,8 @@ double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const 
 
 /* ---- Social Security and plan limits ----
    Status QN_STATUS_OK, or a negative status with nothing written. Before the
-   set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP. */
+   set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP; when
+   memory runs out, QN_STATUS_NO_MEMORY. */
 int32_t qn_SSAnnualCOLA(int32_t LawYear, int32_t Year, double AssumedCOLA, double* out);
 int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
 int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
