@@ -24,6 +24,9 @@ namespace {
 
 constexpr double F = qnFailureValue;
 constexpr double kWholeLife = 300.0;
+// The longest a cover may have run: far beyond any life, and far within the
+// periods a count of the schedule's steps holds at 366 a year.
+constexpr double kLongestPast = 1e6;
 
 struct InsuranceArgs {
     double age1 = 0.0;
@@ -48,6 +51,11 @@ struct InsuranceArgs {
 // cover that starts now or later.
 bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& running, qnColaCopyRoom& copy) {
     if (!(a.deferred < 0.0)) return true;
+    // The running period is dated on the cost-of-living schedule in whole
+    // years from the start, a count that must hold the time since then: a
+    // cover begun longer ago than that (or at a time that is not finite) is
+    // no value, answered before any time becomes a count.
+    if (!(a.deferred >= -kLongestPast)) return false;
     running = RunningPeriodOf(a.deferred, term, a.m, a.cola);
     bool immediate = false;
     return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.cola, copy, a.mode);
