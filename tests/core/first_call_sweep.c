@@ -7,7 +7,8 @@
  * library's exit 127 when it cannot make thread-local data) counts as a
  * process end; an answer outside the call's answers counts as wrong.
  *
- *   qn_first_call_sweep [--library PATH] [--quiet] [--caps MIB,...] [--run K once|rest] CALL...
+ *   qn_first_call_sweep [--library PATH [--thread-first]] [--quiet] [--caps MIB,...]
+ *                       [--run K once|rest] CALL...
  *
  * CALL is "json:FILE" (qn_offline_evaluate_json of the file's request),
  * "exhibit" (qn_ExhibitSizeStr), "series-query" (qn_MakeSeriesQuery),
@@ -27,6 +28,8 @@
  * With --caps nothing is refused: each CALL runs once for each cap, with
  * the address space capped that many MiB above what the process holds when
  * the call starts ("<call> capped: ...").
+ * With --thread-first each child makes the call's thread before it loads
+ * the library, as a program does whose threads exist before the library.
  * --run makes the one run K of the first CALL in this process (for a
  * debugger) and prints its answer.
  */
@@ -154,6 +157,7 @@ typedef int32_t (*naw_fn)(int32_t, int32_t, double, double*);
 #define STATUS_NO_MEMORY (-3)
 
 static void* library;
+static const char* library_path; /* with --thread-first: loaded by each child */
 static const char* request; /* the json call's request */
 
 static void* entry(const char* name) {
@@ -238,8 +242,17 @@ static unsigned long long address_space_bytes(void) {
     return strtoull(text, NULL, 10) * (unsigned long long)sysconf(_SC_PAGESIZE);
 }
 
+/* With --thread-first the call's thread is made before the library is
+   loaded, and waits for it here. */
+static pthread_mutex_t loaded_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t loaded_signal = PTHREAD_COND_INITIALIZER;
+static int loaded = 1;
+
 static void* run_call(void* argument) {
     struct run* r = argument;
+    pthread_mutex_lock(&loaded_lock);
+    while (!loaded) pthread_cond_wait(&loaded_signal, &loaded_lock);
+    pthread_mutex_unlock(&loaded_lock);
     if (r->k == 0) {
         struct rlimit capped;
         getrlimit(RLIMIT_AS, &capped);
@@ -271,7 +284,17 @@ static void child(const struct run* setting, int out) {
     pthread_t thread;
     size_t length;
     alarm(60); /* a call that hangs ends here, and counts as an end */
-    if (pthread_create(&thread, NULL, run_call, &r) != 0 || pthread_join(thread, NULL) != 0) _exit(kNoThread);
+    if (library_path != NULL) loaded = 0;
+    if (pthread_create(&thread, NULL, run_call, &r) != 0) _exit(kNoThread);
+    if (library_path != NULL) {
+        library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
+        if (library == NULL) _exit(2);
+        pthread_mutex_lock(&loaded_lock);
+        loaded = 1;
+        pthread_cond_signal(&loaded_signal);
+        pthread_mutex_unlock(&loaded_lock);
+    }
+    if (pthread_join(thread, NULL) != 0) _exit(kNoThread);
     length = strlen(r.outcome);
     if (write(out, r.outcome, length) != (ssize_t)length) _exit(2);
     _exit(r.refused ? kAnswered : kNothingRefused);
@@ -363,6 +386,7 @@ int main(int argc, char** argv) {
     const char* path = NULL;
     const char* caps = NULL;
     int quiet = 0;
+    int thread_first = 0;
     long only = 0;
     int only_rest = 0;
     int first = 1;
@@ -379,6 +403,9 @@ int main(int argc, char** argv) {
             only = strtol(argv[first + 1], NULL, 10);
             only_rest = strcmp(argv[first + 2], "rest") == 0;
             first += 3;
+        } else if (strcmp(argv[first], "--thread-first") == 0) {
+            thread_first = 1;
+            ++first;
         } else if (strcmp(argv[first], "--quiet") == 0) {
             quiet = 1;
             ++first;
@@ -391,9 +418,14 @@ int main(int argc, char** argv) {
                         "[--run K once|rest] CALL...\n");
         return 2;
     }
-    /* RTLD_DEFAULT is null: only a failed dlopen is. */
-    library = path != NULL ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : RTLD_DEFAULT;
-    if (path != NULL && library == NULL) {
+    if (thread_first && path != NULL) {
+        /* Each child loads the library after making the call's thread. */
+        library_path = path;
+    } else {
+        /* RTLD_DEFAULT is null: only a failed dlopen is. */
+        library = path != NULL ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : RTLD_DEFAULT;
+    }
+    if (path != NULL && library_path == NULL && library == NULL) {
         fprintf(stderr, "qn_first_call_sweep: %s\n", dlerror());
         return 2;
     }
