@@ -7,6 +7,7 @@
 #include "addin/app_log.h"
 #include "addin/dispatcher.h"
 #include "addin/entry_points.h"
+#include "addin/registration_table.h"
 #include "addin/startup_task.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/type_name.h"
@@ -36,6 +37,8 @@ std::u16string AddinFolderOf(std::u16string_view xllPath) {
 }
 
 int Cxliqn6App::OnDllAttach() {
+    // Memory ran out while the library loaded its registration table.
+    if (RegistrationFailed()) return 0;
     if (!OnAttach()) return 0;
     m_strTitle.Assign(u"Quennel Addin v6");
     BuildRegistrations();

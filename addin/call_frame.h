@@ -19,7 +19,7 @@
 #include "platform/toolkit/convert.h"
 #include "platform/toolkit/wizard.h"
 #include "platform/toolkit/xloper.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/thread_storage.h"
 
 namespace qn::addin {
 
@@ -190,7 +190,7 @@ struct Frame<Row, Body> {
     static Xl* Enter(typename ArgTravel<BodyArgs>::template Entry<Xl>... args) noexcept {
         // Without the thread's storage there is no return buffer either:
         // null is the only answer left (Excel shows #NUM! for it).
-        if (!qn::win::PrepareThreadStorage()) return nullptr;
+        if (!qn::entry::EnterThread()) return nullptr;
         std::unique_lock<std::recursive_mutex> lock(qnWorksheetLock(), std::defer_lock);
         if (!LockWorksheet(lock)) return ReturnError<Xl>(xlerrValue);
         try {
@@ -219,7 +219,7 @@ template <const FunctionRow& Row, double (*Body)()>
 struct Frame<Row, Body> {
     template <class Xl>
     static Xl* Enter() noexcept {
-        if (!qn::win::PrepareThreadStorage()) return nullptr;
+        if (!qn::entry::EnterThread()) return nullptr;
         std::unique_lock<std::recursive_mutex> lock(qnWorksheetLock(), std::defer_lock);
         if (!LockWorksheet(lock)) return ReturnError<Xl>(xlerrValue);
         try {

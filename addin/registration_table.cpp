@@ -1,5 +1,7 @@
 #include "addin/registration_table.h"
 
+#include <atomic>
+
 #include "addin/wizard_list.h"
 #include "platform/toolkit/wizard.h"
 
@@ -43,8 +45,19 @@ RegistrationTable& AddinRegistrationTable() {
   return table;
 }
 
-bool RegisterFamilies(std::span<const FamilyRows> families) {
-  return AddinRegistrationTable().Register(families);
+namespace {
+std::atomic<bool> g_registrationFailed{false};
+}  // namespace
+
+bool RegisterFamilies(std::span<const FamilyRows> families) noexcept {
+  try {
+    return AddinRegistrationTable().Register(families);
+  } catch (...) {
+    g_registrationFailed.store(true);
+    return false;
+  }
 }
+
+bool RegistrationFailed() noexcept { return g_registrationFailed.load(); }
 
 }  // namespace qn::addin

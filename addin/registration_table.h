@@ -42,7 +42,12 @@ class RegistrationTable {
 // The add-in's table; its descriptors live until the process ends.
 RegistrationTable& AddinRegistrationTable();
 
-// What the worksheet layer calls, once, from its single registration-order file.
-bool RegisterFamilies(std::span<const FamilyRows> families);
+// What the worksheet layer calls, once, from its single registration-order
+// file, while the library loads. It throws nothing: when memory runs out
+// the table is left incomplete, RegistrationFailed is true and the add-in
+// refuses to attach (a failure thrown by a namespace-scope initialiser would
+// end the host instead).
+bool RegisterFamilies(std::span<const FamilyRows> families) noexcept;
+bool RegistrationFailed() noexcept;
 
 }  // namespace qn::addin

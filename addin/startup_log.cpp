@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/entry/thread_storage.h"
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
 
@@ -68,13 +69,19 @@ void qnLogStartupStage(const char* step) noexcept {
     }
 }
 
+namespace {
+// Whether the calling thread has warned; a thread without storage for the
+// mark warns each time.
+qn::entry::PerThread<bool> g_warned;
+}  // namespace
+
 void qnWarnRetiredProjectionParams() noexcept {
-    thread_local bool warned = false;
-    if (warned) return;
+    bool* warned = g_warned.Find();
+    if (warned != nullptr && *warned) return;
     qnStartupLog(
         "Unsupported mortality projection parameter: Year=, LongTermRate=, BlendToYear= and ZeroAfterYear= are "
         "retired. Use Scale(2026) or Scale(2026+). See Quennel/help/helpMortalityTables.htm.");
-    warned = true;
+    if (warned != nullptr) *warned = true;
 }
 
 }  // namespace qn::addin

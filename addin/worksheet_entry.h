@@ -34,6 +34,7 @@
 #include "addin/call_frame.h"
 #include "addin/function_row.h"
 #include "addin/type_text.h"
+#include "platform/entry/entry.h"
 
 namespace qn::addin {
 
@@ -88,21 +89,9 @@ struct EntryPair {
 
 }  // namespace qn::addin
 
-// One exported C entry: a jump through the frame's address, so the entry
-// has exactly the frame's C signature whatever the function's arguments.
-#define QN_ENTRY_TRAMPOLINE(entry, operand) \
-    ".pushsection .text\n"                  \
-    ".globl " entry "\n"                    \
-    ".type " entry ", @function\n"          \
-    ".p2align 4\n" entry ":\n"              \
-    "jmp *" operand "\n"                    \
-    ".size " entry ", .-" entry "\n"        \
-    ".popsection\n"
-
-#if !defined(__x86_64__)
-#error "worksheet entries are written for x86-64"
-#endif
-
+// The function's entries: jumps through the frames' addresses
+// (QN_ENTRY_TRAMPOLINE, platform/entry/entry.h), the way in that every
+// export of the add-in takes.
 #define QN_WORKSHEET_FUNCTION(name, row, body)                                                          \
     static_assert(::qn::addin::IsRowName(row, u"" #name),                                               \
                   #name ": the entry name is not the row's name");                                      \

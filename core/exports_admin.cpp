@@ -11,7 +11,7 @@
 #include "core/admin_access.h"
 #include "dataservice/connection.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
 #include "dataservice/series_writers.h"
@@ -40,7 +40,6 @@ constexpr double kDatedRateEpsilon = 3.162315320785271e-10;
 // Runs an administration body for an administrator; 0 for anyone else and
 // when anything escapes the body.
 template <class Body> std::int16_t AsAdministrator(Body&& body) noexcept {
-    if (!qn::win::PrepareThreadStorage()) return 0;
     try {
         if (!IsAdministrator()) return 0;
         return body() ? 1 : 0;
@@ -118,8 +117,7 @@ bool AddDatedRates(const char16_t* name, std::int32_t count, const double* pairs
 
 using namespace qn::admin;
 
-QN_EXPORT std::int16_t qnHasAdminRights() {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qnHasAdminRights, 0)() {
     try {
         return IsAdministrator() ? 1 : 0;
     } catch (...) {
@@ -127,11 +125,11 @@ QN_EXPORT std::int16_t qnHasAdminRights() {
     }
 }
 
-QN_EXPORT std::int16_t qnCreateTable(const char16_t* Name, const char16_t* Description, const char16_t* Comments,
-                                     const char16_t* PublishedReference, std::int16_t Kind, std::int16_t Year,
-                                     std::int16_t Gender, std::int16_t FirstAge, std::int16_t LastAge,
-                                     const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge,
-                                     const double* SelectRates, const std::int16_t* SelectLengths) {
+QN_C_EXPORT(qnCreateTable, 0)
+(const char16_t* Name, const char16_t* Description, const char16_t* Comments, const char16_t* PublishedReference,
+ std::int16_t Kind, std::int16_t Year, std::int16_t Gender, std::int16_t FirstAge, std::int16_t LastAge,
+ const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge, const double* SelectRates,
+ const std::int16_t* SelectLengths) {
     return AsAdministrator([&] {
         if (Rates == nullptr || !StorableName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
@@ -145,13 +143,11 @@ QN_EXPORT std::int16_t qnCreateTable(const char16_t* Name, const char16_t* Descr
     });
 }
 
-QN_EXPORT std::int16_t qnCreateProjectionScale(const char16_t* Name, const char16_t* Description,
-                                               const char16_t* Comments, const char16_t* PublishedReference,
-                                               std::int16_t Type, std::int16_t Gender, std::uint8_t OptionalFlag,
-                                               std::int16_t OptionalFirst, std::int16_t OptionalSecond,
-                                               double OptionalThird, std::int16_t FirstAge, std::int16_t LastAge,
-                                               std::int16_t FirstYear, std::int16_t LastYear,
-                                               const double* Rates) {
+QN_C_EXPORT(qnCreateProjectionScale, 0)
+(const char16_t* Name, const char16_t* Description, const char16_t* Comments, const char16_t* PublishedReference,
+ std::int16_t Type, std::int16_t Gender, std::uint8_t OptionalFlag, std::int16_t OptionalFirst,
+ std::int16_t OptionalSecond, double OptionalThird, std::int16_t FirstAge, std::int16_t LastAge, std::int16_t FirstYear,
+ std::int16_t LastYear, const double* Rates) {
     return AsAdministrator([&] {
         if (Rates == nullptr || (Type != 1 && Type != 2) || !StorableName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
@@ -164,10 +160,10 @@ QN_EXPORT std::int16_t qnCreateProjectionScale(const char16_t* Name, const char1
     });
 }
 
-QN_EXPORT std::int16_t qnCreateSeries(const char16_t* Name, const char16_t* Description, const char16_t* Comments,
-                                      const char16_t* PublishedReference, std::int32_t EarliestDate,
-                                      std::int32_t LatestDate, std::int16_t AverageRatesPerEntry,
-                                      std::int16_t DaysBetweenEntries) {
+QN_C_EXPORT(qnCreateSeries, 0)
+(const char16_t* Name, const char16_t* Description, const char16_t* Comments, const char16_t* PublishedReference,
+ std::int32_t EarliestDate, std::int32_t LatestDate, std::int16_t AverageRatesPerEntry,
+ std::int16_t DaysBetweenEntries) {
     return AsAdministrator([&] {
         if (!StorableName(Name)) return false;
         const std::u16string creator = CreatorName();
@@ -177,23 +173,21 @@ QN_EXPORT std::int16_t qnCreateSeries(const char16_t* Name, const char16_t* Desc
     });
 }
 
-QN_EXPORT std::int16_t qnAddRatesToSeries(const char16_t* Name, double Date, std::int32_t Count,
-                                          const double* Rates) {
+QN_C_EXPORT(qnAddRatesToSeries, 0)(const char16_t* Name, double Date, std::int32_t Count, const double* Rates) {
     return AsAdministrator([&] {
         if (!StorableName(Name) || Rates == nullptr || std::isnan(Date)) return false;
         return Date != 0.0 ? AddTermStructure(Name, Date, Count, Rates) : AddDatedRates(Name, Count, Rates);
     });
 }
 
-QN_EXPORT std::int16_t qnDeleteRatesFromSeries(const char16_t* Name, std::uint32_t Count,
-                                               const std::int32_t* Keys) {
+QN_C_EXPORT(qnDeleteRatesFromSeries, 0)(const char16_t* Name, std::uint32_t Count, const std::int32_t* Keys) {
     return AsAdministrator([&] {
         if (Count < 1 || Count > kDeleteRatesMaxCount) return false;
         return qnRemoveRatesFromSeries(Name, static_cast<std::int32_t>(Count), Keys);
     });
 }
 
-QN_EXPORT std::int16_t qnDeleteNames(const char16_t* Names, std::int32_t Count) {
+QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
     return AsAdministrator([&] {
         if (!StorableNames(Names, Count)) return false;
         qnConnectionLease lease;
@@ -210,7 +204,7 @@ QN_EXPORT std::int16_t qnDeleteNames(const char16_t* Names, std::int32_t Count) 
     });
 }
 
-QN_EXPORT std::int16_t qnSaveArrayGroup(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
+QN_C_EXPORT(qnSaveArrayGroup, 0)(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
     return AsAdministrator([&] {
         if (Length < 1 || !StorableName(Name)) return false;
         return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));

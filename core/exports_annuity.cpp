@@ -12,6 +12,7 @@
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"
+#include "platform/entry/entry.h"
 #include "platform/export.h"
 
 // The shared header, so that the compiler holds every export to it.
@@ -416,16 +417,17 @@ AnnuityArgs Two(double age1, double age2, double deferred, double certain, doubl
 
 // ---- Certain annuities and single payments --------------------------------
 
-QN_EXPORT double qnx_ac(double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_ac, qnFailureValue)(double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
     return Guarded([&] { return qn::core::detail::CertainAnnuity(0.0, yearsPaid, ppy, i, cola, immediate, detail); });
 }
 
-QN_EXPORT double qnx_nac(double yearsDeferred, double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_nac, qnFailureValue)
+(double yearsDeferred, double yearsPaid, I16 ppy, R i, R cola, bool immediate, D detail) {
     return Guarded(
         [&] { return qn::core::detail::CertainAnnuity(yearsDeferred, yearsPaid, ppy, i, cola, immediate, detail); });
 }
 
-QN_EXPORT double qnx_vn(double t, R i, R cola, D detail) {
+QN_C_EXPORT(qnx_vn, qnFailureValue)(double t, R i, R cola, D detail) {
     return Guarded([&]() -> double {
         if (!(t >= 0.0) || !qn::core::detail::ValidInterest(i) || !qn::core::detail::ValidCola(cola)) return qnFailureValue;
         const double colaFactor = qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, t);
@@ -438,149 +440,162 @@ QN_EXPORT double qnx_vn(double t, R i, R cola, D detail) {
     });
 }
 
-QN_EXPORT double qnx_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i,
-                           T table, I32 mode, double selectAge, R cola, bool immediate, D detail);
-
-QN_EXPORT double qnx_nEx(double age, double yearsToPayment, R i, T table, I32 mode, double selectAge, R cola,
-                         D detail) {
+QN_C_EXPORT(qnx_nEx, qnFailureValue)
+(double age, double yearsToPayment, R i, T table, I32 mode, double selectAge, R cola, D detail) {
     return qnx_mnaxc(age, yearsToPayment, mode != 0 ? 1.0 : 0.0, 1.0, 1, i, table, mode, selectAge, cola, false,
                      detail);
 }
 
 // ---- Single life ----------------------------------------------------------
 
-QN_EXPORT double qnx_ax(double age, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_ax, qnFailureValue)
+(double age, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
     return Single(SingleForm::ax, One(age, 0, 0, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_axn(double age, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola,
-                         bool immediate, D detail) {
+QN_C_EXPORT(qnx_axn, qnFailureValue)
+(double age, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
     return Single(SingleForm::axn, One(age, 0, 0, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_nax(double age, double yearsDeferred, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
-                         bool immediate, D detail) {
+QN_C_EXPORT(qnx_nax, qnFailureValue)
+(double age, double yearsDeferred, I16 ppy, R i, T table, I32 mode, double selectAge, R cola, bool immediate,
+ D detail) {
     return Single(SingleForm::nax,
                   One(age, yearsDeferred, 0, 300, ppy, i, table, mode, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_mnax(double age, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table, I32 mode,
-                          double selectAge, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnax, qnFailureValue)
+(double age, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
+ bool immediate, D detail) {
     return Single(SingleForm::mnax,
                   One(age, yearsDeferred, 0, yearsPaid, ppy, i, table, mode, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_axc(double age, double yearsCertain, I16 ppy, R i, T table, double selectAge, R cola,
-                         bool immediate, D detail) {
+QN_C_EXPORT(qnx_axc, qnFailureValue)
+(double age, double yearsCertain, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
     return Single(SingleForm::axc,
                   One(age, 0, yearsCertain, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_axnc(double age, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, double selectAge,
-                          R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_axnc, qnFailureValue)
+(double age, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola, bool immediate,
+ D detail) {
     return Single(SingleForm::axnc,
                   One(age, 0, yearsCertain, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
 }
-QN_EXPORT double qnx_naxc(double age, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table, I32 mode,
-                          double selectAge, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_naxc, qnFailureValue)
+(double age, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
+ bool immediate, D detail) {
     return Single(SingleForm::naxc, One(age, yearsDeferred, yearsCertain, 300, ppy, i, table, mode, selectAge, cola,
                                         immediate, detail));
 }
-QN_EXPORT double qnx_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i,
-                           T table, I32 mode, double selectAge, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnaxc, qnFailureValue)
+(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, I32 mode,
+ double selectAge, R cola, bool immediate, D detail) {
     return Single(SingleForm::mnaxc, One(age, yearsDeferred, yearsCertain, yearsPaid, ppy, i, table, mode, selectAge,
                                          cola, immediate, detail));
 }
 
 // ---- Joint life -----------------------------------------------------------
 
-QN_EXPORT double qnx_mnaxy(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table1,
-                           T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnaxy, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table1, T table2, I32 mode,
+ double select1, double select2, R cola, bool immediate, D detail) {
     return Joint(JointForm::mnaxy, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, 0, 0, i, table1, table2, mode,
                                        select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_nExy(double age1, double age2, double yearsToPayment, R i, T table1, T table2, I32 mode,
-                          double select1, double select2, R cola, D detail) {
+QN_C_EXPORT(qnx_nExy, qnFailureValue)
+(double age1, double age2, double yearsToPayment, R i, T table1, T table2, I32 mode, double select1, double select2,
+ R cola, D detail) {
     return qnx_mnaxy(age1, age2, yearsToPayment, 1.0, 1, i, table1, table2, mode, select1, select2, cola, false,
                      detail);
 }
-QN_EXPORT double qnx_axy(double age1, double age2, I16 ppy, R i, T table1, T table2, double select1, double select2,
-                         R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_axy, qnFailureValue)
+(double age1, double age2, I16 ppy, R i, T table1, T table2, double select1, double select2, R cola, bool immediate,
+ D detail) {
     return Joint(JointForm::axy, Two(age1, age2, 0, 0, 300, ppy, 0, 0, i, table1, table2, 0, select1, select2, cola,
                                      immediate, detail));
 }
-QN_EXPORT double qnx_axyn(double age1, double age2, double yearsPaid, I16 ppy, R i, T table1, T table2,
-                          double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_axyn, qnFailureValue)
+(double age1, double age2, double yearsPaid, I16 ppy, R i, T table1, T table2, double select1, double select2, R cola,
+ bool immediate, D detail) {
     return Joint(JointForm::axyn, Two(age1, age2, 0, 0, yearsPaid, ppy, 0, 0, i, table1, table2, 0, select1, select2,
                                       cola, immediate, detail));
 }
-QN_EXPORT double qnx_naxy(double age1, double age2, double yearsDeferred, I16 ppy, R i, T table1, T table2, I32 mode,
-                          double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_naxy, qnFailureValue)
+(double age1, double age2, double yearsDeferred, I16 ppy, R i, T table1, T table2, I32 mode, double select1,
+ double select2, R cola, bool immediate, D detail) {
     return Joint(JointForm::naxy, Two(age1, age2, yearsDeferred, 0, 300, ppy, 0, 0, i, table1, table2, mode, select1,
                                       select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_axyc(double age1, double age2, double yearsCertain, I16 ppy, R i, T table1, T table2,
-                          double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_axyc, qnFailureValue)
+(double age1, double age2, double yearsCertain, I16 ppy, R i, T table1, T table2, double select1, double select2,
+ R cola, bool immediate, D detail) {
     return Joint(JointForm::axyc, Two(age1, age2, 0, yearsCertain, 300, ppy, 0, 0, i, table1, table2, 0, select1,
                                       select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_axync(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1,
-                           T table2, double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_axync, qnFailureValue)
+(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1, T table2, double select1,
+ double select2, R cola, bool immediate, D detail) {
     return Joint(JointForm::axync, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, 0, 0, i, table1, table2, 0,
                                        select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_naxyc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, R i,
-                           T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate,
-                           D detail) {
+QN_C_EXPORT(qnx_naxyc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table1, T table2, I32 mode,
+ double select1, double select2, R cola, bool immediate, D detail) {
     return Joint(JointForm::naxyc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, 0, 0, i, table1, table2,
                                        mode, select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_mnaxyc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
-                            I16 ppy, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
-                            bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnaxyc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1,
+ T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
     return Joint(JointForm::mnaxyc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, 0, 0, i, table1,
                                         table2, mode, select1, select2, cola, immediate, detail));
 }
 
 // ---- Last survivor --------------------------------------------------------
 
-QN_EXPORT double qnx_LSA(double age1, double age2, I16 ppy, double ct1, double ct2, R i, T table1, T table2,
-                         double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_LSA, qnFailureValue)
+(double age1, double age2, I16 ppy, double ct1, double ct2, R i, T table1, T table2, double select1, double select2,
+ R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::LSA, Two(age1, age2, 0, 0, 300, ppy, ct1, ct2, i, table1, table2, 0, select1,
                                            select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_LSAn(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
-                          T table2, double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_LSAn, qnFailureValue)
+(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1, T table2, double select1,
+ double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::LSAn, Two(age1, age2, 0, 0, yearsPaid, ppy, ct1, ct2, i, table1, table2, 0,
                                             select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_nLSA(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, R i,
-                          T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate,
-                          D detail) {
+QN_C_EXPORT(qnx_nLSA, qnFailureValue)
+(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, R i, T table1, T table2, I32 mode,
+ double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::nLSA, Two(age1, age2, yearsDeferred, 0, 300, ppy, ct1, ct2, i, table1, table2,
                                             mode, select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_mnLSA(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1,
-                           double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
-                           bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnLSA, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
+ T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::mnLSA, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, ct1, ct2, i, table1,
                                              table2, mode, select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_LSAc(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, R i,
-                          T table1, T table2, double select1, double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_LSAc, qnFailureValue)
+(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, R i, T table1, T table2,
+ double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::LSAc, Two(age1, age2, 0, yearsCertain, 300, ppy, ct1, ct2, i, table1, table2, 0,
                                             select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_LSAnc(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1,
-                           double ct2, R i, T table1, T table2, double select1, double select2, R cola,
-                           bool immediate, D detail) {
+QN_C_EXPORT(qnx_LSAnc, qnFailureValue)
+(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
+ T table2, double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::LSAnc, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, ct1, ct2, i, table1,
                                              table2, 0, select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_nLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1,
-                           double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
-                           bool immediate, D detail) {
+QN_C_EXPORT(qnx_nLSAc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1, double ct2, R i, T table1,
+ T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::nLSAc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, ct1, ct2, i, table1,
                                              table2, mode, select1, select2, cola, immediate, detail));
 }
-QN_EXPORT double qnx_mnLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
-                            I16 ppy, double ct1, double ct2, R i, T table1, T table2, I32 mode, double select1,
-                            double select2, R cola, bool immediate, D detail) {
+QN_C_EXPORT(qnx_mnLSAc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2,
+ R i, T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
     return Last(LastSurvivorForm::mnLSAc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, i,
                                               table1, table2, mode, select1, select2, cola, immediate, detail));
 }
@@ -593,143 +608,158 @@ QN_EXPORT double qnx_mnLSAc(double age1, double age2, double yearsDeferred, doub
     if (!r.ok) return qnFailureValue;                      \
     return call
 
-QN_EXPORT double qn_vn(double t, double i, double cola, D detail) { QN_FLAT(qnx_vn(t, r.interest, r.cola, detail)); }
-QN_EXPORT double qn_ac(double yearsPaid, I16 ppy, double i, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_vn, qnFailureValue)
+(double t, double i, double cola, D detail) { QN_FLAT(qnx_vn(t, r.interest, r.cola, detail)); } QN_C_EXPORT(qn_ac,
+ qnFailureValue)(double yearsPaid, I16 ppy, double i, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_ac(yearsPaid, ppy, r.interest, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_nac(double yearsDeferred, double yearsPaid, I16 ppy, double i, double cola, bool immediate,
-                        D detail) {
+QN_C_EXPORT(qn_nac, qnFailureValue)
+(double yearsDeferred, double yearsPaid, I16 ppy, double i, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_nac(yearsDeferred, yearsPaid, ppy, r.interest, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_nEx(double age, double yearsToPayment, double i, T table, I32 mode, double selectAge, double cola,
-                        D detail) {
+QN_C_EXPORT(qn_nEx, qnFailureValue)
+(double age, double yearsToPayment, double i, T table, I32 mode, double selectAge, double cola, D detail) {
     QN_FLAT(qnx_mnaxc(age, yearsToPayment, mode != 0 ? 1.0 : 0.0, 1.0, 1, r.interest, table, mode, selectAge, r.cola,
                       false, detail));
 }
-QN_EXPORT double qn_ax(double age, I16 ppy, double i, T table, double selectAge, double cola, bool immediate,
-                       D detail) {
+QN_C_EXPORT(qn_ax, qnFailureValue)
+(double age, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_ax(age, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_axn(double age, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola,
-                        bool immediate, D detail) {
+QN_C_EXPORT(qn_axn, qnFailureValue)
+(double age, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_axn(age, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_nax(double age, double yearsDeferred, I16 ppy, double i, T table, I32 mode, double selectAge,
-                        double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_nax, qnFailureValue)
+(double age, double yearsDeferred, I16 ppy, double i, T table, I32 mode, double selectAge, double cola, bool immediate,
+ D detail) {
     QN_FLAT(qnx_nax(age, yearsDeferred, ppy, r.interest, table, mode, selectAge, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_mnax(double age, double yearsDeferred, double yearsPaid, I16 ppy, double i, T table, I32 mode,
-                         double selectAge, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_mnax, qnFailureValue)
+(double age, double yearsDeferred, double yearsPaid, I16 ppy, double i, T table, I32 mode, double selectAge,
+ double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnax(age, yearsDeferred, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
                      detail));
 }
-QN_EXPORT double qn_axc(double age, double yearsCertain, I16 ppy, double i, T table, double selectAge, double cola,
-                        bool immediate, D detail) {
+QN_C_EXPORT(qn_axc, qnFailureValue)
+(double age, double yearsCertain, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_axc(age, yearsCertain, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_axnc(double age, double yearsCertain, double yearsPaid, I16 ppy, double i, T table,
-                         double selectAge, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_axnc, qnFailureValue)
+(double age, double yearsCertain, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola,
+ bool immediate, D detail) {
     QN_FLAT(qnx_axnc(age, yearsCertain, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_naxc(double age, double yearsDeferred, double yearsCertain, I16 ppy, double i, T table, I32 mode,
-                         double selectAge, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_naxc, qnFailureValue)
+(double age, double yearsDeferred, double yearsCertain, I16 ppy, double i, T table, I32 mode, double selectAge,
+ double cola, bool immediate, D detail) {
     QN_FLAT(qnx_naxc(age, yearsDeferred, yearsCertain, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
                      detail));
 }
-QN_EXPORT double qn_mnaxc(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double i,
-                          T table, I32 mode, double selectAge, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_mnaxc, qnFailureValue)
+(double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double i, T table, I32 mode,
+ double selectAge, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnaxc(age, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola,
                       immediate, detail));
 }
-QN_EXPORT double qn_nExy(double age1, double age2, double yearsToPayment, double i, T table1, T table2, I32 mode,
-                         double select1, double select2, double cola, D detail) {
+QN_C_EXPORT(qn_nExy, qnFailureValue)
+(double age1, double age2, double yearsToPayment, double i, T table1, T table2, I32 mode, double select1,
+ double select2, double cola, D detail) {
     QN_FLAT(qnx_mnaxy(age1, age2, yearsToPayment, 1.0, 1, r.interest, table1, table2, mode, select1, select2, r.cola,
                       false, detail));
 }
-QN_EXPORT double qn_axy(double age1, double age2, I16 ppy, double i, T table1, T table2, double select1,
-                        double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_axy, qnFailureValue)
+(double age1, double age2, I16 ppy, double i, T table1, T table2, double select1, double select2, double cola,
+ bool immediate, D detail) {
     QN_FLAT(qnx_axy(age1, age2, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_axyn(double age1, double age2, double yearsPaid, I16 ppy, double i, T table1, T table2,
-                         double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_axyn, qnFailureValue)
+(double age1, double age2, double yearsPaid, I16 ppy, double i, T table1, T table2, double select1, double select2,
+ double cola, bool immediate, D detail) {
     QN_FLAT(qnx_axyn(age1, age2, yearsPaid, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate,
                      detail));
 }
-QN_EXPORT double qn_naxy(double age1, double age2, double yearsDeferred, I16 ppy, double i, T table1, T table2,
-                         I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_naxy, qnFailureValue)
+(double age1, double age2, double yearsDeferred, I16 ppy, double i, T table1, T table2, I32 mode, double select1,
+ double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_naxy(age1, age2, yearsDeferred, ppy, r.interest, table1, table2, mode, select1, select2, r.cola,
                      immediate, detail));
 }
-QN_EXPORT double qn_mnaxy(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double i,
-                          T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
-                          D detail) {
+QN_C_EXPORT(qn_mnaxy, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double i, T table1, T table2, I32 mode,
+ double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnaxy(age1, age2, yearsDeferred, yearsPaid, ppy, r.interest, table1, table2, mode, select1, select2,
                       r.cola, immediate, detail));
 }
-QN_EXPORT double qn_axyc(double age1, double age2, double yearsCertain, I16 ppy, double i, T table1, T table2,
-                         double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_axyc, qnFailureValue)
+(double age1, double age2, double yearsCertain, I16 ppy, double i, T table1, T table2, double select1, double select2,
+ double cola, bool immediate, D detail) {
     QN_FLAT(qnx_axyc(age1, age2, yearsCertain, ppy, r.interest, table1, table2, select1, select2, r.cola, immediate,
                      detail));
 }
-QN_EXPORT double qn_axync(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double i,
-                          T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_axync, qnFailureValue)
+(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double i, T table1, T table2, double select1,
+ double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_axync(age1, age2, yearsCertain, yearsPaid, ppy, r.interest, table1, table2, select1, select2, r.cola,
                       immediate, detail));
 }
-QN_EXPORT double qn_naxyc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double i,
-                          T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
-                          D detail) {
+QN_C_EXPORT(qn_naxyc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double i, T table1, T table2, I32 mode,
+ double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_naxyc(age1, age2, yearsDeferred, yearsCertain, ppy, r.interest, table1, table2, mode, select1,
                       select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_mnaxyc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
-                           I16 ppy, double i, T table1, T table2, I32 mode, double select1, double select2,
-                           double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_mnaxyc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double i, T table1,
+ T table2, I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnaxyc(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table1, table2, mode,
                        select1, select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_LSA(double age1, double age2, I16 ppy, double ct1, double ct2, double i, T table1, T table2,
-                        double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_LSA, qnFailureValue)
+(double age1, double age2, I16 ppy, double ct1, double ct2, double i, T table1, T table2, double select1,
+ double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_LSA(age1, age2, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola, immediate,
                     detail));
 }
-QN_EXPORT double qn_LSAn(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, double i,
-                         T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_LSAn, qnFailureValue)
+(double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, double i, T table1, T table2,
+ double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_LSAn(age1, age2, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola,
                      immediate, detail));
 }
-QN_EXPORT double qn_nLSA(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, double i,
-                         T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate,
-                         D detail) {
+QN_C_EXPORT(qn_nLSA, qnFailureValue)
+(double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, double i, T table1, T table2,
+ I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_nLSA(age1, age2, yearsDeferred, ppy, ct1, ct2, r.interest, table1, table2, mode, select1, select2,
                      r.cola, immediate, detail));
 }
-QN_EXPORT double qn_mnLSA(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1,
-                          double ct2, double i, T table1, T table2, I32 mode, double select1, double select2,
-                          double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_mnLSA, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1, double ct2, double i, T table1,
+ T table2, I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnLSA(age1, age2, yearsDeferred, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, mode, select1,
                       select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_LSAc(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, double i,
-                         T table1, T table2, double select1, double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_LSAc, qnFailureValue)
+(double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, double i, T table1, T table2,
+ double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_LSAc(age1, age2, yearsCertain, ppy, ct1, ct2, r.interest, table1, table2, select1, select2, r.cola,
                      immediate, detail));
 }
-QN_EXPORT double qn_LSAnc(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1,
-                          double ct2, double i, T table1, T table2, double select1, double select2, double cola,
-                          bool immediate, D detail) {
+QN_C_EXPORT(qn_LSAnc, qnFailureValue)
+(double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2, double i, T table1,
+ T table2, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_LSAnc(age1, age2, yearsCertain, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2, select1,
                       select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_nLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1,
-                          double ct2, double i, T table1, T table2, I32 mode, double select1, double select2,
-                          double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_nLSAc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1, double ct2, double i,
+ T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_nLSAc(age1, age2, yearsDeferred, yearsCertain, ppy, ct1, ct2, r.interest, table1, table2, mode,
                       select1, select2, r.cola, immediate, detail));
 }
-QN_EXPORT double qn_mnLSAc(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid,
-                           I16 ppy, double ct1, double ct2, double i, T table1, T table2, I32 mode, double select1,
-                           double select2, double cola, bool immediate, D detail) {
+QN_C_EXPORT(qn_mnLSAc, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2,
+ double i, T table1, T table2, I32 mode, double select1, double select2, double cola, bool immediate, D detail) {
     QN_FLAT(qnx_mnLSAc(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, r.interest, table1, table2,
                        mode, select1, select2, r.cola, immediate, detail));
 }

@@ -9,7 +9,6 @@
 #include "runtime/calc_constants.h"
 #include "runtime/rate_schedule.h"
 #include "core/survivorship.h"
-#include "platform/win/thread_storage.h"
 #include "runtime/memory_pool.h"
 
 class qnMortalityTable;
@@ -93,11 +92,9 @@ inline void Walk(qnSurvivorship& walker, const qnPaymentSchedule& schedule, cons
 // Runs an export body; whatever escapes it becomes the failure value, the
 // table handles of the body having been released by their destructors. A
 // result that is not a finite number (rates compounded past the range of a
-// double) is no value either. The thread's storage is made first, so that a
-// failure thrown when memory runs out can be caught.
+// double) is no value either.
 template <class Body>
 double Guarded(Body&& body) noexcept {
-    if (!qn::win::PrepareThreadStorage()) return qnFailureValue;
     try {
         const double value = body();
         return std::isfinite(value) ? value : qnFailureValue;

@@ -6,7 +6,9 @@
 #include <atomic>
 
 #include "include/quennex.h"
+#include "platform/entry/entry.h"
 #include "platform/export.h"
+#include "runtime/calc_constants.h"
 #include "runtime/date_function_table.h"
 
 namespace {
@@ -19,47 +21,47 @@ const qnCalendarCallbackTable& Current() { return *g_current.load(std::memory_or
 
 }  // namespace
 
-QN_EXPORT const qnCalendarCallbackTable* qnGetQNTable(const qnCalendarCallbackTable* table) {
+QN_C_EXPORT(qnGetQNTable, nullptr)(const qnCalendarCallbackTable* table) {
     const qnCalendarCallbackTable* installed = table ? table : &qnBuiltInCalendarTable;
     g_current.store(installed, std::memory_order_release);
     return installed;
 }
 
-QN_EXPORT int32_t qn_AdvanceDate(int32_t date, int32_t years, int32_t months, int32_t days) {
+QN_C_EXPORT(qn_AdvanceDate, 0)(int32_t date, int32_t years, int32_t months, int32_t days) {
     return Current().AdvanceDate(date, years, months, days);
 }
-QN_EXPORT double qn_Age(int32_t birth, int32_t asOf, int32_t ageMethod) {
+QN_C_EXPORT(qn_Age, qnFailureValue)(int32_t birth, int32_t asOf, int32_t ageMethod) {
     return Current().Age(birth, asOf, ageMethod);
 }
-QN_EXPORT double qn_Service(int32_t hire, int32_t asOf, int32_t serviceMethod) {
+QN_C_EXPORT(qn_Service, qnFailureValue)(int32_t hire, int32_t asOf, int32_t serviceMethod) {
     return Current().Service(hire, asOf, serviceMethod);
 }
-QN_EXPORT int32_t qn_CWON(int32_t date) { return Current().CWON(date); }
-QN_EXPORT int32_t qn_DateOfAge(int32_t birth, int32_t ageMethod, double targetAge) {
+QN_C_EXPORT(qn_CWON, 0)(int32_t date) { return Current().CWON(date); }
+QN_C_EXPORT(qn_DateOfAge, 0)(int32_t birth, int32_t ageMethod, double targetAge) {
     return Current().DateOfAge(birth, ageMethod, targetAge);
 }
-QN_EXPORT int32_t qn_DateOfService(int32_t hire, int32_t serviceMethod, double targetService) {
+QN_C_EXPORT(qn_DateOfService, 0)(int32_t hire, int32_t serviceMethod, double targetService) {
     return Current().DateOfService(hire, serviceMethod, targetService);
 }
-QN_EXPORT int32_t qn_DateOfAgeService(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
-                                      double targetAge, double targetService) {
+QN_C_EXPORT(qn_DateOfAgeService, 0)
+(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod, double targetAge, double targetService) {
     return Current().DateOfAgeService(birth, hire, ageMethod, serviceMethod, targetAge, targetService);
 }
-QN_EXPORT int32_t qn_DateOfAgeServicePoints(int32_t birth, int32_t hire, int32_t ageMethod,
-                                            int32_t serviceMethod, double targetAge, double targetService,
-                                            double targetPoints) {
+QN_C_EXPORT(qn_DateOfAgeServicePoints, 0)
+(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod, double targetAge, double targetService,
+ double targetPoints) {
     return Current().DateOfAgeServicePoints(birth, hire, ageMethod, serviceMethod, targetAge, targetService,
                                             targetPoints);
 }
-QN_EXPORT int32_t qn_DateOfPoints(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,
-                                  double targetPoints) {
+QN_C_EXPORT(qn_DateOfPoints, 0)
+(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod, double targetPoints) {
     return Current().DateOfPoints(birth, hire, ageMethod, serviceMethod, targetPoints);
 }
-QN_EXPORT int32_t qn_DaysInMonth(int32_t date) { return Current().DaysInMonth(date); }
-QN_EXPORT int32_t qn_FirstOfMonth(int32_t date) { return Current().FirstOfMonth(date); }
-QN_EXPORT int32_t qn_FirstOfNextMonth(int32_t date) { return Current().FirstOfNextMonth(date); }
-QN_EXPORT int32_t qn_NearestMonth(int32_t date) { return Current().NearestMonth(date); }
-QN_EXPORT int32_t qn_DaysInYear(int32_t yearOrDate) { return Current().DaysInYear(yearOrDate); }
-QN_EXPORT int32_t qn_FirstOfYear(int32_t yearOrDate) { return Current().FirstOfYear(yearOrDate); }
-QN_EXPORT int32_t qn_FirstOfNextYear(int32_t yearOrDate) { return Current().FirstOfNextYear(yearOrDate); }
-QN_EXPORT int32_t qn_NearestYear(int32_t date) { return Current().NearestYear(date); }
+QN_C_EXPORT(qn_DaysInMonth, 0)(int32_t date) { return Current().DaysInMonth(date); }
+QN_C_EXPORT(qn_FirstOfMonth, 0)(int32_t date) { return Current().FirstOfMonth(date); }
+QN_C_EXPORT(qn_FirstOfNextMonth, 0)(int32_t date) { return Current().FirstOfNextMonth(date); }
+QN_C_EXPORT(qn_NearestMonth, 0)(int32_t date) { return Current().NearestMonth(date); }
+QN_C_EXPORT(qn_DaysInYear, 0)(int32_t yearOrDate) { return Current().DaysInYear(yearOrDate); }
+QN_C_EXPORT(qn_FirstOfYear, 0)(int32_t yearOrDate) { return Current().FirstOfYear(yearOrDate); }
+QN_C_EXPORT(qn_FirstOfNextYear, 0)(int32_t yearOrDate) { return Current().FirstOfNextYear(yearOrDate); }
+QN_C_EXPORT(qn_NearestYear, 0)(int32_t date) { return Current().NearestYear(date); }

@@ -6,7 +6,7 @@
 #include "core/admin_access.h"
 #include "core/import_layout.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/memory_pool.h"
 #include "tables/lookup_mortality.h"
 #include "dataservice/setup.h"
@@ -41,8 +41,7 @@ struct HeldItem {
 
 }  // namespace
 
-QN_EXPORT std::int16_t qnImportNamedItem(const char16_t* Name, qnDetailRecord* Detail) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qnImportNamedItem, 0)(const char16_t* Name, qnDetailRecord* Detail) {
     try {
         if (!qn::admin::SetupReady() || Detail == nullptr || Name == nullptr || Name[0] == 0) return 0;
         const std::size_t capacity = RowBytes(Detail);

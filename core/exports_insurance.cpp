@@ -11,6 +11,7 @@
 #include "core/payment_schedule.h"
 #include "core/running_period.h"
 #include "core/survivorship.h"
+#include "platform/entry/entry.h"
 #include "platform/export.h"
 
 // The shared header, so that the compiler holds every export to it.
@@ -23,6 +24,9 @@ namespace {
 
 constexpr double F = qnFailureValue;
 constexpr double kWholeLife = 300.0;
+// The longest a cover may have run: far beyond any life, and far within the
+// periods a count of the schedule's steps holds at 366 a year.
+constexpr double kLongestPast = 1e6;
 
 struct InsuranceArgs {
     double age1 = 0.0;
@@ -47,6 +51,11 @@ struct InsuranceArgs {
 // cover that starts now or later.
 bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& running, qnColaCopyRoom& copy) {
     if (!(a.deferred < 0.0)) return true;
+    // The running period is dated on the cost-of-living schedule in whole
+    // years from the start, a count that must hold the time since then: a
+    // cover begun longer ago than that (or at a time that is not finite) is
+    // no value, answered before any time becomes a count.
+    if (!(a.deferred >= -kLongestPast)) return false;
     running = RunningPeriodOf(a.deferred, term, a.m, a.cola);
     bool immediate = false;
     return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.cola, copy, a.mode);
@@ -234,44 +243,48 @@ double Two(TwoLifeCover form, double age1, double age2, double deferred, double 
 
 }  // namespace
 
-QN_EXPORT double qnx_AAx(double age, I16 payMode, R i, T table, double selectAge, R cola, D detail) {
+QN_C_EXPORT(qnx_AAx, qnFailureValue)(double age, I16 payMode, R i, T table, double selectAge, R cola, D detail) {
     return Single(SingleCover::AAx, age, 0, 300, payMode, i, table, 0, selectAge, cola, detail);
 }
-QN_EXPORT double qnx_AAxn(double age, double yearsInsured, I16 payMode, R i, T table, double selectAge, R cola,
-                          D detail) {
+QN_C_EXPORT(qnx_AAxn, qnFailureValue)
+(double age, double yearsInsured, I16 payMode, R i, T table, double selectAge, R cola, D detail) {
     return Single(SingleCover::AAxn, age, 0, yearsInsured, payMode, i, table, 0, selectAge, cola, detail);
 }
-QN_EXPORT double qnx_nAAx(double age, double yearsDeferred, I16 payMode, R i, T table, I32 mode, double selectAge,
-                          R cola, D detail) {
+QN_C_EXPORT(qnx_nAAx, qnFailureValue)
+(double age, double yearsDeferred, I16 payMode, R i, T table, I32 mode, double selectAge, R cola, D detail) {
     return Single(SingleCover::nAAx, age, yearsDeferred, 300, payMode, i, table, mode, selectAge, cola, detail);
 }
-QN_EXPORT double qnx_mnAAx(double age, double yearsDeferred, double yearsInsured, I16 payMode, R i, T table,
-                           I32 mode, double selectAge, R cola, D detail) {
+QN_C_EXPORT(qnx_mnAAx, qnFailureValue)
+(double age, double yearsDeferred, double yearsInsured, I16 payMode, R i, T table, I32 mode, double selectAge, R cola,
+ D detail) {
     return Single(SingleCover::mnAAx, age, yearsDeferred, yearsInsured, payMode, i, table, mode, selectAge, cola,
                   detail);
 }
 
-#define QN_TWO_LIFE(prefix, base)                                                                                   \
-    QN_EXPORT double qnx_##base(double age1, double age2, I16 payMode, R i, T table1, T table2, double select1,     \
-                                double select2, R cola, D detail) {                                                 \
-        return Two(TwoLifeCover::base, age1, age2, 0, 300, payMode, i, table1, table2, 0, select1, select2, cola,   \
-                   detail);                                                                                         \
-    }                                                                                                               \
-    QN_EXPORT double qnx_##base##n(double age1, double age2, double yearsInsured, I16 payMode, R i, T table1,       \
-                                   T table2, double select1, double select2, R cola, D detail) {                    \
-        return Two(TwoLifeCover::base##n, age1, age2, 0, yearsInsured, payMode, i, table1, table2, 0, select1,      \
-                   select2, cola, detail);                                                                          \
-    }                                                                                                               \
-    QN_EXPORT double qnx_n##base(double age1, double age2, double yearsDeferred, I16 payMode, R i, T table1,        \
-                                 T table2, I32 mode, double select1, double select2, R cola, D detail) {            \
-        return Two(TwoLifeCover::n##base, age1, age2, yearsDeferred, 300, payMode, i, table1, table2, mode,         \
-                   select1, select2, cola, detail);                                                                 \
-    }                                                                                                               \
-    QN_EXPORT double qnx_mn##base(double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, \
-                                  R i, T table1, T table2, I32 mode, double select1, double select2, R cola,        \
-                                  D detail) {                                                                       \
-        return Two(TwoLifeCover::mn##base, age1, age2, yearsDeferred, yearsInsured, payMode, i, table1, table2,     \
-                   mode, select1, select2, cola, detail);                                                           \
+#define QN_TWO_LIFE(prefix, base)                                                                              \
+    QN_C_EXPORT(qnx_##base, qnFailureValue)                                                                    \
+    (double age1, double age2, I16 payMode, R i, T table1, T table2, double select1, double select2, R cola,   \
+     D detail) {                                                                                               \
+        return Two(TwoLifeCover::base, age1, age2, 0, 300, payMode, i, table1, table2, 0, select1, select2, cola, \
+                   detail);                                                                                    \
+    }                                                                                                          \
+    QN_C_EXPORT(qnx_##base##n, qnFailureValue)                                                                 \
+    (double age1, double age2, double yearsInsured, I16 payMode, R i, T table1, T table2, double select1,      \
+     double select2, R cola, D detail) {                                                                       \
+        return Two(TwoLifeCover::base##n, age1, age2, 0, yearsInsured, payMode, i, table1, table2, 0, select1, \
+                   select2, cola, detail);                                                                     \
+    }                                                                                                          \
+    QN_C_EXPORT(qnx_n##base, qnFailureValue)                                                                   \
+    (double age1, double age2, double yearsDeferred, I16 payMode, R i, T table1, T table2, I32 mode,           \
+     double select1, double select2, R cola, D detail) {                                                       \
+        return Two(TwoLifeCover::n##base, age1, age2, yearsDeferred, 300, payMode, i, table1, table2, mode,    \
+                   select1, select2, cola, detail);                                                            \
+    }                                                                                                          \
+    QN_C_EXPORT(qnx_mn##base, qnFailureValue)                                                                  \
+    (double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, R i, T table1,          \
+     T table2, I32 mode, double select1, double select2, R cola, D detail) {                                   \
+        return Two(TwoLifeCover::mn##base, age1, age2, yearsDeferred, yearsInsured, payMode, i, table1, table2, \
+                   mode, select1, select2, cola, detail);                                                      \
     }
 
 QN_TWO_LIFE(qnx, AAxy)
@@ -285,40 +298,47 @@ QN_TWO_LIFE(qnx, LSI)
     if (!r.ok) return qnFailureValue; \
     return call
 
-QN_EXPORT double qn_AAx(double age, I16 payMode, double i, T table, double selectAge, double cola, D detail) {
+QN_C_EXPORT(qn_AAx, qnFailureValue)
+(double age, I16 payMode, double i, T table, double selectAge, double cola, D detail) {
     QN_FLAT(qnx_AAx(age, payMode, r.interest, table, selectAge, r.cola, detail));
 }
-QN_EXPORT double qn_AAxn(double age, double yearsInsured, I16 payMode, double i, T table, double selectAge,
-                         double cola, D detail) {
+QN_C_EXPORT(qn_AAxn, qnFailureValue)
+(double age, double yearsInsured, I16 payMode, double i, T table, double selectAge, double cola, D detail) {
     QN_FLAT(qnx_AAxn(age, yearsInsured, payMode, r.interest, table, selectAge, r.cola, detail));
 }
-QN_EXPORT double qn_nAAx(double age, double yearsDeferred, I16 payMode, double i, T table, I32 mode,
-                         double selectAge, double cola, D detail) {
+QN_C_EXPORT(qn_nAAx, qnFailureValue)
+(double age, double yearsDeferred, I16 payMode, double i, T table, I32 mode, double selectAge, double cola, D detail) {
     QN_FLAT(qnx_nAAx(age, yearsDeferred, payMode, r.interest, table, mode, selectAge, r.cola, detail));
 }
-QN_EXPORT double qn_mnAAx(double age, double yearsDeferred, double yearsInsured, I16 payMode, double i, T table,
-                          I32 mode, double selectAge, double cola, D detail) {
+QN_C_EXPORT(qn_mnAAx, qnFailureValue)
+(double age, double yearsDeferred, double yearsInsured, I16 payMode, double i, T table, I32 mode, double selectAge,
+ double cola, D detail) {
     QN_FLAT(qnx_mnAAx(age, yearsDeferred, yearsInsured, payMode, r.interest, table, mode, selectAge, r.cola, detail));
 }
-QN_EXPORT double qn_AAxy(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1,
-                         double select2, double cola, D detail) {
+QN_C_EXPORT(qn_AAxy, qnFailureValue)
+(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1, double select2, double cola,
+ D detail) {
     QN_FLAT(qnx_AAxy(age1, age2, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
 }
-QN_EXPORT double qn_LSI(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1,
-                        double select2, double cola, D detail) {
+QN_C_EXPORT(qn_LSI, qnFailureValue)
+(double age1, double age2, I16 payMode, double i, T table1, T table2, double select1, double select2, double cola,
+ D detail) {
     QN_FLAT(qnx_LSI(age1, age2, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
 }
-QN_EXPORT double qn_LSIn(double age1, double age2, double yearsInsured, I16 payMode, double i, T table1, T table2,
-                         double select1, double select2, double cola, D detail) {
+QN_C_EXPORT(qn_LSIn, qnFailureValue)
+(double age1, double age2, double yearsInsured, I16 payMode, double i, T table1, T table2, double select1,
+ double select2, double cola, D detail) {
     QN_FLAT(qnx_LSIn(age1, age2, yearsInsured, payMode, r.interest, table1, table2, select1, select2, r.cola, detail));
 }
-QN_EXPORT double qn_nLSI(double age1, double age2, double yearsDeferred, I16 payMode, double i, T table1, T table2,
-                         I32 mode, double select1, double select2, double cola, D detail) {
+QN_C_EXPORT(qn_nLSI, qnFailureValue)
+(double age1, double age2, double yearsDeferred, I16 payMode, double i, T table1, T table2, I32 mode, double select1,
+ double select2, double cola, D detail) {
     QN_FLAT(qnx_nLSI(age1, age2, yearsDeferred, payMode, r.interest, table1, table2, mode, select1, select2, r.cola,
                      detail));
 }
-QN_EXPORT double qn_mnLSI(double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, double i,
-                          T table1, T table2, I32 mode, double select1, double select2, double cola, D detail) {
+QN_C_EXPORT(qn_mnLSI, qnFailureValue)
+(double age1, double age2, double yearsDeferred, double yearsInsured, I16 payMode, double i, T table1, T table2,
+ I32 mode, double select1, double select2, double cola, D detail) {
     QN_FLAT(qnx_mnLSI(age1, age2, yearsDeferred, yearsInsured, payMode, r.interest, table1, table2, mode, select1,
                       select2, r.cola, detail));
 }

@@ -11,7 +11,7 @@
 #include "core/exports_lifetable_impl.h"
 #include "core/survivorship.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/text.h"
 #include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
@@ -71,7 +71,7 @@ std::u16string NarrowName(const char* name, std::size_t limit) {
 
 using namespace qn::core::detail;
 
-QN_EXPORT double qn_qx(std::int16_t Age, const char16_t* TableName, std::int16_t SelectAge) {
+QN_C_EXPORT(qn_qx, qnFailureValue)(std::int16_t Age, const char16_t* TableName, std::int16_t SelectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
@@ -84,7 +84,7 @@ QN_EXPORT double qn_qx(std::int16_t Age, const char16_t* TableName, std::int16_t
     });
 }
 
-QN_EXPORT double qn_lx(double Age, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_lx, qnFailureValue)(double Age, const char16_t* TableName, double SelectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
@@ -93,16 +93,17 @@ QN_EXPORT double qn_lx(double Age, const char16_t* TableName, double SelectAge) 
     });
 }
 
-QN_EXPORT double qn_tpx(double Age, double t, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_tpx, qnFailureValue)(double Age, double t, const char16_t* TableName, double SelectAge) {
     return SurvivalOf(Age, t, TableName, SelectAge);
 }
 
-QN_EXPORT double qn_tqx(double Age, double t, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_tqx, qnFailureValue)(double Age, double t, const char16_t* TableName, double SelectAge) {
     const double p = SurvivalOf(Age, t, TableName, SelectAge);
     return p < 0.0 ? p : 1.0 - p;
 }
 
-QN_EXPORT double qn_etqx(double Age, double t, const char16_t* TableName, double SelectAge, double SelectAgeSelect) {
+QN_C_EXPORT(qn_etqx, qnFailureValue)
+(double Age, double t, const char16_t* TableName, double SelectAge, double SelectAgeSelect) {
     if (TableName != nullptr && TableName[0] == u'\0') return 0.0;
     return Guarded([&] {
         if (!SetupReady()) return F;
@@ -114,7 +115,7 @@ QN_EXPORT double qn_etqx(double Age, double t, const char16_t* TableName, double
     });
 }
 
-QN_EXPORT double qn_tpqx(double Age, double t, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_tpqx, qnFailureValue)(double Age, double t, const char16_t* TableName, double SelectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
@@ -131,8 +132,9 @@ QN_EXPORT double qn_tpqx(double Age, double t, const char16_t* TableName, double
     });
 }
 
-QN_EXPORT double qn_lxy(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2,
-                        double SelectAge1, double SelectAge2) {
+QN_C_EXPORT(qn_lxy, qnFailureValue)
+(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
+ double SelectAge2) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle t1, t2;
@@ -144,19 +146,22 @@ QN_EXPORT double qn_lxy(double Age1, double Age2, const char16_t* TableName1, co
     });
 }
 
-QN_EXPORT double qn_tpxy(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2,
-                         double SelectAge1, double SelectAge2) {
+QN_C_EXPORT(qn_tpxy, qnFailureValue)
+(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
+ double SelectAge2) {
     return PassCodes(SurvivalOf(Age1, t, TableName1, SelectAge1), SurvivalOf(Age2, t, TableName2, SelectAge2));
 }
 
-QN_EXPORT double qn_tqxy(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2,
-                         double SelectAge1, double SelectAge2) {
+QN_C_EXPORT(qn_tqxy, qnFailureValue)
+(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
+ double SelectAge2) {
     const double p = qn_tpxy(Age1, Age2, t, TableName1, TableName2, SelectAge1, SelectAge2);
     return p < 0.0 ? p : 1.0 - p;
 }
 
-QN_EXPORT double qn_tpqxy(double Age1, double Age2, double t, const char16_t* TableName1,
-                          const char16_t* TableName2, double SelectAge1, double SelectAge2) {
+QN_C_EXPORT(qn_tpqxy, qnFailureValue)
+(double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
+ double SelectAge2) {
     const double now = qn_tpxy(Age1, Age2, t, TableName1, TableName2, SelectAge1, SelectAge2);
     if (now < 0.0) return now;
     const double later = qn_tpxy(Age1, Age2, t + 1.0, TableName1, TableName2, SelectAge1, SelectAge2);
@@ -164,7 +169,7 @@ QN_EXPORT double qn_tpqxy(double Age1, double Age2, double t, const char16_t* Ta
     return now - later;
 }
 
-QN_EXPORT double qn_LifeExp(double Age, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_LifeExp, qnFailureValue)(double Age, const char16_t* TableName, double SelectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
@@ -182,8 +187,9 @@ QN_EXPORT double qn_LifeExp(double Age, const char16_t* TableName, double Select
     });
 }
 
-QN_EXPORT double qn_JointLifeExp(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2,
-                                 double SelectAge1, double SelectAge2) {
+QN_C_EXPORT(qn_JointLifeExp, qnFailureValue)
+(double Age1, double Age2, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
+ double SelectAge2) {
     if (!SetupReady()) return F;
     // Daily payments at 0% from the next day, plus half a day: the
     // trapezoid rule over the joint survival curve.
@@ -192,7 +198,7 @@ QN_EXPORT double qn_JointLifeExp(double Age1, double Age2, const char16_t* Table
     return a + 0.0013698630136986301;
 }
 
-QN_EXPORT double qn_tpxSolve(double Age, double p, const char16_t* TableName, double SelectAge) {
+QN_C_EXPORT(qn_tpxSolve, qnFailureValue)(double Age, double p, const char16_t* TableName, double SelectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
@@ -207,8 +213,7 @@ QN_EXPORT double qn_tpxSolve(double Age, double p, const char16_t* TableName, do
     });
 }
 
-QN_EXPORT double vbtpx(double Age, double t, const char* TableName, double SelectAge) {
-    if (!qn::win::PrepareThreadStorage()) return F;
+QN_C_EXPORT(vbtpx, qnFailureValue)(double Age, double t, const char* TableName, double SelectAge) {
     try {
         const std::u16string name = NarrowName(TableName, 512);
         return SurvivalOf(Age, t, name.c_str(), SelectAge);
@@ -217,9 +222,9 @@ QN_EXPORT double vbtpx(double Age, double t, const char* TableName, double Selec
     }
 }
 
-QN_EXPORT double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const char* TableName2,
-                        double SelectAge1, double SelectAge2) {
-    if (!qn::win::PrepareThreadStorage()) return F;
+QN_C_EXPORT(vbtpxy, qnFailureValue)
+(double Age1, double Age2, double t, const char* TableName1, const char* TableName2, double SelectAge1,
+ double SelectAge2) {
     try {
         const std::u16string name1 = NarrowName(TableName1, 1001);
         const std::u16string name2 = NarrowName(TableName2, 1001);

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/exports_conventions.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "tables/lookup_mortality.h"
 #include "tables/pools.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::int32_t kOk = 0, kNoGroup = -1, kRefused = -2, kEmpty = -4, kBeforeFirst = -5;
+constexpr std::int32_t kOk = 0, kNoGroup = -1, kRefused = -2, kNoMemory = -3, kEmpty = -4, kBeforeFirst = -5;
 
 // An array group found by name, unlocked on every path.
 class GroupHandle {
@@ -27,6 +28,8 @@ public:
         if (!qn::core::detail::SetupReady()) return;
         try {
             group_ = qnFindArrayGroup(name);
+        } catch (const std::bad_alloc&) {
+            throw;  // the entry answers that memory ran out
         } catch (...) {
             group_ = nullptr;
         }
@@ -140,8 +143,8 @@ double ProjectedLimit(const Series& s, std::int32_t type, std::int32_t lawYear, 
 
 }  // namespace
 
-QN_EXPORT std::int32_t qn_SSAnnualCOLA(std::int32_t LawYear, std::int32_t Year, double AssumedCOLA, double* out) {
-    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
+QN_C_EXPORT(qn_SSAnnualCOLA, kNoMemory)
+(std::int32_t LawYear, std::int32_t Year, double AssumedCOLA, double* out) {
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -152,9 +155,8 @@ QN_EXPORT std::int32_t qn_SSAnnualCOLA(std::int32_t LawYear, std::int32_t Year, 
     return kOk;
 }
 
-QN_EXPORT std::int32_t qn_SSNAW(std::int32_t LawYear, std::int32_t ProjectToYear, double NationalAvgWageIncreases,
-                                double* out) {
-    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
+QN_C_EXPORT(qn_SSNAW, kNoMemory)
+(std::int32_t LawYear, std::int32_t ProjectToYear, double NationalAvgWageIncreases, double* out) {
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -165,9 +167,8 @@ QN_EXPORT std::int32_t qn_SSNAW(std::int32_t LawYear, std::int32_t ProjectToYear
     return kOk;
 }
 
-QN_EXPORT std::int32_t qn_SSTaxableWageBase(std::int32_t LawYear, std::int32_t ProjectToYear,
-                                            double NationalAvgWageIncreases, double* out) {
-    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
+QN_C_EXPORT(qn_SSTaxableWageBase, kNoMemory)
+(std::int32_t LawYear, std::int32_t ProjectToYear, double NationalAvgWageIncreases, double* out) {
     if (out == nullptr) return kRefused;
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
@@ -189,9 +190,9 @@ QN_EXPORT std::int32_t qn_SSTaxableWageBase(std::int32_t LawYear, std::int32_t P
     return kOk;
 }
 
-QN_EXPORT std::int32_t qn_USPensionLimit(std::int32_t LimitType, std::int32_t LawYear, std::int32_t LimitYear,
-                                         double CPI, std::int16_t Request, void* out, std::int32_t outUnits) {
-    if (!qn::win::PrepareThreadStorage()) return kNoGroup;
+QN_C_EXPORT(qn_USPensionLimit, kNoMemory)
+(std::int32_t LimitType, std::int32_t LawYear, std::int32_t LimitYear, double CPI, std::int16_t Request, void* out,
+ std::int32_t outUnits) {
     if (out == nullptr || Request > 4) return kRefused;
     GroupHandle group(kPensionLimits);
     if (!group) return kNoGroup;

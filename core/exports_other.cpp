@@ -15,9 +15,8 @@
 #include "dataservice/setup.h"
 #include "platform/export.h"
 #include "platform/win/clock.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/date_text.h"
-#include "runtime/digest.h"
 #include "runtime/memory_pool.h"
 #include "runtime/text.h"
 #include "tables/series_prepare.h"
@@ -42,32 +41,23 @@ Generator& TheGenerator() {
     return g;
 }
 
-std::uint64_t Bytes8(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+// One step of the SplitMix64 sequence: every bit of the state reaches
+// every bit of the word.
+std::uint64_t Mixed(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
 }
 
-std::uint64_t Bytes4(const std::uint8_t* p) {
-    return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 | std::uint64_t{p[3]} << 24;
-}
-
-// Seeds from two digests of the time and the tick count.
-void SeedFromClock(std::uint64_t z[5]) {
-    const std::int64_t T = qnCurrentMsecs();
-    const std::uint64_t K = qn::win::GetTickCount64();
-    qnCryptoHash2 a, b;
-    a.addInt64(T);
-    a.addUInt64(K);
-    b.addUInt64(K);
-    b.addInt64(T);
-    std::uint8_t da[20], db[20];
-    a.copyResult(da);
-    b.copyResult(db);
-    const std::uint64_t seeds[5] = {Bytes8(da), Bytes8(da + 8), Bytes4(da + 16) | Bytes4(db + 16) << 32, Bytes8(db),
-                                    Bytes8(db + 8)};
+// Seeds from the time and the tick count, spread over the five words. It
+// takes no memory, so a thread's first number needs none either.
+void SeedFromClock() {
+    std::uint64_t ticks = qn::win::GetTickCount64();
+    std::uint64_t state = static_cast<std::uint64_t>(qnCurrentMsecs()) ^ Mixed(ticks);
+    std::uint64_t seeds[5];
+    for (std::uint64_t& seed : seeds) seed = Mixed(state);
     qnUniformRandSeed(seeds);
-    std::memcpy(z, TheGenerator().z, sizeof(std::uint64_t) * 5);
 }
 
 std::uint64_t Step(std::uint64_t z, int q, int s, int k, int r) {
@@ -91,13 +81,10 @@ void qnUniformRandSeed(const std::uint64_t seeds[5]) {
     g.seeded = true;
 }
 
-QN_EXPORT double qnUniformRand() {
+QN_C_EXPORT(qnUniformRand, qnFailureValue)() {
     Generator& g = TheGenerator();
     std::lock_guard<std::recursive_timed_mutex> guard(g.lock);
-    if (!g.seeded) {
-        std::uint64_t z[5];
-        SeedFromClock(z);
-    }
+    if (!g.seeded) SeedFromClock();
     g.z[0] = Step(g.z[0], 1, 53, 1, 10);
     g.z[1] = Step(g.z[1], 24, 50, 9, 5);
     g.z[2] = Step(g.z[2], 3, 23, 12, 29);
@@ -106,8 +93,7 @@ QN_EXPORT double qnUniformRand() {
     return static_cast<double>(g.z[0] ^ g.z[1] ^ g.z[2] ^ g.z[3] ^ g.z[4]) * 5.421010862427522e-20;
 }
 
-QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qnUserName, 0)(void* Buffer, std::int16_t Which, bool Narrow) {
     if (!qnEnsureSetup()) return 0;
     qnClientAccess* access = qnClientAccessInstance();
     if (access == nullptr) return 0;
@@ -132,9 +118,9 @@ QN_EXPORT std::int16_t qnUserName(void* Buffer, std::int16_t Which, bool Narrow)
     }
 }
 
-QN_EXPORT std::int32_t vbac(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate,
-                            std::int16_t PointCount, const double* Points, double* Out) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(vbac, 0)
+(double YearsPaid, std::int16_t PPY, double InterestRate, std::int16_t IsImmediate, std::int16_t PointCount,
+ const double* Points, double* Out) {
     if (Out == nullptr || Points == nullptr || PointCount < 1 || !qn::core::detail::ValidFrequency(PPY)) return 0;
     try {
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
@@ -183,12 +169,10 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
     }
 }
 
-QN_EXPORT std::int32_t vbmnaxc(std::int32_t DateOfBirth, std::int32_t PaymentStartDate, std::int32_t CertainEndDate,
-                               std::int32_t PaymentEndDate, std::int16_t PPY, double InterestRate,
-                               std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
-                               std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount,
-                               const double* Points, double* Out) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(vbmnaxc, 0)
+(std::int32_t DateOfBirth, std::int32_t PaymentStartDate, std::int32_t CertainEndDate, std::int32_t PaymentEndDate,
+ std::int16_t PPY, double InterestRate, std::int16_t IsImmediate, std::int32_t DeferredMortalityAssumption,
+ std::int32_t ValuationDate, const char* TableName, std::int32_t PointCount, const double* Points, double* Out) {
     if (Points == nullptr || PointCount < 1 || PointCount > kTableYears) return 0;
     // Through the current date table, as the date exports read them.
     const double age = qn_Age(DateOfBirth, ValuationDate, 3);

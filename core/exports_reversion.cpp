@@ -17,7 +17,7 @@
 #include "core/survivorship.h"
 #include "core/year_table.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
@@ -277,13 +277,11 @@ double* ReversionPairs(double memberValAge, double memberDecAge, double memberBe
 
 }  // namespace qn::core::detail
 
-QN_EXPORT double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
-                            double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
-                            double StopYears, double SpouseStopAge, std::int16_t PaymentsPerYear,
-                            const qnRateSchedule* BenefitSchedule, double InterestRate, const char16_t* MemMortTbl,
-                            const char16_t* SpouseMortTbl, double MemberInsuranceStop, std::uint8_t AnySpouse,
-                            qnDetailRecord* detail) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(qnxsprev2, nullptr)
+(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge, double SpouseDecAge,
+ double SpouseBenStartAge, double PaymentsStart, double CertainTo, double StopYears, double SpouseStopAge,
+ std::int16_t PaymentsPerYear, const qnRateSchedule* BenefitSchedule, double InterestRate, const char16_t* MemMortTbl,
+ const char16_t* SpouseMortTbl, double MemberInsuranceStop, std::uint8_t AnySpouse, qnDetailRecord* detail) {
     return qn::core::detail::ReversionPairs(MemberValAge, MemberDecAge, MemberBenStartAge, SpouseValAge, SpouseDecAge,
                                             SpouseBenStartAge, PaymentsStart, CertainTo, StopYears, SpouseStopAge,
                                             PaymentsPerYear, BenefitSchedule, InterestRate, MemMortTbl, SpouseMortTbl,

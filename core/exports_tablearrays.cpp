@@ -11,7 +11,7 @@
 #include "core/exports_conventions.h"
 #include "core/survivorship.h"
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/date_text.h"
 #include "tables/expression/expression_evaluator.h"
 #include "tables/expression/expression_parser.h"
@@ -120,10 +120,12 @@ std::int16_t ItemNumber(const qnSurvivorshipTable& v, const qnMortalityTable& ta
 
 }  // namespace
 
-QN_EXPORT void qn_FreeArray(double* array) { std::free(array); }
+// A release needs no storage of the thread: without it, it releases all the
+// same.
+QN_C_EXPORT(qn_FreeArray, [](double* array) noexcept { std::free(array); })
+(double* array) { std::free(array); }
 
-QN_EXPORT double* qn_lxArray(const char16_t* TableName, std::int32_t* rows, std::int32_t* columns) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(qn_lxArray, nullptr)(const char16_t* TableName, std::int32_t* rows, std::int32_t* columns) {
     if (rows == nullptr || columns == nullptr || !SetupReady()) return nullptr;
     try {
         TableHandle table;
@@ -140,8 +142,7 @@ QN_EXPORT double* qn_lxArray(const char16_t* TableName, std::int32_t* rows, std:
     }
 }
 
-QN_EXPORT bool qn_PopulateST(double n, double x, double y, const char16_t* TableName, double* out) {
-    if (!qn::win::PrepareThreadStorage()) return false;
+QN_C_EXPORT(qn_PopulateST, false)(double n, double x, double y, const char16_t* TableName, double* out) {
     if (out == nullptr || TableName == nullptr || TableName[0] == u'\0' || !SetupReady()) return false;
     try {
         TableHandle table;
@@ -163,9 +164,8 @@ QN_EXPORT bool qn_PopulateST(double n, double x, double y, const char16_t* Table
     }
 }
 
-QN_EXPORT double* qn_PeriodPaymentVars(double Age, double StartAge, double Term, std::int16_t PPY,
-                                       const char16_t* TableName, double SelectAge) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(qn_PeriodPaymentVars, nullptr)
+(double Age, double StartAge, double Term, std::int16_t PPY, const char16_t* TableName, double SelectAge) {
     (void)SelectAge;  // select tables have no certain-period schedule of this form
     if (!SetupReady()) return nullptr;
     try {
@@ -182,9 +182,8 @@ QN_EXPORT double* qn_PeriodPaymentVars(double Age, double StartAge, double Term,
     }
 }
 
-QN_EXPORT double qn_ScaleRate(std::int16_t Age, const char16_t* ScaleName, std::int16_t Year,
-                              std::int16_t ProjectionYear, double ProjectionRate) {
-    if (!qn::win::PrepareThreadStorage()) return F;
+QN_C_EXPORT(qn_ScaleRate, qnFailureValue)
+(std::int16_t Age, const char16_t* ScaleName, std::int16_t Year, std::int16_t ProjectionYear, double ProjectionRate) {
     if (!((ProjectionYear == 0 || ProjectionYear == Year) && ProjectionRate < -1.0)) return kRetired;
     if (!SetupReady() || ScaleName == nullptr) return F;
     return Guarded([&] {
@@ -200,8 +199,7 @@ QN_EXPORT double qn_ScaleRate(std::int16_t Age, const char16_t* ScaleName, std::
     });
 }
 
-QN_EXPORT bool qn_TableInfo(const char16_t* TableName, std::int16_t Item, void* out, std::int32_t outUnits) {
-    if (!qn::win::PrepareThreadStorage()) return false;
+QN_C_EXPORT(qn_TableInfo, false)(const char16_t* TableName, std::int16_t Item, void* out, std::int32_t outUnits) {
     if (out == nullptr || Item < 0 || Item > 14 || outUnits < 1 || !SetupReady()) return false;
     try {
         TableHandle table;

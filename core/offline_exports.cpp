@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "platform/export.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "valuation/request/operations.h"
 
 // Returns a new NUL-terminated UTF-8 response (release it with
 // qn_offline_free), or null when memory runs out or the response cannot be
 // written. A null request is read as the text "null".
-QN_EXPORT char* qn_offline_evaluate_json(const char* request) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(qn_offline_evaluate_json, nullptr)(const char* request) {
     try {
         const std::string_view text = request != nullptr ? std::string_view(request) : std::string_view("null");
         // The engine writes into malloc'd memory, which the caller takes over.
@@ -25,6 +24,9 @@ QN_EXPORT char* qn_offline_evaluate_json(const char* request) {
     }
 }
 
-QN_EXPORT void qn_offline_free(char* response) {
+// A release needs no storage of the thread: without it, it releases all the
+// same.
+QN_C_EXPORT(qn_offline_free, [](char* response) noexcept { std::free(response); })
+(char* response) {
     std::free(response);
 }

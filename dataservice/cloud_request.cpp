@@ -7,6 +7,7 @@
 
 #include "dataservice/cloud_answer.h"
 #include "platform/crypto/crypto.h"
+#include "platform/entry/thread_storage.h"
 #include "platform/net/endpoint.h"
 #include "platform/net/https.h"
 #include "platform/win/clock.h"
@@ -22,7 +23,12 @@ public:
     DeadlineFailure() : std::runtime_error("QN request time budget exceeded") {}
 };
 
-thread_local std::uint64_t qnCloudDeadline = 0;
+// The tick by which the calling thread's read must be done (0: none).
+qn::entry::PerThread<std::uint64_t> g_deadline;
+
+// The calling thread's deadline; std::bad_alloc when there is no storage for
+// it (a thread that entered the add-in always has it).
+std::uint64_t& ThreadDeadline() { return g_deadline.Get(); }
 std::atomic<std::uint64_t> qnCloudCooldownUntil{0};
 std::mutex qnCloudLogLock;
 
@@ -91,8 +97,8 @@ std::string FormatLogLine(std::string_view text) {
 QNCloudTransportFailure::QNCloudTransportFailure(const char* step)
     : std::runtime_error("QN HTTPS request failed"), code_(qn::win::GetLastError()), step_(step) {}
 
-std::uint64_t qnCloudThreadDeadline() { return qnCloudDeadline; }
-void qnCloudSetThreadDeadline(std::uint64_t tick) { qnCloudDeadline = tick; }
+std::uint64_t qnCloudThreadDeadline() { return ThreadDeadline(); }
+void qnCloudSetThreadDeadline(std::uint64_t tick) { ThreadDeadline() = tick; }
 std::uint64_t qnCloudCooldownUntilTick() { return qnCloudCooldownUntil.load(); }
 void qnCloudSetCooldownUntil(std::uint64_t tick) { qnCloudCooldownUntil.exchange(tick); }
 
@@ -106,16 +112,18 @@ bool qnCloudIsRetryableStatus(std::int32_t status) {
 }
 
 void qnCloudCheckDeadline() {
-    if (qnCloudDeadline != 0 && Now() >= qnCloudDeadline) throw DeadlineFailure();
+    const std::uint64_t deadline = ThreadDeadline();
+    if (deadline != 0 && Now() >= deadline) throw DeadlineFailure();
 }
 
 std::int32_t qnCloudPhaseTimeout(std::uint32_t divisor) {
     qnCloudCheckDeadline();
+    const std::uint64_t deadline = ThreadDeadline();
     std::uint64_t left = 60000;
-    if (qnCloudDeadline != 0) {
+    if (deadline != 0) {
         const std::uint64_t now = Now();
-        if (now >= qnCloudDeadline) throw DeadlineFailure();
-        left = qnCloudDeadline - now;
+        if (now >= deadline) throw DeadlineFailure();
+        left = deadline - now;
     }
     std::uint64_t each = left / (divisor == 0 ? 1 : divisor);
     if (each < 1) each = 1;
@@ -222,14 +230,15 @@ nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& 
 bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
                         std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
                         std::string& error) {
-    const std::uint64_t savedDeadline = qnCloudDeadline;
+    std::uint64_t& deadline = ThreadDeadline();
+    const std::uint64_t savedDeadline = deadline;
     bool isRead = false;
     auto fail = [&](std::string message) {
         reply.clear();
         type = 0;
         stamp = 0;
         error = std::move(message);
-        qnCloudDeadline = savedDeadline;
+        deadline = savedDeadline;
         return false;
     };
     try {
@@ -240,7 +249,7 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
             return fail("QN data service is temporarily unavailable; retry calculation shortly");
         if (isRead) {
             const std::uint64_t mine = Now() + qnCloudBudgetMs;
-            if (qnCloudDeadline == 0 || qnCloudDeadline > mine) qnCloudDeadline = mine;
+            if (deadline == 0 || deadline > mine) deadline = mine;
         }
 
         for (int attempt = 1;; ++attempt) {
@@ -260,7 +269,7 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
                 error.clear();
                 if (isRead) qnCloudCooldownUntil.exchange(0);
                 if (attempt > 1) qnCloudLogDataRequest(name + ": recovered on attempt " + std::to_string(attempt));
-                qnCloudDeadline = savedDeadline;
+                deadline = savedDeadline;
                 return true;
             } catch (const QNCloudHttpFailure& e) {
                 if (!isRead || !qnCloudIsRetryableStatus(e.status())) return fail(e.what());
@@ -272,7 +281,7 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
 
             const std::uint64_t now = Now();
             const std::uint64_t delay = attempt <= 3 ? kRetryDelays[attempt - 1] : 0;
-            const bool giveUp = attempt >= kMaxAttempts || now >= qnCloudDeadline || delay >= qnCloudDeadline - now;
+            const bool giveUp = attempt >= kMaxAttempts || now >= deadline || delay >= deadline - now;
             if (giveUp) {
                 qnCloudCooldownUntil.exchange(now + qnCloudCooldownMs);
                 qnCloudLogDataRequest(name + ": failed after " + std::to_string(attempt) + " attempts; " + failure +

@@ -10,7 +10,7 @@
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
 #include "dataservice/service_sources.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
@@ -131,20 +131,23 @@ void qnSetupResetForTests() {
 
 void qnSetSetupStepHook(void (*hook)(int step)) { gStepHook.store(hook); }
 
-QN_EXPORT std::int16_t qn_SetupDLL(const char16_t** message) {
-    if (!qn::win::PrepareThreadStorage()) {
-        if (message) *message = nullptr;
-        return 0;
-    }
+namespace {
+// A set-up that could not run for want of memory names no reason.
+constexpr auto kSetupNotRun = [](const char16_t** message) noexcept -> std::int16_t {
+    if (message != nullptr) *message = nullptr;
+    return 0;
+};
+}  // namespace
+
+QN_C_EXPORT(qn_SetupDLL, kSetupNotRun)(const char16_t** message) {
     return Setup(message) ? 1 : 0;
 }
 
-QN_EXPORT std::int32_t GetDI6VOZStatus() { return qnSetupFailed.load() ? 0 : 1; }
+QN_C_EXPORT(GetDI6VOZStatus, 0)() { return qnSetupFailed.load() ? 0 : 1; }
 
-QN_EXPORT void ShutdownDI6VOZ() {}
+QN_C_EXPORT(ShutdownDI6VOZ, ::qn::entry::kNoAnswer)() {}
 
-QN_EXPORT std::int32_t qnSyncWithServer(double* directoryTime) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qnSyncWithServer, 0)(double* directoryTime) {
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -167,8 +170,7 @@ QN_EXPORT std::int32_t qnSyncWithServer(double* directoryTime) {
     }
 }
 
-QN_EXPORT std::int32_t qn_GetDataVersion(double* directoryTime, double* dataVersion) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qn_GetDataVersion, 0)(double* directoryTime, double* dataVersion) {
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -181,8 +183,7 @@ QN_EXPORT std::int32_t qn_GetDataVersion(double* directoryTime, double* dataVers
     }
 }
 
-QN_EXPORT std::int32_t qn_GetNamedDataInfo(const std::uint8_t** records, const std::int32_t** index) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qn_GetNamedDataInfo, 0)(const std::uint8_t** records, const std::int32_t** index) {
     try {
         if (!qnEnsureSetup()) return 0;
         qnClientAccess* access = qnClientAccessInstance();
@@ -200,8 +201,7 @@ QN_EXPORT std::int32_t qn_GetNamedDataInfo(const std::uint8_t** records, const s
     }
 }
 
-QN_EXPORT std::int32_t qn_SSearch(const char* text, const char* part) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(qn_SSearch, 0)(const char* text, const char* part) {
     try {
         if (!qnEnsureSetup()) return 0;
         return qnContainsText(qnToWide(text, qnCodePageAnsi), qnToWide(part, qnCodePageAnsi), 0) ? 1 : 0;

@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include <dlfcn.h>
+#include <ffi.h>
 
 #include "host/program/script.h"
 #include "platform/excel/xlapi.h"
@@ -180,9 +184,92 @@ std::u16string OlderTypeText(std::u16string_view wide) {
     std::abort();
 }
 
+// C exports called directly by a line "C NAME ARG...": the forms that take
+// a deferral, a negative one being payments or a cover that began that long
+// ago. The worksheet functions refuse most such deferrals before the core
+// (with a cost of living they need a valuation date, and the date of a
+// deferral of thousands of years is off the calendar), so these rows let
+// the sanitizers see every deferral the C interface takes. A row's shape
+// gives its arguments: d double, h 16-bit and i 32-bit integer, b bool,
+// t a table name, n the null detail record; each answers a double.
+struct CRow {
+    const char* name;
+    const char* shape;
+};
+constexpr CRow kCRows[] = {
+    {"qn_nAAx", "ddhdtiddn"},         {"qn_mnAAx", "dddhdtiddn"},     {"qn_nLSI", "dddhdttidddn"},
+    {"qn_mnLSI", "ddddhdttidddn"},    {"qn_nax", "ddhdtiddbn"},       {"qn_mnaxc", "ddddhdtiddbn"},
+    {"qn_naxy", "dddhdttidddbn"},     {"qn_nLSA", "dddhdddttidddbn"}, {"qn_nac", "ddhddbn"},
+};
+
+// One argument word as a number: "~N" a hostile value (its number, else 0).
+double NumberOf(std::string_view word) {
+    if (word.size() > 1 && word[0] == '~') {
+        const Value& v = Hostile()[std::strtoul(std::string(word.substr(1)).c_str(), nullptr, 10) % Hostile().size()];
+        return v.kind == Value::Kind::Num ? v.num : 0.0;
+    }
+    return std::strtod(std::string(word).c_str(), nullptr);
+}
+
+// Calls the row on the words; false when NAME is no row. A result that is
+// neither a finite number nor the failure value is a finding.
+bool CallCRow(const std::string& xllPath, const std::vector<std::string>& words, std::size_t at) {
+    const CRow* row = nullptr;
+    for (const CRow& r : kCRows)
+        if (at < words.size() && words[at] == r.name) row = &r;
+    if (row == nullptr) return false;
+    void* library = dlopen(xllPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* function = library != nullptr ? dlsym(library, row->name) : nullptr;
+    if (library != nullptr) dlclose(library);
+    if (function == nullptr) Fail(std::string(row->name) + " is not exported");
+    const std::size_t count = std::strlen(row->shape);
+    std::vector<ffi_type*> types(count);
+    std::vector<double> doubles(count);
+    std::vector<std::int16_t> shorts(count);
+    std::vector<std::int32_t> ints(count);
+    std::vector<std::uint8_t> bools(count);
+    std::vector<std::u16string> texts(count);
+    std::vector<const void*> pointers(count);
+    std::vector<void*> values(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t w = at + 1 + k;
+        const std::string word = w < words.size() ? words[w] : std::string();
+        switch (row->shape[k]) {
+            case 'd': types[k] = &ffi_type_double; doubles[k] = NumberOf(word); values[k] = &doubles[k]; break;
+            case 'h':
+                types[k] = &ffi_type_sint16;
+                shorts[k] = static_cast<std::int16_t>(std::clamp(NumberOf(word), -32768.0, 32767.0));
+                values[k] = &shorts[k];
+                break;
+            case 'i':
+                types[k] = &ffi_type_sint32;
+                ints[k] = static_cast<std::int32_t>(std::clamp(NumberOf(word), -2147483648.0, 2147483647.0));
+                values[k] = &ints[k];
+                break;
+            case 'b': types[k] = &ffi_type_uint8; bools[k] = NumberOf(word) != 0.0; values[k] = &bools[k]; break;
+            case 't': {
+                const Value text = qn::host::ParseValue(word);
+                texts[k] = text.kind == Value::Kind::Str ? text.str : u"Standard Ultimate Life Table";
+                pointers[k] = texts[k].c_str();
+                types[k] = &ffi_type_pointer;
+                values[k] = &pointers[k];
+                break;
+            }
+            default: types[k] = &ffi_type_pointer; pointers[k] = nullptr; values[k] = &pointers[k]; break;
+        }
+    }
+    ffi_cif cif;
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), &ffi_type_double, types.data()) != FFI_OK)
+        Fail(std::string(row->name) + ": no call interface");
+    double answer = 0.0;
+    ffi_call(&cif, FFI_FN(function), &answer, values.data());
+    if (!std::isfinite(answer)) Fail(std::string(row->name) + " answered a number that is not finite");
+    return true;
+}
+
 }  // namespace
 
-WorksheetCallFixture::WorksheetCallFixture(const std::string& xllPath) {
+WorksheetCallFixture::WorksheetCallFixture(const std::string& xllPath) : xllPath_(xllPath) {
     std::filesystem::create_directories(service_.home / "Quennel" / "logs");
     std::string problem;
     if (!host_.Load(xllPath, &problem)) Fail("Quennex.xll: " + problem);
@@ -213,6 +300,12 @@ WorksheetCallOutcome WorksheetCallFixture::Run(std::string_view line) {
     std::optional<Value> calling;
     if (at < words.size() && words[at].size() > 1 && words[at][0] == '@') calling = qn::host::ParseValue(words[at++]);
     if (at >= words.size()) return outcome;
+    if (words[at] == "C" && CallCRow(xllPath_, words, at + 1)) {
+        outcome.function = std::u16string(words[at + 1].begin(), words[at + 1].end());
+        outcome.named = outcome.made = outcome.result.called = true;
+        outcome.callingCells = 0;
+        return outcome;
+    }
     outcome.function = Pick(words[at++], &outcome.named);
     std::vector<Value> args;
     for (; at < words.size() && args.size() < kMostArguments; ++at) args.push_back(Argument(words[at]));

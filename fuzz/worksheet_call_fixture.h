@@ -11,7 +11,9 @@
 // one by its hash) and the arguments as the host reads them (numbers,
 // TRUE/FALSE, errors, @missing, @empty, "texts", {arrays}, @R1C1 references),
 // plus "~N", the N-th of the hostile values, and "[RxC:S]", an R x C array
-// (up to 200 x 200) of hostile values from the S-th on.
+// (up to 200 x 200) of hostile values from the S-th on. A line "C NAME
+// ARG..." calls a C export that takes a deferral directly (the rows are in
+// the .cpp), its arguments numbers, "~N" or a table name in quotes.
 //
 // A calling range is cut at its top left corner to at most kMostCallingCells
 // cells, and so that padding it past the largest block among the arguments
@@ -60,6 +62,7 @@ public:
 private:
     std::u16string Pick(const std::string& word, bool* named) const;
 
+    std::string xllPath_;
     exports_test::SampleService service_;  // the sample tables and a per-user folder
     qn::win::ManualClock clock_;
     qn::win::ScopedClock scoped_{clock_};

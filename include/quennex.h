@@ -47,6 +47,35 @@
  *    with its request set; the calculation fills its rows. Return it with
  *    ReleaseDetailMemory.
  *  - No C++ exception leaves these functions.
+ *  - Memory running out. No function ends the calling process because
+ *    memory runs out, in the call or on the way into it: it answers its
+ *    failure instead (QN_FAILURE_VALUE; null; 0 or false; the limit
+ *    lookups QN_STATUS_NO_MEMORY; qn_ExhibitSizeStr an empty text;
+ *    qnUniformRand QN_FAILURE_VALUE). A thread's first call takes a small
+ *    block for the thread's own storage (given back when the thread exits)
+ *    and fails when it cannot have it. The releases (qn_FreeArray,
+ *    qn_offline_free, ReleaseDetailMemory, qn_ReleasePooledMemoryPtr)
+ *    release all the same.
+ *    Condition: the C++ runtime library (libstdc++.so.6) was loaded when the
+ *    program started: every C++ program, and a C program linked with this
+ *    library or with libstdc++ (-lstdc++), whether it then loads the library
+ *    with dlopen or not. The library's own per-thread state is one
+ *    initial-exec pointer that the C library places with each thread, so
+ *    nothing of the library is made lazily. A C program that loads the
+ *    library with dlopen and does not link libstdc++ brings the runtime with
+ *    it: the C library then makes the runtime's per-thread exception state
+ *    on a thread's first call, and ends the process ("cannot allocate memory
+ *    for thread-local data") when that allocation fails. The library makes
+ *    that state first, after checking that there is room for it, so such a
+ *    thread short of memory mostly answers its failure; an allocation
+ *    refused right after the check still ends the process. A thread made
+ *    before the library was loaded is covered too; only when the program has
+ *    loaded many other libraries with thread-local storage since making it
+ *    may the C library need to grow its own records of the thread on that
+ *    first call, and end the process when it cannot.
+ *  - Loading: when memory runs out while the library loads, dlopen answers
+ *    null or the library refuses to attach (QnHostAttach and xlAutoOpen
+ *    answer 0) rather than ending the process.
  */
 #ifndef QUENNEX_H
 #define QUENNEX_H
@@ -76,6 +105,7 @@ typedef char16_t qn_char16;
 #define QN_STATUS_OK 0
 #define QN_STATUS_NO_ARRAY_GROUP (-1)
 #define QN_STATUS_NO_SUCH_VALUE (-2)
+#define QN_STATUS_NO_MEMORY (-3)
 #define QN_STATUS_ARRAY_EMPTY (-4)
 #define QN_STATUS_BEFORE_FIRST_YEAR (-5)
 
@@ -527,7 +557,8 @@ double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const 
 
 /* ---- Social Security and plan limits ----
    Status QN_STATUS_OK, or a negative status with nothing written. Before the
-   set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP. */
+   set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP; when
+   memory runs out, QN_STATUS_NO_MEMORY. */
 int32_t qn_SSAnnualCOLA(int32_t LawYear, int32_t Year, double AssumedCOLA, double* out);
 int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
 int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);

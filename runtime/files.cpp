@@ -19,7 +19,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/module.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -102,19 +102,13 @@ bool qnFileExists(std::u16string_view path) {
     return !ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
 }
 
-bool MakeFullPath(const char* path) {
-    if (!qn::win::PrepareThreadStorage()) return false;
+QN_C_EXPORT(MakeFullPath, false)(const char* path) {
     if (path == nullptr || *path == '\0') return false;
-    try {
-        std::u16string wide = qnToWide(path, qnCodePageAnsi);
-        if (qnIsDirectory(wide)) return true;
-        std::error_code ec;
-        if (fs::create_directories(qnFsPath(wide), ec) && !ec) return true;
-        return qnIsDirectory(wide);
-    } catch (...) {
-        // Nothing may leave an exported function.
-        return false;
-    }
+    std::u16string wide = qnToWide(path, qnCodePageAnsi);
+    if (qnIsDirectory(wide)) return true;
+    std::error_code ec;
+    if (fs::create_directories(qnFsPath(wide), ec) && !ec) return true;
+    return qnIsDirectory(wide);
 }
 
 // ---------------------------------------------------------------- qnFile

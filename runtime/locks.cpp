@@ -1,6 +1,9 @@
 #include "runtime/locks.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -80,9 +83,11 @@ std::int32_t qnSemaphoreWaiting(qnSemaphore& semaphore) {
 }
 
 int qnSpreadCount::threadLine() {
-    static std::atomic<int> nextLine{0};
-    thread_local const int line = nextLine.fetch_add(1, std::memory_order_relaxed) % kLines;
-    return line;
+    // From the thread's identity, which stays the same for its life and
+    // takes no storage: the descriptor's address, its bits mixed so that
+    // threads whose stacks lie a fixed stride apart spread over the lines.
+    const auto self = static_cast<std::uint64_t>(pthread_self());
+    return static_cast<int>((self * 0x9E3779B97F4A7C15ULL) >> 61) % kLines;
 }
 
 void qnLockedObject::lockAlone() {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/entry/entry.h"
+
 namespace {
 
 // Blocks of class 11 and up would not fit their size in 32 bits: refused.
@@ -148,7 +150,10 @@ void qnPoolFree(void* pointer) {
     qnPoolRelease(block);
 }
 
-void qn_ReleasePooledMemoryPtr(void* pointer) { qnPoolFree(pointer); }
+// The releases need no storage of the thread: without it, they release all
+// the same.
+QN_C_EXPORT(qn_ReleasePooledMemoryPtr, [](void* pointer) noexcept { qnPoolFree(pointer); })
+(void* pointer) { qnPoolFree(pointer); }
 
 bool qnPoolBlockIsFree(qnPoolBlock* block) { return qnSemaphoreCount(block->free) != 0; }
 
@@ -167,7 +172,7 @@ void qnPoolTrim() {
     }
 }
 
-qnDetailRecord* AcquireDetailMemory(std::int32_t frequency) {
+QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
     const std::int16_t periods = static_cast<std::int16_t>(frequency);
     const bool large = periods > 24;
     qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, true);
@@ -180,10 +185,14 @@ qnDetailRecord* AcquireDetailMemory(std::int32_t frequency) {
     return record;
 }
 
-void ReleaseDetailMemory(qnDetailRecord* record) {
+namespace {
+void ReleaseRecord(qnDetailRecord* record) noexcept {
     if (!record || !IsPoolBlock(record->block) || record->block->memory != record) return;
     qnPoolRelease(record->block);
 }
+}  // namespace
+
+QN_C_EXPORT(ReleaseDetailMemory, ReleaseRecord)(qnDetailRecord* record) { ReleaseRecord(record); }
 
 std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow) {
     if (!record || !record->block || valuesPerRow <= 0) return 0;

@@ -3,6 +3,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
+#include "platform/entry/entry.h"
 #include "platform/win/case_map.h"
 #include "platform/win/code_page_1252.h"
 #include "platform/win/utf.h"
@@ -217,7 +218,14 @@ std::u16string qnZeroPadded(unsigned n, int width) {
     return out;
 }
 
-void qn_ExhibitSizeStr(std::int32_t rows, std::int32_t columns, char16_t* buffer) {
+namespace {
+// Without memory the buffer holds an empty text.
+constexpr auto kNoExhibitSize = [](std::int32_t, std::int32_t, char16_t* buffer) noexcept {
+    if (buffer != nullptr) buffer[0] = u'\0';
+};
+}  // namespace
+
+QN_C_EXPORT(qn_ExhibitSizeStr, kNoExhibitSize)(std::int32_t rows, std::int32_t columns, char16_t* buffer) {
     if (buffer == nullptr) return;
     std::u16string text = qnArgI64(qnArgI64(u"qnExhibit Rows=%1 Columns=%2", rows), columns);
     std::copy(text.begin(), text.end(), buffer);

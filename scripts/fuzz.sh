@@ -40,6 +40,16 @@ input_limit() {
   fi
 }
 
+# The clang build's own check of the way into the add-in (README, Using the
+# C interface): every export goes through its entry, and a fresh thread's
+# first call with each of its allocations refused in turn ends no process,
+# under the sanitizers. A child run ends after a minute at most (the
+# program's alarm), the step after five.
+python3 scripts/check_entries.py "$build_dir/Quennex.xll"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 timeout -k 10 300 \
+  "$build_dir/fuzz/qn_first_call_sweep" --quiet exhibit series-query uniform limit calculation \
+  json:fuzz/corpus/valuation_json/lookup.json json:fuzz/corpus/valuation_json/mortality.json
+
 mkdir -p "$build_dir/artifacts"
 pids=()
 bounds=()

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "platform/entry/entry.h"
 #include "tables/expression/expression_evaluator.h"
 #include "tables/expression/expression_parser.h"
 #include "tables/expression/expression_parser_pool.h"
@@ -250,5 +251,5 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
     return Pooled(qnArrayGroupPool.get(), std::move(group), title, qnArrayGroupKind);
 }
 
-QN_EXPORT bool qn_ServerInfo() { return false; }
-QN_EXPORT void qn_PostCalc_Cleanup() {}
+QN_C_EXPORT(qn_ServerInfo, false)() { return false; }
+QN_C_EXPORT(qn_PostCalc_Cleanup, ::qn::entry::kNoAnswer)() {}

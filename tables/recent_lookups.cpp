@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/entry/thread_storage.h"
+
 namespace {
 
 // Names of stored tables are short; an expression longer than this is
@@ -33,7 +35,9 @@ struct Recent {
     std::size_t next = 0;
 };
 
-thread_local Recent recent;
+// Each thread's recent lookups; a thread without room for them remembers
+// nothing and looks every name up the ordinary way.
+qn::entry::PerThread<Recent> g_recent;
 
 // Length of the text when it is short enough to remember, else kMaxUnits + 1.
 std::size_t ShortLength(const char16_t* text) {
@@ -45,8 +49,9 @@ std::size_t ShortLength(const char16_t* text) {
 }  // namespace
 
 qnLockedObject* qnRecentFind(qnObjectTable* pool, const char16_t* text) {
-    if (pool == nullptr || text == nullptr) return nullptr;
-    for (Remembered& entry : recent.entries) {
+    Recent* recent = g_recent.Find();
+    if (pool == nullptr || text == nullptr || recent == nullptr) return nullptr;
+    for (Remembered& entry : recent->entries) {
         if (!entry.Matches(pool, text)) continue;
         qnLockedObject* object = pool->relockIfUnchanged(entry.object, entry.generation);
         // Stale or busy: drop the entry so that the next lookup refreshes it.
@@ -60,13 +65,15 @@ void qnRecentRemember(qnObjectTable* pool, const char16_t* text, qnLockedObject*
     if (pool == nullptr || text == nullptr || object == nullptr) return;
     const std::size_t n = ShortLength(text);
     if (n > kMaxUnits) return;
+    Recent* recent = g_recent.Find();
+    if (recent == nullptr) return;
     Remembered* slot = nullptr;
-    for (Remembered& entry : recent.entries) {
+    for (Remembered& entry : recent->entries) {
         if (entry.Matches(pool, text)) slot = &entry;
     }
     if (slot == nullptr) {
-        slot = &recent.entries[recent.next];
-        recent.next = (recent.next + 1) % kEntries;
+        slot = &recent->entries[recent->next];
+        recent->next = (recent->next + 1) % kEntries;
     }
     slot->pool = pool;
     slot->object = object;
@@ -75,4 +82,6 @@ void qnRecentRemember(qnObjectTable* pool, const char16_t* text, qnLockedObject*
     std::copy(text, text + n, slot->text.begin());
 }
 
-void qnRecentForget() { recent = Recent(); }
+void qnRecentForget() {
+    if (Recent* recent = g_recent.Find()) *recent = Recent();
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/entry/entry.h"
 #include "runtime/date_text.h"
 #include "runtime/text.h"
 
@@ -143,8 +144,8 @@ bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool
     return true;
 }
 
-QN_EXPORT bool qn_PrepareRateSeries(const double* values, std::uint16_t count, std::uint16_t type, void* out,
-                                    double shift) {
+QN_C_EXPORT(qn_PrepareRateSeries, false)
+(const double* values, std::uint16_t count, std::uint16_t type, void* out, double shift) {
     return BuildInterest(values, count, type, out, shift, false);
 }
 
@@ -152,8 +153,8 @@ bool qnBuildRateSeries(std::uint16_t count, std::uint16_t type, double shift, co
     return BuildInterest(values, count, type, out, shift, true);
 }
 
-QN_EXPORT bool qn_PrepareCOLASeries(const double* values, std::uint16_t count, std::uint16_t type,
-                                    qnRateSchedule* out, double shift) {
+QN_C_EXPORT(qn_PrepareCOLASeries, false)
+(const double* values, std::uint16_t count, std::uint16_t type, qnRateSchedule* out, double shift) {
     if (values == nullptr || out == nullptr || count < 1 || count > 2412 || (type != 1 && type != 2) ||
         !(shift >= 0.0))
         return false;
@@ -385,8 +386,9 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
     return true;
 }
 
-QN_EXPORT std::int32_t qn_MakeSeriesQuery(const char16_t* text, std::int32_t day, std::int32_t month,
-                                          std::int32_t year, std::int16_t rule, double number, char16_t* out) {
+QN_C_EXPORT(qn_MakeSeriesQuery, 0)
+(const char16_t* text, std::int32_t day, std::int32_t month, std::int32_t year, std::int16_t rule, double number,
+ char16_t* out) {
     if (text == nullptr || out == nullptr) return 0;
     std::u16string result;
     if (!qnMakeSeriesQuery(std::u16string_view(text), day, month, year, rule, number, result)) return 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 #include "runtime/memory_pool.h"
 #include "runtime/serial_date.h"
 #include "tables/service_sources.h"
@@ -145,8 +145,7 @@ bool qnGetInterestSeriesRate(const char16_t* name, std::int32_t key, std::int16_
     });
 }
 
-QN_EXPORT bool qn_GetRateFromInterestSeries(const char16_t* query, double* shift, void* record) {
-    if (!qn::win::PrepareThreadStorage()) return false;
+QN_C_EXPORT(qn_GetRateFromInterestSeries, false)(const char16_t* query, double* shift, void* record) {
     if (query == nullptr || record == nullptr) return false;
     try {
         qnSeriesQuery q;
@@ -174,8 +173,7 @@ void* qnGetSeriesInformation(const char16_t* name) {
     return copy;
 }
 
-QN_EXPORT bool qn_SeriesInformation(const char16_t* query, void** out) {
-    if (!qn::win::PrepareThreadStorage()) return false;
+QN_C_EXPORT(qn_SeriesInformation, false)(const char16_t* query, void** out) {
     if (query == nullptr || out == nullptr) return false;
     try {
         qnSeriesQuery q;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ void PrintCall(Host& host, const std::string& name, const std::vector<Value>& ar
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         if (AsksForHelp(argv[a])) {
             std::fputs(kUsage, stdout);
@@ -218,4 +219,16 @@ int main(int argc, char** argv) {
     host.Unload();
     std::printf("unloaded\n");
     return 0;
+}
+
+// The host's own memory can run out too (while an add-in loads under a
+// cap): it says so and exits, unloading what it loaded on the way out,
+// rather than ending by an exception no one catches.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("qnhost: out of memory\n", stderr);
+        return 1;
+    }
 }

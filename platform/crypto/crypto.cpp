@@ -20,9 +20,26 @@ int DecodeChar(char c) {
     return -1;
 }
 
+// The library started and both digests run once. A start cut short by a
+// refused allocation can leave the library's shared state half made, and a
+// later call into it crash: the start is made while the add-in loads, when
+// memory is there, and a digest fails instead of calling the library again
+// when it did not complete.
+bool Started() {
+    static const bool started = [] {
+        if (!StartLibrary()) return false;
+        const unsigned char probe = 0;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        return EVP_Digest(&probe, 1, digest, &length, EVP_sha1(), nullptr) == 1 &&
+               EVP_Digest(&probe, 1, digest, &length, EVP_sha256(), nullptr) == 1;
+    }();
+    return started;
+}
+[[maybe_unused]] const bool kStartedAtLoad = Started();
+
 const EVP_MD* Md(Hasher::Algorithm algorithm) {
-    static const bool started = StartLibrary();
-    (void)started;
+    if (!Started()) throw std::bad_alloc();
     return algorithm == Hasher::Algorithm::Sha1 ? EVP_sha1() : EVP_sha256();
 }
 }  // namespace
@@ -113,14 +130,16 @@ std::size_t Hasher::DigestSize() const { return algorithm_ == Algorithm::Sha1 ? 
 Sha1Digest Sha1(const void* data, std::size_t size) {
     Sha1Digest digest{};
     unsigned int length = 0;
-    EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha1), nullptr);
+    if (EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha1), nullptr) != 1)
+        throw std::bad_alloc();
     return digest;
 }
 
 Sha256Digest Sha256(const void* data, std::size_t size) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha256), nullptr);
+    if (EVP_Digest(data, size, digest.data(), &length, Md(Hasher::Algorithm::Sha256), nullptr) != 1)
+        throw std::bad_alloc();
     return digest;
 }
 

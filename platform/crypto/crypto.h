@@ -12,8 +12,9 @@
 namespace qn::crypto {
 
 // Starts the library with the system's configuration, without the texts of
-// its error codes. The first digest runs it; code that calls the library
-// directly runs it first. False when the library could not start.
+// its error codes. It is started while the add-in loads; code that calls the
+// library directly runs it first. False when the library could not start,
+// after which every digest throws std::bad_alloc.
 bool StartLibrary();
 
 // Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks).

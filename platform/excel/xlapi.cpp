@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 
+#include "platform/entry/entry.h"
 #include "platform/export.h"
 
 namespace {
@@ -30,10 +31,16 @@ int CallHostWithList(int xlfn, qn::excel::BasicOper<I>* result, int count, va_li
 
 }  // namespace
 
+namespace {
+void Store12(EXCEL12PROC proc) noexcept { g_proc<qn::excel::Interface12>.store(proc); }
+void Store4(EXCEL4PROC proc) noexcept { g_proc<qn::excel::Interface4>.store(proc); }
+}  // namespace
+
 // The host hands over its callbacks right after loading the add-in; null
-// detaches.
-QN_EXPORT void SetExcel12EntryPt(EXCEL12PROC proc) { g_proc<qn::excel::Interface12>.store(proc); }
-QN_EXPORT void QnSetExcel4EntryPt(EXCEL4PROC proc) { g_proc<qn::excel::Interface4>.store(proc); }
+// detaches. Storing one takes no memory: without the thread's storage it is
+// stored all the same.
+QN_C_EXPORT(SetExcel12EntryPt, Store12)(EXCEL12PROC proc) { Store12(proc); }
+QN_C_EXPORT(QnSetExcel4EntryPt, Store4)(EXCEL4PROC proc) { Store4(proc); }
 
 namespace qn::excel {
 bool HostAttached() { return g_proc<Interface12>.load() != nullptr; }

@@ -133,6 +133,11 @@ typedef qn::excel::BasicProc<qn::excel::Interface12> EXCEL12PROC;
 // host through a static import library, which does not exist here).
 typedef qn::excel::BasicProc<qn::excel::Interface4> EXCEL4PROC;
 
+// The host hands over its callbacks right after loading the add-in; null
+// detaches.
+void SetExcel12EntryPt(EXCEL12PROC proc);
+void QnSetExcel4EntryPt(EXCEL4PROC proc);
+
 }  // extern "C"
 
 // Operand types.

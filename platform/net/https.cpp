@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/crypto/crypto.h"
+#include "platform/entry/thread_storage.h"
 #include "platform/net/trust.h"
 #include "platform/win/environment.h"
 #include "platform/win/last_error.h"
@@ -115,27 +116,34 @@ struct KeptConnection {
     }
 };
 
-thread_local KeptConnection t_kept;
+// A thread without room for its slot keeps no connection.
+qn::entry::PerThread<KeptConnection> g_kept;
 
 // A transfer group for a request on this thread: the one kept here when it
 // was made under the same authorities, otherwise a new one.
 CURLM* BorrowGroup(const std::shared_ptr<const TrustStore>& trust) {
-    if (t_kept.group != nullptr && t_kept.trust == trust) {
-        CURLM* group = t_kept.group;
-        t_kept.group = nullptr;
-        t_kept.trust.reset();
+    KeptConnection* kept = g_kept.Find();
+    if (kept != nullptr && kept->group != nullptr && kept->trust == trust) {
+        CURLM* group = kept->group;
+        kept->group = nullptr;
+        kept->trust.reset();
         return group;
     }
-    t_kept.Drop();
+    if (kept != nullptr) kept->Drop();
     return curl_multi_init();
 }
 
 // Keeps a finished request's group, with the connection in it, for the
 // next request of the closing thread.
-void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) {
-    t_kept.Drop();
-    t_kept.group = group;
-    t_kept.trust = std::move(trust);
+void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) noexcept {
+    KeptConnection* kept = g_kept.Find();
+    if (kept == nullptr) {
+        curl_multi_cleanup(group);
+        return;
+    }
+    kept->Drop();
+    kept->group = group;
+    kept->trust = std::move(trust);
 }
 
 void GlobalInit() {

@@ -11,7 +11,7 @@
 #include "platform/toolkit/xloper.h"
 #include "platform/win/clock.h"
 #include "platform/win/message_window.h"
-#include "platform/win/thread_storage.h"
+#include "platform/entry/entry.h"
 
 namespace {
 // Entry points run one at a time: Excel calls them on its main thread, and
@@ -25,7 +25,6 @@ std::recursive_mutex& EntryLock() {
 // entry point must not let an exception reach its caller.
 template <class Step>
 int AppStep(Step step) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
     std::lock_guard<std::recursive_mutex> lock(EntryLock());
     try {
         return step(*CXllApp::GetApp());
@@ -68,26 +67,28 @@ void LinkToolkitDescriptors() noexcept {
 }
 }  // namespace qn::toolkit
 
-QN_EXPORT int xlAutoOpen() { return AppStep([](CXllApp& app) { return app.DoAutoOpen(); }); }
+QN_C_EXPORT(xlAutoOpen, 0)() { return AppStep([](CXllApp& app) { return app.DoAutoOpen(); }); }
 
-QN_EXPORT int xlAutoClose() { return AppStep([](CXllApp& app) { return app.DoAutoClose(); }); }
+QN_C_EXPORT(xlAutoClose, 0)() { return AppStep([](CXllApp& app) { return app.DoAutoClose(); }); }
 
-QN_EXPORT int xlAutoAdd() { return AppStep([](CXllApp& app) { return app.DoAutoAdd(); }); }
+QN_C_EXPORT(xlAutoAdd, 0)() { return AppStep([](CXllApp& app) { return app.DoAutoAdd(); }); }
 
-QN_EXPORT int xlAutoRemove() { return AppStep([](CXllApp& app) { return app.DoAutoRemove(); }); }
+QN_C_EXPORT(xlAutoRemove, 0)() { return AppStep([](CXllApp& app) { return app.DoAutoRemove(); }); }
 
-// Excel hands back every result we marked with xlbitDLLFree.
-QN_EXPORT void xlAutoFree12(LPXLOPER12 oper) {
+namespace {
+template <class Oper>
+void FreeResult(Oper* oper) noexcept {
     if (!oper || !(oper->xltype & xlbitDLLFree)) return;
     qn::toolkit::FreeOwned(*oper);
     qn::toolkit::CountAutoFree();
 }
+}  // namespace
 
-QN_EXPORT void xlAutoFree(LPXLOPER oper) {
-    if (!oper || !(oper->xltype & xlbitDLLFree)) return;
-    qn::toolkit::FreeOwned(*oper);
-    qn::toolkit::CountAutoFree();
-}
+// Excel hands back every result we marked with xlbitDLLFree. A release
+// takes no memory: without the thread's storage it releases all the same.
+QN_C_EXPORT(xlAutoFree12, FreeResult<XLOPER12>)(LPXLOPER12 oper) { FreeResult(oper); }
+
+QN_C_EXPORT(xlAutoFree, FreeResult<XLOPER>)(LPXLOPER oper) { FreeResult(oper); }
 
 namespace {
 // Action 1 asks for the add-in's display name; anything else is #VALUE!.
@@ -113,8 +114,7 @@ CXlOper ManagerInfo(const CXlOper& action) {
 }
 }  // namespace
 
-QN_EXPORT LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(xlAddInManagerInfo12, nullptr)(LPXLOPER12 action) {
     try {
         CXlOper result = ManagerInfo(CXlOper(action));
         return result.Ret12();
@@ -123,8 +123,7 @@ QN_EXPORT LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action) {
     }
 }
 
-QN_EXPORT LPXLOPER xlAddInManagerInfo(LPXLOPER action) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(xlAddInManagerInfo, nullptr)(LPXLOPER action) {
     try {
         CXlOper result = ManagerInfo(CXlOper(action));
         return result.Ret4();
@@ -133,8 +132,7 @@ QN_EXPORT LPXLOPER xlAddInManagerInfo(LPXLOPER action) {
     }
 }
 
-QN_EXPORT int RibbonCallback_12(LPXLOPER12 control) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(RibbonCallback_12, 0)(LPXLOPER12 control) {
     try {
         return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
     } catch (...) {
@@ -142,8 +140,7 @@ QN_EXPORT int RibbonCallback_12(LPXLOPER12 control) {
     }
 }
 
-QN_EXPORT int RibbonCallback_4(LPXLOPER control) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(RibbonCallback_4, 0)(LPXLOPER control) {
     try {
         return CXllApp::GetApp()->OnRibbonCallback(CXlOper(control));
     } catch (...) {
@@ -154,16 +151,27 @@ QN_EXPORT int RibbonCallback_4(LPXLOPER control) {
 // --- controls for the stand-in host -------------------------------------
 
 // Process attach: after every static initialiser of the add-in has run.
-QN_EXPORT int QnHostAttach() { return AppStep([](CXllApp& app) { return app.DoAttach(); }); }
+QN_C_EXPORT(QnHostAttach, 0)() { return AppStep([](CXllApp& app) { return app.DoAttach(); }); }
 
 // Process detach: before the add-in is unloaded.
-QN_EXPORT int QnHostDetach() { return AppStep([](CXllApp& app) { return app.DoDetach(); }); }
+QN_C_EXPORT(QnHostDetach, 0)() { return AppStep([](CXllApp& app) { return app.DoDetach(); }); }
 
-QN_EXPORT void QnHostSetFunctionWizard(int open) { qn::toolkit::SetFunctionWizardOpen(open != 0); }
+namespace {
+void SetWizard(int open) noexcept { qn::toolkit::SetFunctionWizardOpen(open != 0); }
+}  // namespace
+
+// A flag, set with or without the thread's storage.
+QN_C_EXPORT(QnHostSetFunctionWizard, SetWizard)(int open) { SetWizard(open); }
 
 // The function the wizard hook last recorded (NUL-terminated into buffer).
-QN_EXPORT int QnHostWizardFunction(char* buffer, int size) {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+namespace {
+constexpr auto kNoWizardFunction = [](char* buffer, int size) noexcept {
+    if (buffer != nullptr && size > 0) buffer[0] = 0;
+    return 0;
+};
+}  // namespace
+
+QN_C_EXPORT(QnHostWizardFunction, kNoWizardFunction)(char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     try {
         std::string name = CWizardHook::LastFunction();
@@ -179,9 +187,8 @@ QN_EXPORT int QnHostWizardFunction(char* buffer, int size) {
 
 // The drop-down list of a function's argument; null when there is none. The
 // text lives until the add-in is unloaded.
-QN_EXPORT const char16_t* QnHostArgumentList(const char16_t* function, int position,
-                                             char16_t* valueSeparator, char16_t* itemSeparator) {
-    if (!qn::win::PrepareThreadStorage()) return nullptr;
+QN_C_EXPORT(QnHostArgumentList, nullptr)
+(const char16_t* function, int position, char16_t* valueSeparator, char16_t* itemSeparator) {
     if (!function) return nullptr;
     try {
         const auto* list = CXlWizExUIArgumentListCreator::Find(function, position);
@@ -195,8 +202,7 @@ QN_EXPORT const char16_t* QnHostArgumentList(const char16_t* function, int posit
 }
 
 // Delivers the calling thread's posted messages and due timers.
-QN_EXPORT int QnHostPumpMessages() {
-    if (!qn::win::PrepareThreadStorage()) return 0;
+QN_C_EXPORT(QnHostPumpMessages, 0)() {
     try {
         return qn::win::PumpMessages();
     } catch (...) {
@@ -207,6 +213,11 @@ QN_EXPORT int QnHostPumpMessages() {
 // One clock for the whole process, as the operating system gives: the host
 // lends its clock (a qn::win::Clock) so that timers and waits in the add-in
 // follow it. Null restores the add-in's own system clock.
-QN_EXPORT void QnHostSetClock(void* clock) { qn::win::SetClock(static_cast<qn::win::Clock*>(clock)); }
+namespace {
+void LendClock(void* clock) noexcept { qn::win::SetClock(static_cast<qn::win::Clock*>(clock)); }
+}  // namespace
 
-QN_EXPORT unsigned long long QnHostAutoFreeCount() { return qn::toolkit::AutoFreeCount(); }
+// One pointer, stored with or without the thread's storage.
+QN_C_EXPORT(QnHostSetClock, LendClock)(void* clock) { LendClock(clock); }
+
+QN_C_EXPORT(QnHostAutoFreeCount, 0)() { return qn::toolkit::AutoFreeCount(); }

@@ -12,8 +12,6 @@ void xlAutoFree12(LPXLOPER12 oper);
 void xlAutoFree(LPXLOPER oper);
 LPXLOPER12 xlAddInManagerInfo12(LPXLOPER12 action);
 LPXLOPER xlAddInManagerInfo(LPXLOPER action);
-void SetExcel12EntryPt(EXCEL12PROC proc);
-void QnSetExcel4EntryPt(EXCEL4PROC proc);
 int RibbonCallback_12(LPXLOPER12 control);
 int RibbonCallback_4(LPXLOPER control);
 

@@ -1,3 +1,4 @@
+#include "platform/entry/thread_storage.h"
 #include "platform/toolkit/xloper.h"
 
 #include <algorithm>
@@ -138,15 +139,17 @@ struct ReturnBuffer {
 };
 
 template <class I>
+qn::entry::PerThread<ReturnBuffer<I>> g_returnBuffer;
+
+// The calling thread's buffer; std::bad_alloc when it cannot be made.
+template <class I>
 BasicOper<I>& ReturnSlot() {
-    thread_local ReturnBuffer<I> buffer;
-    return buffer.oper;
+    return g_returnBuffer<I>.Get().oper;
 }
 
-CXlOper& StaticError() {
-    thread_local CXlOper error;
-    return error;
-}
+qn::entry::PerThread<CXlOper> g_error;
+
+CXlOper& StaticError() { return g_error.Get(); }
 
 }  // namespace
 

@@ -2,14 +2,24 @@
 
 #include <cerrno>
 
+#include "platform/entry/thread_storage.h"
+
 namespace qn::win {
 
 namespace {
-thread_local std::uint32_t t_lastError = ERROR_SUCCESS;
-}
+// ERROR_SUCCESS (0) until a service fails on the thread.
+qn::entry::PerThread<std::uint32_t> g_lastError;
+}  // namespace
 
-std::uint32_t GetLastError() { return t_lastError; }
-void SetLastError(std::uint32_t code) { t_lastError = code; }
+// A thread without storage for the code has no memory left: that is its
+// last error.
+std::uint32_t GetLastError() {
+    const std::uint32_t* code = g_lastError.Find();
+    return code != nullptr ? *code : ERROR_NOT_ENOUGH_MEMORY;
+}
+void SetLastError(std::uint32_t code) {
+    if (std::uint32_t* kept = g_lastError.Find()) *kept = code;
+}
 
 std::uint32_t ErrorFromErrno(int error) {
     switch (error) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/entry/thread_storage.h"
 #include "platform/win/clock.h"
 
 namespace qn::win {
@@ -69,8 +70,13 @@ struct ThreadQueue {
 };
 
 namespace {
+// Each thread's queue, made on its first message or window; std::bad_alloc
+// when there is no memory for it.
+qn::entry::PerThread<std::shared_ptr<ThreadQueue>> g_queue;
+
 std::shared_ptr<ThreadQueue>& CurrentQueue() {
-    thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+    std::shared_ptr<ThreadQueue>& queue = g_queue.Get();
+    if (queue == nullptr) queue = std::make_shared<ThreadQueue>();
     return queue;
 }
 

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <new>
 
+#include "platform/entry/thread_storage.h"
 #include "runtime/logger.h"
 #include "runtime/text.h"
 #include "tables/array_type.h"
 
 namespace {
 
-thread_local std::int16_t tLookupError = 0;
+// The calling thread's last lookup error; 0 for a thread without storage.
+qn::entry::PerThread<std::int16_t> g_lookupError;
 
 constexpr std::int16_t kClassName = 3;
 
@@ -109,8 +111,13 @@ template <class T> bool Room(std::vector<T>& v, std::uint32_t used, std::size_t 
 
 }  // namespace
 
-std::int16_t qnGetTableLookupError() { return tLookupError; }
-void qnSetTableLookupError(std::int16_t code) { tLookupError = code; }
+std::int16_t qnGetTableLookupError() {
+    const std::int16_t* code = g_lookupError.Find();
+    return code != nullptr ? *code : 0;
+}
+void qnSetTableLookupError(std::int16_t code) {
+    if (std::int16_t* kept = g_lookupError.Find()) *kept = code;
+}
 
 qnMacroParser::qnMacroParser() {
     try {

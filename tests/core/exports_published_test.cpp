@@ -584,4 +584,28 @@ TEST_F(ExportsTest, DetailOfACoverBegunInThePastStartsWithTheRunningPeriod) {
     EXPECT_EQ(memory.get()->rowCount, 1);
 }
 
+// A cover that began longer ago than any life lasts, by more than a count
+// of whole years can hold, has no running period to date on the cost of
+// living: every form answers the failure value, with two and twelve periods
+// a year as well (whose grid date past such a time is not a whole number of
+// years, or not finite), while a long but countable time is still valued.
+TEST_F(ExportsTest, ACoverBegunBeyondCountingAnswersTheFailureValue) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const qnRateSchedule cola[] = {{0.0, 0.02, 1.0, 0.0}};
+    for (const double deferral : {-1e308, -123456789012.3, -4e9, -2.2e9, -1.5e6}) {
+        for (const std::int16_t m : {1, 2, 4, 12}) {
+            SCOPED_TRACE(std::to_string(deferral) + " years, " + std::to_string(m) + " a year");
+            EXPECT_EQ(qn_nAAx(65, deferral, m, i5, T, 0, -1, 0.02, nullptr), F);
+            EXPECT_EQ(qn_mnAAx(65, deferral, 10, m, i5, T, 0, -1, 0.02, nullptr), F);
+            EXPECT_EQ(qnx_nAAx(65, deferral, m, interest, T, 0, -1, cola, nullptr), F);
+            EXPECT_EQ(qn_nLSI(65, 60, deferral, m, i5, T, T, 0, -1, -1, 0.02, nullptr), F);
+            EXPECT_EQ(qnx_mnAAxy(65, 60, deferral, 10, m, interest, T, T, 0, -1, -1, cola, nullptr), F);
+        }
+    }
+    const double longAgo = qn_nAAx(65, -1000.3, 12, i5, T, 0, -1, 0.02, nullptr);
+    EXPECT_NE(longAgo, F);
+    EXPECT_GT(longAgo, 0.0);
+}
+
 }  // namespace
+

@@ -41,6 +41,14 @@ const double kValues[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // Builds a value, hands it back as Excel does, and answers the blocks left.
 long BlocksLeftAfterHandBack(const std::function<void(CXlOper&)>& build, bool olderInterface) {
+    {
+        // The thread's return buffers are made with its first result and live
+        // as long as the thread: made before counting.
+        CXlOper first;
+        first.SetNum(0);
+        xlAutoFree(first.Ret4());
+        xlAutoFree12(first.Ret12());
+    }
     const long before = g_liveBlocks.load();
     {
         CXlOper value;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/entry/thread_storage.h"
 #include "runtime/serial_date.h"
 #include "worksheet/limits/final_avg_work.h"
 
@@ -16,6 +17,10 @@ struct Periods {
     std::array<double, kMonthCapacity> pay{};
     int count = 0;
 };
+
+// Each thread's periods, made on its first average and kept for its next
+// ones; one average uses them at a time.
+qn::entry::PerThread<Periods> g_periods;
 
 // The period length in months and the first period boundary on or after
 // hire and the last one on or before termination.
@@ -89,7 +94,7 @@ Grid GridOf(const qnFinalAvgWork& w) {
 // The highest average among the last `lookback` periods ending at `end`;
 // with `partial`, the last of them is the part period from `end` to DOT.
 double WindowAverage(const qnFinalAvgWork& w, const Grid& g, int whole, int lookback, bool partial) {
-    static thread_local Periods p;
+    Periods& p = g_periods.Get();
     p.count = 0;
     const int wholeTaken = std::min(whole, partial ? lookback - 1 : lookback);
     for (int i = wholeTaken; i >= 1; --i) {
@@ -119,7 +124,7 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     double average = 0.0;
     if (whole < w.averagePeriod) {
         // Too few periods: the average runs over the whole ones there are.
-        static thread_local Periods p;
+        Periods& p = g_periods.Get();
         p.count = 0;
         for (int i = whole; i >= 1; --i) {
             const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);

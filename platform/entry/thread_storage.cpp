@@ -1,0 +1,139 @@
+#include "platform/entry/thread_storage.h"
+
+#include <cxxabi.h>
+#include <link.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qn::entry {
+
+namespace detail {
+
+__thread ThreadBlock* tBlock __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
+
+// How each slot's object is destroyed; null for a value in place. Written
+// while the library loads, before any block exists.
+void (*g_destroy[kSlots])(void*) = {};
+std::atomic<std::size_t> g_slotCount{0};
+
+void ReleaseBlock(void* block) noexcept;
+
+// The key whose destructor gives a thread's block back when the thread
+// exits. Deleted when the library unloads, so that no thread calls into a
+// library that is gone; a thread exiting after that leaves its block
+// behind. Calling threads read `usable` while the library unloads.
+struct ExitKey {
+    pthread_key_t key{};
+    std::atomic<bool> usable{false};
+    ExitKey() noexcept { usable.store(pthread_key_create(&key, ReleaseBlock) == 0, std::memory_order_release); }
+    ~ExitKey() {
+        if (usable.exchange(false, std::memory_order_acq_rel)) pthread_key_delete(key);
+    }
+};
+ExitKey g_exit;
+
+void ReleaseBlock(void* block) noexcept {
+    auto* b = static_cast<ThreadBlock*>(block);
+    // An object's destructor may use another slot (and make it again): the
+    // slots are emptied until none holds an object.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool any = false;
+        for (std::size_t i = kSlots; i-- > 0;) {
+            if (g_destroy[i] == nullptr) continue;
+            void* object = nullptr;
+            std::memcpy(&object, b->slots[i], sizeof object);
+            if (object == nullptr) continue;
+            std::memset(b->slots[i], 0, sizeof b->slots[i]);
+            g_destroy[i](object);
+            any = true;
+        }
+        if (!any) break;
+    }
+    if (tBlock == b) tBlock = nullptr;
+    std::free(b);
+}
+
+// The C++ runtime's exception state of the calling thread. It is placed
+// with the thread when libstdc++ was loaded with the program; it exists
+// already, too, once the thread has used it. Otherwise the C library makes
+// it on first use, from malloc, and ends the process when it cannot: room
+// for it is taken and given back first, and the thread answers its failure
+// when there is none.
+struct RuntimeSearch {
+    std::uintptr_t code;
+    bool found = false;
+    bool made = false;         // the calling thread's state exists
+    std::size_t bytes = 0;     // what the C library takes to make it
+};
+
+int FindRuntime(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<RuntimeSearch*>(data);
+    bool holds = false;
+    std::size_t bytes = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        if (header.p_type == PT_LOAD && search->code - start < header.p_memsz) holds = true;
+        if (header.p_type == PT_TLS) bytes = header.p_memsz + header.p_align;
+    }
+    if (!holds) return 0;
+    search->found = true;
+    search->made = info->dlpi_tls_modid == 0 || info->dlpi_tls_data != nullptr;
+    search->bytes = bytes;
+    return 1;
+}
+
+bool RuntimeStateReady() noexcept {
+    RuntimeSearch search{reinterpret_cast<std::uintptr_t>(&abi::__cxa_get_globals)};
+    dl_iterate_phdr(FindRuntime, &search);
+    if (search.found && !search.made) {
+        // The C library's own words and its record of the block besides.
+        constexpr std::size_t kLoaderBytes = 256;
+        void* room = std::malloc(search.bytes + kLoaderBytes);
+        if (room == nullptr) return false;
+        // The room must really be taken: an optimiser that sees only a
+        // malloc and its free may remove both.
+        asm volatile("" : : "r"(room) : "memory");
+        std::free(room);
+    }
+    void* state = abi::__cxa_get_globals();
+    asm volatile("" : : "r"(state) : "memory");
+    return true;
+}
+
+}  // namespace
+
+bool MakeBlock() noexcept {
+    if (!RuntimeStateReady()) return false;
+    auto* block = static_cast<ThreadBlock*>(std::calloc(1, sizeof(ThreadBlock)));
+    if (block == nullptr) return false;
+    // Without the key (none left in the process) the block stays when the
+    // thread exits; with it, a key that cannot hold the block means no
+    // memory for it.
+    if (g_exit.usable.load(std::memory_order_acquire) && pthread_setspecific(g_exit.key, block) != 0) {
+        std::free(block);
+        return false;
+    }
+    tBlock = block;
+    return true;
+}
+
+std::size_t RegisterSlot(void (*destroy)(void*)) noexcept {
+    const std::size_t index = g_slotCount.fetch_add(1, std::memory_order_relaxed);
+    if (index >= kSlots) {
+        std::fputs("Quennex: more per-thread slots than the thread block holds\n", stderr);
+        std::abort();
+    }
+    g_destroy[index] = destroy;
+    return index;
+}
+
+}  // namespace detail
+
+}  // namespace qn::entry

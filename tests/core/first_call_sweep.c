@@ -1,0 +1,483 @@
+/*
+ * qn_first_call_sweep: a thread's first call of an export with one of its
+ * allocations refused, for every allocation the call makes. Each run is a
+ * child process of its own (so that the call is also the process's first),
+ * which makes a fresh thread, arms the refusal and calls; the parent reads
+ * how the child ended. A child that the call ended (a signal, or the C
+ * library's exit 127 when it cannot make thread-local data) counts as a
+ * process end; an answer outside the call's answers counts as wrong.
+ *
+ *   qn_first_call_sweep [--library PATH [--thread-first]] [--quiet] [--caps MIB,...]
+ *                       [--run K once|rest] CALL...
+ *
+ * CALL is "json:FILE" (qn_offline_evaluate_json of the file's request),
+ * "exhibit" (qn_ExhibitSizeStr), "series-query" (qn_MakeSeriesQuery),
+ * "uniform" (qnUniformRand), "limit" (qn_SSNAW before the set-up),
+ * or "calculation" (qn_nAAx before the set-up, whose answer is the failure
+ * value).
+ *
+ * The k-th allocation of the call is refused in two ways: alone, memory
+ * coming back after it ("once"), and with every later one ("rest"). k runs
+ * from 1 until a run refuses nothing. Without --library the program is
+ * linked with the add-in, which is then loaded when the program starts;
+ * with it the add-in is loaded with dlopen. Prints one line a CALL and way:
+ *
+ *   <call> <way>: <runs> runs, <ends> ends, <wrong> wrong, <answers>
+ *
+ * and exits 0 when no run ended the process or answered wrongly, else 1.
+ * With --caps nothing is refused: each CALL runs once for each cap, with
+ * the address space capped that many MiB above what the process holds when
+ * the call starts ("<call> capped: ...").
+ * With --thread-first each child makes the call's thread before it loads
+ * the library, as a program does whose threads exist before the library.
+ * --run makes the one run K of the first CALL in this process (for a
+ * debugger) and prints its answer.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <uchar.h>
+#include <unistd.h>
+
+/* ------------------------------------------------------------ the refusal
+   Every allocation function of the C library is replaced here; the program
+   comes first in the symbol search, so the add-in, the C++ runtime and the
+   C library's own loader (which makes a thread's data of a library loaded
+   with dlopen) allocate through these. Only allocations of the calling
+   thread while it is armed count. */
+
+#ifdef QN_SWEEP_SANITIZED
+/* Under the address sanitizer's shared runtime its allocator is reached
+   through its interceptors. */
+void* __interceptor_malloc(size_t);
+void* __interceptor_calloc(size_t, size_t);
+void* __interceptor_realloc(void*, size_t);
+void __interceptor_free(void*);
+void* __interceptor_memalign(size_t, size_t);
+#define REAL_MALLOC __interceptor_malloc
+#define REAL_CALLOC __interceptor_calloc
+#define REAL_REALLOC __interceptor_realloc
+#define REAL_FREE __interceptor_free
+#define REAL_MEMALIGN __interceptor_memalign
+#else
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+#define REAL_MALLOC __libc_malloc
+#define REAL_CALLOC __libc_calloc
+#define REAL_REALLOC __libc_realloc
+#define REAL_FREE __libc_free
+#define REAL_MEMALIGN __libc_memalign
+#endif
+
+static __thread int armed;           /* this thread's allocations count */
+static __thread long before_refusal; /* allocations left before the refused one */
+static __thread int refuse_rest;     /* refuse every one after it too */
+static __thread int refused;         /* set by the first refusal */
+
+/* True when this allocation is to fail. */
+/* The replacements must be seen by the libraries: exported whatever the
+   build's default visibility. */
+#define REPLACES __attribute__((visibility("default")))
+
+static int refuse(void) {
+    if (!armed) return 0;
+    if (refused && refuse_rest) return 1;
+    if (refused) return 0;
+    if (before_refusal-- > 0) return 0;
+    refused = 1;
+    return 1;
+}
+
+REPLACES void* malloc(size_t size) {
+    if (refuse()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return REAL_MALLOC(size);
+}
+
+REPLACES void* calloc(size_t count, size_t size) {
+    if (refuse()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return REAL_CALLOC(count, size);
+}
+
+REPLACES void* realloc(void* block, size_t size) {
+    if ((block == NULL || size != 0) && refuse()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return REAL_REALLOC(block, size);
+}
+
+REPLACES void free(void* block) { REAL_FREE(block); }
+
+REPLACES void* memalign(size_t alignment, size_t size) {
+    if (refuse()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return REAL_MEMALIGN(alignment, size);
+}
+
+REPLACES void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+
+REPLACES int posix_memalign(void** out, size_t alignment, size_t size) {
+    void* block = memalign(alignment, size);
+    if (block == NULL) return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+/* ------------------------------------------------------------ the calls */
+
+typedef char* (*evaluate_fn)(const char*);
+typedef void (*release_fn)(char*);
+typedef void (*exhibit_fn)(int32_t, int32_t, char16_t*);
+typedef int32_t (*query_fn)(const char16_t*, int32_t, int32_t, int32_t, int16_t, double, char16_t*);
+typedef double (*uniform_fn)(void);
+typedef int32_t (*naw_fn)(int32_t, int32_t, double, double*);
+
+#define FAILURE_VALUE (-2147483587.0)
+#define STATUS_NO_ARRAY_GROUP (-1)
+#define STATUS_NO_MEMORY (-3)
+
+static void* library;
+static const char* library_path; /* with --thread-first: loaded by each child */
+static const char* request; /* the json call's request */
+
+static void* entry(const char* name) {
+    void* found = dlsym(library, name);
+    if (found == NULL) {
+        fprintf(stderr, "qn_first_call_sweep: %s is not exported\n", name);
+        exit(2);
+    }
+    return found;
+}
+
+/* One call, its answer classified: "value" (what the call answers with
+   memory to spare), "failure" (its documented failure), "null", or
+   "other ..." (an answer it may not give). */
+static void call(const char* name, char* outcome, size_t room) {
+    if (strncmp(name, "json:", 5) == 0) {
+        char* answer = ((evaluate_fn)entry("qn_offline_evaluate_json"))(request);
+        if (answer == NULL) snprintf(outcome, room, "null");
+        else if (strncmp(answer, "{\"success\":true", 15) == 0) snprintf(outcome, room, "value");
+        else if (strncmp(answer, "{\"success\":false", 16) == 0) snprintf(outcome, room, "failure");
+        else snprintf(outcome, room, "other %.40s", answer);
+        ((release_fn)entry("qn_offline_free"))(answer);
+    } else if (strcmp(name, "exhibit") == 0) {
+        static const char expected[] = "qnExhibit Rows=100 Columns=20";
+        char16_t text[64];
+        size_t i = 0;
+        text[0] = u'?';
+        ((exhibit_fn)entry("qn_ExhibitSizeStr"))(100, 20, text);
+        while (i < sizeof expected && text[i] == (char16_t)expected[i]) ++i;
+        if (i == sizeof expected) snprintf(outcome, room, "value");
+        else if (text[0] == 0) snprintf(outcome, room, "failure");
+        else snprintf(outcome, room, "other");
+    } else if (strcmp(name, "series-query") == 0) {
+        char16_t out[128];
+        const int32_t r = ((query_fn)entry("qn_MakeSeriesQuery"))(u"Sample Yield Curve", 1, 1, 2020, 0, 0.0, out);
+        snprintf(outcome, room, (r & 0xFF) != 0 ? "value" : "failure");
+    } else if (strcmp(name, "uniform") == 0) {
+        const double u = ((uniform_fn)entry("qnUniformRand"))();
+        if (u >= 0.0 && u <= 1.0) snprintf(outcome, room, "value");
+        else if (u == FAILURE_VALUE) snprintf(outcome, room, "failure");
+        else snprintf(outcome, room, "other %g", u);
+    } else if (strcmp(name, "limit") == 0) {
+        double v = 0.0;
+        const int32_t status = ((naw_fn)entry("qn_SSNAW"))(2026, 2024, 0.03, &v);
+        if (status == STATUS_NO_ARRAY_GROUP) snprintf(outcome, room, "value");
+        else if (status == STATUS_NO_MEMORY) snprintf(outcome, room, "failure");
+        else snprintf(outcome, room, "other %d", (int)status);
+    } else if (strcmp(name, "calculation") == 0) {
+        typedef double (*deferred_cover_fn)(double, double, int16_t, double, const char16_t*, int32_t, double, double,
+                                            void*);
+        const double v = ((deferred_cover_fn)entry("qn_nAAx"))(65.0, -1e308, 12, 0.05,
+                                                               u"Standard Ultimate Life Table", 0, -1.0, 0.02, NULL);
+        snprintf(outcome, room, v == FAILURE_VALUE ? "value" : "other %g", v);
+    } else {
+        fprintf(stderr, "qn_first_call_sweep: no call named %s\n", name);
+        exit(2);
+    }
+}
+
+/* One run: the k-th allocation refused ("once" or "rest"), or, with k 0,
+   none refused and the address space capped cap_mib MiB above what the
+   process holds when the call starts. */
+struct run {
+    const char* name;
+    long k;
+    int rest;
+    long cap_mib;
+    int refused;
+    char outcome[96];
+};
+
+/* The address space the process holds now, read without taking memory. */
+static unsigned long long address_space_bytes(void) {
+    char text[128];
+    int fd = open("/proc/self/statm", O_RDONLY);
+    ssize_t n;
+    if (fd < 0) return 0;
+    n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    return strtoull(text, NULL, 10) * (unsigned long long)sysconf(_SC_PAGESIZE);
+}
+
+/* With --thread-first the call's thread is made before the library is
+   loaded, and waits for it here. */
+static pthread_mutex_t loaded_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t loaded_signal = PTHREAD_COND_INITIALIZER;
+static int loaded = 1;
+
+static void* run_call(void* argument) {
+    struct run* r = argument;
+    pthread_mutex_lock(&loaded_lock);
+    while (!loaded) pthread_cond_wait(&loaded_signal, &loaded_lock);
+    pthread_mutex_unlock(&loaded_lock);
+    if (r->k == 0) {
+        struct rlimit capped;
+        getrlimit(RLIMIT_AS, &capped);
+        capped.rlim_cur = address_space_bytes() + ((unsigned long long)r->cap_mib << 20);
+        if (capped.rlim_cur > capped.rlim_max) capped.rlim_cur = capped.rlim_max;
+        if (setrlimit(RLIMIT_AS, &capped) != 0) {
+            snprintf(r->outcome, sizeof r->outcome, "cap refused");
+            return NULL;
+        }
+        call(r->name, r->outcome, sizeof r->outcome);
+        r->refused = 1;
+        return NULL;
+    }
+    before_refusal = r->k - 1;
+    refuse_rest = r->rest;
+    refused = 0;
+    armed = 1;
+    call(r->name, r->outcome, sizeof r->outcome);
+    armed = 0;
+    r->refused = refused;
+    return NULL;
+}
+
+enum { kAnswered = 0, kNothingRefused = 3, kNoThread = 4 };
+
+/* The child: a fresh thread's first call, its outcome written to `out`. */
+static void child(const struct run* setting, int out) {
+    struct run r = *setting;
+    pthread_t thread;
+    size_t length;
+    alarm(60); /* a call that hangs ends here, and counts as an end */
+    if (library_path != NULL) loaded = 0;
+    if (pthread_create(&thread, NULL, run_call, &r) != 0) _exit(kNoThread);
+    if (library_path != NULL) {
+        library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
+        if (library == NULL) _exit(2);
+        pthread_mutex_lock(&loaded_lock);
+        loaded = 1;
+        pthread_cond_signal(&loaded_signal);
+        pthread_mutex_unlock(&loaded_lock);
+    }
+    if (pthread_join(thread, NULL) != 0) _exit(kNoThread);
+    length = strlen(r.outcome);
+    if (write(out, r.outcome, length) != (ssize_t)length) _exit(2);
+    _exit(r.refused ? kAnswered : kNothingRefused);
+}
+
+struct tally {
+    long runs, ends, wrong, values, failures, nulls;
+};
+
+static void describe(const struct run* r, char* text, size_t room) {
+    if (r->k == 0) snprintf(text, room, "%s cap %ld MiB", r->name, r->cap_mib);
+    else snprintf(text, room, "%s %s k=%ld", r->name, r->rest ? "rest" : "once", r->k);
+}
+
+/* One run in a child process: 1 when the call made fewer than k
+   allocations (the sweep is over), else 0. */
+static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
+    int ends[2];
+    char outcome[128];
+    char what[160];
+    ssize_t n;
+    int status = 0;
+    pid_t pid;
+    if (pipe(ends) != 0) {
+        perror("pipe");
+        exit(2);
+    }
+    fflush(NULL);
+    pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        exit(2);
+    }
+    if (pid == 0) {
+        close(ends[0]);
+        child(setting, ends[1]);
+    }
+    close(ends[1]);
+    n = read(ends[0], outcome, sizeof outcome - 1);
+    close(ends[0]);
+    outcome[n > 0 ? n : 0] = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNothingRefused) return 1;
+    ++t->runs;
+    describe(setting, what, sizeof what);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != kAnswered) {
+        ++t->ends;
+        if (!quiet) {
+            if (WIFSIGNALED(status)) printf("  %s: ended by signal %d\n", what, WTERMSIG(status));
+            else printf("  %s: ended with status %d\n", what, WEXITSTATUS(status));
+        }
+        return 0;
+    }
+    if (strcmp(outcome, "value") == 0) ++t->values;
+    else if (strcmp(outcome, "failure") == 0) ++t->failures;
+    else if (strcmp(outcome, "null") == 0 && strncmp(setting->name, "json:", 5) == 0) ++t->nulls;
+    else {
+        ++t->wrong;
+        if (!quiet) printf("  %s: answered %s\n", what, outcome);
+    }
+    return 0;
+}
+
+static void print_tally(const char* name, const char* way, const struct tally* t) {
+    printf("%s %s: %ld runs, %ld ends, %ld wrong, %ld values, %ld failures, %ld nulls\n", name, way, t->runs,
+           t->ends, t->wrong, t->values, t->failures, t->nulls);
+    fflush(stdout);
+}
+
+static char* read_file(const char* path) {
+    FILE* in = fopen(path, "rb");
+    char* text = NULL;
+    long size;
+    if (in == NULL) return NULL;
+    if (fseek(in, 0, SEEK_END) == 0 && (size = ftell(in)) >= 0 && fseek(in, 0, SEEK_SET) == 0 &&
+        (text = malloc((size_t)size + 1)) != NULL) {
+        if (fread(text, 1, (size_t)size, in) != (size_t)size) {
+            free(text);
+            text = NULL;
+        } else {
+            text[size] = 0;
+        }
+    }
+    fclose(in);
+    return text;
+}
+
+int main(int argc, char** argv) {
+    const char* path = NULL;
+    const char* caps = NULL;
+    int quiet = 0;
+    int thread_first = 0;
+    long only = 0;
+    int only_rest = 0;
+    int first = 1;
+    int failed = 0;
+    int i;
+    while (first < argc && strncmp(argv[first], "--", 2) == 0) {
+        if (strcmp(argv[first], "--library") == 0 && first + 1 < argc) {
+            path = argv[first + 1];
+            first += 2;
+        } else if (strcmp(argv[first], "--caps") == 0 && first + 1 < argc) {
+            caps = argv[first + 1];
+            first += 2;
+        } else if (strcmp(argv[first], "--run") == 0 && first + 2 < argc) {
+            only = strtol(argv[first + 1], NULL, 10);
+            only_rest = strcmp(argv[first + 2], "rest") == 0;
+            first += 3;
+        } else if (strcmp(argv[first], "--thread-first") == 0) {
+            thread_first = 1;
+            ++first;
+        } else if (strcmp(argv[first], "--quiet") == 0) {
+            quiet = 1;
+            ++first;
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        fprintf(stderr, "usage: qn_first_call_sweep [--library PATH] [--quiet] [--caps MIB,...] "
+                        "[--run K once|rest] CALL...\n");
+        return 2;
+    }
+    if (thread_first && path != NULL) {
+        /* Each child loads the library after making the call's thread. */
+        library_path = path;
+    } else {
+        /* RTLD_DEFAULT is null: only a failed dlopen is. */
+        library = path != NULL ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : RTLD_DEFAULT;
+    }
+    if (path != NULL && library_path == NULL && library == NULL) {
+        fprintf(stderr, "qn_first_call_sweep: %s\n", dlerror());
+        return 2;
+    }
+    if (only > 0) {
+        struct run r;
+        pthread_t thread;
+        if (strncmp(argv[first], "json:", 5) == 0 && (request = read_file(argv[first] + 5)) == NULL) return 2;
+        memset(&r, 0, sizeof r);
+        r.name = argv[first];
+        r.k = only;
+        r.rest = only_rest;
+        if (pthread_create(&thread, NULL, run_call, &r) != 0 || pthread_join(thread, NULL) != 0) return 2;
+        printf("%s k=%ld %s: %s%s\n", r.name, only, only_rest ? "rest" : "once", r.outcome,
+               r.refused ? "" : " (nothing refused)");
+        return 0;
+    }
+    for (i = first; i < argc; ++i) {
+        struct run r;
+        struct tally t;
+        memset(&r, 0, sizeof r);
+        r.name = argv[i];
+        if (strncmp(argv[i], "json:", 5) == 0) {
+            free((void*)request);
+            if ((request = read_file(argv[i] + 5)) == NULL) {
+                fprintf(stderr, "qn_first_call_sweep: cannot read %s\n", argv[i] + 5);
+                return 2;
+            }
+        }
+        if (caps != NULL) {
+            /* Each cap in a process of its own: memory a run gave back to
+               the heap would be room for the next. */
+            const char* at = caps;
+            memset(&t, 0, sizeof t);
+            while (*at != 0) {
+                char* end = NULL;
+                r.cap_mib = strtol(at, &end, 10);
+                if (end == at) break;
+                sweep_one(&r, &t, quiet);
+                at = *end == ',' ? end + 1 : end;
+            }
+            print_tally(argv[i], "capped", &t);
+            if (t.ends != 0 || t.wrong != 0 || t.runs == 0) failed = 1;
+            continue;
+        }
+        for (r.rest = 0; r.rest <= 1; ++r.rest) {
+            memset(&t, 0, sizeof t);
+            for (r.k = 1; r.k <= 1000000 && !sweep_one(&r, &t, quiet); ++r.k) {
+            }
+            print_tally(argv[i], r.rest ? "rest" : "once", &t);
+            if (t.ends != 0 || t.wrong != 0 || t.runs == 0) failed = 1;
+        }
+    }
+    free((void*)request);
+    return failed;
+}
