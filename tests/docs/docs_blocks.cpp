@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,17 @@ std::vector<Block> BlocksOf(const fs::path& page) {
         if (open != nullptr) open->lines.push_back(line);
     }
     return blocks;
+}
+
+// Whether a value, rounded to the digits of a figure shown with half a
+// unit of its last digit `half`, is that figure. The slack is two units of
+// the last place of a double, what reading the numbers from text may cost,
+// so that a wrong fifteenth digit still fails and a value just short of a
+// rounding boundary (0.08010887499999994) matches only the figure it
+// rounds to (0.08010887, not 0.08010888).
+bool RoundsTo(double value, double shown, double half) {
+    const double slack = 2 * std::numeric_limits<double>::epsilon() * std::fabs(shown);
+    return std::fabs(value - shown) <= half * (1 + 1e-9) + slack;
 }
 
 bool LineMatches(const std::string& page, const std::string& printed) {
@@ -98,7 +110,7 @@ bool WordMatches(const std::string& page, const std::string& printed) {
     if (page == printed) return true;
     double shown = 0, half = 0, actual = 0, unused = 0;
     if (!AsNumber(page, shown, half) || !AsNumber(printed, actual, unused)) return false;
-    return std::fabs(actual - shown) <= half * (1 + 1e-9) + 1e-12 * std::fabs(shown);
+    return RoundsTo(actual, shown, half);
 }
 
 std::string PageOf(const Block& b) { return b.where.substr(0, b.where.rfind(':')); }
@@ -123,6 +135,47 @@ FigureBook::Found FigureBook::Lookup(const std::string& page, const std::string&
     for (double v : values)
         if (std::fabs(v - value) > 1e-12 * std::max(1.0, std::fabs(value))) return Found::Several;
     return Found::One;
+}
+
+bool FigureBook::Shows(const std::string& page, const std::string& figure) const {
+    double shown = 0, half = 0;
+    const std::string key = FigureKey(figure);
+    if (!AsNumber(key, shown, half)) return false;
+    // A whole number is one the program gives whole (a count, a benefit
+    // truncated to the dollar), not a rounding: 3,823 is no figure of 3822.8.
+    if (key.find_first_of(".eE") == std::string::npos) half = 0;
+    for (auto it = values_.lower_bound({page, std::string()}); it != values_.end() && it->first.first == page; ++it)
+        for (double v : it->second)
+            if (RoundsTo(std::fabs(v), std::fabs(shown), half))
+                return true;
+    return false;
+}
+
+void FigureBook::Give(const std::string& page, const std::string& number) {
+    double value = 0, half = 0;
+    if (AsNumber(FigureKey(number), value, half)) given_[page].push_back(std::fabs(value));
+}
+
+bool FigureBook::Given(const std::string& page, const std::string& figure) const {
+    double value = 0, half = 0;
+    const auto it = given_.find(page);
+    if (it == given_.end() || !AsNumber(FigureKey(figure), value, half)) return false;
+    return std::find(it->second.begin(), it->second.end(), std::fabs(value)) != it->second.end();
+}
+
+std::vector<std::string> NumbersIn(const std::string& text) {
+    std::vector<std::string> numbers;
+    std::string run;
+    for (char c : text + " ") {
+        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && !run.empty())) {
+            run += c;
+            continue;
+        }
+        while (!run.empty() && run.back() == '.') run.pop_back();
+        if (!run.empty()) numbers.push_back(run);
+        run.clear();
+    }
+    return numbers;
 }
 
 DocsHost::DocsHost(std::vector<std::string> serviceOptions) : service_(std::move(serviceOptions)) {

@@ -51,9 +51,26 @@ public:
     // for it is the same, Several when they differ.
     Found Lookup(const std::string& page, const std::string& figure, double& value) const;
 
+    // Whether a value recorded for the page, rounded to the digits the
+    // figure shows, is the figure (signs left aside), whatever digits the
+    // block showed it with: "3,176.90" for a printed 3176.9. A whole number
+    // must be a value itself: "3,823" is not 3822.8.
+    bool Shows(const std::string& page, const std::string& figure) const;
+
+    // A number the page gives to its blocks (an argument of a call, a
+    // member of a request) or that a block another program checks shows,
+    // as it is written there.
+    void Give(const std::string& page, const std::string& number);
+    bool Given(const std::string& page, const std::string& figure) const;
+
 private:
     std::map<std::pair<std::string, std::string>, std::vector<double>> values_;
+    std::map<std::string, std::vector<double>> given_;
 };
+
+// The unsigned numbers written in a block's text: runs of digits and
+// points, so "{60,0.1;61,0.2}" gives 60, 0.1, 61 and 0.2.
+std::vector<std::string> NumbersIn(const std::string& text);
 
 // Quennex.xll in the stand-in host, bound, against the sample tables of a
 // service started with these options (its role, for one). The add-in keeps

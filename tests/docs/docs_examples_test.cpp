@@ -19,7 +19,8 @@
 //
 // A qnhost block is run whole, as a reader would paste it into a script.
 // The arithmetic written in the prose ("a × b ÷ c = d") is recomputed with
-// the program's own values of the figures it works with.
+// the program's own values of the figures it works with, and every other
+// figure of the prose must be one a block of its page shows or is given.
 //
 // The printed lines are compared word by word (runs of blanks are one). A
 // number on the page matches the printed number rounded to the digits the
@@ -170,6 +171,16 @@ const PagesRun& RunPages() {
                         docs_test::RecordFigures(b, r.hostBlocks.back().second, r.book);
                     }
         }
+        // What the pages give their blocks: the calls' arguments, the
+        // requests' members, and all that a ```qnhost admin block shows
+        // (its own program checks that against the program).
+        for (const Block& b : blocks) {
+            const bool calls = b.info == "qnhost";
+            if (!calls && b.info != "qnhost admin" && b.info != "json valuation-request") continue;
+            for (const std::string& line : b.lines)
+                if (!calls || line.rfind("> ", 0) == 0)
+                    for (const std::string& n : docs_test::NumbersIn(line)) r.book.Give(PageOf(b), n);
+        }
         void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             r.problem = dlerror();
@@ -268,17 +279,26 @@ TEST(DocsExamples, ValuationRequestsAnswerWhatThePagesShow) {
 //
 // The prose shows its arithmetic: "60,600 × 71,941.97 ÷ 22,935.42 =
 // 190,085.18". Every such expression made of numbers, + − × ÷ / ^,
-// superscript powers and parentheses, followed by "=" and a number, is
-// evaluated, and the number shown must be its value rounded to the digits
-// shown, so that a wrong last digit fails. An operand that is the figure an
-// earlier expression of the page shows stands for that expression's full
-// value (1.061208 after "1.02³ = 1.061208"); else one that a block of the
-// same page shows with the same digits stands for the program's full value
-// (8.633602 for the 8.63360234934316 qnhost printed); else it stands for
-// itself (12, 0.17, 1.02: an input or a count; so does a figure that only
-// a ```qnhost admin block shows, run by the other program). An operand that
-// the page's blocks show for several different values is refused: the page
-// must write it with more digits.
+// superscript powers, ln( ) and parentheses, followed by "=" and a number,
+// is evaluated, and the number shown must be its value rounded to the
+// digits shown, so that a wrong last digit fails. An operand that is the
+// figure an earlier expression of the page shows stands for that
+// expression's full value (1.061208 after "1.02³ = 1.061208"); else one
+// that a block of the same page shows with the same digits stands for the
+// program's full value (8.633602 for the 8.63360234934316 qnhost printed);
+// else it stands for itself (12, 0.17, 1.02: an input or a count; so does a
+// figure that only a ```qnhost admin block shows: that block runs in the
+// other program, which checks the figure as the block writes it). An
+// operand that the page's blocks show for several different values is
+// refused: the page must write it with more digits. So is one with a
+// decimal point and five or more significant digits that stands for
+// itself, unless the page gives it to a block or a value a block shows
+// rounds to it: such an operand is a figure of the program, and a wrong
+// last digit of it may move the expression's value by less than the last
+// digit of the figure shown ((945,797.34 + 940,203.28) ÷ 2 = 943,000.31
+// holds with 945,797.35 too). Shorter operands and whole numbers are
+// inputs and counts (12, 0.17, 1.05, 1,500, 174,762 rows), whose every
+// digit moves the value.
 
 struct HandCheck {
     std::string expression, shown;
@@ -317,6 +337,20 @@ int SuperscriptDigit(char32_t c) {
     return -1;
 }
 
+// The significant digits a number is written with: "0.00084140" 5,
+// "945,797.34" 8; a whole number's trailing zeros are not ("1,000" 1).
+int SignificantDigits(const std::string& written) {
+    std::string digits;
+    bool point = false;
+    for (char c : written) {
+        if (c == '.') point = true;
+        else if (std::isdigit(static_cast<unsigned char>(c)) && !(digits.empty() && c == '0')) digits += c;
+    }
+    if (!point)
+        while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return static_cast<int>(digits.size());
+}
+
 bool IsExpressionChar(char32_t c) {
     return (c >= U'0' && c <= U'9') || SuperscriptDigit(c) >= 0 ||
            std::u32string_view(U".,()+-−×÷/^ ").find(c) != std::u32string_view::npos;
@@ -334,6 +368,8 @@ public:
     }
     // An operand the blocks show for several values, if any.
     const std::string& Ambiguous() const { return ambiguous_; }
+    // The operands that stood for themselves, as written.
+    const std::vector<std::string>& Standalone() const { return standalone_; }
 
 private:
     void Blanks() {
@@ -383,6 +419,13 @@ private:
         return true;
     }
     bool Atom(double& v) {
+        Blanks();
+        if (text_.substr(at_, 3) == U"ln(") {
+            at_ += 2;
+            if (!Atom(v)) return false;
+            v = std::log(v);
+            return true;
+        }
         if (Next(U"-−")) {
             ++at_;
             if (!Atom(v)) return false;
@@ -433,6 +476,7 @@ private:
                 return;
             }
         }
+        standalone_.push_back(digits);
     }
 
     std::u32string_view text_;
@@ -440,6 +484,7 @@ private:
     std::size_t at_ = 0;
     int operators_ = 0;
     std::string ambiguous_;
+    std::vector<std::string> standalone_;
 };
 
 // The prose of a page, a paragraph a text (fenced blocks left out).
@@ -468,9 +513,14 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& oper
         // The expression: back from "=" over its characters, but not over a
         // list's ", ".
         std::size_t begin = eq;
-        while (begin > 0 && IsExpressionChar(text[begin - 1]) &&
-               !(text[begin - 1] == U',' && begin < text.size() && text[begin] == U' '))
+        while (begin > 0) {
+            if (begin >= 2 && text[begin] == U'(' && text[begin - 1] == U'n' && text[begin - 2] == U'l') {
+                begin -= 2;  // ln(
+                continue;
+            }
+            if (!IsExpressionChar(text[begin - 1]) || (text[begin - 1] == U',' && text[begin] == U' ')) break;
             --begin;
+        }
         while (begin < eq && (text[begin] == U' ' || text[begin] == U',')) ++begin;
         // One glued to a word ("q65", "v⁵") is part of that word.
         if (begin == eq || (begin > 0 && text[begin - 1] != U' ' && text[begin - 1] != U'(')) continue;
@@ -494,9 +544,17 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& oper
         const std::string figure = docs_test::FigureKey(c.shown);
         AsNumber(figure, shown, half);
         c.holds = std::fabs(value - shown) <= half * (1 + 1e-9) + 1e-12 * std::fabs(shown);
+        std::string loose;  // an operand of the program's that stands for itself
+        for (const std::string& d : expression.Standalone())
+            if (d.find('.') != std::string::npos && SignificantDigits(d) >= 5 && operands.book != nullptr &&
+                !operands.book->Shows(operands.page, d) && !operands.book->Given(operands.page, d))
+                loose = d;
         if (!expression.Ambiguous().empty()) {
             c.holds = false;
             c.why = expression.Ambiguous() + " is shown for several values: write it with more digits";
+        } else if (!loose.empty()) {
+            c.holds = false;
+            c.why = loose + " is shown by no block of the page, given to none and worked out by no earlier expression";
         } else if (!c.holds) {
             char text_value[40];
             std::snprintf(text_value, sizeof text_value, "%.15g", value);
@@ -540,8 +598,12 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
         std::vector<Figure> figures;
         std::vector<bool> holds;  // each check's, in order
     } cases[] = {
-        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.18, so", {}, {true}},
-        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.40, so", {}, {false}},
+        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.18, so",
+         {{"71,941.97", 71941.97}, {"22935.42", 22935.42}},
+         {true}},
+        {"for 2027: 60,600 × 71,941.97 ÷ 22,935.42 = 190,085.40, so",
+         {{"71,941.97", 71941.97}, {"22935.42", 22935.42}},
+         {false}},
         {"(`vn 10 0.05 0.03` = 1.03¹⁰ / 1.05¹⁰ = 0.82505)", {}, {true}},
         {"P = 1,000 × 1.05^(−2) = 907.03.", {}, {true}},
         {"So 1 + 1/1.04 + 1/1.06² + 1/1.06³ = 3.69115, and", {}, {true}},
@@ -569,6 +631,27 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
          {true, false}},
         // A figure shown for two values cannot be recomputed.
         {"so 2 × 0.5 = 1.", {{"0.5", 0.5}, {"0.5", 0.49}}, {false}},
+        // An operand with a point and five or more digits that no block
+        // shows: a slip in its last digit moves the sum by no more than half
+        // a cent, so the operand itself must be the block's.
+        {"l65.5 = (945,797.34 + 940,203.28) ÷ 2 = 943,000.31.",
+         {{"945797.34", 945797.343975599}, {"940203.28", 940203.281795506}},
+         {true}},
+        {"l65.5 = (945,797.33 + 940,203.28) ÷ 2 = 943,000.31.",
+         {{"945797.34", 945797.343975599}, {"940203.28", 940203.281795506}},
+         {false}},
+        {"l65.5 = (945,797.34 + 940,203.28) ÷ 2 = 943,000.31.", {}, {false}},
+        // One a block shows with other digits (1.00667 printed, 1.0066667
+        // written) is the block's.
+        {"3,822.80 × 1.0066667 = 3,848.29", {{"3822.8", 3822.8}, {"1.00667", 1.00666666666667}}, {true}},
+        // Natural logarithms, and an operand an earlier expression works out.
+        {"μ_R = −ln(2^(−51)) = 35.35051 and μ_Q = −ln(1 − 0.01/12) = 0.00083368", {}, {true, true}},
+        {"μ_R = −ln(2^(−51)) = 35.35052", {}, {false}},
+        {"Q = (0.01/12) ÷ (1 − 11 × 0.01/12) = 0.00084104, μ_Q = −ln(1 − 0.00084104) = 0.00084140; so "
+         "0.08010887 × 0.00084140 ÷ (35.35051 + 0.00084140) = 0.0000019067",
+         {{"0.08010887", 0.08010887499999994}, {"35.35051", 35.350506}},
+         {true, true, true}},
+        {"μ_Q = −ln(1 − 0.00084104) = 0.00084140", {}, {false}},
     };
     for (const auto& c : cases) {
         FigureBook book;
@@ -578,6 +661,181 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
         ASSERT_EQ(checks.size(), c.holds.size()) << c.paragraph;
         for (std::size_t i = 0; i < checks.size(); ++i)
             EXPECT_EQ(checks[i].holds, c.holds[i]) << c.paragraph << "\n" << checks[i].why;
+    }
+}
+
+// ---------------------------------------------------------------- prose figures
+//
+// A figure the prose shows outside its arithmetic ("The value, 2.778557, is
+// off in its fifth digit") must be one the page's blocks show: a value a
+// block printed or answered for a figure it shows, rounded to the digits
+// the prose shows ("3,176.90" for an exhibit's 3176.9), or a number the page
+// gives a block (an argument, a member of a request), or else a figure the
+// page's arithmetic works with or works out. A figure is a number written
+// with a decimal point or thousands separators and at least three
+// significant digits. Whole numbers without separators (years, serial
+// dates, ages, counts), numbers of one or two significant digits and
+// powers of two (inputs, limits and counts: 0.99, 1,000 years, 65,536
+// dates, 1,048,576 cells), percentages, what `code` holds and a number
+// glued to a word (q65, l65.5, 1.05^) are not.
+
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// A character that makes a number next to it part of a word: a letter
+// (α, ä, the combining ring of e̊ included), a digit, "_".
+bool IsWordChar(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == U'_';
+    return std::u32string_view(U"−×÷–—“”‘’…≤≥ \u00A0").find(c) == std::u32string_view::npos;
+}
+
+// A whole number that is a power of two (1,024, 65,536).
+bool PowerOfTwo(const std::string& written) {
+    const std::string key = docs_test::FigureKey(written);
+    if (key.find('.') != std::string::npos) return false;
+    const unsigned long long n = std::strtoull(key.c_str(), nullptr, 10);
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// The figures of a paragraph, as written.
+std::vector<std::string> ProseFigures(const std::string& paragraph) {
+    const std::u32string text = Decoded(paragraph);
+    std::vector<std::string> figures;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == U'`') {  // `code` or ``code``: to the same run of backticks
+            std::size_t n = 0;
+            while (i + n < text.size() && text[i + n] == U'`') ++n;
+            const std::size_t close = text.find(std::u32string(n, U'`'), i + n);
+            i = close == std::u32string::npos ? text.size() : close + n;
+            continue;
+        }
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const bool glued = i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == U'.');
+        std::size_t end = i;
+        bool figure = false;
+        while (end < text.size()) {
+            if (IsDigit(text[end])) {
+                ++end;
+            } else if (text[end] == U'.' && end + 1 < text.size() && IsDigit(text[end + 1])) {
+                figure = true;
+                ++end;
+            } else if (text[end] == U',' && end + 3 < text.size() && IsDigit(text[end + 1]) &&
+                       IsDigit(text[end + 2]) && IsDigit(text[end + 3]) &&
+                       (end + 4 == text.size() || !IsDigit(text[end + 4]))) {
+                figure = true;
+                ++end;
+            } else {
+                break;
+            }
+        }
+        const bool gluedAfter = end < text.size() && (IsWordChar(text[end]) || SuperscriptDigit(text[end]) >= 0 ||
+                                                      text[end] == U'%' || text[end] == U'^');
+        std::string written;  // digits, points and commas
+        for (std::size_t k = i; k < end; ++k) written += static_cast<char>(text[k]);
+        if (figure && !glued && !gluedAfter && SignificantDigits(written) >= 3 && !PowerOfTwo(written))
+            figures.push_back(written);
+        i = end;
+    }
+    return figures;
+}
+
+// Whether a figure of the prose is one the blocks show or give, or one the
+// arithmetic of its paragraph (`worked`) or an earlier one works with.
+bool Tied(const std::string& figure, const std::set<std::string>& worked, const Operands& operands) {
+    const std::string key = docs_test::FigureKey(figure);
+    return worked.count(key) > 0 || operands.earlier.count(key) > 0 ||
+           operands.book->Shows(operands.page, figure) || operands.book->Given(operands.page, figure);
+}
+
+// The figures a paragraph's arithmetic works with and works out.
+std::set<std::string> Worked(const std::vector<HandCheck>& checks) {
+    std::set<std::string> worked;
+    for (const HandCheck& c : checks) {
+        worked.insert(docs_test::FigureKey(c.shown));
+        for (const std::string& n : docs_test::NumbersIn(docs_test::FigureKey(c.expression))) worked.insert(n);
+    }
+    return worked;
+}
+
+TEST(DocsProseFigures, EachFigureIsOneTheBlocksShowOrTheArithmeticWorksOut) {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
+    ASSERT_TRUE(run.problem.empty()) << run.problem;
+    int figures = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(source) / "docs")) {
+        if (entry.path().extension() != ".md") continue;
+        const std::string page = entry.path().filename().string();
+        Operands operands{&run.book, page, {}};
+        for (const std::string& paragraph : Paragraphs(entry.path())) {
+            const std::set<std::string> worked = Worked(HandChecksOf(paragraph, operands));
+            for (const std::string& figure : ProseFigures(paragraph)) {
+                ++figures;
+                EXPECT_TRUE(Tied(figure, worked, operands))
+                    << page << ": " << figure << " is shown by no block of the page and is no figure of its arithmetic";
+            }
+        }
+    }
+    RecordProperty("prose_figures", figures);
+    EXPECT_GT(figures, 50);
+}
+
+// What counts as a figure, and what ties one: each paragraph with the
+// values its page's blocks give its figures and the numbers it gives them.
+TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
+    const struct {
+        const char* paragraph;
+        std::vector<std::string> figures;  // as ProseFigures reads them
+    } reads[] = {
+        {"The value, 2.778557, is off in its fifth digit.", {"2.778557"}},
+        {"With q65 = 0.00591465: l65.5 = 943,000.31 and ½p65.5 too.", {"0.00591465", "943,000.31"}},
+        {"Taken out 5.25 years ago (2.8% for 2025), valued 1 January 2025 (45658).", {"5.25"}},
+        // Inputs, limits and counts.
+        {"rates within −0.99 to 0.99, 1 to 65,536 dates, 1,000 years, 0.0001 early, 3,072 bytes", {"3,072"}},
+        {"`ax 65 1 0.05` gives 13.54979; none of ``! ` 1.25`` but 1.25.", {"13.54979", "1.25"}},
+        {"2020's (960 and 5,785, not 2032's 1,535 and 9,253).", {"5,785", "1,535", "9,253"}},
+        {"themselves (1, 1.02, 1.0404, …), by 1.05^(2 + t), α(12) 1.000197, e̊ 22.74208",
+         {"1.02", "1.0404", "1.000197", "22.74208"}},
+    };
+    for (const auto& c : reads) EXPECT_EQ(ProseFigures(c.paragraph), c.figures) << c.paragraph;
+
+    FigureBook book;
+    book.Record("page.md", "13.08595", 13.0859514787854);
+    book.Record("page.md", "3176.9", 3176.9);
+    book.Give("page.md", "0.8333");
+    book.Record("page.md", "5.65175451526476", 5.65175451526476);
+    book.Record("page.md", "0.08010887", 0.08010887499999994);
+    const struct {
+        const char* paragraph;
+        std::vector<bool> tied;  // each figure's, in order
+    } ties[] = {
+        // More digits than the block shows, or fewer: the printed value rounds to it.
+        {"it is 13.085951 at 65, 13.086 to three places", {true, true}},
+        {"it is 13.085952 at 65", {false}},
+        {"the PIA from 3,176.90, not 3,176.91", {true, false}},
+        {"entered as −0.8333, not −0.8334", {true, false}},
+        // The fifteenth digit counts, and a value just short of a rounding
+        // boundary rounds one way only.
+        {"the factor 5.65175451526476, not 5.65175451526477", {true, false}},
+        {"active 0.08010887, not 0.08010888", {true, false}},
+        // A whole number is a whole value of the program's, not a rounding:
+        // truncated or rounded, a whole 3,176 or 3,177 needs its own source.
+        {"a PIA of 3,176.90, 3,176 or 3,177 a month", {true, false, false}},
+        // A figure the arithmetic works out or with, here or earlier.
+        {"so 1.02 × 1.02 = 1.0404, and 1.0404 again", {true, true, true, true}},
+        {"12 × 0.0833 = 0.9996, so 0.9996 of a payment", {true, true, true}},
+        {"so 0.9997 of a payment", {false}},
+    };
+    Operands operands{&book, "page.md", {}};
+    for (const auto& c : ties) {
+        const std::set<std::string> worked = Worked(HandChecksOf(c.paragraph, operands));
+        const std::vector<std::string> figures = ProseFigures(c.paragraph);
+        ASSERT_EQ(figures.size(), c.tied.size()) << c.paragraph;
+        for (std::size_t i = 0; i < figures.size(); ++i)
+            EXPECT_EQ(Tied(figures[i], worked, operands), c.tied[i]) << c.paragraph << ": " << figures[i];
     }
 }
 

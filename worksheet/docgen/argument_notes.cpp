@@ -85,8 +85,8 @@ constexpr Note kFunctionNotes[] = {
      "Notes on `qnServiceTable`: \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
      " at the same spacing, to the edge of the range the formula is entered over, and \"In table (checking)\""
      " fills the range with empty texts, while that padded result is at most 1,048,576 cells (\"In rows\""
-     " with `DecrementModelSize` 1: 174,762 rows of 6 columns). Over a larger range the result holds only its"
-     " own lines or rows, and Excel shows #N/A in the rest of it.\n"},
+     " with `DecrementModelSize` 1: 174,762 rows of 6 columns, 174,762 \u00d7 6 = 1,048,572 cells). Over a larger"
+     " range the result holds only its own lines or rows, and Excel shows #N/A in the rest of it.\n"},
     {u"mnLSA",
      "Notes on `mnLSA`: a negative `YearsDeferred` (payments begun in the past) is valued only while the first"
      " payment is not behind. The first payment falls at `Age1` + `YearsDeferred`, one period (1/`PPY`) later"
