@@ -5,30 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include "core/annuity_cores.h"
-#include "core/exports_conventions.h"
-#include "dataservice/setup.h"
-#include "platform/win/clock.h"
-#include "tests/core/exports_service.h"
 
-#define QN_HAVE_CORE_TYPES
-#include "include/quennex.h"
+#include "bench/core/sample_service_ready.h"
 
 namespace {
 
 using exports_test::kUltimate;
 
-struct Ready {
-    exports_test::SampleService service;
-    qn::win::ManualClock clock;
-    qn::win::ScopedClock scoped{clock};
-    bool ok = qnEnsureSetup() && qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != QN_FAILURE_VALUE;
-};
-
-bool Prepared(benchmark::State& state) {
-    static Ready ready;
-    if (!ready.ok) state.SkipWithError("the stand-in data service or its sample table is not available");
-    return ready.ok;
-}
+bool Prepared(benchmark::State& state) { return bench_core::SampleServicePrepared(state); }
 
 const qnRateSchedule kInterest[] = {{0.0, 0.05, 1.0, 0.0}};
 

@@ -8,13 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/core/alternating_batches.h"
-#include "core/exports_conventions.h"
-#include "dataservice/setup.h"
-#include "platform/win/clock.h"
-#include "tests/core/exports_service.h"
 
-#define QN_HAVE_CORE_TYPES
-#include "include/quennex.h"
+#include "bench/core/sample_service_ready.h"
 
 namespace {
 
@@ -25,18 +20,7 @@ volatile double g_elapsedAnnuity = 3.4;
 volatile double g_elapsedCover = 0.25;
 volatile double g_rate = 0.05;
 
-struct Ready {
-    exports_test::SampleService service;
-    qn::win::ManualClock clock;
-    qn::win::ScopedClock scoped{clock};
-    bool ok = qnEnsureSetup() && qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != QN_FAILURE_VALUE;
-};
-
-bool Prepared(benchmark::State& state) {
-    static Ready ready;
-    if (!ready.ok) state.SkipWithError("the stand-in data service or its sample table is not available");
-    return ready.ok;
-}
+bool Prepared(benchmark::State& state) { return bench_core::SampleServicePrepared(state); }
 
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {

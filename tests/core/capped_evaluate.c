@@ -22,6 +22,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "read_whole_file.h"
+
 typedef char* (*evaluate_fn)(const char*);
 typedef void (*free_fn)(char*);
 
@@ -71,24 +73,6 @@ static void* run(void* argument) {
     release(answer);
     setrlimit(RLIMIT_AS, &uncapped);
     return NULL;
-}
-
-static char* read_file(const char* path) {
-    FILE* in = fopen(path, "rb");
-    char* text = NULL;
-    long size;
-    if (in == NULL) return NULL;
-    if (fseek(in, 0, SEEK_END) == 0 && (size = ftell(in)) >= 0 && fseek(in, 0, SEEK_SET) == 0 &&
-        (text = malloc((size_t)size + 1)) != NULL) {
-        if (fread(text, 1, (size_t)size, in) != (size_t)size) {
-            free(text);
-            text = NULL;
-        } else {
-            text[size] = 0;
-        }
-    }
-    fclose(in);
-    return text;
 }
 
 int main(int argc, char** argv) {

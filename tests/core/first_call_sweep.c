@@ -48,6 +48,8 @@
 #include <uchar.h>
 #include <unistd.h>
 
+#include "read_whole_file.h"
+
 /* ------------------------------------------------------------ the refusal
    Every allocation function of the C library is replaced here; the program
    comes first in the symbol search, so the add-in, the C++ runtime and the
@@ -362,24 +364,6 @@ static void print_tally(const char* name, const char* way, const struct tally* t
     printf("%s %s: %ld runs, %ld ends, %ld wrong, %ld values, %ld failures, %ld nulls\n", name, way, t->runs,
            t->ends, t->wrong, t->values, t->failures, t->nulls);
     fflush(stdout);
-}
-
-static char* read_file(const char* path) {
-    FILE* in = fopen(path, "rb");
-    char* text = NULL;
-    long size;
-    if (in == NULL) return NULL;
-    if (fseek(in, 0, SEEK_END) == 0 && (size = ftell(in)) >= 0 && fseek(in, 0, SEEK_SET) == 0 &&
-        (text = malloc((size_t)size + 1)) != NULL) {
-        if (fread(text, 1, (size_t)size, in) != (size_t)size) {
-            free(text);
-            text = NULL;
-        } else {
-            text[size] = 0;
-        }
-    }
-    fclose(in);
-    return text;
 }
 
 int main(int argc, char** argv) {
