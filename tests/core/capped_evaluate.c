@@ -22,7 +22,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "read_whole_file.h"
+#include "c_program_support.h"
 
 typedef char* (*evaluate_fn)(const char*);
 typedef void (*free_fn)(char*);
@@ -36,20 +36,6 @@ struct call {
     unsigned long long cap_bytes;
     char outcome[64];
 };
-
-/* The address space the process holds now, read without taking memory
-   (fopen would). 0 when it cannot be read. */
-static unsigned long long address_space_bytes(void) {
-    char text[128];
-    int fd = open("/proc/self/statm", O_RDONLY);
-    ssize_t n;
-    if (fd < 0) return 0;
-    n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) return 0;
-    text[n] = 0;
-    return strtoull(text, NULL, 10) * (unsigned long long)sysconf(_SC_PAGESIZE);
-}
 
 static void classify(const char* answer, char* outcome, size_t room) {
     if (answer == NULL) snprintf(outcome, room, "null");

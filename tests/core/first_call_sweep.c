@@ -48,7 +48,7 @@
 #include <uchar.h>
 #include <unistd.h>
 
-#include "read_whole_file.h"
+#include "c_program_support.h"
 
 /* ------------------------------------------------------------ the refusal
    Every allocation function of the C library is replaced here; the program
@@ -230,19 +230,6 @@ struct run {
     int refused;
     char outcome[96];
 };
-
-/* The address space the process holds now, read without taking memory. */
-static unsigned long long address_space_bytes(void) {
-    char text[128];
-    int fd = open("/proc/self/statm", O_RDONLY);
-    ssize_t n;
-    if (fd < 0) return 0;
-    n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) return 0;
-    text[n] = 0;
-    return strtoull(text, NULL, 10) * (unsigned long long)sysconf(_SC_PAGESIZE);
-}
 
 /* With --thread-first the call's thread is made before the library is
    loaded, and waits for it here. */

@@ -1,0 +1,44 @@
+/* What the C programs of these tests share: a whole file as a text, and
+ * the address space the process holds. */
+#ifndef QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
+#define QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+/* A whole file as a NUL-terminated text from malloc, or NULL. */
+static char* read_file(const char* path) {
+    FILE* in = fopen(path, "rb");
+    char* text = NULL;
+    long size;
+    if (in == NULL) return NULL;
+    if (fseek(in, 0, SEEK_END) == 0 && (size = ftell(in)) >= 0 && fseek(in, 0, SEEK_SET) == 0 &&
+        (text = malloc((size_t)size + 1)) != NULL) {
+        if (fread(text, 1, (size_t)size, in) != (size_t)size) {
+            free(text);
+            text = NULL;
+        } else {
+            text[size] = 0;
+        }
+    }
+    fclose(in);
+    return text;
+}
+
+/* The address space the process holds now, read without taking memory
+   (fopen would). 0 when it cannot be read. */
+static unsigned long long address_space_bytes(void) {
+    char text[128];
+    int fd = open("/proc/self/statm", O_RDONLY);
+    ssize_t n;
+    if (fd < 0) return 0;
+    n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    return strtoull(text, NULL, 10) * (unsigned long long)sysconf(_SC_PAGESIZE);
+}
+
+#endif
