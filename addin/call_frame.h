@@ -1,7 +1,7 @@
 #pragma once
 // The worksheet call frame, written once for both of Excel's interfaces:
 // `Xl` is XLOPER12 for the _12 entries and XLOPER for the _4 entries. Every
-// entry makes the thread's storage (platform/win/thread_storage.h), locks
+// entry makes the thread's storage (platform/entry/thread_storage.h), locks
 // the worksheet lock, wraps its operands without copying, tells
 // the function-wizard extension which function runs, calls the body, and
 // turns whatever leaves the body into the value Excel receives.
