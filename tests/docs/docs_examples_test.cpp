@@ -84,6 +84,7 @@ struct PagesRun {
     std::vector<RequestRun> requests;
     std::string problem;  // why the requests could not be run
     FigureBook book;      // the full values of the figures the blocks show
+    std::map<std::string, std::string> readme;  // what the README's sources give, by the words before each
 };
 
 // A figure of the answer against the page's word for it, and the value of
@@ -170,6 +171,10 @@ const PagesRun& RunPages() {
                         r.hostBlocks.emplace_back(b, docs_test::RunBlock(host, b));
                         docs_test::RecordFigures(b, r.hostBlocks.back().second, r.book);
                     }
+            if (r.loaded)
+                for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources())
+                    if (s.from == docs_test::ReadmeSource::From::Call)
+                        r.readme[s.before] = docs_test::PrintedValue(host.Run({s.what}));
         }
         // What the pages give their blocks: the calls' arguments, the
         // requests' members, and all that a ```qnhost admin block shows
@@ -204,6 +209,21 @@ const PagesRun& RunPages() {
             }
             for (const Block& a : q.answers) RecordAnswerFigures(q.answer, a, r.book);
             r.requests.push_back(std::move(q));
+        }
+        if (r.problem.empty()) {  // the README's worked plan
+            std::ifstream in(fs::path(std::getenv("QN_SOURCE_DIR")) / "examples" / "plan.json");
+            std::stringstream request;
+            request << in.rdbuf();
+            json answer;
+            if (char* text = evaluate(request.str().c_str())) {
+                answer = json::parse(text, nullptr, false);
+                release(text);
+            }
+            for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+                if (s.from != docs_test::ReadmeSource::From::Plan) continue;
+                const json::json_pointer at(s.what);
+                r.readme[s.before] = answer.is_object() && answer.contains(at) ? answer.at(at).dump() : "(none)";
+            }
         }
         dlclose(library);
         return r;
@@ -988,6 +1008,73 @@ TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
         for (std::size_t i = 0; i < figures.size(); ++i)
             EXPECT_EQ(Tied(figures[i], worked, operands), c.tied[i]) << c.paragraph << ": " << figures[i];
     }
+}
+
+// ---------------------------------------------------------------- the README
+//
+// The README quotes what the programs it shows print: the calculation
+// demo's ä and A, the Makeham table's ä65 (the administrator's program checks
+// that one), the worked plan's liabilities. Each is found by the words
+// written before it and must be what its source gives, rounded to the digits
+// shown; and every figure of the sections that quote results must be one of
+// them.
+
+TEST(DocsReadme, EachQuotedFigureIsWhatItsSourceGives) {
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
+    ASSERT_TRUE(run.problem.empty()) << run.problem;
+    const std::string text = docs_test::ReadmeText();
+    ASSERT_FALSE(text.empty()) << "README.md not read";
+    for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+        if (s.from == docs_test::ReadmeSource::From::AdminCall) continue;
+        std::string problem;
+        const std::string figure = docs_test::FigureAfter(text, s.before, problem);
+        EXPECT_TRUE(problem.empty()) << problem;
+        if (!problem.empty()) continue;
+        const std::string given = run.readme.at(s.before);
+        EXPECT_TRUE(WordMatches(docs_test::FigureKey(figure), given))
+            << "README.md: \"" << s.before << figure << "\", but " << s.what << " gives " << given;
+    }
+}
+
+// The paragraphs of the README's sections with these headings.
+std::vector<std::string> ReadmeParagraphs(const std::set<std::string>& headings) {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    std::vector<std::string> paragraphs(1);
+    if (source == nullptr) return paragraphs;
+    std::ifstream in(fs::path(source) / "README.md");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            inside = headings.count(line.substr(3)) > 0;
+            paragraphs.emplace_back();
+            continue;
+        }
+        if (!inside) continue;
+        if (Words(line).empty()) paragraphs.emplace_back();
+        else paragraphs.back() += " " + line.substr(line.find_first_not_of(" \t"));
+    }
+    return paragraphs;
+}
+
+TEST(DocsReadme, EveryFigureOfTheQuotedResultsHasASource) {
+    const std::string text = docs_test::ReadmeText();
+    std::set<std::string> sourced;
+    for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+        std::string problem;
+        sourced.insert(docs_test::FigureKey(docs_test::FigureAfter(text, s.before, problem)));
+    }
+    int figures = 0;
+    for (const std::string& paragraph :
+         ReadmeParagraphs({"What the main job shows", "The valuation engine's JSON"}))
+        for (const std::string& figure : ProseFigures(paragraph)) {
+            if (figure.back() == '%') continue;  // the plans' inputs (1.5% × salary × service)
+            ++figures;
+            EXPECT_TRUE(sourced.count(docs_test::FigureKey(figure)))
+                << "README.md: " << figure << " is quoted from no program: give it its source in ReadmeSources() "
+                << "(tests/docs/docs_blocks.cpp)";
+        }
+    EXPECT_GT(figures, 0);
 }
 
 // The anchor a Markdown viewer gives a heading: lower case, blanks as "-",
