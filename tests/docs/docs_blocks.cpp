@@ -263,7 +263,7 @@ const std::vector<ReadmeSource>& ReadmeSources() {
     using From = ReadmeSource::From;
     static const std::vector<ReadmeSource> sources = {
         {"At age 65 it prints ä = ", From::Call, "ax 65 1 0.05 \"Standard Ultimate Life Table\""},
-        {"At age 65 it prints ä = 13.54979 and A = ", From::Call, "AAx 65 1 0.05 \"Standard Ultimate Life Table\""},
+        {"and A = ", From::Call, "AAx 65 1 0.05 \"Standard Ultimate Life Table\""},
         {"(ä65 at 5% = ", From::AdminCall, "ax 65 1 0.05 \"Demo Makeham Mortality\""},
         {"| present value of future benefits | ", From::Plan, "/result/summary/pvfb"},
         {"| entry-age normal accrued liability | ", From::Plan, "/result/summary/eanAccruedLiability"},
