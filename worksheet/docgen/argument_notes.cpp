@@ -86,7 +86,7 @@ constexpr Note kFunctionNotes[] = {
      " Retirement(3), Retirement(2), Retirement(1), Termination, Disability, Death. The columns: the"
      " decrement's name (those words, in any case), the description the result shows for it, the eligibility"
      " age or date (Final and the retirements), the table for men, the table for women. A row whose description"
-     " is empty leaves its decrement out; Final must have one. Left out (or 0), `DecrementTiming` is 0"
+     " is empty leaves its decrement out; Final must have one. Left out, `DecrementTiming` is 0"
      " (middle of year), `TypeOfTables` 0 (associated single decrement tables) and `Request` 0 (in columns)."
      " What each result row and column holds, the timings, how the tables are combined and a worked call are"
      " in [Service tables](conventions.md#service-tables). \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
