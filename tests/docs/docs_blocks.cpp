@@ -259,4 +259,54 @@ void ExpectBlocksPrintAsShown(const std::string& kind, DocsHost& host) {
     for (const Block& b : blocks) ExpectPrintedAsShown(b, RunBlock(host, b));
 }
 
+const std::vector<ReadmeSource>& ReadmeSources() {
+    using From = ReadmeSource::From;
+    static const std::vector<ReadmeSource> sources = {
+        {"At age 65 it prints ä = ", From::Call, "ax 65 1 0.05 \"Standard Ultimate Life Table\""},
+        {"and A = ", From::Call, "AAx 65 1 0.05 \"Standard Ultimate Life Table\""},
+        {"(ä65 at 5% = ", From::AdminCall, "ax 65 1 0.05 \"Demo Makeham Mortality\""},
+        {"| present value of future benefits | ", From::Plan, "/result/summary/pvfb"},
+        {"| entry-age normal accrued liability | ", From::Plan, "/result/summary/eanAccruedLiability"},
+        {"| entry-age normal cost | ", From::Plan, "/result/summary/eanNormalCost"},
+        {"| projected-unit-credit accrued liability | ", From::Plan, "/result/summary/pucAccruedLiability"},
+        {"| projected-unit-credit normal cost | ", From::Plan, "/result/summary/pucNormalCost"},
+    };
+    return sources;
+}
+
+std::string ReadmeText() {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    if (source == nullptr) return {};
+    std::ifstream in(fs::path(source) / "README.md");
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        for (const std::string& w : Words(line)) text += w + " ";
+    return text;
+}
+
+std::string FigureAfter(const std::string& text, const std::string& before, std::string& problem) {
+    const std::size_t at = text.find(before);
+    if (at == std::string::npos) {
+        problem = "the README no longer has \"" + before + "\"";
+        return {};
+    }
+    if (text.find(before, at + 1) != std::string::npos) {
+        problem = "the README has \"" + before + "\" more than once";
+        return {};
+    }
+    std::size_t end = at + before.size();
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                 ((text[end] == '.' || text[end] == ',') && end + 1 < text.size() &&
+                                  std::isdigit(static_cast<unsigned char>(text[end + 1])))))
+        ++end;
+    std::string figure = text.substr(at + before.size(), end - at - before.size());
+    if (figure.empty()) problem = "no number follows \"" + before + "\" in the README";
+    return figure;
+}
+
+std::string PrintedValue(const std::string& printed) {
+    const std::vector<std::string> words = Words(printed);
+    return words.empty() ? std::string() : words.back();
+}
+
 }  // namespace docs_test

@@ -114,4 +114,32 @@ void RecordFigures(const Block& b, const std::vector<std::string>& printed, Figu
 // prints what the page shows under its calls.
 void ExpectBlocksPrintAsShown(const std::string& kind, DocsHost& host);
 
+// A figure the README quotes from a program it shows, found by the words
+// written right before it, and where the figure comes from.
+struct ReadmeSource {
+    enum class From {
+        Call,       // a worksheet call, run as an ordinary user
+        AdminCall,  // a worksheet call run as the administrator after the
+                    // table commands of examples/table-commands.txt
+        Plan,       // a JSON pointer into the answer to examples/plan.json
+    };
+    const char* before;
+    From from;
+    const char* what;
+};
+
+// Every figure the README quotes from the programs.
+const std::vector<ReadmeSource>& ReadmeSources();
+
+// The README's text, its lines joined and runs of blanks made one.
+std::string ReadmeText();
+
+// The figure written right after `before` in the text: empty, with the
+// reason in `problem`, unless the words are there exactly once and a number
+// follows them.
+std::string FigureAfter(const std::string& text, const std::string& before, std::string& problem);
+
+// The last word qnhost prints for a call: its value.
+std::string PrintedValue(const std::string& printed);
+
 }  // namespace docs_test

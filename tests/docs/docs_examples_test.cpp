@@ -84,6 +84,7 @@ struct PagesRun {
     std::vector<RequestRun> requests;
     std::string problem;  // why the requests could not be run
     FigureBook book;      // the full values of the figures the blocks show
+    std::map<std::string, std::string> readme;  // what the README's sources give, by the words before each
 };
 
 // A figure of the answer against the page's word for it, and the value of
@@ -170,6 +171,10 @@ const PagesRun& RunPages() {
                         r.hostBlocks.emplace_back(b, docs_test::RunBlock(host, b));
                         docs_test::RecordFigures(b, r.hostBlocks.back().second, r.book);
                     }
+            if (r.loaded)
+                for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources())
+                    if (s.from == docs_test::ReadmeSource::From::Call)
+                        r.readme[s.before] = docs_test::PrintedValue(host.Run({s.what}));
         }
         // What the pages give their blocks: the calls' arguments, the
         // requests' members, and all that a ```qnhost admin block shows
@@ -204,6 +209,21 @@ const PagesRun& RunPages() {
             }
             for (const Block& a : q.answers) RecordAnswerFigures(q.answer, a, r.book);
             r.requests.push_back(std::move(q));
+        }
+        if (r.problem.empty()) {  // the README's worked plan
+            std::ifstream in(fs::path(std::getenv("QN_SOURCE_DIR")) / "examples" / "plan.json");
+            std::stringstream request;
+            request << in.rdbuf();
+            json answer;
+            if (char* text = evaluate(request.str().c_str())) {
+                answer = json::parse(text, nullptr, false);
+                release(text);
+            }
+            for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+                if (s.from != docs_test::ReadmeSource::From::Plan) continue;
+                const json::json_pointer at(s.what);
+                r.readme[s.before] = answer.is_object() && answer.contains(at) ? answer.at(at).dump() : "(none)";
+            }
         }
         dlclose(library);
         return r;
@@ -353,7 +373,7 @@ int SignificantDigits(const std::string& written) {
 
 bool IsExpressionChar(char32_t c) {
     return (c >= U'0' && c <= U'9') || SuperscriptDigit(c) >= 0 ||
-           std::u32string_view(U".,()+-−×÷/^ ").find(c) != std::u32string_view::npos;
+           std::u32string_view(U".,()+-−×÷/^% ").find(c) != std::u32string_view::npos;
 }
 
 // A recursive-descent reading of one expression; fails on anything else.
@@ -391,13 +411,23 @@ private:
         }
         return true;
     }
+    // A "%" takes a hundredth of the product before it: 24 × 5/9 % is
+    // 24 × 5 ÷ 9 ÷ 100.
+    void Percent(double& v) {
+        while (Next(U"%")) {
+            ++at_;
+            v *= 0.01;
+        }
+    }
     bool Product(double& v) {
         if (!Raised(v)) return false;
+        Percent(v);
         while (Next(U"×÷/")) {
             const bool times = text_[at_++] == U'×';
             double r = 0;
             if (!Raised(r)) return false;
             v = times ? v * r : v / r;
+            Percent(v);
             ++operators_;
         }
         return true;
@@ -504,11 +534,97 @@ std::vector<std::string> Paragraphs(const fs::path& page) {
     return paragraphs;
 }
 
+// Which characters of a paragraph are `code` or ``code`` (to the same run
+// of backticks).
+std::vector<bool> CodeMask(const std::u32string& text) {
+    std::vector<bool> code(text.size(), false);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != U'`') {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        while (i + n < text.size() && text[i + n] == U'`') ++n;
+        const std::size_t close = text.find(std::u32string(n, U'`'), i + n);
+        const std::size_t end = close == std::u32string::npos ? text.size() : close + n;
+        for (std::size_t k = i; k < end; ++k) code[k] = true;
+        i = end;
+    }
+    return code;
+}
+
+// The number written from `at` (digits, points, thousands separators, and
+// a "%" right after it), without a full stop after it; its end.
+std::size_t NumberEnd(const std::u32string& text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && ((text[end] >= U'0' && text[end] <= U'9') || text[end] == U'.' ||
+                                 (text[end] == U',' && end + 1 < text.size() && text[end + 1] >= U'0' &&
+                                  text[end + 1] <= U'9')))
+        ++end;
+    while (end > at && text[end - 1] == U'.') --end;  // a full stop
+    if (end > at && end < text.size() && text[end] == U'%') ++end;
+    return end;
+}
+
+std::string Narrow(std::u32string_view text) {
+    std::string out;
+    for (char32_t ch : text) out += ch < 0x80 ? static_cast<char>(ch) : '~';
+    return out;
+}
+
+// A figure shown after "=" as the page writes it ("13.33%" included): its
+// value and half a unit of its last digit.
+void ShownValue(const std::string& shown, double& value, double& half) {
+    std::string figure = docs_test::FigureKey(shown);
+    const bool percent = !figure.empty() && figure.back() == '%';
+    if (percent) figure.pop_back();
+    AsNumber(figure, value, half);
+    if (percent) {
+        value /= 100;
+        half /= 100;
+    }
+}
+
+bool IsLetter(char32_t c) {
+    return c < 0x80 ? std::isalpha(static_cast<int>(c)) != 0 : SuperscriptDigit(c) < 0 && c != U'×' && c != U'÷' && c != U'−';
+}
+
+// "=" written with no blank on one side and a number beside it ("=4.735546",
+// "4.735545=4.735546"), outside `code`: not read as arithmetic, so refused.
+// A name glued to it is a setting, not arithmetic ("Default=12", as help
+// texts write one).
+std::vector<HandCheck> UnspacedEquals(const std::u32string& text) {
+    const std::vector<bool> code = CodeMask(text);
+    std::vector<HandCheck> refused;
+    for (std::size_t eq = 0; eq < text.size(); ++eq) {
+        if (text[eq] != U'=' || code[eq]) continue;
+        const bool blankBefore = eq > 0 && text[eq - 1] == U' ', blankAfter = eq + 1 < text.size() && text[eq + 1] == U' ';
+        if (blankBefore && blankAfter) continue;
+        if (eq > 0 && text[eq - 1] != U')' && IsLetter(text[eq - 1])) continue;
+        std::size_t at = eq + 1;
+        while (at < text.size() && text[at] == U' ') ++at;
+        const std::size_t end = NumberEnd(text, at);
+        if (end == at) continue;
+        std::size_t begin = eq;
+        while (begin > 0 && text[begin - 1] == U' ') --begin;
+        while (begin > 0 && text[begin - 1] != U' ') --begin;
+        HandCheck c;
+        c.expression = Narrow(text.substr(begin, eq - begin));
+        c.shown = Narrow(text.substr(at, end - at));
+        c.why = "\"" + Narrow(text.substr(begin, end - begin)) +
+                "\": arithmetic is read as \"<expression> = <figure>\", with a blank on each side of \"=\"; "
+                "write it so, or put it in `code`";
+        refused.push_back(c);
+    }
+    return refused;
+}
+
 // Every "expression = number" of a paragraph; the figures it shows join the
-// operands' earlier expressions.
+// operands' earlier expressions. An "=" without a blank on each side that
+// has a number beside it is refused.
 std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& operands) {
     const std::u32string text = Decoded(paragraph);
-    std::vector<HandCheck> checks;
+    std::vector<HandCheck> checks = UnspacedEquals(text);
     for (std::size_t eq = text.find(U" = "); eq != std::u32string::npos; eq = text.find(U" = ", eq + 1)) {
         // The expression: back from "=" over its characters, but not over a
         // list's ", ".
@@ -524,25 +640,20 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& oper
         while (begin < eq && (text[begin] == U' ' || text[begin] == U',')) ++begin;
         // One glued to a word ("q65", "v⁵") is part of that word.
         if (begin == eq || (begin > 0 && text[begin - 1] != U' ' && text[begin - 1] != U'(')) continue;
-        // The number shown after "=".
-        std::size_t end = eq + 3;
-        while (end < text.size() && ((text[end] >= U'0' && text[end] <= U'9') || text[end] == U'.' ||
-                                     (text[end] == U',' && end + 1 < text.size() && text[end + 1] >= U'0' &&
-                                      text[end + 1] <= U'9')))
-            ++end;
-        while (end > eq + 3 && text[end - 1] == U'.') --end;  // a full stop
+        // The number shown after "=" (a percentage is its hundredth).
+        const std::size_t end = NumberEnd(text, eq + 3);
         if (end == eq + 3) continue;
         const std::u32string written = text.substr(begin, eq - begin);
         HandExpression expression(written, &operands);
         double value = 0;
         if (!expression.Evaluate(value)) continue;
         HandCheck c;
-        for (char32_t ch : written) c.expression += ch < 0x80 ? static_cast<char>(ch) : '~';
-        for (char32_t ch : text.substr(eq + 3, end - eq - 3)) c.shown += static_cast<char>(ch);
+        c.expression = Narrow(written);
+        c.shown = Narrow(text.substr(eq + 3, end - eq - 3));
         c.value = value;
         double shown = 0, half = 0;
         const std::string figure = docs_test::FigureKey(c.shown);
-        AsNumber(figure, shown, half);
+        ShownValue(c.shown, shown, half);
         c.holds = std::fabs(value - shown) <= half * (1 + 1e-9) + 1e-12 * std::fabs(shown);
         std::string loose;  // an operand of the program's that stands for itself
         for (const std::string& d : expression.Standalone())
@@ -652,6 +763,29 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
          {{"0.08010887", 0.08010887499999994}, {"35.35051", 35.350506}},
          {true, true, true}},
         {"μ_Q = −ln(1 − 0.00084104) = 0.00084140", {}, {false}},
+        // A percentage: "%" takes a hundredth of the product before it, and
+        // a figure shown with "%" is its hundredth.
+        {"early: a reduction of 24 × 5/9 % = 13.33%, a factor", {}, {true}},
+        {"early: a reduction of 24 × 5/9 % = 13.34%, a factor", {}, {false}},
+        {"the engine's figure is 69,277.07 ÷ 68,191.85 − 1 = 1.6% more.",
+         {{"69,277.07", 69277.0731}, {"68191.85", 68191.8506}},
+         {true}},
+        {"the engine's figure is 69,277.07 ÷ 68,191.85 − 1 = 1.7% more.",
+         {{"69,277.07", 69277.0731}, {"68191.85", 68191.8506}},
+         {false}},
+        // A count the page recomputes.
+        {"began 10 months ago for 46 months: 46 − 10 = 36 payments are left", {}, {true}},
+        {"began 10 months ago for 46 months: 46 − 10 = 37 payments are left", {}, {false}},
+        {"months 0 to 40 are behind, 40 + 1 = 41 of them, and the next", {}, {true}},
+        {"months 0 to 40 are behind, 40 + 1 = 40 of them, and the next", {}, {false}},
+        // "=" without a blank on one side is refused; in `code` it is not
+        // arithmetic at all.
+        {"where code −1 gives 14,400 × 4.735545 =68,191.85, so", {}, {false}},
+        {"where code −1 gives 4.735545=4.735545, so", {}, {false}},
+        {"where code −1 gives 1.02³=1.061208, so", {}, {false}},
+        // A name glued to "=" is a setting, as help texts write one.
+        {"Number of rows (Default=12). Rows=13, Columns=2", {}, {}},
+        {"Entered as `=-10/12` and `=46/12` it is worth 2.778590.", {}, {}},
     };
     for (const auto& c : cases) {
         FigureBook book;
@@ -662,6 +796,12 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
         for (std::size_t i = 0; i < checks.size(); ++i)
             EXPECT_EQ(checks[i].holds, c.holds[i]) << c.paragraph << "\n" << checks[i].why;
     }
+    // The refusal says what to write.
+    Operands none{nullptr, "page.md", {}};
+    const std::vector<HandCheck> refused = HandChecksOf("gives 14,400 × 4.735545 =68,191.85, so", none);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].shown, "68,191.85");
+    EXPECT_NE(refused[0].why.find("a blank on each side of \"=\""), std::string::npos) << refused[0].why;
 }
 
 // ---------------------------------------------------------------- prose figures
@@ -734,19 +874,40 @@ std::vector<std::string> ProseFigures(const std::string& paragraph) {
                                                       text[end] == U'%' || text[end] == U'^');
         std::string written;  // digits, points and commas
         for (std::size_t k = i; k < end; ++k) written += static_cast<char>(text[k]);
-        if (figure && !glued && !gluedAfter && SignificantDigits(written) >= 3 && !PowerOfTwo(written))
+        const bool percent = end < text.size() && text[end] == U'%' &&
+                             (end + 1 == text.size() || !IsWordChar(text[end + 1]));
+        if (percent && !glued && written.find('.') != std::string::npos)
+            figures.push_back(written + "%");
+        else if (figure && !glued && !gluedAfter && SignificantDigits(written) >= 3 && !PowerOfTwo(written))
             figures.push_back(written);
         i = end;
     }
     return figures;
 }
 
+// A number written without separators, its point moved two places to the
+// left: "2.8" gives "0.028", "13.33" "0.1333", "150" "1.50".
+std::string Hundredth(const std::string& written) {
+    std::string digits = written;
+    std::size_t point = digits.find('.');
+    if (point == std::string::npos) point = digits.size();
+    digits.erase(point, point < digits.size() ? 1 : 0);
+    std::string whole = digits.substr(0, point), fraction = digits.substr(point);
+    while (whole.size() < 3) whole.insert(0, "0");
+    fraction = whole.substr(whole.size() - 2) + fraction;
+    whole.erase(whole.size() - 2);
+    while (whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);
+    return whole + "." + fraction;
+}
+
 // Whether a figure of the prose is one the blocks show or give, or one the
 // arithmetic of its paragraph (`worked`) or an earlier one works with.
 bool Tied(const std::string& figure, const std::set<std::string>& worked, const Operands& operands) {
     const std::string key = docs_test::FigureKey(figure);
-    return worked.count(key) > 0 || operands.earlier.count(key) > 0 ||
-           operands.book->Shows(operands.page, figure) || operands.book->Given(operands.page, figure);
+    if (worked.count(key) > 0 || operands.earlier.count(key) > 0) return true;
+    // A percentage is its hundredth, with the digits it shows: 2.8% is 0.028.
+    const std::string value = key.back() == '%' ? Hundredth(key.substr(0, key.size() - 1)) : figure;
+    return operands.book->Shows(operands.page, value) || operands.book->Given(operands.page, value);
 }
 
 // The figures a paragraph's arithmetic works with and works out.
@@ -792,7 +953,9 @@ TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
     } reads[] = {
         {"The value, 2.778557, is off in its fifth digit.", {"2.778557"}},
         {"With q65 = 0.00591465: l65.5 = 943,000.31 and ½p65.5 too.", {"0.00591465", "943,000.31"}},
-        {"Taken out 5.25 years ago (2.8% for 2025), valued 1 January 2025 (45658).", {"5.25"}},
+        {"Taken out 5.25 years ago (2.8% for 2025), valued 1 January 2025 (45658).", {"5.25", "2.8%"}},
+        // Percentages with a point are figures; whole ones are inputs.
+        {"at 5% and 4.5%, 13.33% less, 1.6% more, 0.90%; 24 × 5/9 % and `2.5%`", {"4.5%", "13.33%", "1.6%", "0.90%"}},
         // Inputs, limits and counts.
         {"rates within −0.99 to 0.99, 1 to 65,536 dates, 1,000 years, 0.0001 early, 3,072 bytes", {"3,072"}},
         {"`ax 65 1 0.05` gives 13.54979; none of ``! ` 1.25`` but 1.25.", {"13.54979", "1.25"}},
@@ -808,6 +971,8 @@ TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
     book.Give("page.md", "0.8333");
     book.Record("page.md", "5.65175451526476", 5.65175451526476);
     book.Record("page.md", "0.08010887", 0.08010887499999994);
+    book.Give("page.md", "0.028");
+    book.Give("page.md", "4.735545");
     const struct {
         const char* paragraph;
         std::vector<bool> tied;  // each figure's, in order
@@ -828,6 +993,12 @@ TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
         {"so 1.02 × 1.02 = 1.0404, and 1.0404 again", {true, true, true, true}},
         {"12 × 0.0833 = 0.9996, so 0.9996 of a payment", {true, true, true}},
         {"so 0.9997 of a payment", {false}},
+        // A percentage is its hundredth, to the digits it shows.
+        {"the increase of 2025 (2.8%), not 2.9%", {true, false}},
+        {"the increase of 2025, 2.80%, not 2.81%", {true, false}},
+        {"so 24 × 5/9 % = 13.33%, and 13.33% again, not 13.3%", {true, true, false}},
+        // A refused "=" is reported as such, not as a figure no block shows.
+        {"gives 4.735545 =68,191.85", {true, true}},
     };
     Operands operands{&book, "page.md", {}};
     for (const auto& c : ties) {
@@ -837,6 +1008,73 @@ TEST(DocsProseFigures, ReadsTheFiguresOfAParagraphAndTiesThem) {
         for (std::size_t i = 0; i < figures.size(); ++i)
             EXPECT_EQ(Tied(figures[i], worked, operands), c.tied[i]) << c.paragraph << ": " << figures[i];
     }
+}
+
+// ---------------------------------------------------------------- the README
+//
+// The README quotes what the programs it shows print: the calculation
+// demo's ä and A, the Makeham table's ä65 (the administrator's program checks
+// that one), the worked plan's liabilities. Each is found by the words
+// written before it and must be what its source gives, rounded to the digits
+// shown; and every figure of the sections that quote results must be one of
+// them.
+
+TEST(DocsReadme, EachQuotedFigureIsWhatItsSourceGives) {
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
+    ASSERT_TRUE(run.problem.empty()) << run.problem;
+    const std::string text = docs_test::ReadmeText();
+    ASSERT_FALSE(text.empty()) << "README.md not read";
+    for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+        if (s.from == docs_test::ReadmeSource::From::AdminCall) continue;
+        std::string problem;
+        const std::string figure = docs_test::FigureAfter(text, s.before, problem);
+        EXPECT_TRUE(problem.empty()) << problem;
+        if (!problem.empty()) continue;
+        const std::string given = run.readme.at(s.before);
+        EXPECT_TRUE(WordMatches(docs_test::FigureKey(figure), given))
+            << "README.md: \"" << s.before << figure << "\", but " << s.what << " gives " << given;
+    }
+}
+
+// The paragraphs of the README's sections with these headings.
+std::vector<std::string> ReadmeParagraphs(const std::set<std::string>& headings) {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    std::vector<std::string> paragraphs(1);
+    if (source == nullptr) return paragraphs;
+    std::ifstream in(fs::path(source) / "README.md");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            inside = headings.count(line.substr(3)) > 0;
+            paragraphs.emplace_back();
+            continue;
+        }
+        if (!inside) continue;
+        if (Words(line).empty()) paragraphs.emplace_back();
+        else paragraphs.back() += " " + line.substr(line.find_first_not_of(" \t"));
+    }
+    return paragraphs;
+}
+
+TEST(DocsReadme, EveryFigureOfTheQuotedResultsHasASource) {
+    const std::string text = docs_test::ReadmeText();
+    std::set<std::string> sourced;
+    for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources()) {
+        std::string problem;
+        sourced.insert(docs_test::FigureKey(docs_test::FigureAfter(text, s.before, problem)));
+    }
+    int figures = 0;
+    for (const std::string& paragraph :
+         ReadmeParagraphs({"What the main job shows", "The valuation engine's JSON"}))
+        for (const std::string& figure : ProseFigures(paragraph)) {
+            if (figure.back() == '%') continue;  // the plans' inputs (1.5% × salary × service)
+            ++figures;
+            EXPECT_TRUE(sourced.count(docs_test::FigureKey(figure)))
+                << "README.md: " << figure << " is quoted from no program: give it its source in ReadmeSources() "
+                << "(tests/docs/docs_blocks.cpp)";
+        }
+    EXPECT_GT(figures, 0);
 }
 
 // The anchor a Markdown viewer gives a heading: lower case, blanks as "-",

@@ -82,7 +82,14 @@ constexpr Note kFunctionNotes[] = {
      " fills the range's rows in its own one or two columns within the same bound: a two-column list down to"
      " row 524,288 at most, the list alone beyond.\n"},
     {u"qnServiceTable",
-     "Notes on `qnServiceTable`: \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
+     "Notes on `qnServiceTable`: `InputRange` is 7 rows by 5 columns. The rows, in this order: Final,"
+     " Retirement(3), Retirement(2), Retirement(1), Termination, Disability, Death. The columns: the"
+     " decrement's name (those words, in any case), the description the result shows for it, the eligibility"
+     " age or date (Final and the retirements), the table for men, the table for women. A row whose description"
+     " is empty leaves its decrement out; Final must have one. Left out, `DecrementTiming` is 0"
+     " (middle of year), `TypeOfTables` 0 (associated single decrement tables) and `Request` 0 (in columns)."
+     " What each result row and column holds, the timings, how the tables are combined and a worked call are"
+     " in [Service tables](conventions.md#service-tables). \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
      " at the same spacing, to the edge of the range the formula is entered over, and \"In table (checking)\""
      " fills the range with empty texts, while that padded result is at most 1,048,576 cells (\"In rows\""
      " with `DecrementModelSize` 1: 174,762 rows of 6 columns, 174,762 \u00d7 6 = 1,048,572 cells). Over a larger"

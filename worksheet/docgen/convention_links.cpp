@@ -43,6 +43,7 @@ const Section kSections[] = {
     {"Reversionary annuities and AnySpouse", "reversionary-annuities-and-anyspouse", {}, {u"ReversionAnnuity"}},
     {"Reshaping functions: cells beyond the data", "reshaping-functions-cells-beyond-the-data", {},
      {u"qnSortV", u"qnStack", u"qnUnstack", u"qnInterestSeries"}},
+    {"Service tables", "service-tables", {}, {u"qnServiceTable"}},
     {"Stored items", "stored-items", {},
      {u"qnCreateTable", u"qnCreateScale", u"qnCreateSeries", u"qnAddRates", u"qnDeleteRates", u"qnDeleteNames",
       u"qnGetDisplayNameList", u"qnImportName", u"qnSaveArrayGroup"}},
