@@ -527,9 +527,11 @@ double* qn_lxArray(qn_name TableName, int32_t* rows, int32_t* columns);
    allowed). */
 void qn_FreeArray(double* array);
 /* One-year death probabilities from x on: out[i] = q at x + i (1 at and past
-   the end of the table). Writes count = max(int(y - x), int(n)) + 2 values;
-   out must hold them. False (nothing written) when the set-up has not
-   succeeded, the name is empty, the table is missing or x lies outside it. */
+   the end of the table). Writes count = max(int(y - x), int(n)) + 2 values
+   (none when that is below 1); out must hold them. False (nothing written)
+   when the set-up has not succeeded, the name is empty, the table is
+   missing, x lies outside it, n or y - x is NaN, or count would pass
+   INT32_MAX. */
 bool qn_PopulateST(double n, double x, double y, qn_name TableName, double* out);
 /* The 21 fields of the certain-period schedule on an ultimate table, or null
    (any other table, bad arguments). Release it with qn_FreeArray. */
