@@ -66,9 +66,13 @@ struct Series {
     double At(std::int32_t year) const { return values[year - first]; }
 };
 
+// The year `years` before `year`, counted past the 32-bit range, so that
+// the years before the earliest law year stay before every series.
+constexpr std::int64_t YearsBefore(std::int32_t year, std::int32_t years) { return std::int64_t{year} - years; }
+
 // The national average wage of `year` under the law of `lawYear`.
 bool AverageWage(const Series& s, std::int32_t lawYear, std::int32_t year, double growth, double& out) {
-    if (s.Empty() || lawYear - 2 < s.first || year < s.first) return false;
+    if (s.Empty() || YearsBefore(lawYear, 2) < s.first || year < s.first) return false;
     const std::int32_t actual = std::min(lawYear - 2, s.last);
     const double naw = year <= actual ? s.At(year) : s.At(actual) * std::pow(1.0 + growth, year - actual);
     out = std::trunc((naw + 0.005) * 100.0) / 100.0;
@@ -149,7 +153,7 @@ QN_C_EXPORT(qn_SSAnnualCOLA, kNoMemory)
     GroupHandle group(kSocialSecurity);
     if (!group) return kNoGroup;
     const Series s = Series::Of(group.Find(u"Social Security COLA"));
-    if (s.Empty() || LawYear - 1 < s.first || Year < s.first) return kRefused;
+    if (s.Empty() || YearsBefore(LawYear, 1) < s.first || Year < s.first) return kRefused;
     const std::int32_t actual = std::min(LawYear - 1, s.last);
     *out = Year <= actual ? s.At(Year) : AssumedCOLA;
     return kOk;

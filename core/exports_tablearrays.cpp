@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,18 @@ std::int16_t ItemNumber(const qnSurvivorshipTable& v, const qnMortalityTable& ta
     }
 }
 
+// The number of values qn_PopulateST writes: the larger of y - x and n,
+// each truncated, plus two; none when that is below one. False for a NaN
+// and for a count past the int range, which no caller's buffer holds.
+bool PopulateCount(double n, double x, double y, int& count) {
+    const double span = y - x;
+    if (std::isnan(span) || std::isnan(n)) return false;
+    const double most = std::max(std::trunc(span), std::trunc(n));
+    if (most > std::numeric_limits<int>::max() - 2) return false;
+    count = most < -2.0 ? 0 : static_cast<int>(most) + 2;
+    return true;
+}
+
 }  // namespace
 
 // A release needs no storage of the thread: without it, it releases all the
@@ -151,7 +164,8 @@ QN_C_EXPORT(qn_PopulateST, false)(double n, double x, double y, const char16_t* 
         const qnSurvivalRange r(x, x, x + 1.0, v.dimension, v.firstAge, v.lastAge, v.firstSelectAge,
                                 v.lastSelectAge);
         if (r.error) return false;
-        const int count = std::max(static_cast<int>(y - x), static_cast<int>(n)) + 2;
+        int count = 0;
+        if (!PopulateCount(n, x, y, count)) return false;
         // qnSurvivalCore stops at the end of the table (survival 0), so no
         // age past the survivorship array is read.
         for (int i = 0; i < count; ++i) {

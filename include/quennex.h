@@ -75,7 +75,29 @@
  *    first call, and end the process when it cannot.
  *  - Loading: when memory runs out while the library loads, dlopen answers
  *    null or the library refuses to attach (QnHostAttach and xlAutoOpen
- *    answer 0) rather than ending the process.
+ *    answer 0) rather than ending the process. The library's one
+ *    thread-local pointer is in the static (initial-exec) model, so a
+ *    dlopen takes room for it from the C library's small reserve of static
+ *    thread-local storage for libraries loaded after the program started
+ *    (glibc: a few kilobytes, of which the tunable
+ *    glibc.rtld.optional_static_tls, 512 bytes by default, is the part set
+ *    aside for such libraries). When libraries loaded before it with
+ *    static thread-local data of their own have used that reserve up,
+ *    dlopen answers null and dlerror() says "cannot allocate memory in
+ *    static TLS block"; nothing else happens. The remedy is a larger
+ *    reserve, set in the environment the program starts with, for instance
+ *    GLIBC_TUNABLES=glibc.rtld.optional_static_tls=4096, or linking the
+ *    program with the library, which then needs no reserve.
+ *  - fork(): a process made by fork() after a call that used the data
+ *    service inherits the calling thread's kept connection to it (the
+ *    parent's socket and TLS session). The child never sends on it nor
+ *    closes it, so the parent's session goes on undisturbed; the child's
+ *    first request makes a connection of its own, and the inherited socket
+ *    stays open in the child until it exits. As with any library
+ *    that takes locks, a child of a program whose other threads were inside
+ *    the library at the fork may find a table or lock still held by a
+ *    thread that does not exist in the child: fork before calling from
+ *    several threads, or exec in the child.
  */
 #ifndef QUENNEX_H
 #define QUENNEX_H
@@ -527,9 +549,11 @@ double* qn_lxArray(qn_name TableName, int32_t* rows, int32_t* columns);
    allowed). */
 void qn_FreeArray(double* array);
 /* One-year death probabilities from x on: out[i] = q at x + i (1 at and past
-   the end of the table). Writes count = max(int(y - x), int(n)) + 2 values;
-   out must hold them. False (nothing written) when the set-up has not
-   succeeded, the name is empty, the table is missing or x lies outside it. */
+   the end of the table). Writes count = max(int(y - x), int(n)) + 2 values
+   (none when that is below 1); out must hold them. False (nothing written)
+   when the set-up has not succeeded, the name is empty, the table is
+   missing, x lies outside it, n or y - x is NaN, or count would pass
+   INT32_MAX. */
 bool qn_PopulateST(double n, double x, double y, qn_name TableName, double* out);
 /* The 21 fields of the certain-period schedule on an ultimate table, or null
    (any other table, bad arguments). Release it with qn_FreeArray. */

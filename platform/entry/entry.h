@@ -27,7 +27,11 @@
 //   The parameters must be the declaration's (the build fails otherwise).
 //   The failure answer is a value of the return type, or a callable taking
 //   the function's arguments (for instance to clear an output buffer);
-//   qn::entry::kNoAnswer for a function that returns nothing.
+//   qn::entry::kNoAnswer for a function that returns nothing. The build
+//   fails, too, when the return type cannot hold the answer as it is (a
+//   constant out of its range, a double for an integer, anything but 0 or
+//   false for a bool, a value for a function that returns nothing): the
+//   answer is never narrowed into something else.
 #include <type_traits>
 #include <utility>
 
@@ -56,6 +60,31 @@ using FunctionOf = typename Signature<Pointer>::Type;
 template <class Pointer>
 using ResultOf = typename Signature<Pointer>::Result;
 
+// Whether an export returning R can answer Failure::kAnswer for arguments
+// A... without narrowing it: a value converts to R as a braced initialiser
+// would take it (a constant that R holds exactly), a callable's result type
+// converts so as well; a function returning nothing takes only a callable.
+template <class R, class Result>
+constexpr bool ResultHolds() {
+    if constexpr (std::is_void_v<R>) return true;
+    else if constexpr (std::is_void_v<Result>) return false;
+    else return requires(Result (&make)()) { R{make()}; };
+}
+
+template <class R, class Failure, class... A>
+constexpr bool FailureFits() {
+    using Answer = std::remove_cvref_t<decltype(Failure::kAnswer)>;
+    if constexpr (std::is_invocable_v<const Answer&, A&...>) {
+        return ResultHolds<R, std::invoke_result_t<const Answer&, A&...>>();
+    } else if constexpr (std::is_invocable_v<const Answer&>) {
+        return ResultHolds<R, std::invoke_result_t<const Answer&>>();
+    } else if constexpr (std::is_void_v<R>) {
+        return false;
+    } else {
+        return requires { R{Failure::kAnswer}; };
+    }
+}
+
 // The failure answer for the arguments of the call.
 template <class R, class Failure, class... A>
 R AnswerFailure(const Failure& failure, A&... args) noexcept {
@@ -74,6 +103,8 @@ struct Entry;
 // Failure::kAnswer is the export's failure answer.
 template <class R, class... A, R (*Body)(A...), class Failure>
 struct Entry<Body, Failure> {
+    static_assert(FailureFits<R, Failure, A...>(),
+                  "the export's failure answer does not fit its return type (see QN_C_EXPORT)");
     static R Call(A... args) noexcept {
         if (!EnterThread()) return AnswerFailure<R>(Failure::kAnswer, args...);
         try {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <memory>
@@ -101,16 +102,34 @@ std::unordered_map<const Handle*, std::unique_ptr<Handle>> g_handles;
 // runs and hands back when it closes; only one request or one thread's slot
 // holds a group at a time, so no group is ever used by two threads at once.
 // A connection made under other trusted authorities is not reused.
+//
+// A process made by fork() inherits the forking thread's slot, and with it
+// the parent's connection: one socket and one TLS session that the parent
+// goes on using. The child must neither send on it nor close it (closing
+// writes the session's closing alert and reads what is pending, both on the
+// parent's session), so a group kept by another process is forgotten
+// unused: the child's copy of the socket stays open until the child ends,
+// and the child's next request makes a connection of its own.
 struct KeptConnection {
     CURLM* group = nullptr;
     std::shared_ptr<const TrustStore> trust;
+    pid_t owner = 0;  // the process that kept the group
 
     KeptConnection() = default;
     KeptConnection(const KeptConnection&) = delete;
     KeptConnection& operator=(const KeptConnection&) = delete;
     ~KeptConnection() { Drop(); }
+    // Whether the group was kept by this process (false in a forked child).
+    bool Owned() const { return group != nullptr && owner == getpid(); }
+    void Keep(CURLM* kept, std::shared_ptr<const TrustStore> keptTrust) {
+        Drop();
+        group = kept;
+        trust = std::move(keptTrust);
+        owner = getpid();
+    }
+    // Closes the group's connection, or forgets a parent's unused.
     void Drop() {
-        if (group != nullptr) curl_multi_cleanup(group);
+        if (group != nullptr && Owned()) curl_multi_cleanup(group);
         group = nullptr;
         trust.reset();
     }
@@ -123,7 +142,7 @@ qn::entry::PerThread<KeptConnection> g_kept;
 // was made under the same authorities, otherwise a new one.
 CURLM* BorrowGroup(const std::shared_ptr<const TrustStore>& trust) {
     KeptConnection* kept = g_kept.Find();
-    if (kept != nullptr && kept->group != nullptr && kept->trust == trust) {
+    if (kept != nullptr && kept->Owned() && kept->trust == trust) {
         CURLM* group = kept->group;
         kept->group = nullptr;
         kept->trust.reset();
@@ -141,9 +160,7 @@ void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) noexcept {
         curl_multi_cleanup(group);
         return;
     }
-    kept->Drop();
-    kept->group = group;
-    kept->trust = std::move(trust);
+    kept->Keep(group, std::move(trust));
 }
 
 void GlobalInit() {

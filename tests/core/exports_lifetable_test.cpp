@@ -4,6 +4,7 @@
 // table, and survivorship linear between whole ages.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,24 @@ TEST_F(ExportsTest, ArraysForOutsideCallers) {
     EXPECT_FALSE(qn_PopulateST(0, 19, 20, T, out));
     EXPECT_FALSE(qn_PopulateST(0, 60, 61, u"", out));
     EXPECT_FALSE(qn_PopulateST(0, 60, 61, u"No Such Table", out));
+    // A count of values that is no int, or whose two extra values would take
+    // it past the int range, is refused with nothing written; counts below
+    // the range are a count of none.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct CountCase {
+        double n, x, y;
+        bool answer;
+    } counts[] = {
+        {2147483647.0, 60, 61, false}, {2147483646.0 + 0.5, 60, 61, false}, {3e9, 60, 61, false},
+        {nan, 60, 61, false},          {0, 60, inf, false},                 {0, 60, nan, false},
+        {-3e9, 60, 50, true},          {-inf, 60, -inf, true},
+    };
+    for (const auto& k : counts) {
+        double untouched[5] = {-7, -7, -7, -7, -7};
+        EXPECT_EQ(qn_PopulateST(k.n, k.x, k.y, T, untouched), k.answer) << k.n << " " << k.x << " " << k.y;
+        EXPECT_EQ(untouched[0], -7) << k.n << " " << k.x << " " << k.y;
+    }
 
     double* vars = qn_PeriodPaymentVars(65, 65, 10, 12, T, -1);
     ASSERT_NE(vars, nullptr);

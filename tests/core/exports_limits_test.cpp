@@ -2,6 +2,9 @@
 // Security Administration and the Internal Revenue Service published, and
 // the projection rules past the last published year.
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +138,57 @@ TEST_F(ExportsTest, PlanLimitRules) {
     char16_t small[8] = {u'x', 0};
     EXPECT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 2, small, 8), QN_STATUS_NO_SUCH_VALUE);
     EXPECT_EQ(std::u16string(small), u"x");
+}
+
+// Years at the ends of the 32-bit range: a law year so early that the years
+// before it cannot be counted is refused like any year before the series,
+// never read as a year after it.
+TEST_F(ExportsTest, YearsAtTheEndsOfTheIntegerRangeAnswerTheirStatus) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    using Lookup = std::function<std::int32_t(double*)>;
+    auto cola = [](std::int32_t law, std::int32_t year) -> Lookup {
+        return [=](double* v) { return qn_SSAnnualCOLA(law, year, 0.02, v); };
+    };
+    auto wage = [](std::int32_t law, std::int32_t year) -> Lookup {
+        return [=](double* v) { return qn_SSNAW(law, year, 0.03, v); };
+    };
+    auto base = [](std::int32_t law, std::int32_t year) -> Lookup {
+        return [=](double* v) { return qn_SSTaxableWageBase(law, year, 0.03, v); };
+    };
+    auto limit = [](std::int32_t type, std::int32_t law, std::int32_t year, double cpi) -> Lookup {
+        return [=](double* v) { return qn_USPensionLimit(type, law, year, cpi, 0, v, 4); };
+    };
+    struct Case {
+        const char* what;
+        Lookup call;
+        std::int32_t status;
+        double value;  // written on success
+    } cases[] = {
+        {"COLA, law year INT32_MIN", cola(kMin, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"COLA, law year INT32_MIN + 1", cola(kMin + 1, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"COLA, year INT32_MIN", cola(2026, kMin), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"COLA, both INT32_MAX: the assumed COLA", cola(kMax, kMax), QN_STATUS_OK, 0.02},
+        {"wage, law year INT32_MIN", wage(kMin, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage, law year INT32_MIN + 1", wage(kMin + 1, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage, law year INT32_MIN + 2", wage(kMin + 2, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage, year INT32_MIN", wage(2026, kMin), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage, law year INT32_MAX: published", wage(kMax, 2024), QN_STATUS_OK, 69846.57},
+        {"wage, year INT32_MAX: no finite projection", wage(2026, kMax), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage base, law year INT32_MIN", base(kMin, 2024), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage base, year INT32_MIN", base(2026, kMin), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"wage base, year INT32_MAX", base(kMax, kMax), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"limit, law year INT32_MIN", limit(1, kMin, 2024, 0.03), QN_STATUS_BEFORE_FIRST_YEAR, 0},
+        {"compensation limit, law year INT32_MIN", limit(0, kMin, 2024, 0.03), QN_STATUS_OK, 9999999.0},
+        {"limit, year INT32_MIN: the first value", limit(1, 2026, kMin, 0.03), QN_STATUS_OK, 98064},
+        {"limit, year INT32_MAX: no finite projection", limit(1, 2026, kMax, 0.03), QN_STATUS_NO_SUCH_VALUE, 0},
+        {"limit, both INT32_MAX without inflation", limit(2, kMax, kMax, 0.0), QN_STATUS_OK, 72000},
+    };
+    for (const auto& c : cases) {
+        double v = -7;
+        EXPECT_EQ(c.call(&v), c.status) << c.what;
+        EXPECT_EQ(v, c.status == QN_STATUS_OK ? c.value : -7) << c.what;
+    }
 }
 
 }  // namespace

@@ -206,6 +206,50 @@ TEST(HttpsTest, KeptConnectionIsNotReusedOnceItsAuthorityIsNoLongerTrusted) {
     EXPECT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "")).ok);
 }
 
+// A process forked after a request inherits the thread's kept connection,
+// the parent's socket and TLS session. The child neither sends on it nor
+// closes it (closing would end the parent's session): its requests go on
+// connections of its own, and the parent goes on with the one it kept.
+TEST(HttpsTest, ForkedChildLeavesTheParentsKeptConnectionAlone) {
+    DataServiceProcess service;
+    UseDataService use(service);
+    struct Case {
+        const char* what;
+        bool otherAuthority;  // the child's request drops what it kept
+        int childConnections;
+    } cases[] = {
+        {"the child asks the service", false, 1},
+        {"the child asks under other authorities", true, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Post("/api/data/v1/ping", Envelope("ping", "parent")).ok) << c.what;
+        const int before = Connections(service);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            bool answered;
+            if (c.otherAuthority) {
+                win::ScopedEnvironment other(kDataServiceCaVariable, TestCertificates().otherCa.string());
+                answered = Post("/api/data/v1/ping", Envelope("ping", "child")).error == ERROR_HTTP_SECURE_FAILURE;
+            } else {
+                const Exchange exchange = Post("/api/data/v1/ping", Envelope("ping", "child"));
+                answered = exchange.ok && exchange.status == 200 &&
+                           nlohmann::json::parse(exchange.body).at("data") == crypto::Base64Encode("child");
+            }
+            _exit(answered ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": the child's request";
+        EXPECT_EQ(Connections(service), before + c.childConnections) << c.what << ": the child's connections";
+        const Exchange after = Post("/api/data/v1/ping", Envelope("ping", "parent again"));
+        ASSERT_TRUE(after.ok) << c.what << ": " << after.failedStep << " " << after.error;
+        EXPECT_EQ(after.status, 200u) << c.what;
+        EXPECT_EQ(nlohmann::json::parse(after.body).at("data"), crypto::Base64Encode("parent again")) << c.what;
+        EXPECT_EQ(Connections(service), before + c.childConnections) << c.what << ": the parent's kept connection";
+    }
+}
+
 TEST(HttpsTest, ManyClientsKeepingConnectionsAreAllServed) {
     DataServiceProcess service;
     UseDataService use(service);
