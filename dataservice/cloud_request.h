@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 // The service answered with a status other than 200.
 class QNCloudHttpFailure : public std::runtime_error {
 public:
@@ -52,8 +50,10 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
                         std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
                         std::string& error);
 
-// The parsed JSON of a 200 answer; throws on every failure.
-nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& body);
+// Posts the envelope's text and hands back the text of a 200 answer; throws
+// on every failure. The texts are written and read without a JSON document
+// (request_envelope.h, cloud_answer.h).
+std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body);
 
 bool qnCloudIsReadOperation(std::string_view name);
 bool qnCloudIsRetryableStatus(std::int32_t status);
