@@ -227,9 +227,12 @@ std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body) {
     return answer;
 }
 
-bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
-                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
-                        std::string& error) {
+namespace {
+
+// The data operation; memory running out, wherever it does (in the
+// handlers too), leaves it as std::bad_alloc.
+bool Exchange(std::string_view operation, const void* data, std::size_t length, std::vector<std::uint8_t>& reply,
+              std::int32_t& type, std::uint64_t& stamp, std::string& error) {
     std::uint64_t& deadline = ThreadDeadline();
     const std::uint64_t savedDeadline = deadline;
     bool isRead = false;
@@ -297,9 +300,36 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
             qnCloudLogDataRequest(std::string(operation) + ": request time budget exhausted; cooldown 10 seconds");
         }
         return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return fail(e.what());
     } catch (...) {
         return fail("Demo data access failed");
+    }
+}
+
+}  // namespace
+
+bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                        std::string& error) {
+    try {
+        std::uint64_t& deadline = ThreadDeadline();
+        const std::uint64_t savedDeadline = deadline;
+        try {
+            return Exchange(operation, data, length, reply, type, stamp, error);
+        } catch (...) {
+            deadline = savedDeadline;
+            throw;
+        }
+    } catch (...) {
+        // Only memory running out gets here. The text fits the string's own
+        // room, so storing it takes none.
+        reply.clear();
+        type = 0;
+        stamp = 0;
+        error.assign(qnCloudNoMemoryText);
+        return false;
     }
 }
