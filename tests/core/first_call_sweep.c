@@ -356,6 +356,18 @@ static void describe(const struct run* r, char* text, size_t room) {
     else snprintf(text, room, "%s %s k=%ld", r->name, r->rest ? "rest" : "once", r->k);
 }
 
+/* A child process, its output flushed first; a failed fork ends the sweep. */
+static pid_t fork_or_exit(void) {
+    pid_t pid;
+    fflush(NULL);
+    pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        exit(2);
+    }
+    return pid;
+}
+
 /* One run in a child process: 1 when the call made fewer than k
    allocations (the sweep is over), else 0. */
 static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
@@ -370,12 +382,7 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
         perror("pipe");
         exit(2);
     }
-    fflush(NULL);
-    pid = fork();
-    if (pid < 0) {
-        perror("fork");
-        exit(2);
-    }
+    pid = fork_or_exit();
     if (pid == 0) {
         close(ends[0]);
         child(setting, ends[1]);
@@ -465,13 +472,7 @@ static int sweep_call(struct run* r, int quiet) {
    it, so that no run pays for the set-up again. */
 static int sweep_service_call(struct run* r, int quiet) {
     int status = 0;
-    pid_t pid;
-    fflush(NULL);
-    pid = fork();
-    if (pid < 0) {
-        perror("fork");
-        exit(2);
-    }
+    const pid_t pid = fork_or_exit();
     if (pid == 0) {
         int failed;
         service_set_up_first(r->name);
