@@ -30,6 +30,9 @@ public:
             group_ = qnFindArrayGroup(name);
         } catch (const std::bad_alloc&) {
             throw;  // the entry answers that memory ran out
+        } catch (std::int32_t code) {
+            if (code == qnMemoryExhaustedCode) throw std::bad_alloc();
+            group_ = nullptr;
         } catch (...) {
             group_ = nullptr;
         }

@@ -2,12 +2,15 @@
 // Reading what the data service answers to one data operation, apart from
 // the HTTPS exchange that carries it, so that the reading can be checked on
 // any text without a network.
+//
+// The answer is read by the JSON library's parser into the few values these
+// readers need, never into a document: the library's value destructor takes
+// memory to take apart a value that holds others, and an answer read while
+// memory runs short must fail, not end the process.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 struct qnCloudDataAnswer {
     std::vector<std::uint8_t> reply;
@@ -15,16 +18,14 @@ struct qnCloudDataAnswer {
     std::uint64_t stamp = 0;
 };
 
-// The fields of a 200 answer: "data" (base64 text), "type" (a number taken as
-// a 32-bit integer, cut toward zero; true and false count as 1 and 0) and
-// "timestamp" (a number taken as an unsigned 64-bit integer, cut toward
-// zero). Throws on a malformed answer: a missing member or one of the wrong
-// kind (the JSON library's error), bad base64, or a number that its integer
-// cannot hold.
-qnCloudDataAnswer qnCloudReadDataAnswer(const nlohmann::json& answer);
-
-// The same from the answer's text; a text that is not JSON throws the JSON
-// library's parse error.
+// The fields of a 200 answer's text: "data" (base64 text), "type" (a number
+// taken as a 32-bit integer, cut toward zero; true and false count as 1 and
+// 0) and "timestamp" (a number taken as an unsigned 64-bit integer, cut
+// toward zero). Throws on a malformed answer: a text that is not JSON (the
+// library's parse error), a missing member or one of the wrong kind (the
+// library's error, as its keyed access and conversions give it), bad base64,
+// or a number that its integer cannot hold. A member given twice counts
+// with its last value.
 qnCloudDataAnswer qnCloudParseDataAnswer(std::string_view text);
 
 // The message of a refused request: the "error" text of the body when it is

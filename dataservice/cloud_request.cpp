@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dataservice/cloud_answer.h"
+#include "dataservice/request_envelope.h"
 #include "platform/crypto/crypto.h"
 #include "platform/entry/thread_storage.h"
 #include "platform/net/endpoint.h"
@@ -182,7 +183,7 @@ void qnCloudLogDataRequest(std::string_view text) {
     }
 }
 
-nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& body) {
+std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body) {
     using namespace qn::net;
     qnCloudCheckDeadline();
     const Endpoint endpoint = DataServiceEndpoint();
@@ -197,9 +198,8 @@ nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& 
     if (!SetRedirectPolicy(request.get(), RedirectPolicy::Never))
         throw std::runtime_error("Cannot enforce demo redirect policy");
 
-    const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
     SetPhaseTimeouts(request.get(), 4);
-    if (!SendRequest(request.get(), u"Content-Type: application/json\r\n", text.data(), text.size()))
+    if (!SendRequest(request.get(), u"Content-Type: application/json\r\n", body.data(), body.size()))
         throw QNCloudTransportFailure("HTTPS send");
     SetPhaseTimeouts(request.get(), 1);
     if (!ReceiveResponse(request.get())) throw QNCloudTransportFailure("HTTPS receive");
@@ -224,12 +224,15 @@ nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& 
     }
 
     if (status != 200) throw QNCloudHttpFailure(static_cast<std::int32_t>(status), qnCloudDeniedMessage(answer));
-    return nlohmann::json::parse(answer);
+    return answer;
 }
 
-bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
-                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
-                        std::string& error) {
+namespace {
+
+// The data operation; memory running out, wherever it does (in the
+// handlers too), leaves it as std::bad_alloc.
+bool Exchange(std::string_view operation, const void* data, std::size_t length, std::vector<std::uint8_t>& reply,
+              std::int32_t& type, std::uint64_t& stamp, std::string& error) {
     std::uint64_t& deadline = ThreadDeadline();
     const std::uint64_t savedDeadline = deadline;
     bool isRead = false;
@@ -256,13 +259,12 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
             std::string failure;
             try {
                 qnCloudCheckDeadline();
-                nlohmann::json request = nlohmann::json::object();
-                request["operation"] = name;
-                request["data"] = qnCloudEncodeBase64(data, length);
+                const std::string bytes = qnCloudEncodeBase64(data, length);
+                // The name is checked as UTF-8 here, before it is written.
                 const std::u16string path = u"/api/data/v1/" + qnUtf8ToWide(name);
-                const nlohmann::json answer = qnCloudHttpsPost(path, request);
+                const std::string answer = qnCloudHttpsPost(path, qnCloudRequestEnvelope(name, bytes));
 
-                qnCloudDataAnswer read = qnCloudReadDataAnswer(answer);
+                qnCloudDataAnswer read = qnCloudParseDataAnswer(answer);
                 reply = std::move(read.reply);
                 type = read.type;
                 stamp = read.stamp;
@@ -298,9 +300,36 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
             qnCloudLogDataRequest(std::string(operation) + ": request time budget exhausted; cooldown 10 seconds");
         }
         return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return fail(e.what());
     } catch (...) {
         return fail("Demo data access failed");
+    }
+}
+
+}  // namespace
+
+bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                        std::string& error) {
+    try {
+        std::uint64_t& deadline = ThreadDeadline();
+        const std::uint64_t savedDeadline = deadline;
+        try {
+            return Exchange(operation, data, length, reply, type, stamp, error);
+        } catch (...) {
+            deadline = savedDeadline;
+            throw;
+        }
+    } catch (...) {
+        // Only memory running out gets here. The text fits the string's own
+        // room, so storing it takes none.
+        reply.clear();
+        type = 0;
+        stamp = 0;
+        error.assign(qnCloudNoMemoryText);
+        return false;
     }
 }

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 // The service answered with a status other than 200.
 class QNCloudHttpFailure : public std::runtime_error {
 public:
@@ -46,14 +44,21 @@ inline constexpr std::uint64_t qnCloudCooldownMs = 10000;
 inline constexpr std::uint64_t qnCloudLogLimitBytes = 0x40000;
 inline constexpr const char16_t* qnCloudUserAgent = u"QuennexDemo/0.4.6";
 
+// The error text of a data operation that ran out of memory: the message
+// of the exception it ran into, short enough to be stored without memory.
+inline constexpr std::string_view qnCloudNoMemoryText = "std::bad_alloc";
+
 // Performs one data operation; never throws. On failure the reply is empty,
-// type and stamp are 0 and `error` holds the reason.
+// type and stamp are 0 and `error` holds the reason (qnCloudNoMemoryText
+// when memory ran out, wherever it did).
 bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
                         std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
                         std::string& error);
 
-// The parsed JSON of a 200 answer; throws on every failure.
-nlohmann::json qnCloudHttpsPost(std::u16string_view path, const nlohmann::json& body);
+// Posts the envelope's text and hands back the text of a 200 answer; throws
+// on every failure. The texts are written and read without a JSON document
+// (request_envelope.h, cloud_answer.h).
+std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body);
 
 bool qnCloudIsReadOperation(std::string_view name);
 bool qnCloudIsRetryableStatus(std::int32_t status);

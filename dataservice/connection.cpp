@@ -138,6 +138,7 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
         lastMessage_ = kUnknownCommand;
         return false;
     }
+    ranOutOfMemory_ = false;
     const std::size_t length = code == qnCmdSession ? 0 : request.size();
     std::vector<std::uint8_t> bytes;
     std::int32_t type = 0;
@@ -147,6 +148,8 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
         reply_.reset(true);
         if (bytes.size() % 2 != 0 || bytes.size() > 0x7FFFFFFF ||
             !reply_.appendRaw(bytes.data(), static_cast<std::int32_t>(bytes.size()))) {
+            // Within its bounds a reply is refused only for want of memory.
+            ranOutOfMemory_ = bytes.size() % 2 == 0 && bytes.size() <= 0x7FFFFFFF;
             reply_.reset(true);
             status_ = qnStatusBadReply;
             return false;
@@ -161,6 +164,7 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
         return true;
     }
     status_ = error == "DEMO_ITEM_NOT_FOUND" ? qnStatusItemNotFound : qnStatusServiceError;
+    ranOutOfMemory_ = error == qnCloudNoMemoryText;
     try {
         lastMessage_ = qnToWide(error, 65001);
     } catch (...) {

@@ -156,6 +156,9 @@ public:
     bool Ping();
     // The service's data version (ms since 1970), 0 on failure.
     std::int64_t ReadDataVersion();
+    // The last request failed because memory ran out (on the way to the
+    // service or in taking its reply).
+    bool RanOutOfMemory() const { return ranOutOfMemory_; }
 
 private:
     bool Send(qnBuffer2& body, std::int32_t code);
@@ -173,6 +176,7 @@ private:
     qnBuffer2 reply_;
     std::int32_t status_ = qnStatusUnbound;
     std::u16string lastMessage_;
+    bool ranOutOfMemory_ = false;
 };
 
 // A new bound connection, or null when memory runs out.

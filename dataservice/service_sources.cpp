@@ -1,16 +1,24 @@
 #include "dataservice/service_sources.h"
 
+#include <new>
+
 #include "dataservice/client_access.h"
 #include "dataservice/connection.h"
 #include "tables/service_sources.h"
 
 namespace {
 
-// The reply of the last request on a leased connection, or null when no
-// connection was free or the request failed.
+// The reply of the last request on a leased connection, or null when the
+// request failed. Memory running out (for the connection, the request or its
+// reply) throws std::bad_alloc, so that a lookup can say so rather than
+// report the item missing.
 template <class Request> std::unique_ptr<qnBuffer2> Ask(Request request) {
     qnConnectionLease lease;
-    if (!lease.connection || !request(*lease.connection)) return nullptr;
+    if (!lease.connection) throw std::bad_alloc();
+    if (!request(*lease.connection)) {
+        if (lease.connection->RanOutOfMemory()) throw std::bad_alloc();
+        return nullptr;
+    }
     auto reply = std::make_unique<qnBuffer2>();
     reply->takeFrom(lease.connection->GetReply());
     return reply;

@@ -22,7 +22,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
   -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target qn_fuzzers
+cmake --build "$build_dir" -j "$(nproc)" --target qn_fuzzers qn-dataservice
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
 # the long runs (ten minutes and more): three seconds under the sanitizers.
@@ -49,6 +49,13 @@ python3 scripts/check_entries.py "$build_dir/Quennex.xll"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 timeout -k 10 300 \
   "$build_dir/fuzz/qn_first_call_sweep" --quiet exhibit series-query uniform limit calculation \
   json:fuzz/corpus/valuation_json/lookup.json json:fuzz/corpus/valuation_json/mortality.json
+# The same for calls that reach the data service, each a later call of its
+# thread, against a stand-in service of its own (tests/core/with_service.sh):
+# a table's first read and the first lookup in each limit group (two
+# minutes on a busy machine; the step ends after seven and a half).
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 timeout -k 10 450 \
+  bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice" \
+  "$build_dir/fuzz/qn_first_call_sweep" --quiet --later table wage plan-limit
 
 mkdir -p "$build_dir/artifacts"
 pids=()

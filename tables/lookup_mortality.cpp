@@ -76,7 +76,8 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
 // (found locked) and the new one deleted: unpooled, it would be left to nobody.
 // When that other object leaves the pool again before it can be found (a
 // sweep or removal in between), the new one is offered again: a caller is
-// never failed for a table that exists.
+// never failed for a table that exists. When the last offer is refused while
+// the title is free, the pool had no memory for it: std::bad_alloc.
 template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
     object->lock();
@@ -88,6 +89,7 @@ T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& 
         }
     }
     object->unlock();
+    if (!pool->contains(title)) throw std::bad_alloc();
     return nullptr;
 }
 
@@ -125,20 +127,33 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
             std::unique_ptr<qnServerData> created(new (std::nothrow) qnServerData());
             if (created == nullptr) {
                 qnServerCollection->endToken(token);
-                return nullptr;
+                throw std::bad_alloc();
             }
             created->lock();
             if (!qnServerCollection->addWithToken(token, created.get(), name)) {
+                // A name still free was refused for want of memory.
+                const bool noMemory = !qnServerCollection->containsWithToken(token, name);
                 created->unlock();
                 created.reset();
                 qnServerCollection->endToken(token);
+                if (noMemory) throw std::bad_alloc();
                 return nullptr;
             }
             qnServerCollection->endToken(token);
             item = created.release();  // the collection's now
         }
     }
-    if (Fetch(*item, name)) return item;
+    bool fetched = false;
+    try {
+        fetched = Fetch(*item, name);
+    } catch (...) {
+        // Memory ran out: the item stays without a record, which makes the
+        // next lookup of the name fetch it again.
+        item->Clear();
+        item->unlock();
+        throw;
+    }
+    if (fetched) return item;
     item->unlock();
     return nullptr;
 }

@@ -1,6 +1,9 @@
 #include "tables/pools.h"
 
 #include <cstring>
+#include <new>
+
+#include "runtime/text.h"
 
 // ---------------------------------------------------------------- server data
 
@@ -68,6 +71,17 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A name that the index can hold and find (one of no text, or longer than a
+// key holds, is never found).
+bool IsFindable(const std::u16string& name) {
+    const std::size_t length = qnNormalizedNameLength(name);
+    return length != 0 && length <= qnNameKey::kMaxLength;
+}
+
+}  // namespace
+
 qnArrayGroup::qnArrayGroup(qnRecordBytes body) : qnLockedObject(qnArrayGroupKind, Holding::shared) {
     if (!Build(body)) MarkInvalid();
 }
@@ -78,11 +92,7 @@ qnArrayGroup::qnArrayGroup(const qnBuffer2& record)
 qnArrayGroup::~qnArrayGroup() = default;
 
 bool qnArrayGroup::Build(qnRecordBytes body) {
-    try {
-        record_.assign(body.begin(), body.end());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    record_.assign(body.begin(), body.end());
     const GroupReader r(record_);
     if (!r.has(0, 64)) return false;
     const std::int16_t n = r.get<std::int16_t>(2);
@@ -114,7 +124,11 @@ bool qnArrayGroup::Build(qnRecordBytes body) {
     handles_.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         handles_.emplace_back(i, this);
-        index_.add(i + 1, arrays_[i].texts[0]);
+        const std::u16string& name = arrays_[i].texts[0];
+        // A second array of a name stays out of the index; a name that could
+        // not be placed for want of memory fails the build, so that no group
+        // is pooled without an array it has.
+        if (!index_.add(i + 1, name) && index_.find(name) == 0 && IsFindable(name)) throw std::bad_alloc();
     }
     return true;
 }

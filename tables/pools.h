@@ -65,7 +65,8 @@ private:
 // whole record is checked when the group is built: a record shorter than
 // its head or directory, with more than 32 arrays, or with a text or value
 // run outside it makes the group invalid, and an invalid group is never
-// pooled. A group never changes once built, so its readers share it.
+// pooled; memory running out while it is built throws std::bad_alloc. A
+// group never changes once built, so its readers share it.
 class qnArrayGroup : public qnLockedObject {
 public:
     explicit qnArrayGroup(qnRecordBytes body);

@@ -57,7 +57,13 @@ template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Wo
         token = pool->beginToken();
         series = static_cast<qnStoredSeries*>(pool->findWithToken(token, name));
         if (series == nullptr) {
-            std::unique_ptr<qnStoredSeries> fetched = qnFetchInterestSeries(name, key);
+            std::unique_ptr<qnStoredSeries> fetched;
+            try {
+                fetched = qnFetchInterestSeries(name, key);
+            } catch (...) {
+                pool->endToken(token);  // memory ran out: the next lookup fetches again
+                throw;
+            }
             if (fetched == nullptr || !pool->addWithToken(token, fetched.get(), name)) {
                 fetched.reset();
                 pool->endToken(token);

@@ -7,18 +7,33 @@
  * library's exit 127 when it cannot make thread-local data) counts as a
  * process end; an answer outside the call's answers counts as wrong.
  *
- *   qn_first_call_sweep [--library PATH [--thread-first]] [--quiet] [--caps MIB,...]
- *                       [--run K once|rest] CALL...
+ *   qn_first_call_sweep [--library PATH [--thread-first]] [--quiet] [--later] [--every N]
+ *                       [--from K] [--caps MIB,...] [--run K once|rest] CALL...
  *
  * CALL is "json:FILE" (qn_offline_evaluate_json of the file's request),
  * "exhibit" (qn_ExhibitSizeStr), "series-query" (qn_MakeSeriesQuery),
  * "uniform" (qnUniformRand), "limit" (qn_SSNAW before the set-up),
  * or "calculation" (qn_nAAx before the set-up, whose answer is the failure
- * value).
+ * value), or one of the calls that reach the data service
+ * (sweep_service_calls.h: "setup", "table", "version", "sync", "wage",
+ * "plan-limit"), which need the service's settings in the environment.
+ *
+ * A call that reaches the service is swept from a process of its own that
+ * has run the set-up (but for the set-up itself), the runs its children, so
+ * that no run pays for the set-up again. With --later the call's thread
+ * first makes a call of its own (a request to the service, which leaves the
+ * thread a kept connection; before the set-up a call that needs none), so
+ * that the swept call is a later call of its thread. Its answer must be the
+ * answer of a reference run that refuses nothing, or the call's failure;
+ * and the next call, with memory to spare again, must answer as the
+ * reference run (after a failed set-up it may fail too: a set-up that ran
+ * and failed is not run again).
  *
  * The k-th allocation of the call is refused in two ways: alone, memory
  * coming back after it ("once"), and with every later one ("rest"). k runs
- * from 1 until a run refuses nothing. Without --library the program is
+ * from 1 (--from K: from K) until a run refuses nothing (with --every N: every N-th,
+ * for a call whose thread's first call makes thousands of allocations,
+ * most of them the secure handshake's). Without --library the program is
  * linked with the add-in, which is then loaded when the program starts;
  * with it the add-in is loaded with dlopen. Prints one line a CALL and way:
  *
@@ -49,6 +64,7 @@
 #include <unistd.h>
 
 #include "c_program_support.h"
+#include "sweep_service_calls.h"
 
 /* ------------------------------------------------------------ the refusal
    Every allocation function of the C library is replaced here; the program
@@ -175,7 +191,10 @@ static void* entry(const char* name) {
    memory to spare), "failure" (its documented failure), "null", or
    "other ..." (an answer it may not give). */
 static void call(const char* name, char* outcome, size_t room) {
-    if (strncmp(name, "json:", 5) == 0) {
+    const struct service_call* service = find_service_call(name);
+    if (service != NULL) {
+        service->call(outcome, room);
+    } else if (strncmp(name, "json:", 5) == 0) {
         char* answer = ((evaluate_fn)entry("qn_offline_evaluate_json"))(request);
         if (answer == NULL) snprintf(outcome, room, "null");
         else if (strncmp(answer, "{\"success\":true", 15) == 0) snprintf(outcome, room, "value");
@@ -219,9 +238,10 @@ static void call(const char* name, char* outcome, size_t room) {
     }
 }
 
-/* One run: the k-th allocation refused ("once" or "rest"), or, with k 0,
-   none refused and the address space capped cap_mib MiB above what the
-   process holds when the call starts. */
+/* One run: the k-th allocation refused ("once" or "rest"); with k 0, none
+   refused and the address space capped cap_mib MiB above what the process
+   holds when the call starts; with k below 0, the reference run. A call that
+   reaches the service has its next call's answer in `next`. */
 struct run {
     const char* name;
     long k;
@@ -229,7 +249,15 @@ struct run {
     long cap_mib;
     int refused;
     char outcome[96];
+    char next[96];
 };
+
+/* The calls that reach the service are made by a thread that has called
+   before (--later). */
+static int later;
+/* Every k (1), or every n-th (--every n), from k 1 or --from k. */
+static long every = 1;
+static long from = 1;
 
 /* With --thread-first the call's thread is made before the library is
    loaded, and waits for it here. */
@@ -242,6 +270,13 @@ static void* run_call(void* argument) {
     pthread_mutex_lock(&loaded_lock);
     while (!loaded) pthread_cond_wait(&loaded_signal, &loaded_lock);
     pthread_mutex_unlock(&loaded_lock);
+    if (find_service_call(r->name) != NULL && later) service_call_before(r->name);
+    if (r->k < 0) {
+        call(r->name, r->outcome, sizeof r->outcome);
+        call(r->name, r->next, sizeof r->next);
+        r->refused = 1;
+        return NULL;
+    }
     if (r->k == 0) {
         struct rlimit capped;
         getrlimit(RLIMIT_AS, &capped);
@@ -262,18 +297,37 @@ static void* run_call(void* argument) {
     call(r->name, r->outcome, sizeof r->outcome);
     armed = 0;
     r->refused = refused;
+    if (find_service_call(r->name) != NULL) call(r->name, r->next, sizeof r->next);
     return NULL;
 }
 
 enum { kAnswered = 0, kNothingRefused = 3, kNoThread = 4 };
 
+/* The TLS library reseeds its shared random generator on its first use in a
+   forked child, a step a process that never forked does not take (and one
+   that, refused memory, leaves the generator failing). A run of a call that
+   reaches the service is a fork of the process that ran the set-up: the step
+   is taken here, before the refusal is armed, so that the call meets what a
+   thread of an unforked process meets. */
+static void reseed_after_fork(void) {
+    void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+    int (*rand_bytes)(unsigned char*, int);
+    unsigned char bytes[16];
+    if (crypto == NULL) return;
+    *(void**)&rand_bytes = dlsym(crypto, "RAND_bytes");
+    if (rand_bytes != NULL) (void)rand_bytes(bytes, (int)sizeof bytes);
+    dlclose(crypto);
+}
+
 /* The child: a fresh thread's first call, its outcome written to `out`. */
 static void child(const struct run* setting, int out) {
     struct run r = *setting;
     pthread_t thread;
+    char text[2 * sizeof r.outcome + 2];
     size_t length;
     alarm(60); /* a call that hangs ends here, and counts as an end */
     if (library_path != NULL) loaded = 0;
+    if (find_service_call(r.name) != NULL) reseed_after_fork();
     if (pthread_create(&thread, NULL, run_call, &r) != 0) _exit(kNoThread);
     if (library_path != NULL) {
         library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
@@ -284,8 +338,9 @@ static void child(const struct run* setting, int out) {
         pthread_mutex_unlock(&loaded_lock);
     }
     if (pthread_join(thread, NULL) != 0) _exit(kNoThread);
-    length = strlen(r.outcome);
-    if (write(out, r.outcome, length) != (ssize_t)length) _exit(2);
+    snprintf(text, sizeof text, "%s\n%s", r.outcome, r.next);
+    length = strlen(text);
+    if (write(out, text, length) != (ssize_t)length) _exit(2);
     _exit(r.refused ? kAnswered : kNothingRefused);
 }
 
@@ -293,16 +348,32 @@ struct tally {
     long runs, ends, wrong, values, failures, nulls;
 };
 
+/* The reference run's answer of the call being swept. */
+static char reference[2 * sizeof((struct run*)0)->outcome + 2];
+
 static void describe(const struct run* r, char* text, size_t room) {
     if (r->k == 0) snprintf(text, room, "%s cap %ld MiB", r->name, r->cap_mib);
     else snprintf(text, room, "%s %s k=%ld", r->name, r->rest ? "rest" : "once", r->k);
+}
+
+/* A child process, its output flushed first; a failed fork ends the sweep. */
+static pid_t fork_or_exit(void) {
+    pid_t pid;
+    fflush(NULL);
+    pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        exit(2);
+    }
+    return pid;
 }
 
 /* One run in a child process: 1 when the call made fewer than k
    allocations (the sweep is over), else 0. */
 static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
     int ends[2];
-    char outcome[128];
+    char outcome[2 * sizeof setting->outcome + 2];
+    char* next;
     char what[160];
     ssize_t n;
     int status = 0;
@@ -311,12 +382,7 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
         perror("pipe");
         exit(2);
     }
-    fflush(NULL);
-    pid = fork();
-    if (pid < 0) {
-        perror("fork");
-        exit(2);
-    }
+    pid = fork_or_exit();
     if (pid == 0) {
         close(ends[0]);
         child(setting, ends[1]);
@@ -329,6 +395,10 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == kNothingRefused) return 1;
     ++t->runs;
     describe(setting, what, sizeof what);
+    if (setting->k < 0 && (!WIFEXITED(status) || WEXITSTATUS(status) != kAnswered)) {
+        fprintf(stderr, "qn_first_call_sweep: the reference run of %s ended\n", setting->name);
+        exit(2);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != kAnswered) {
         ++t->ends;
         if (!quiet) {
@@ -337,7 +407,26 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
         }
         return 0;
     }
-    if (strcmp(outcome, "value") == 0) ++t->values;
+    if ((next = strchr(outcome, '\n')) != NULL) *next++ = 0;
+    if (setting->k < 0) {
+        snprintf(reference, sizeof reference, "%s", outcome);
+        return 0;
+    }
+    if (find_service_call(setting->name) != NULL) {
+        const int failed = strcmp(outcome, "failure") == 0;
+        /* A set-up that ran and failed is not run again, so its next call
+           fails too; one that could not start (no storage for the thread)
+           runs on the next call. */
+        const int next_failure_allowed = failed && strcmp(setting->name, "setup") == 0;
+        if ((failed || strcmp(outcome, reference) == 0) && next != NULL &&
+            (strcmp(next, reference) == 0 || (next_failure_allowed && strcmp(next, "failure") == 0))) {
+            if (failed) ++t->failures;
+            else ++t->values;
+        } else {
+            ++t->wrong;
+            if (!quiet) printf("  %s: answered %s, then %s\n", what, outcome, next != NULL ? next : "nothing");
+        }
+    } else if (strcmp(outcome, "value") == 0) ++t->values;
     else if (strcmp(outcome, "failure") == 0) ++t->failures;
     else if (strcmp(outcome, "null") == 0 && strncmp(setting->name, "json:", 5) == 0) ++t->nulls;
     else {
@@ -351,6 +440,48 @@ static void print_tally(const char* name, const char* way, const struct tally* t
     printf("%s %s: %ld runs, %ld ends, %ld wrong, %ld values, %ld failures, %ld nulls\n", name, way, t->runs,
            t->ends, t->wrong, t->values, t->failures, t->nulls);
     fflush(stdout);
+}
+
+/* Both ways of one call, k from 1 until a run refuses nothing; a call that
+   reaches the service after its reference run. 1 when a run ended its
+   process or answered wrongly. */
+static int sweep_call(struct run* r, int quiet) {
+    struct tally t;
+    int failed = 0;
+    if (find_service_call(r->name) != NULL) {
+        r->k = -1;
+        sweep_one(r, &t, quiet);
+        if (strcmp(reference, "failure") == 0) {
+            fprintf(stderr, "qn_first_call_sweep: %s fails with memory to spare\n", r->name);
+            return 1;
+        }
+    }
+    for (r->rest = 0; r->rest <= 1; ++r->rest) {
+        memset(&t, 0, sizeof t);
+        for (r->k = from; r->k <= 1000000 && !sweep_one(r, &t, quiet); r->k += every) {
+        }
+        print_tally(r->name, r->rest ? (later ? "rest, later call" : "rest") : (later ? "once, later call" : "once"),
+                    &t);
+        if (t.ends != 0 || t.wrong != 0 || t.runs == 0) failed = 1;
+    }
+    return failed;
+}
+
+/* A call that reaches the service is swept from a process of its own that
+   has run the set-up first (but for the set-up itself), each run a child of
+   it, so that no run pays for the set-up again. */
+static int sweep_service_call(struct run* r, int quiet) {
+    int status = 0;
+    const pid_t pid = fork_or_exit();
+    if (pid == 0) {
+        int failed;
+        service_set_up_first(r->name);
+        failed = sweep_call(r, quiet);
+        fflush(NULL);
+        _exit(failed);
+    }
+    waitpid(pid, &status, 0);
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
 int main(int argc, char** argv) {
@@ -377,6 +508,17 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[first], "--thread-first") == 0) {
             thread_first = 1;
             ++first;
+        } else if (strcmp(argv[first], "--every") == 0 && first + 1 < argc) {
+            every = strtol(argv[first + 1], NULL, 10);
+            if (every < 1) every = 1;
+            first += 2;
+        } else if (strcmp(argv[first], "--from") == 0 && first + 1 < argc) {
+            from = strtol(argv[first + 1], NULL, 10);
+            if (from < 1) from = 1;
+            first += 2;
+        } else if (strcmp(argv[first], "--later") == 0) {
+            later = 1;
+            ++first;
         } else if (strcmp(argv[first], "--quiet") == 0) {
             quiet = 1;
             ++first;
@@ -385,7 +527,7 @@ int main(int argc, char** argv) {
         }
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: qn_first_call_sweep [--library PATH] [--quiet] [--caps MIB,...] "
+        fprintf(stderr, "usage: qn_first_call_sweep [--library PATH] [--quiet] [--later] [--every N] [--from K] [--caps MIB,...] "
                         "[--run K once|rest] CALL...\n");
         return 2;
     }
@@ -408,9 +550,10 @@ int main(int argc, char** argv) {
         r.name = argv[first];
         r.k = only;
         r.rest = only_rest;
+        if (find_service_call(r.name) != NULL) service_set_up_first(r.name);
         if (pthread_create(&thread, NULL, run_call, &r) != 0 || pthread_join(thread, NULL) != 0) return 2;
-        printf("%s k=%ld %s: %s%s\n", r.name, only, only_rest ? "rest" : "once", r.outcome,
-               r.refused ? "" : " (nothing refused)");
+        printf("%s k=%ld %s: %s%s%s%s\n", r.name, only, only_rest ? "rest" : "once", r.outcome,
+               r.refused ? "" : " (nothing refused)", r.next[0] != 0 ? ", then " : "", r.next);
         return 0;
     }
     for (i = first; i < argc; ++i) {
@@ -441,12 +584,13 @@ int main(int argc, char** argv) {
             if (t.ends != 0 || t.wrong != 0 || t.runs == 0) failed = 1;
             continue;
         }
-        for (r.rest = 0; r.rest <= 1; ++r.rest) {
-            memset(&t, 0, sizeof t);
-            for (r.k = 1; r.k <= 1000000 && !sweep_one(&r, &t, quiet); ++r.k) {
-            }
-            print_tally(argv[i], r.rest ? "rest" : "once", &t);
-            if (t.ends != 0 || t.wrong != 0 || t.runs == 0) failed = 1;
+        if (find_service_call(argv[i]) == NULL) {
+            failed |= sweep_call(&r, quiet);
+        } else if (library_path != NULL) {
+            fprintf(stderr, "qn_first_call_sweep: %s is not swept with --thread-first\n", argv[i]);
+            return 2;
+        } else {
+            failed |= sweep_service_call(&r, quiet);
         }
     }
     free((void*)request);

@@ -3,10 +3,99 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "dataservice/cloud_answer.h"
 
 namespace {
+
+using nlohmann::json;
+
+// What reading the answer through a whole document (the library's parse,
+// keyed access and conversions) throws, or "" when it reads: the answer's
+// reader, which keeps no document, must throw the same texts.
+std::string DocumentError(std::string_view text) {
+    try {
+        const json answer = json::parse(text);
+        (void)answer.at("data").get<std::string>();
+        (void)answer.at("type").get<std::int32_t>();
+        (void)answer.at("timestamp").get<std::uint64_t>();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The refusal's message read through a whole document.
+std::string DocumentDeniedMessage(std::string_view body) {
+    try {
+        const json parsed = json::parse(body);
+        if (parsed.is_object()) {
+            auto it = parsed.find("error");
+            if (it != parsed.end() && it->is_string()) return it->get<std::string>();
+        }
+    } catch (...) {
+    }
+    return "QN API request denied";
+}
+
+TEST(CloudAnswer, ReadsAsAWholeDocumentWouldWithoutKeepingOne) {
+    const char* const malformed[] = {
+        R"([1,2])",
+        R"("text")",
+        "null",
+        "5",
+        R"({"type":0,"timestamp":0})",
+        R"({"nested":{"data":"AAE="},"type":0,"timestamp":0})",
+        R"({"data":5,"type":0,"timestamp":0})",
+        R"({"data":{"x":[1,{"y":2}]},"type":0,"timestamp":0})",
+        R"({"data":[],"type":0,"timestamp":0})",
+        R"({"data":"","type":"1","timestamp":0})",
+        R"({"data":"","type":null,"timestamp":0})",
+        R"({"data":"","type":[1],"timestamp":0})",
+        R"({"data":"","type":0})",
+        R"({"data":"","type":0,"timestamp":{}})",
+        R"({"data":"","type":0,"timestamp":"0"})",
+        R"({"data":"")",
+        R"({"data":"","type":0,"timestamp":0} x)",
+        R"({"data":"\x"})",
+        "",
+    };
+    for (const char* text : malformed) {
+        SCOPED_TRACE(text);
+        const std::string expected = DocumentError(text);
+        ASSERT_FALSE(expected.empty());
+        try {
+            qnCloudParseDataAnswer(text);
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), expected);
+        }
+    }
+    // A member given twice counts with its last value, as in a document;
+    // members of nested values are not the answer's.
+    const qnCloudDataAnswer twice =
+        qnCloudParseDataAnswer(R"({"x":[{"data":5}],"data":"","data":"AAE=","type":1,"timestamp":2,"type":3})");
+    EXPECT_EQ(twice.reply, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_EQ(twice.type, 3);
+    EXPECT_EQ(twice.stamp, 2u);
+
+    const char* const bodies[] = {
+        R"({"error":"DEMO_ITEM_NOT_FOUND"})",
+        R"({"error":"first","error":"last"})",
+        R"({"error":"first","error":5})",
+        R"({"e":{"error":"nested"}})",
+        R"({"error":["X"]})",
+        R"("error")",
+        R"({"error":"cut")",
+        R"({"error":"trailing"} x)",
+        R"({"error":"\u00e9\n\"q\""})",
+    };
+    for (const char* body : bodies) EXPECT_EQ(qnCloudDeniedMessage(body), DocumentDeniedMessage(body)) << body;
+}
 
 TEST(CloudAnswer, NumbersAreCutTowardZeroWithinTheirRange) {
     struct Case {

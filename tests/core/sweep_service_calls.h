@@ -1,0 +1,122 @@
+/* The calls of qn_first_call_sweep that reach the data service (the
+ * stand-in service that tests/core/with_service.sh starts): the set-up, a
+ * table's first read, the data version, the synchronisation and the first
+ * lookup in each of the two limit groups. Each writes its answer as a text
+ * that two runs with memory to spare give alike ("failure" for the call's
+ * documented failure), so that a run's answer and the next call's can be
+ * compared with the reference run's.
+ *
+ * Included by first_call_sweep.c, which defines entry(). */
+#ifndef QN_TESTS_CORE_SWEEP_SERVICE_CALLS_H
+#define QN_TESTS_CORE_SWEEP_SERVICE_CALLS_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <uchar.h>
+
+static void* entry(const char* name);
+
+typedef int16_t (*setup_fn)(const char16_t**);
+typedef int32_t (*status_fn)(void);
+typedef double* (*lx_fn)(const char16_t*, int32_t*, int32_t*);
+typedef void (*free_array_fn)(double*);
+typedef int32_t (*version_fn)(double*, double*);
+typedef int32_t (*sync_fn)(double*);
+typedef int32_t (*naw_lookup_fn)(int32_t, int32_t, double, double*);
+typedef int32_t (*plan_limit_fn)(int32_t, int32_t, int32_t, double, int16_t, void*, int32_t);
+
+#define SERVICE_STATUS_NO_MEMORY (-3)
+
+static void service_setup(char* outcome, size_t room) {
+    const char16_t* message = NULL;
+    snprintf(outcome, room, ((setup_fn)entry("qn_SetupDLL"))(&message) == 1 ? "value" : "failure");
+}
+
+static void service_table(char* outcome, size_t room) {
+    int32_t rows = -1, columns = -1;
+    double* l = ((lx_fn)entry("qn_lxArray"))(u"Standard Ultimate Life Table", &rows, &columns);
+    double sum = 0.0;
+    int32_t i;
+    if (l == NULL) {
+        snprintf(outcome, room, "failure");
+        return;
+    }
+    for (i = 0; i < rows * columns; ++i) sum += l[i];
+    snprintf(outcome, room, "%d x %d, sum %.17g", (int)rows, (int)columns, sum);
+    ((free_array_fn)entry("qn_FreeArray"))(l);
+}
+
+/* The version read failing answers 1 with the version 0 (the directory time
+   is the one held): that is the call's failure too. */
+static void service_version(char* outcome, size_t room) {
+    double directory = -1.0, version = -1.0;
+    const int32_t r = ((version_fn)entry("qn_GetDataVersion"))(&directory, &version);
+    if (r == 0 || (r == 1 && version == 0.0)) snprintf(outcome, room, "failure");
+    else snprintf(outcome, room, "%d: %.17g, %.17g", (int)r, directory, version);
+}
+
+static void service_sync(char* outcome, size_t room) {
+    double directory = -1.0;
+    const int32_t r = ((sync_fn)entry("qnSyncWithServer"))(&directory);
+    if (r == 0) snprintf(outcome, room, "failure");
+    else snprintf(outcome, room, "%d: %.17g", (int)r, directory);
+}
+
+static void lookup_outcome(int32_t status, double value, char* outcome, size_t room) {
+    if (status == SERVICE_STATUS_NO_MEMORY) snprintf(outcome, room, "failure");
+    else if (status == 0) snprintf(outcome, room, "%.17g", value);
+    else snprintf(outcome, room, "status %d", (int)status);
+}
+
+static void service_wage(char* outcome, size_t room) {
+    double v = 0.0;
+    const int32_t status = ((naw_lookup_fn)entry("qn_SSNAW"))(2026, 2024, 0.03, &v);
+    lookup_outcome(status, v, outcome, room);
+}
+
+static void service_plan_limit(char* outcome, size_t room) {
+    double v = 0.0;
+    const int32_t status = ((plan_limit_fn)entry("qn_USPensionLimit"))(1, 2026, 2024, 0.02, 0, &v, 4);
+    lookup_outcome(status, v, outcome, room);
+}
+
+struct service_call {
+    const char* name;
+    void (*call)(char* outcome, size_t room);
+};
+
+static const struct service_call service_calls[] = {
+    {"setup", service_setup},          {"table", service_table}, {"version", service_version},
+    {"sync", service_sync},            {"wage", service_wage},   {"plan-limit", service_plan_limit},
+};
+
+static const struct service_call* find_service_call(const char* name) {
+    size_t i;
+    for (i = 0; i < sizeof service_calls / sizeof service_calls[0]; ++i)
+        if (strcmp(service_calls[i].name, name) == 0) return &service_calls[i];
+    return NULL;
+}
+
+/* The process's part before the swept call: the set-up, unless the call is
+   the set-up itself. */
+static void service_set_up_first(const char* name) {
+    const char16_t* message = NULL;
+    if (strcmp(name, "setup") == 0) return;
+    if (((setup_fn)entry("qn_SetupDLL"))(&message) != 1) {
+        fprintf(stderr, "qn_first_call_sweep: the set-up failed before the call\n");
+        _exit(2);
+    }
+}
+
+/* What the call's thread does first when the swept call is a later call of
+   its thread: a call that gives the thread its own storage (before the
+   set-up) or a request to the service, which leaves the thread a kept
+   connection (after it). */
+static void service_call_before(const char* name) {
+    double directory, version;
+    if (strcmp(name, "setup") == 0) (void)((status_fn)entry("GetDI6VOZStatus"))();
+    else (void)((version_fn)entry("qn_GetDataVersion"))(&directory, &version);
+}
+
+#endif
