@@ -168,18 +168,16 @@ TEST(LifeAnnuityCore, SelectFormOfAnUltimateTableGivesTheSameValue) {
     }
 }
 
-TEST(LifeAnnuityCore, AnnuityInPaymentOnARebasedColaCopy) {
+TEST(LifeAnnuityCore, AnnuityInPaymentReadsTheColaOnTheContractsClock) {
     // Monthly payments with 3 % yearly increases started 2.3 years ago; the
     // life is 65 now.
     const RateTable& t = Makeham();
     Rates r(0.05, 0.03);
-    qnColaScheduleCopy cola;
-    ASSERT_TRUE(cola.Assign(r.cola));
     double deferral = -2.3, term = 300;
     bool immediate = false;
-    qnShiftColaSchedule(deferral, nullptr, &term, cola, immediate, 12);
+    const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, &term, immediate, 12);
     const qnPaymentSchedule s = t.view.Schedule(65, 65, 65 + deferral, term, 12, false);
-    qnPaymentIterator it(r.interest, cola.data(), s, false);
+    qnPaymentIterator it(r.interest, r.cola, s, false, clock);
     qnSurvivorship w(s, t.view);
     const double value = qnLifeAnnuityCore(s, it, w, nullptr, -1, 0.0, 0);
     double expected = 0;
