@@ -86,10 +86,15 @@ private:
 };
 
 // One payment a year: every year is a single payment, summed with the
-// payment loop's own arithmetic (and so to the same bits), in locals.
+// payment loop's own arithmetic (and so to the same bits), in locals. The
+// walker may count two payments in the year of age of the last one (a last
+// payment within the tolerance of its next birthday counts as the second
+// of its year): the payment before it is then read in that same year, at
+// the fraction at which the walk enters each earlier year.
 double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
               std::int32_t mode) {
-    YearReader l(w.Table(), schedule, w.WholeAge(), w.RestartFraction());
+    const int sameYear = std::max(w.StepsLeft() - 1, 0);
+    YearReader l(w.Table(), schedule, w.WholeAge() + sameYear, w.RestartFraction());
     const bool fromStart = mode == qnModeNoMortality;
     const double scale = fromStart ? (w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0) : w.InverseLx();
     const double s = it.DiscountStep();
