@@ -132,6 +132,14 @@ TEST_F(ExportsTest, ReversionReadsEachStepAtItsFromTime) {
          {{1.0, 0.0, 2.0, 1.5}, kNone[0]}, {{1.5, 0.0, 2.0, 1.5 - kEps}, kNone[0]}, 4.2653518753046},
         {"a step on a payment date", 69, 59, 4, true,
          {{0.5, 0.0, 2.0, 0.5}, kNone[0]}, {{0.5, 0.0, 2.0, 0.5 - kEps}, kNone[0]}, 7.91061063831242},
+        {"a step on a monthly date", 72, 70, 12, false,
+         {{8.0 / 12, 0.0, 2.0, 8.0 / 12}, kNone[0]}, {{8.0 / 12, 0.0, 2.0, 8.0 / 12 - kEps}, kNone[0]}, -1},
+        {"a step on a quarterly date", 60, 58, 4, true,
+         {{1.75, 0.0, 1.5, 1.75}, kNone[0]}, {{1.75, 0.0, 1.5, 1.75 - kEps}, kNone[0]}, -1},
+        {"a rated step on a monthly date", 66, 60, 12, true,
+         {{7.0 / 12, 0.03, 1.2, 7.0 / 12}, kNone[0]}, {{7.0 / 12, 0.03, 1.2, 7.0 / 12 - kEps}, kNone[0]}, -1},
+        {"a step on a bimonthly date", 63, 61, 6, false,
+         {{5.0 / 6, 0.0, 3.0, 5.0 / 6}, kNone[0]}, {{5.0 / 6, 0.0, 3.0, 5.0 / 6 - kEps}, kNone[0]}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,7 +147,9 @@ TEST_F(ExportsTest, ReversionReadsEachStepAtItsFromTime) {
         const std::vector<double> written = Reversion(c.member, c.spouse, c.m, c.written, c.anySpouse);
         ASSERT_EQ(given.size(), 302u);
         ASSERT_EQ(written.size(), 302u);
-        EXPECT_NEAR(given[1], c.valueAtStart, 1e-9);
+        if (c.valueAtStart >= 0.0) {
+            EXPECT_NEAR(given[1], c.valueAtStart, 1e-9);
+        }
         for (std::size_t i = 0; i < given.size(); ++i)
             ASSERT_NEAR(given[i], written[i], 1e-12 * std::max(1.0, std::fabs(written[i]))) << "value " << i;
     }
