@@ -76,10 +76,12 @@ public:
     double DiscountStep() const { return step_; }
     // One interest rate throughout and no cost-of-living increase: every
     // payment is discounted by the same factor from the one after it and
-    // carries the same cost-of-living factor.
+    // carries the same cost-of-living factor. The factor is level when the
+    // schedule's latest segment, at a rate of 0, is in force for every
+    // payment left (a contract begun after the schedule's last step).
     bool FlatAndLevel() const {
-        return interest_ != nullptr && interest_->IsTerminal() && colaSchedule_ != nullptr &&
-               colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0;
+        return interest_ != nullptr && interest_->IsTerminal() && colaSegment_ == colaSchedule_ &&
+               colaSegment_->annualRate == 0.0 && stepsToColaChange_ >= remaining_;
     }
 
     // The cost-of-living factor of a payment read at `colaTime` (k / m for
