@@ -101,6 +101,18 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
     const double cola = it.Cola();
     double v = it.V();
     const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
+    if (!it.FlatAndLevel()) {
+        // A cost of living that changes: each payment takes the factor and
+        // the discount of the loop's own iterator, stepped on a copy.
+        qnPaymentIterator walk = it;
+        double sum = walk.Cola() * schedule.lastWeight * g0 * walk.V();
+        while (walk.Next()) {
+            l.Down();
+            const double g = l.AtFraction() * scale;
+            sum += walk.Cola() * g * walk.V();
+        }
+        return sum * it.Period();
+    }
     double sum = cola * schedule.lastWeight * g0 * v;
     for (std::int32_t left = it.Remaining() - 1; left > 0; --left) {
         l.Down();
@@ -114,7 +126,8 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
 }  // namespace
 
 bool qnLifeAnnuityByYearApplies(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t b) {
-    return b < 0 && walker.Walking() && iterator.Remaining() > 0 && iterator.FlatAndLevel();
+    if (!(b < 0 && walker.Walking() && iterator.Remaining() > 0)) return false;
+    return iterator.FlatAndLevel() || (iterator.M() == 1 && iterator.FlatInterest());
 }
 
 double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIterator& iterator,

@@ -80,9 +80,11 @@ public:
     // schedule's latest segment, at a rate of 0, is in force for every
     // payment left (a contract begun after the schedule's last step).
     bool FlatAndLevel() const {
-        return interest_ != nullptr && interest_->IsTerminal() && colaSegment_ == colaSchedule_ &&
-               colaSegment_->annualRate == 0.0 && stepsToColaChange_ >= remaining_;
+        return FlatInterest() && colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 &&
+               stepsToColaChange_ >= remaining_;
     }
+    // One interest rate throughout.
+    bool FlatInterest() const { return interest_ != nullptr && interest_->IsTerminal(); }
 
     // The cost-of-living factor of a payment read at `colaTime` (k / m for
     // payment k of an annuity-due), as the walk reads it; a null schedule
