@@ -110,11 +110,11 @@ private:
     // so that a count that would not fit (a from-time far in the past, an
     // infinite one) keeps the segment for every payment left.
     static constexpr double kMostSteps = 2147483647.0;
-    // floor(x) + 1 payments, at most kMostSteps (and for a NaN); x is not
-    // negative for a segment in force.
+    // floor(x) + 1 payments for x >= 0 (a segment in force), at most
+    // kMostSteps; the conversion truncates, which is the floor there.
     static std::int32_t StepsFor(double x) {
-        const double steps = std::floor(x) + 1.0;
-        return steps < kMostSteps ? static_cast<std::int32_t>(steps) : static_cast<std::int32_t>(kMostSteps);
+        if (!(x >= 0.0)) return 1;
+        return x < kMostSteps - 1.0 ? static_cast<std::int32_t>(x) + 1 : static_cast<std::int32_t>(kMostSteps);
     }
     // The time at which payment k reads the cost-of-living schedule: its
     // date on the contract's clock, (k + first) / m after the contract's
