@@ -84,26 +84,6 @@ double qnNominalDiscountRate(std::int32_t m, double i) {
     return m * (1.0 - std::pow(1.0 + i, -1.0 / m));
 }
 
-void qnColaScheduleCopy::Reset() {
-    segments_[0] = qnNoColaSchedule[0];
-    segments_[1] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
-}
-
-bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
-    if (schedule == nullptr) {
-        Reset();
-        return true;
-    }
-    const int n = qnRateScheduleLength(schedule, qnMaxColaSegments);
-    if (n < 0) {
-        Reset();
-        return false;
-    }
-    std::copy(schedule, schedule + n, segments_.begin());
-    segments_[n] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
-    return true;
-}
-
 void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     // Every segment that still starts in the future moves, however long the
     // schedule: one left at its old time would pay its old amount at times

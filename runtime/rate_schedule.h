@@ -89,47 +89,6 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
 // otherwise.
 double qnNominalDiscountRate(std::int32_t m, double i);
 
-// A private, writable copy of a cost-of-living schedule for the shifts,
-// which work in place, so that a caller's schedule is never changed or
-// overrun: room for the longest schedule and a segment split off beyond it.
-class qnColaScheduleCopy {
-public:
-    qnColaScheduleCopy() { Reset(); }
-    // The no-increase schedule.
-    void Reset();
-    // Copies a schedule (null: the no-increase one); false, with the
-    // no-increase schedule, when it has no terminal segment within
-    // qnMaxColaSegments or holds a NaN.
-    bool Assign(const qnRateSchedule* schedule);
-    qnRateSchedule* data() { return segments_.data(); }
-    const qnRateSchedule* data() const { return segments_.data(); }
-
-private:
-    // Only the segments up to the one after the copy are written.
-    std::array<qnRateSchedule, qnMaxColaSegments + 1> segments_;
-};
-
-// Room on the stack for a cost-of-living copy that only a re-based payment
-// stream needs. Unlike an empty std::optional, which the compiler clears
-// whole, the room is left untouched until a copy is made in it.
-class qnColaCopyRoom {
-public:
-    qnColaCopyRoom() {}
-    qnColaCopyRoom(const qnColaCopyRoom&) = delete;
-    qnColaCopyRoom& operator=(const qnColaCopyRoom&) = delete;
-    qnColaScheduleCopy& emplace() {
-        made_ = ::new (static_cast<void*>(room_)) qnColaScheduleCopy();
-        return *made_;
-    }
-    qnColaScheduleCopy* operator->() { return made_; }
-    qnColaScheduleCopy& operator*() { return *made_; }
-
-private:
-    static_assert(std::is_trivially_destructible_v<qnColaScheduleCopy>, "the room never destroys its copy");
-    alignas(qnColaScheduleCopy) unsigned char room_[sizeof(qnColaScheduleCopy)];
-    qnColaScheduleCopy* made_ = nullptr;
-};
-
 // Moves the time origin of a schedule forward by x years: every segment up to
 // the one in force at the new time 0, which becomes the terminal one (split
 // in two when the new time 0 falls between its anniversaries). The schedule

@@ -186,19 +186,17 @@ TEST(RateSchedule, APastStartKeepsThePaymentGridOfTheFirstPayment) {
     }
 }
 
-// A schedule of the most segments the engine takes is copied whole, and a
+// A schedule of the most segments the engine takes is measured whole, and a
 // payment stream begun in the past reads all of its segments; one without
 // an end within that bound is refused.
-TEST(RateSchedule, CopiesAndReadsEveryLengthWithAnEnd) {
+TEST(RateSchedule, MeasuresAndReadsEveryLengthWithAnEnd) {
     // Year k's factor is k + 1, for years 0 to 2413, latest first.
     std::vector<qnRateSchedule> longest(qnMaxColaSegments + 1);
     for (int k = 0; k < qnMaxColaSegments; ++k) {
         const double origin = qnMaxColaSegments - 1.0 - k;
         longest[k] = {origin, 0.0, origin + 1.0, k == qnMaxColaSegments - 1 ? 0.0 : origin - kEps};
     }
-    const auto copy = std::make_unique<qnColaScheduleCopy>();
-    ASSERT_TRUE(copy->Assign(longest.data()));
-    EXPECT_EQ(0, std::memcmp(copy->data(), longest.data(), qnMaxColaSegments * sizeof(qnRateSchedule)));
+    EXPECT_EQ(qnRateScheduleLength(longest.data()), qnMaxColaSegments);
     // Begun 2.3 years ago, paid yearly: the next payment, in 0.7 years, is
     // the one of year 3, the one after it of year 4.
     double deferral = -2.3;
@@ -210,9 +208,7 @@ TEST(RateSchedule, CopiesAndReadsEveryLengthWithAnEnd) {
     EXPECT_EQ(qnRateSchedule::ColaAt(longest.data(), clock.ReadingTime(2410, 1, false)), 2414.0);
 
     longest[qnMaxColaSegments - 1].originTime = 1.0;  // no end within the bound
-    EXPECT_FALSE(copy->Assign(longest.data()));
-    EXPECT_TRUE(copy->data()[0].IsTerminal());
-    EXPECT_TRUE(copy->Assign(nullptr));
+    EXPECT_EQ(qnRateScheduleLength(longest.data()), -1);
 }
 
 TEST(RateSchedule, NominalDiscountRate) {
