@@ -92,7 +92,7 @@ private:
 // of its year): the payment before it is then read in that same year, at
 // the fraction at which the walk enters each earlier year.
 double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
-              std::int32_t mode) {
+              std::int32_t mode, bool level) {
     const int sameYear = std::max(w.StepsLeft() - 1, 0);
     YearReader l(w.Table(), schedule, w.WholeAge() + sameYear, w.RestartFraction());
     const bool fromStart = mode == qnModeNoMortality;
@@ -101,7 +101,7 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
     const double cola = it.Cola();
     double v = it.V();
     const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
-    if (!it.FlatAndLevel()) {
+    if (!level) {
         // A cost of living that changes: each payment takes the factor and
         // the discount of the loop's own iterator, stepped on a copy.
         qnPaymentIterator walk = it;
@@ -133,7 +133,7 @@ bool qnLifeAnnuityByYearApplies(const qnPaymentIterator& iterator, const qnSurvi
 double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIterator& iterator,
                            const qnSurvivorship& walker, std::int32_t mode) {
     const std::int32_t m = iterator.M();
-    if (m == 1) return Yearly(schedule, iterator, walker, mode);
+    if (m == 1) return Yearly(schedule, iterator, walker, mode, iterator.FlatAndLevel());
     const double h = iterator.Period();
     // The iterator's own step between payments, so that both walks discount alike.
     const double s = iterator.DiscountStep();

@@ -41,9 +41,17 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     stepsToInterestChange_ = StepsFor((T - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach) * m_);
 
     colaSegment_ = colaSchedule_;
-    ReadColaSegment(std::max(G - 1, 0));
+    if (colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0) {
+        // No increase (the common case): one factor for every payment,
+        // with no reading time to find.
+        cola_ = colaSchedule_->factor;
+        colaStep_ = 1.0;
+        stepsToColaChange_ = std::max(G, 1);
+        stepsToColaYear_ = stepsToColaChange_;
+    } else {
+        ReadColaSegment(std::max(G - 1, 0));
+    }
     remaining_ = G;
-    stepsTaken_ = 0;
 }
 
 namespace {

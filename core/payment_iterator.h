@@ -36,7 +36,6 @@ public:
         }
         --remaining_;
         const std::int32_t k = remaining_ - 1;
-        ++stepsTaken_;
         time_ = k * period_ + deferral_;
         if (--stepsToColaChange_ <= 0) {
             ReadColaSegment(k);
@@ -66,7 +65,6 @@ public:
     // Index of the current payment (remaining - 1).
     std::int32_t Index() const { return remaining_ - 1; }
     std::int32_t Remaining() const { return remaining_; }
-    std::int32_t StepsTaken() const { return stepsTaken_; }
     bool Immediate() const { return immediate_ != 0; }
     std::int32_t M() const { return m_; }
     double Period() const { return period_; }
@@ -188,7 +186,6 @@ private:
     double colaShift_ = 0.0;
     double colaFirst_ = 0.0;
     double colaLead_ = 0.0;
-    std::int32_t stepsTaken_ = 0;
     std::int32_t m_ = 1;
     double period_ = 1.0;
     double deferral_ = 0.0;
