@@ -41,6 +41,7 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     stepsToInterestChange_ = StepsFor((T - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach) * m_);
 
     colaSegment_ = colaSchedule_;
+    colaEntersOrigin_ = false;
     if (colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0) {
         // No increase (the common case): one factor for every payment,
         // with no reading time to find.

@@ -125,10 +125,12 @@ private:
     // from k back keep the segment and the segment's current year.
     [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {
         const double t = ColaTimeOf(k);
+        const qnRateSchedule* before = colaSegment_;
         colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
         const qnRateSchedule* seg = colaSegment_;
         stepsToColaChange_ = seg->IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg->fromTime + qnRateSchedule::kFromTimeReach));
         if (seg->annualRate == 0.0) {
+            colaEntersOrigin_ = false;
             cola_ = seg->factor;
             colaStep_ = 1.0;
             stepsToColaYear_ = stepsToColaChange_;
@@ -139,24 +141,32 @@ private:
         // truncation makes the year before the origin one with the year
         // after it, and a year before that ends at its whole part.
         const double h = t - seg->originTime + qn::runtime::kEps;
-        colaYears_ = std::trunc(h);
-        colaStep_ = 1.0 + seg->annualRate;
-        cola_ = std::pow(colaStep_, colaYears_) * seg->factor;
-        const double yearStart = colaYears_ >= 1.0 ? colaYears_ : colaYears_ - 1.0;
-        stepsToColaYear_ = StepsFor(m_ * (h - yearStart));
-    }
-    // The payment before reads a year earlier: one year's increase less,
-    // and a year of payments to count (two for the year of the origin,
-    // which the truncation makes two years long). A rate of -100% has no
-    // increase to take back: the reading is taken afresh.
-    [[gnu::always_inline]] void ColaYearBack() {
-        colaYears_ -= 1.0;
-        if (colaStep_ != 0.0) {
+        const double years = std::trunc(h);
+        if (colaEntersOrigin_ && seg == before) {
+            // The walk enters the year of the origin from the year after
+            // it: one year's increase less, as at every year.
             cola_ /= colaStep_;
         } else {
-            cola_ = std::pow(colaStep_, colaYears_) * colaSegment_->factor;
+            colaStep_ = 1.0 + seg->annualRate;
+            cola_ = std::pow(colaStep_, years) * seg->factor;
         }
-        stepsToColaYear_ = colaYears_ == 0.0 ? 2 * m_ : m_;
+        const double yearStart = years >= 1.0 ? years : years - 1.0;
+        stepsToColaYear_ = StepsFor(m_ * (h - yearStart));
+        // The walk steps a year back by one year's increase less, m
+        // payments a year. It reads the segment afresh where that does not
+        // hold: on entering the year of the origin (two years long), and
+        // at every year for a rate of -100%, which has no increase to take
+        // back.
+        double regular = colaStep_ == 0.0 ? 0.0 : years >= 1.0 ? years - 1.0 : kMostSteps;
+        regular = stepsToColaYear_ + regular * m_;
+        colaEntersOrigin_ = colaStep_ != 0.0 && regular < stepsToColaChange_;
+        if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+    }
+    // The payment before reads a year earlier: one year's increase less,
+    // and a year of payments to count.
+    [[gnu::always_inline]] void ColaYearBack() {
+        cola_ /= colaStep_;
+        stepsToColaYear_ = m_;
     }
     [[gnu::always_inline]] void ChangeInterestSegment() {
         interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
@@ -182,7 +192,7 @@ private:
     std::int32_t stepsToInterestChange_ = 0;
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;
-    double colaYears_ = 0.0;  // whole years of the current payment's reading from its segment's origin
+    bool colaEntersOrigin_ = false;  // the next reading of the segment enters its origin's year
     double colaShift_ = 0.0;
     double colaFirst_ = 0.0;
     double colaLead_ = 0.0;
