@@ -86,16 +86,33 @@ private:
 };
 
 // One payment a year: every year is a single payment, summed with the
-// payment loop's own arithmetic (and so to the same bits), in locals.
+// payment loop's own arithmetic (and so to the same bits), in locals. The
+// walker may count two payments in the year of age of the last one (a last
+// payment within the tolerance of its next birthday counts as the second
+// of its year): the payment before it is then read in that same year, at
+// the fraction at which the walk enters each earlier year.
 double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
-              std::int32_t mode) {
-    YearReader l(w.Table(), schedule, w.WholeAge(), w.RestartFraction());
+              std::int32_t mode, bool level) {
+    const int sameYear = std::max(w.StepsLeft() - 1, 0);
+    YearReader l(w.Table(), schedule, w.WholeAge() + sameYear, w.RestartFraction());
     const bool fromStart = mode == qnModeNoMortality;
     const double scale = fromStart ? (w.Lu() != 0.0 ? 1.0 / w.Lu() : 0.0) : w.InverseLx();
     const double s = it.DiscountStep();
     const double cola = it.Cola();
     double v = it.V();
     const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
+    if (!level) {
+        // A cost of living that changes: each payment takes the factor and
+        // the discount of the loop's own iterator, stepped on a copy.
+        qnPaymentIterator walk = it;
+        double sum = walk.Cola() * schedule.lastWeight * g0 * walk.V();
+        while (walk.Next()) {
+            l.Down();
+            const double g = l.AtFraction() * scale;
+            sum += walk.Cola() * g * walk.V();
+        }
+        return sum * it.Period();
+    }
     double sum = cola * schedule.lastWeight * g0 * v;
     for (std::int32_t left = it.Remaining() - 1; left > 0; --left) {
         l.Down();
@@ -109,13 +126,14 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
 }  // namespace
 
 bool qnLifeAnnuityByYearApplies(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t b) {
-    return b < 0 && walker.Walking() && iterator.Remaining() > 0 && iterator.FlatAndLevel();
+    if (!(b < 0 && walker.Walking() && iterator.Remaining() > 0)) return false;
+    return iterator.FlatAndLevel() || (iterator.M() == 1 && iterator.FlatInterest());
 }
 
 double qnLifeAnnuityByYear(const qnPaymentSchedule& schedule, const qnPaymentIterator& iterator,
                            const qnSurvivorship& walker, std::int32_t mode) {
     const std::int32_t m = iterator.M();
-    if (m == 1) return Yearly(schedule, iterator, walker, mode);
+    if (m == 1) return Yearly(schedule, iterator, walker, mode, iterator.FlatAndLevel());
     const double h = iterator.Period();
     // The iterator's own step between payments, so that both walks discount alike.
     const double s = iterator.DiscountStep();

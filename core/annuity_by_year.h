@@ -13,8 +13,9 @@
 #include "core/survivorship.h"
 
 // True when the year-at-a-time sum gives the core's value: one interest
-// rate, no cost-of-living increase, no certain period and a walker that
-// moves.
+// rate, no cost-of-living increase (or, at one payment a year, any cost of
+// living, which each payment takes from the loop's own iterator), no
+// certain period and a walker that moves.
 bool qnLifeAnnuityByYearApplies(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t b);
 
 // The value of qnLifeAnnuityCore without a detail record, for the case

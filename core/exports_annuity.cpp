@@ -55,12 +55,12 @@ bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
 }  // namespace
 
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule*& cola, qnColaCopyRoom& copy, std::int32_t& mode) {
+                    qnColaClock& clock, std::int32_t& mode) {
     if (!(deferral < 0.0)) return true;
-    copy.emplace();
-    if (!copy->Assign(cola)) return false;
-    qnShiftColaSchedule(deferral, certain, term, *copy, immediate, m);
-    cola = copy->data();
+    if (!(deferral >= -kLongestPast)) return false;
+    const double shift = clock.shift;
+    clock = qnPaymentsFromNow(deferral, certain, term, immediate, m);
+    clock.shift = shift;
     mode = qnModeApplyMortality;
     return true;
 }
@@ -89,9 +89,8 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
-    qnColaCopyRoom copy;
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
-                                        a.immediate, a.m, a.cola, copy, a.mode))
+                                        a.immediate, a.m, a.clock, a.mode))
         return F;
     const double start = StartOf(a.age1, a);
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, a.immediate);
@@ -113,13 +112,13 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
                     weight = walker.DeferralSurvival();
                 }
             }
-            qnPaymentIterator it(a.interest, a.cola, certain, a.immediate);
+            qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
             return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
         }
         b = certain.paymentCount - 1;
         c = certain.lastWeight;
     }
-    qnPaymentIterator it(a.interest, a.cola, life, a.immediate);
+    qnPaymentIterator it(a.interest, a.cola, life, a.immediate, a.clock);
     if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, a.immediate, a.detail);
     qnSurvivorship walker(life, view, deferredForm, a.mode);
     return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
@@ -147,9 +146,8 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
-    qnColaCopyRoom copy;
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
-                                        a.immediate, a.m, a.cola, copy, a.mode))
+                                        a.immediate, a.m, a.clock, a.mode))
         return F;
     const double start1 = StartOf(a.age1, a);
     const double start2 = StartOf(a.age2, a);
@@ -179,11 +177,11 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
         w1.Align(w2, s1.paymentCount, s2.paymentCount);
     };
     auto zero = [&] {
-        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
         return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
     };
     auto jointCore = [&](std::int32_t b, double c) {
-        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+        qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
         return qnJointAnnuityCore(s1, s2, it, w1, w2, a.detail, b, c, a.mode);
     };
 
@@ -197,7 +195,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const double select = form == JointForm::axyc ? -1.0 : a.selectAge1;
     if (!CertainSchedule(certain, select, a.age1, start1, a.certain, a)) return F;
     auto certainCore = [&](double weight1, double weight2) {
-        qnPaymentIterator it(a.interest, a.cola, certain, a.immediate);
+        qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
         return qnJointCertainAnnuityCore(a.age1, a.age2, certain, it, a.detail, weight1, weight2);
     };
     const bool certainOutlasts = governing.paymentCount < certain.paymentCount ||
@@ -250,10 +248,9 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
 
     // A deferred temporary last-survivor annuity is not re-based: a start
     // before the ages makes its schedules fail.
-    qnColaCopyRoom copy;
     if (deferredForm && form != L::mnLSA &&
         !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr, a.immediate,
-                        a.m, a.cola, copy, a.mode))
+                        a.m, a.clock, a.mode))
         return F;
     const double start1 = StartOf(a.age1, a);
     const double start2 = StartOf(a.age2, a);
@@ -265,7 +262,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     const bool bothBeyond = s1.startBeyondEnd && s2.startBeyondEnd;
     const bool nothingPaid = termForm && a.paid == 0.0;
 
-    qnPaymentIterator it(a.interest, a.cola, governing, a.immediate);
+    qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
         return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, a.immediate, a.detail);
@@ -285,7 +282,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     const double select = form == L::LSAc ? -1.0 : a.selectAge1;
     if (!CertainSchedule(certain, select, a.age1, start1, a.certain, a)) return F;
     auto certainCore = [&](double weight1, double weight2) {
-        qnPaymentIterator certainIt(a.interest, a.cola, certain, a.immediate);
+        qnPaymentIterator certainIt(a.interest, a.cola, certain, a.immediate, a.clock);
         return qnLastSurvivorCertainCore(a.age1, a.age2, certain, certainIt, a.detail, weight1, weight2,
                                          a.continueTo1, a.continueTo2);
     };
@@ -324,13 +321,13 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
                       const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail) {
     if (!ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
-    qnColaCopyRoom copy;
     std::int32_t mode = 0;
-    if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, cola, copy, mode)) return F;
+    qnColaClock clock;
+    if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, clock, mode)) return F;
     qnPaymentSchedule schedule;
     schedule.SetCertainOnly(deferred + (immediate ? 1.0 / m : 0.0), paid, m);
     if (schedule.error) return F;
-    qnPaymentIterator it(interest, cola, schedule, immediate);
+    qnPaymentIterator it(interest, cola, schedule, immediate, clock);
     const std::int32_t count = it.Remaining();
     if (detail != nullptr) {
         if (!qnDetailBegin(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, interest, immediate))

@@ -23,13 +23,19 @@ bool QuickArgumentsValid(const Args& a) {
     return ArgumentsValid(a);
 }
 
-// Re-bases a payment stream that started -deferral years ago on a private
-// copy of the cost-of-living schedule (the caller's array is never
-// changed), points `cola` at the copy and takes the deferral mode as 0.
-// False when the caller's schedule cannot be copied. Nothing happens for a
-// deferral that is not negative.
+// A payment stream that started -deferral years ago, from now on (see
+// qnPaymentsFromNow): the deferral, the certain period and the term from
+// the next payment, the immediate flag cleared, `clock` keeping the
+// contract's dates at which the payments read the caller's cost-of-living
+// schedule, and the deferral mode taken as 0. False for a start longer ago
+// than kLongestPast (an infinite one too), which is no value. Nothing
+// happens for a deferral that is not negative.
+// The longest a payment stream or a cover may have run: far beyond any
+// life, and far within the periods a count of the payments holds at 366 a
+// year.
+inline constexpr double kLongestPast = 1e6;
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule*& cola, qnColaCopyRoom& copy, std::int32_t& mode);
+                    qnColaClock& clock, std::int32_t& mode);
 
 enum class SingleForm { ax, axn, nax, mnax, axc, axnc, naxc, mnaxc };
 enum class JointForm { axy, axyn, naxy, mnaxy, axyc, axync, naxyc, mnaxyc };
@@ -52,6 +58,9 @@ struct AnnuityArgs {
     double selectAge1 = -1.0;
     double selectAge2 = -1.0;
     const qnRateSchedule* cola = nullptr;
+    // Where the payments read `cola` (a contract begun in the past, a
+    // schedule that starts before the contract).
+    qnColaClock clock;
     bool immediate = false;
     qnDetailRecord* detail = nullptr;
 };

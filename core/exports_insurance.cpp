@@ -24,9 +24,6 @@ namespace {
 
 constexpr double F = qnFailureValue;
 constexpr double kWholeLife = 300.0;
-// The longest a cover may have run: far beyond any life, and far within the
-// periods a count of the schedule's steps holds at 366 a year.
-constexpr double kLongestPast = 1e6;
 
 struct InsuranceArgs {
     double age1 = 0.0;
@@ -41,6 +38,7 @@ struct InsuranceArgs {
     double selectAge1 = -1.0;
     double selectAge2 = -1.0;
     const qnRateSchedule* cola = nullptr;
+    qnColaClock clock;  // where the payments read `cola` (a cover begun in the past)
     qnDetailRecord* detail = nullptr;
 };
 
@@ -49,7 +47,7 @@ struct InsuranceArgs {
 // from the next date of its grid, re-based as the payments of an
 // annuity-due at the starts of its periods would be. Nothing happens to a
 // cover that starts now or later.
-bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& running, qnColaCopyRoom& copy) {
+bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& running) {
     if (!(a.deferred < 0.0)) return true;
     // The running period is dated on the cost-of-living schedule in whole
     // years from the start, a count that must hold the time since then: a
@@ -58,7 +56,7 @@ bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& ru
     if (!(a.deferred >= -kLongestPast)) return false;
     running = RunningPeriodOf(a.deferred, term, a.m, a.cola);
     bool immediate = false;
-    return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.cola, copy, a.mode);
+    return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.clock, a.mode);
 }
 
 // The first or the second of two deaths within the running period. A life
@@ -119,13 +117,12 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     const qnSurvivorshipTable& view = table.View();
     if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
     double term = termForm ? a.insured : kWholeLife;
-    qnColaCopyRoom copy;
     RunningPeriod running;
-    if (deferredForm && !ShiftCover(a, term, termForm, running, copy)) return F;
+    if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;
     const double start = a.age1 + a.deferred;
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, false);
     if (life.error) return F;
-    qnPaymentIterator it(a.interest, a.cola, life, false);
+    qnPaymentIterator it(a.interest, a.cola, life, false, a.clock);
     if (running.Runs()) return SingleWithRunningPeriod(running, a, view, life, it, start, term);
     if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, false, a.detail);
     qnSurvivorship walker;
@@ -151,9 +148,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
     if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
     double term = termForm ? a.insured : kWholeLife;
-    qnColaCopyRoom copy;
     RunningPeriod running;
-    if (deferredForm && !ShiftCover(a, term, termForm, running, copy)) return F;
+    if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;
     const double start1 = a.age1 + a.deferred;
     const double start2 = a.age2 + a.deferred;
     qnPaymentSchedule s1 = view1.Schedule(a.selectAge1, a.age1, start1, term, a.m, false);
@@ -165,7 +161,7 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
 
     const qnPaymentSchedule& governing = firstDeath ? (s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2)
                                                     : (s1.lastPaymentTime > s2.lastPaymentTime ? s1 : s2);
-    qnPaymentIterator it(a.interest, a.cola, governing, false);
+    qnPaymentIterator it(a.interest, a.cola, governing, false, a.clock);
     const bool zero = firstDeath ? (s1.startBeyondEnd || s2.startBeyondEnd) : (s1.startBeyondEnd && s2.startBeyondEnd);
     qnSurvivorship w1, w2;
     if (!zero) {

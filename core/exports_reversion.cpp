@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/calc_constants.h"
+#include "core/exports_annuity_impl.h"
 #include "core/exports_conventions.h"
 #include "core/exports_reversion_impl.h"
 #include "core/payment_iterator.h"
@@ -134,14 +135,10 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
 
 double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kEps2) / 12.0; }
 
-struct MonthWalk {
-    qnColaScheduleCopy benefits;
-    qnRateSchedule interest[1];
-};
-
 // The latest time of the benefit schedule that a payment of the general
-// path can reach: the schedule moves a month for each month of death up to
-// the stop age (and one more when the benefit starts at the decrement), and
+// path can reach: the annuity of each month of death up to
+// the stop age reads it a month later than the one before (one more when
+// the benefit starts at the decrement), and
 // no spouse annuity is paid longer than StopYears or past the spouse's stop
 // age A. A year is added to spare.
 double BenefitHorizon(const Reversion& a, double A) {
@@ -149,12 +146,33 @@ double BenefitHorizon(const Reversion& a, double A) {
     return std::max(0.0, a.StopAge() - a.memberDecAge) + 2.0 * kMonth + paid + 1.0;
 }
 
-// The part of the benefit schedule the walk copies and shifts: from the
-// segment in force at the horizon on (those before it start later than any
-// payment), or the whole schedule.
+// The part of the benefit schedule the walk reads: from the segment in
+// force at the horizon on (those before it start later than any payment),
+// or the whole schedule.
 const qnRateSchedule* WalkedBenefits(const Reversion& a, double A) {
     if (a.walk == BenefitWalk::Whole) return a.benefits;
     return qnRateSchedule::InForce(a.benefits, BenefitHorizon(a, A));
+}
+
+// The spouse's deferred, temporary annuity with a certain period, without
+// mortality before its first payment (mode 1), its payments reading the
+// benefit schedule `shift` years after the schedule's time 0 at their start.
+double SpouseAnnuity(const Reversion& a, double deferral, double certain, double paid,
+                     const qnRateSchedule* interest, const qnRateSchedule* benefits, double shift) {
+    qn::core::detail::AnnuityArgs s;
+    s.age1 = a.spouseValAge;
+    s.deferred = deferral;
+    s.certain = certain;
+    s.paid = paid;
+    s.m = a.m;
+    s.interest = interest;
+    s.table1 = a.spouseTable;
+    s.mode = 1;
+    s.selectAge1 = a.spouseValAge;
+    s.cola = benefits;
+    s.clock.shift = shift;
+    s.detail = a.detail;
+    return qn::core::detail::SingleLifeAnnuity(qn::core::detail::SingleForm::mnaxc, s);
 }
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
@@ -163,13 +181,17 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
     const double A = CeilMonths(a.spouseStopAge);
-    MonthWalk walk;
-    if (!walk.benefits.Assign(WalkedBenefits(a, A))) return false;
-    walk.interest[0] = {0.0, a.interestRate, 1.0, 0.0};
+    const qnRateSchedule* benefits = WalkedBenefits(a, A);
+    const qnRateSchedule interest[1] = {{0.0, a.interestRate, 1.0, 0.0}};
+    // The annuity of each month of death reads the benefit schedule a month
+    // later than the one before: `months` months after the schedule's time
+    // 0 at its start, a count and not a sum of steps, so that every payment
+    // reads the schedule at its own date.
+    double months = 0.0;
     double E = 0.0;
     double c = a.memberBenStartAge - a.memberDecAge;
     if (c <= kEps2) {
-        qnShiftColaScheduleOneMonth(walk.benefits.data());
+        months = 1.0;
         c = kMonth;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
@@ -203,11 +225,10 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             J *= s;
         }
         a.detail->request = -2;
-        const double V = qnx_mnaxc(a.spouseValAge, L, certain, paid, static_cast<std::int16_t>(a.m), walk.interest,
-                                   a.spouseTable, 1, a.spouseValAge, walk.benefits.data(), false, a.detail);
+        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, months / 12.0);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
-        qnShiftColaScheduleOneMonth(walk.benefits.data());
+        months += 1.0;
         E = c;
         c += kMonth;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::runtime::kEps;
 using qn::runtime::kEps5;
 
 namespace {
@@ -14,7 +13,7 @@ constexpr std::uint32_t kLargeDetailBytes = 11770560;
 }  // namespace
 
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
-                             const qnPaymentSchedule& schedule, bool immediate) {
+                             const qnPaymentSchedule& schedule, bool immediate, const qnColaClock& clock) {
     // Every member is assigned below, so nothing is cleared first (a block
     // clear showed on every call).
     interest_ = interest;
@@ -24,10 +23,13 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     m_ = schedule.m > 0 ? schedule.m : 1;
     period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     deferral_ = schedule.deferral;
+    const bool early = immediate || clock.readEarly;
+    colaShift_ = clock.shift;
+    colaFirst_ = clock.elapsed + (early ? 1.0 : 0.0);
+    colaLead_ = early ? kEps5 : 0.0;
     const std::int32_t G = schedule.paymentCount;
     const double T = schedule.lastPaymentTime;
     time_ = T;
-    lastTime_ = T;
 
     const double after = T + period_;
     const qnRateSchedule* later = qnRateSchedule::InForce(interest, std::max(0.0, after));
@@ -36,68 +38,21 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     // (1 + i)^1 is 1 + i to the bit; yearly payments skip the power.
     step_ = m_ == 1 ? 1.0 + interestSegment_->annualRate : std::pow(1.0 + interestSegment_->annualRate, period_);
     v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
-    stepsToInterestChange_ = static_cast<std::int32_t>((T - interestSegment_->fromTime) * m_) + 1;
+    stepsToInterestChange_ = StepsFor((T - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach) * m_);
 
-    colaTime_ = G == 0 ? 0.0 : ColaTimeOf(G - 1);
-    lastColaTime_ = colaTime_;
     colaSegment_ = colaSchedule_;
-    ReadColaSegment(std::max(G - 1, 0));
-    remaining_ = G;
-    stepsTaken_ = 0;
-}
-
-template <class Holds>
-std::int32_t qnPaymentIterator::FirstPaymentFrom(std::int32_t k, double boundary, Holds holds) const {
-    // A guess from the boundary, then the payments next to it: the guess is
-    // off by rounding only, and `holds` on the walk's own times decides.
-    double guess = std::ceil((immediate_ ? boundary + kEps5 : boundary) * m_) - (immediate_ ? 1.0 : 0.0);
-    if (!(guess > 0.0)) guess = 0.0;
-    if (guess > k) guess = k;
-    auto j = static_cast<std::int32_t>(guess);
-    while (j > 0 && holds(ColaTimeOf(j - 1))) --j;
-    while (j < k && !holds(ColaTimeOf(j))) ++j;
-    return j;
-}
-
-void qnPaymentIterator::ReadColaSegment(std::int32_t k) {
-    colaSegment_ = qnRateSchedule::InForce(colaSegment_, colaTime_);
-    const qnRateSchedule* seg = colaSegment_;
-    cola_ = seg->Cola(colaTime_);
-    if (seg->IsTerminal()) {
-        stepsToColaChange_ = k + 1;
-    } else {
-        const double from = seg->fromTime;
-        stepsToColaChange_ = k - FirstPaymentFrom(k, from, [from](double t) { return from <= t; }) + 1;
-    }
-    if (seg->annualRate == 0.0) {
+    colaEntersOrigin_ = false;
+    if (colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0) {
+        // No increase (the common case): one factor for every payment,
+        // with no reading time to find.
+        cola_ = colaSchedule_->factor;
         colaStep_ = 1.0;
+        stepsToColaChange_ = std::max(G, 1);
         stepsToColaYear_ = stepsToColaChange_;
-        return;
-    }
-    colaStep_ = 1.0 + seg->annualRate;
-    colaYears_ = seg->ColaYears(colaTime_);
-    CountColaYear(k);
-}
-
-void qnPaymentIterator::ColaYearBack(std::int32_t k) {
-    const double years = colaSegment_->ColaYears(colaTime_);
-    if (years == colaYears_ - 1.0) {
-        cola_ /= colaStep_;
     } else {
-        cola_ = colaSegment_->Cola(colaTime_);
+        ReadColaSegment(std::max(G - 1, 0));
     }
-    colaYears_ = years;
-    CountColaYear(k);
-}
-
-void qnPaymentIterator::CountColaYear(std::int32_t k) {
-    // The readings of the current year: whole years y from the origin down
-    // to y - 1 exclusive (truncation makes the year before the origin one
-    // with the year after it).
-    const qnRateSchedule* seg = colaSegment_;
-    const double y = colaYears_;
-    const double boundary = seg->originTime + (y > 0.0 ? y : y - 1.0) - kEps;
-    stepsToColaYear_ = k - FirstPaymentFrom(k, boundary, [seg, y](double t) { return seg->ColaYears(t) == y; }) + 1;
+    remaining_ = G;
 }
 
 namespace {

@@ -16,17 +16,19 @@ class qnPaymentIterator {
 public:
     qnPaymentIterator() = default;
     // Positioned on the last payment. A null cost-of-living schedule is the
-    // no-increase one.
+    // no-increase one. `clock` places the payments on the contract's dates
+    // at which they read the cost-of-living schedule (a contract begun in
+    // the past, a schedule whose time 0 lies before the contract's start).
     qnPaymentIterator(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
-                      bool immediate) {
-        Init(interest, cola, schedule, immediate);
+                      bool immediate, const qnColaClock& clock = {}) {
+        Init(interest, cola, schedule, immediate, clock);
     }
     void Init(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
-              bool immediate);
+              bool immediate, const qnColaClock& clock = {});
 
     // Moves to the payment before; false when the current one is the first.
-    // Inline, with the segment changes, so that an iterator copied into a
-    // loop's locals can live in registers.
+    // Inline, with the segment and year changes, so that an iterator copied
+    // into a loop's locals can live in registers.
     [[gnu::always_inline]] bool Next() {
         if (remaining_ <= 1) {
             remaining_ = 0;
@@ -34,13 +36,11 @@ public:
         }
         --remaining_;
         const std::int32_t k = remaining_ - 1;
-        ++stepsTaken_;
-        colaTime_ = immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
         time_ = k * period_ + deferral_;
         if (--stepsToColaChange_ <= 0) {
             ReadColaSegment(k);
         } else if (--stepsToColaYear_ <= 0) {
-            ColaYearBack(k);
+            ColaYearBack();
         }
         if (--stepsToInterestChange_ > 0) {
             vNext_ = v_;
@@ -59,11 +59,12 @@ public:
     double VNext() const { return vNext_; }
     double Cola() const { return cola_; }
     double Time() const { return time_; }
-    double ColaTime() const { return colaTime_; }
+    // The time at which the current payment reads the cost-of-living
+    // schedule, on the schedule's clock.
+    double ColaTime() const { return ColaTimeOf(Index()); }
     // Index of the current payment (remaining - 1).
     std::int32_t Index() const { return remaining_ - 1; }
     std::int32_t Remaining() const { return remaining_; }
-    std::int32_t StepsTaken() const { return stepsTaken_; }
     bool Immediate() const { return immediate_ != 0; }
     std::int32_t M() const { return m_; }
     double Period() const { return period_; }
@@ -73,11 +74,15 @@ public:
     double DiscountStep() const { return step_; }
     // One interest rate throughout and no cost-of-living increase: every
     // payment is discounted by the same factor from the one after it and
-    // carries the same cost-of-living factor.
+    // carries the same cost-of-living factor. The factor is level when the
+    // schedule's latest segment, at a rate of 0, is in force for every
+    // payment left (a contract begun after the schedule's last step).
     bool FlatAndLevel() const {
-        return interest_ != nullptr && interest_->IsTerminal() && colaSchedule_ != nullptr &&
-               colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0;
+        return FlatInterest() && colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 &&
+               stepsToColaChange_ >= remaining_;
     }
+    // One interest rate throughout.
+    bool FlatInterest() const { return interest_ != nullptr && interest_->IsTerminal(); }
 
     // The cost-of-living factor of a payment read at `colaTime` (k / m for
     // payment k of an annuity-due), as the walk reads it; a null schedule
@@ -99,27 +104,73 @@ public:
                             std::int32_t m, bool immediate, qnDetailRecord* detail);
 
 private:
-    // The time at which payment k reads the cost-of-living schedule, as
-    // Next() computes it.
-    double ColaTimeOf(std::int32_t k) const {
-        return immediate_ ? (k + 1) * period_ - qn::runtime::kEps5 : k * period_;
+    // Most payments a count of the walk holds: more than any schedule has,
+    // so that a count that would not fit (a from-time far in the past, an
+    // infinite one) keeps the segment for every payment left.
+    static constexpr double kMostSteps = 2147483647.0;
+    // floor(x) + 1 payments for x >= 0 (a segment in force), at most
+    // kMostSteps; the conversion truncates, which is the floor there.
+    static std::int32_t StepsFor(double x) {
+        if (!(x >= 0.0)) return 1;
+        return x < kMostSteps - 1.0 ? static_cast<std::int32_t>(x) + 1 : static_cast<std::int32_t>(kMostSteps);
     }
-    // The first of the payments 0 to k whose reading time satisfies `holds`,
-    // which holds for payment k and, once it holds, for every later one;
-    // `boundary` is about the time from which it holds.
-    template <class Holds>
-    std::int32_t FirstPaymentFrom(std::int32_t k, double boundary, Holds holds) const;
+    // The time at which payment k reads the cost-of-living schedule: its
+    // date on the contract's clock, (k + first) / m after the contract's
+    // start, less the lead of a payment at the end of its period; the
+    // schedule's clock is `shift` ahead. The same sum as
+    // qnColaClock::ReadingTime, so that both give the same bits.
+    double ColaTimeOf(std::int32_t k) const { return colaShift_ + (k + colaFirst_) / m_ - colaLead_; }
     // Payment k enters the segment in force at its reading time: its factor
     // is the schedule's reading there, and the counts say how many payments
     // from k back keep the segment and the segment's current year.
-    void ReadColaSegment(std::int32_t k);
-    // Payment k reads a year before the payment after it: one year's
-    // increase less, and the count of the payments in that year.
-    void ColaYearBack(std::int32_t k);
-    void CountColaYear(std::int32_t k);
+    [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {
+        const double t = ColaTimeOf(k);
+        const qnRateSchedule* before = colaSegment_;
+        colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
+        const qnRateSchedule* seg = colaSegment_;
+        stepsToColaChange_ = seg->IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg->fromTime + qnRateSchedule::kFromTimeReach));
+        if (seg->annualRate == 0.0) {
+            colaEntersOrigin_ = false;
+            cola_ = seg->factor;
+            colaStep_ = 1.0;
+            stepsToColaYear_ = stepsToColaChange_;
+            return;
+        }
+        // h counts the years from the origin as the reading does; the year
+        // of the reading runs back to its whole part, except that the
+        // truncation makes the year before the origin one with the year
+        // after it, and a year before that ends at its whole part.
+        const double h = t - seg->originTime + qn::runtime::kEps;
+        const double years = std::trunc(h);
+        if (colaEntersOrigin_ && seg == before) {
+            // The walk enters the year of the origin from the year after
+            // it: one year's increase less, as at every year.
+            cola_ /= colaStep_;
+        } else {
+            colaStep_ = 1.0 + seg->annualRate;
+            cola_ = std::pow(colaStep_, years) * seg->factor;
+        }
+        const double yearStart = years >= 1.0 ? years : years - 1.0;
+        stepsToColaYear_ = StepsFor(m_ * (h - yearStart));
+        // The walk steps a year back by one year's increase less, m
+        // payments a year. It reads the segment afresh where that does not
+        // hold: on entering the year of the origin (two years long), and
+        // at every year for a rate of -100%, which has no increase to take
+        // back.
+        double regular = colaStep_ == 0.0 ? 0.0 : years >= 1.0 ? years - 1.0 : kMostSteps;
+        regular = stepsToColaYear_ + regular * m_;
+        colaEntersOrigin_ = colaStep_ != 0.0 && regular < stepsToColaChange_;
+        if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+    }
+    // The payment before reads a year earlier: one year's increase less,
+    // and a year of payments to count.
+    [[gnu::always_inline]] void ColaYearBack() {
+        cola_ /= colaStep_;
+        stepsToColaYear_ = m_;
+    }
     [[gnu::always_inline]] void ChangeInterestSegment() {
         interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
-        stepsToInterestChange_ = static_cast<std::int32_t>(m_ * (time_ - interestSegment_->fromTime)) + 1;
+        stepsToInterestChange_ = StepsFor(m_ * (time_ - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach));
         vNext_ = v_;
         v_ = interestSegment_->Discount(time_);
         step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
@@ -136,16 +187,15 @@ private:
     const qnRateSchedule* colaSchedule_ = nullptr;
     const qnRateSchedule* interestSegment_ = nullptr;
     const qnRateSchedule* colaSegment_ = nullptr;
-    double colaTime_ = 0.0;
     double step_ = 1.0;
     double colaStep_ = 1.0;
     std::int32_t stepsToInterestChange_ = 0;
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;
-    double colaYears_ = 0.0;  // whole years of the current payment's reading from its segment's origin
-    double lastTime_ = 0.0;
-    double lastColaTime_ = 0.0;
-    std::int32_t stepsTaken_ = 0;
+    bool colaEntersOrigin_ = false;  // the next reading of the segment enters its origin's year
+    double colaShift_ = 0.0;
+    double colaFirst_ = 0.0;
+    double colaLead_ = 0.0;
     std::int32_t m_ = 1;
     double period_ = 1.0;
     double deferral_ = 0.0;

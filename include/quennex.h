@@ -13,14 +13,27 @@
  *    (qnRateSchedule arrays, latest segment first, ending with the terminal
  *    segment whose origin and from-time are 0); a null cost-of-living
  *    schedule means no increase. The caller's schedules are never changed.
- *    A cost-of-living segment in force at time t (the first, from the
- *    latest, whose from-time is at or before t) gives its factor times
- *    (1 + rate) to the whole years from its origin to t plus 3.16e-9
- *    (truncated), so its steps fall on the anniversaries of its origin; a
- *    from-time before the origin only says from when it takes over. A due
- *    payment reads the schedule at its own time counted from the start of
- *    the payments, an immediate one just before its time; a contract begun
- *    in the past reads it at the same dates.
+ *    The segment in force at time t is the first, from the latest, whose
+ *    from-time is at or before t; a from-time less than 1.58e-9 years after
+ *    t counts as at t (a time computed an ulp short of a date still reads
+ *    the segment written on it). A cost-of-living segment in force gives
+ *    its factor times (1 + rate) to the whole years from its origin to t
+ *    plus 3.16e-9, truncated toward zero, so its steps fall on the
+ *    anniversaries of its origin: a time less than a year before the origin
+ *    reads the factor itself, one further back a year's increase less for
+ *    each whole year beyond the first. A from-time before or after the
+ *    origin only says from when the segment takes over; an interest
+ *    segment discounts by (1 + rate) to the time from its origin. A due
+ *    payment reads the schedule at its own date, k / m years after the
+ *    start of the payments, an immediate one just before its date; a
+ *    contract begun in the past reads it at the same dates.
+ *  - Times that are not finite: a NaN answers QN_FAILURE_VALUE; an infinite
+ *    or huge time answers what its finite neighbours answer (payments an
+ *    infinite time away are worth 0; a segment in force from an infinite
+ *    time before 0 is in force throughout) or, where the neighbours' value
+ *    is not a finite number, QN_FAILURE_VALUE. Payments or covers begun
+ *    more than 1e6 years ago, or an infinite time ago, answer
+ *    QN_FAILURE_VALUE.
  *  - The longest schedules taken, the terminal segment counted: 513
  *    segments of interest (a rate record) and 2414 of cost of living (what
  *    qn_PrepareCOLASeries writes for 2412 values at most). A schedule with

@@ -4,8 +4,6 @@
 #include <cmath>
 
 using qn::runtime::kEps;
-using qn::runtime::kEps5;
-using qn::runtime::kEpsAlt;
 
 namespace {
 
@@ -14,8 +12,13 @@ void WriteDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t s
     if (n < 0) return;
     const double per = 1.0 / steps;
     auto timeOf = [&](std::int32_t k) { return steps == 1 ? static_cast<double>(k) : k * per; };
-    auto countFrom = [&](double t, const qnRateSchedule* s) {
-        return static_cast<std::int64_t>(std::floor(steps * (t - s->fromTime))) + 1;
+    // Rows from t back that stay in the segment (its from-time read with the
+    // lookup's tolerance); a from-time far in the past, even an infinite
+    // one, keeps it for every row left, with no conversion of a count that
+    // does not fit.
+    auto countFrom = [&](double t, const qnRateSchedule* s) -> std::int64_t {
+        const double rows = std::floor(steps * (t - s->fromTime + qnRateSchedule::kFromTimeReach)) + 1.0;
+        return rows < static_cast<double>(n) + 1.0 ? static_cast<std::int64_t>(rows) : std::int64_t{n} + 1;
     };
     const qnRateSchedule* seg = qnRateSchedule::InForce(schedule, timeOf(n));
     double v = seg->Discount(timeOf(n));
@@ -81,26 +84,6 @@ double qnNominalDiscountRate(std::int32_t m, double i) {
     return m * (1.0 - std::pow(1.0 + i, -1.0 / m));
 }
 
-void qnColaScheduleCopy::Reset() {
-    segments_[0] = qnNoColaSchedule[0];
-    segments_[1] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
-}
-
-bool qnColaScheduleCopy::Assign(const qnRateSchedule* schedule) {
-    if (schedule == nullptr) {
-        Reset();
-        return true;
-    }
-    const int n = qnRateScheduleLength(schedule, qnMaxColaSegments);
-    if (n < 0) {
-        Reset();
-        return false;
-    }
-    std::copy(schedule, schedule + n, segments_.begin());
-    segments_[n] = qnRateSchedule{0.0, 0.0, 0.0, 0.0};
-    return true;
-}
-
 void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     // Every segment that still starts in the future moves, however long the
     // schedule: one left at its old time would pay its old amount at times
@@ -135,104 +118,34 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
 
 void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule) { qnShiftRateSchedule(schedule, 0.08333333333333333); }
 
-void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
-                         bool& immediate, std::int32_t m) {
-    qnRateSchedule* s = cola.data();
+qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
+                              std::int32_t m) {
+    qnColaClock clock;
     double d = deferral;
-    const double period = 1.0 / m;
     // An immediate annuity is the annuity-due whose first payment falls one
-    // period after its start. Each payment keeps the factor it takes as an
-    // immediate one, the factor in force just before its own time on the
-    // clock of the start: the schedule is read that much later than a due
-    // payment at the same time would read it.
-    double readLater = 0.0;
+    // period after its start; its payments keep their readings just before
+    // their dates.
     if (immediate) {
         immediate = false;
-        d += period;
-        readLater = period - kEps5;
+        d += 1.0 / m;
+        clock.readEarly = true;
     }
-    // The certain period and the term count from the first payment: what
-    // is left of them from the next payment on. While the first payment is
-    // still ahead they are left whole.
-    auto clampBy = [&](double elapsed) {
-        const auto left = [&](double value) { return d > 0.0 ? value : d + value - elapsed; };
-        if (certainPeriod) *certainPeriod = std::max(0.0, left(*certainPeriod));
-        if (term) *term = std::max(0.0, left(*term));
-    };
-    // An annuity-due whose first payment is still ahead reads the schedule
-    // as given.
-    if (d >= 0.0 && readLater == 0.0) {
-        clampBy(d);
+    // While the first payment is still ahead nothing has been paid: the
+    // deferral, the certain period and the term stand.
+    if (d > 0.0) {
         deferral = d;
-        return;
+        return clock;
     }
-    // Time from now to the next payment: the first one while it is still
-    // ahead, else the next on the grid that began at it, -d years ago.
-    double e = d;
-    if (d <= 0.0) {
-        const double since = -d;
-        e = qnNextGridDate(since, m) / m - since;
-        if (e < 0.0) e = 0.0;
-    }
-    const bool paymentNow = e < kEpsAlt;
-    // A time t of the schedule falls at t + move on the clock of now.
-    const double move = d - readLater;
-    // Every segment that starts in the future is moved, however many there
-    // are: the one in force now is re-based below.
-    int n = 0;
-    while (n < qnMaxColaSegments && s[n].originTime > 0.0) ++n;
-    // Move every segment that starts in the future to the clock of now; the
-    // first one that then lies in the past is in force now. A segment that
-    // takes over at its origin, or less than the tolerance before it, takes
-    // over the tolerance before it: a payment on its origin must still read
-    // it however the moved times round.
-    int j = 0;
-    for (;; ++j) {
-        s[j].fromTime = std::min(s[j].fromTime, s[j].originTime - kEps) + move;
-        s[j].originTime += move;
-        if (j >= n || s[j].originTime <= -kEpsAlt) break;
-    }
-    // The segment in force now: its last anniversary at or before now lies
-    // at fr, where its factor is its own times k.
-    const qnRateSchedule old = s[j];
-    const double w = std::trunc(old.originTime);
-    const double fr = old.originTime - w;
-    const double k = std::pow(1.0 + old.annualRate, -w);
-    if (fr > -kEpsAlt && paymentNow) {
-        // An anniversary and a payment now: the segment runs from now.
-        s[j] = {0.0, old.annualRate, old.factor * k, 0.0};
-        clampBy(0.0);
-        deferral = 0.0;
-        return;
-    }
-    // A level factor needs no anniversaries: the whole schedule is that
-    // factor from now on.
-    if (j == 0 && old.annualRate == 0.0) {
-        s[0] = {0.0, 0.0, old.factor, 0.0};
-        clampBy(e);
-        deferral = e;
-        return;
-    }
-    // Split the segment at that anniversary when its next one comes before
-    // a later segment takes over, so that its increases keep their dates.
-    // The later part takes over at its anniversary less the tolerance, where
-    // the reading of the old segment steps.
-    const double lead = -kEps;
-    if (j == 0 || s[j - 1].fromTime > fr + 1.0 + lead) {
-        s[j + 1] = {fr, old.annualRate, old.factor * k, lead + fr};
-        s[j] = {fr + 1.0, old.annualRate, (1.0 + old.annualRate) * old.factor * k, lead + fr + 1.0};
-        ++j;
-    } else {
-        s[j].factor = old.factor * k;
-    }
-    // The segment in force now holds its factor up to the next payment,
-    // which becomes time 0.
-    s[j].originTime = e;
-    s[j].fromTime = e + (s[j - 1].fromTime - s[j - 1].originTime);
-    for (int i = 0; i <= j; ++i) {
-        s[i].originTime -= e;
-        s[i].fromTime -= e;
-    }
-    clampBy(e);
+    // The next payment on the grid that began at the first one, -d years
+    // ago, and the time from now to it.
+    const double since = -d;
+    clock.elapsed = qnNextGridDate(since, m);
+    double e = clock.elapsed / m - since;
+    if (e < 0.0) e = 0.0;
+    // The certain period and the term count from the first payment: what is
+    // left of them from the next payment on.
+    if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
+    if (term) *term = std::max(0.0, d + *term - e);
     deferral = e;
+    return clock;
 }

@@ -23,8 +23,10 @@ struct qnRateSchedule {
     // The cost-of-living reading at time t from this segment: the factor at
     // the origin grown by the whole years counted from the origin, steps at
     // its anniversaries (less the tolerance, so that a payment on one takes
-    // the step however its time rounds). A time before the origin, in a
-    // segment that takes over a little early, reads the factor itself.
+    // the step however its time rounds). The count is truncated toward zero:
+    // a time less than a year before the origin reads the factor itself, one
+    // further back the factor less one year's increase for each whole year
+    // beyond that first (F / (1 + r) from one to two years before it).
     double ColaYears(double t) const { return std::trunc(t - originTime + qn::runtime::kEps); }
     double Cola(double t) const {
         if (annualRate == 0.0) return factor;
@@ -32,15 +34,23 @@ struct qnRateSchedule {
     }
 
     // The segment in force at t: the first, from the latest, whose from-time
-    // is at most t, never past the terminal segment. `from` lets a walker
-    // that is already positioned go on from where it stands.
+    // is at most t, never past the terminal segment. A from-time less than
+    // kFromTimeReach after t counts as at t, so that a time computed a few
+    // ulps short of a from-time written on it (a payment date) still reads
+    // the segment, while a from-time written the tolerance after a date (a
+    // series whose steps come just after their dates) stays after it.
+    // `from` lets a walker that is already positioned go on from where it
+    // stands.
+    static constexpr double kFromTimeReach = qn::runtime::kEps / 2;
     static const qnRateSchedule* InForce(const qnRateSchedule* from, double t) {
-        while (!from->IsTerminal() && from->fromTime > t) ++from;
+        const double reach = t + kFromTimeReach;
+        while (!from->IsTerminal() && from->fromTime > reach) ++from;
         return from;
     }
     static double DiscountAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Discount(t); }
     // The cost-of-living factor at t: every reader of a schedule (the walk
-    // of the payments, the re-basing, a single reading) answers this.
+    // of the payments, a single reading, a cover's running period) answers
+    // this.
     static double ColaAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Cola(t); }
 
     // Row k of a detail column (cell k * stride) gets v(k) for k = n down to
@@ -79,47 +89,6 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
 // otherwise.
 double qnNominalDiscountRate(std::int32_t m, double i);
 
-// A private, writable copy of a cost-of-living schedule for the shifts,
-// which work in place, so that a caller's schedule is never changed or
-// overrun: room for the longest schedule and a segment split off beyond it.
-class qnColaScheduleCopy {
-public:
-    qnColaScheduleCopy() { Reset(); }
-    // The no-increase schedule.
-    void Reset();
-    // Copies a schedule (null: the no-increase one); false, with the
-    // no-increase schedule, when it has no terminal segment within
-    // qnMaxColaSegments or holds a NaN.
-    bool Assign(const qnRateSchedule* schedule);
-    qnRateSchedule* data() { return segments_.data(); }
-    const qnRateSchedule* data() const { return segments_.data(); }
-
-private:
-    // Only the segments up to the one after the copy are written.
-    std::array<qnRateSchedule, qnMaxColaSegments + 1> segments_;
-};
-
-// Room on the stack for a cost-of-living copy that only a re-based payment
-// stream needs. Unlike an empty std::optional, which the compiler clears
-// whole, the room is left untouched until a copy is made in it.
-class qnColaCopyRoom {
-public:
-    qnColaCopyRoom() {}
-    qnColaCopyRoom(const qnColaCopyRoom&) = delete;
-    qnColaCopyRoom& operator=(const qnColaCopyRoom&) = delete;
-    qnColaScheduleCopy& emplace() {
-        made_ = ::new (static_cast<void*>(room_)) qnColaScheduleCopy();
-        return *made_;
-    }
-    qnColaScheduleCopy* operator->() { return made_; }
-    qnColaScheduleCopy& operator*() { return *made_; }
-
-private:
-    static_assert(std::is_trivially_destructible_v<qnColaScheduleCopy>, "the room never destroys its copy");
-    alignas(qnColaScheduleCopy) unsigned char room_[sizeof(qnColaScheduleCopy)];
-    qnColaScheduleCopy* made_ = nullptr;
-};
-
 // Moves the time origin of a schedule forward by x years: every segment up to
 // the one in force at the new time 0, which becomes the terminal one (split
 // in two when the new time 0 falls between its anniversaries). The schedule
@@ -135,14 +104,34 @@ inline double qnNextGridDate(double since, std::int32_t m) {
     return std::ceil(m * since - qn::runtime::kEpsAlt);
 }
 
-// Re-bases a cost-of-living copy for payments that started -deferral years
-// ago (deferral < 0): an immediate annuity becomes due one period later,
-// each payment keeping the factor it takes as an immediate one; the
-// certain period and the term (where given) are cut by the time already
-// past; the deferral becomes the time to the next payment of the grid that
-// began at the first payment (for an immediate annuity begun less than a
-// period ago, the time to its first payment). Every payment from the next
-// one on takes the factor it takes without the re-basing: the increases
-// already granted count and later ones keep their dates.
-void qnShiftColaSchedule(double& deferral, double* certainPeriod, double* term, qnColaScheduleCopy& cola,
-                         bool& immediate, std::int32_t m);
+// Where the payments a calculation walks read a cost-of-living schedule,
+// which keeps the clock of the contract: payment k of the walk (k = 0 its
+// first) is payment k + elapsed of the contract, dated (k + elapsed) / m
+// years after the contract's start and `shift` years after the schedule's
+// time 0. A due payment reads the schedule at its date, one at the end of
+// its period (immediate) just before its date, at the end of the period.
+struct qnColaClock {
+    double shift = 0.0;      // years from the schedule's time 0 to the contract's start
+    double elapsed = 0.0;    // payments of the contract before the walk's first
+    bool readEarly = false;  // the contract is immediate, whatever the walk is
+
+    // The time at which payment k of the walk reads the schedule; the walk
+    // is immediate when `immediate` is set or the contract is.
+    double ReadingTime(double k, std::int32_t m, bool immediate) const {
+        const bool early = immediate || readEarly;
+        return shift + (k + elapsed + (early ? 1.0 : 0.0)) / m - (early ? qn::runtime::kEps5 : 0.0);
+    }
+};
+
+// Payments that started -deferral years ago (deferral < 0), from now on:
+// an immediate annuity becomes due one period later (the clock keeps its
+// payments' readings just before their dates); the certain period and the
+// term (where given) are cut by the time already past; the deferral becomes
+// the time to the next payment of the grid that began at the first payment
+// (for an immediate annuity begun less than a period ago, the time to its
+// first payment). The clock answered counts the contract's payments before
+// that one, so that every payment from now on reads the caller's schedule
+// at its own date: the increases already granted count, later ones keep
+// their dates, and no copy of the schedule is rewritten.
+qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
+                              std::int32_t m);

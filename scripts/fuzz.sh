@@ -57,6 +57,11 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ti
   bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice" \
   "$build_dir/fuzz/qn_first_call_sweep" --quiet --later table wage plan-limit
 
+# Infinite and huge times in the certain annuities and the discount columns:
+# no conversion of a time that does not fit (UBSan stops at its first report).
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 10 120 \
+  "$build_dir/fuzz/qn_infinite_times"
+
 mkdir -p "$build_dir/artifacts"
 pids=()
 bounds=()

@@ -168,18 +168,16 @@ TEST(LifeAnnuityCore, SelectFormOfAnUltimateTableGivesTheSameValue) {
     }
 }
 
-TEST(LifeAnnuityCore, AnnuityInPaymentOnARebasedColaCopy) {
+TEST(LifeAnnuityCore, AnnuityInPaymentReadsTheColaOnTheContractsClock) {
     // Monthly payments with 3 % yearly increases started 2.3 years ago; the
     // life is 65 now.
     const RateTable& t = Makeham();
     Rates r(0.05, 0.03);
-    qnColaScheduleCopy cola;
-    ASSERT_TRUE(cola.Assign(r.cola));
     double deferral = -2.3, term = 300;
     bool immediate = false;
-    qnShiftColaSchedule(deferral, nullptr, &term, cola, immediate, 12);
+    const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, &term, immediate, 12);
     const qnPaymentSchedule s = t.view.Schedule(65, 65, 65 + deferral, term, 12, false);
-    qnPaymentIterator it(r.interest, cola.data(), s, false);
+    qnPaymentIterator it(r.interest, r.cola, s, false, clock);
     qnSurvivorship w(s, t.view);
     const double value = qnLifeAnnuityCore(s, it, w, nullptr, -1, 0.0, 0);
     double expected = 0;
@@ -327,10 +325,12 @@ TEST(AnnuityDetail, ARecordTooSmallFailsWithoutWriting) {
     EXPECT_NEAR(value, SingleAnnuity(Makeham(), a), 1e-12);
 }
 
-// Flat interest, no increase and no detail record take the year-at-a-time
-// sum; a detail record forces the payment-by-payment loop on the same
-// schedule. Both must agree to rounding at every age and frequency, for due
-// and immediate, deferred and temporary forms, on ultimate and select views.
+// Flat interest, no increase (at one payment a year, any increase) and no
+// detail record take the year-at-a-time sum; a detail record forces the
+// payment-by-payment loop on the same schedule. Both must agree to rounding
+// at every age and frequency, for due and immediate, deferred and temporary
+// forms, on ultimate and select views; at one payment a year, with a
+// yearly increase, to the bit on the ultimate view.
 TEST(LifeAnnuityCore, YearAtATimeSumMatchesThePaymentLoop) {
     const RateTable select = MakeTriangularOf(Makeham());
     struct Shape {
@@ -351,6 +351,17 @@ TEST(LifeAnnuityCore, YearAtATimeSumMatchesThePaymentLoop) {
                     const double byPayment = SingleAnnuity(*t, a);
                     ASSERT_NEAR(byYear, byPayment, 5e-13 * std::max(1.0, std::abs(byPayment)))
                         << "age " << age << " m " << m << " deferral " << shape.deferral << " term " << shape.term;
+                    if (m != 1) continue;
+                    Args rated = Make(age, shape.deferral, shape.term, m, shape.immediate, 0.05, 0.03, 0, shape.mode);
+                    const double ratedByYear = SingleAnnuity(*t, rated);
+                    rated.detail = detail.get();
+                    const double ratedByPayment = SingleAnnuity(*t, rated);
+                    if (t == &Makeham()) {
+                        ASSERT_EQ(ratedByYear, ratedByPayment) << "age " << age << " deferral " << shape.deferral;
+                    } else {
+                        ASSERT_NEAR(ratedByYear, ratedByPayment, 5e-13 * std::max(1.0, std::abs(ratedByPayment)))
+                            << "age " << age << " deferral " << shape.deferral << " term " << shape.term;
+                    }
                 }
             }
         }

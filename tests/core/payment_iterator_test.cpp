@@ -84,19 +84,21 @@ TEST(PaymentIterator, InterestSegmentsChangeOnTheWay) {
 
 // Factors of the payments of a certain annuity read as the walk reads them,
 // by payment index from the first.
-std::vector<double> FactorsOf(const qnRateSchedule* cola, double deferral, double years, int m, bool immediate) {
+std::vector<double> FactorsOf(const qnRateSchedule* cola, double deferral, double years, int m, bool immediate,
+                              const qnColaClock& clock = {}) {
     const qnRateSchedule interest[] = {{0.0, 0.05, 1.0, 0.0}};
     qnPaymentSchedule s;
     s.SetCertainOnly(deferral, years, m);
-    qnPaymentIterator it(interest, cola, s, immediate);
+    qnPaymentIterator it(interest, cola, s, immediate, clock);
     std::vector<double> out(static_cast<std::size_t>(s.paymentCount));
     do out[static_cast<std::size_t>(it.Index())] = it.Cola();
     while (it.Next());
     return out;
 }
 
-// Payments that began `elapsed` years ago, after re-basing, take the
-// factors they take on the schedule as given, payment by payment: the
+// Payments that began `elapsed` years ago, walked from now on the
+// contract's clock, take the factors they take on the schedule as given,
+// payment by payment: the
 // increases already granted count, later ones keep their dates and an
 // immediate payment reads the factor in force just before its own time.
 TEST(PaymentIterator, RebasedScheduleGivesEveryPaymentItsOwnFactor) {
@@ -135,18 +137,17 @@ TEST(PaymentIterator, RebasedScheduleGivesEveryPaymentItsOwnFactor) {
                                                     << (immediate ? ", immediate" : ", due"));
                     const std::vector<double> given =
                         FactorsOf(schedule.segments.data(), 0.0, kYears + elapsed + 1.0, m, immediate);
-                    qnColaScheduleCopy copy;
-                    ASSERT_TRUE(copy.Assign(schedule.segments.data()));
                     double deferral = -elapsed;
                     bool stillImmediate = immediate;
-                    qnShiftColaSchedule(deferral, nullptr, nullptr, copy, stillImmediate, m);
+                    const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, nullptr, stillImmediate, m);
                     ASSERT_FALSE(stillImmediate);
                     // The payments from now on, on the clock of the start.
                     const double firstPayment = immediate ? 1.0 / m : 0.0;
                     const double next = std::max(firstPayment, std::ceil(m * elapsed - 1e-9) / m);
                     ASSERT_NEAR(deferral, next - elapsed, 1e-12);
                     const int skipped = static_cast<int>(std::lround((next - firstPayment) * m));
-                    const std::vector<double> rebased = FactorsOf(copy.data(), deferral, kYears, m, false);
+                    const std::vector<double> rebased =
+                        FactorsOf(schedule.segments.data(), deferral, kYears, m, false, clock);
                     for (std::size_t k = 0; k < rebased.size(); ++k) {
                         const double expected = given[k + skipped];
                         if (std::fabs(rebased[k] - expected) <= 1e-12 * expected) continue;
@@ -194,19 +195,18 @@ TEST(PaymentIterator, EveryPaymentReadsTheScheduleAtItsDate) {
                             SCOPED_TRACE(testing::Message()
                                          << what << ", lead " << lead << ", began " << elapsed << " years ago, m = "
                                          << m << (immediate ? ", immediate" : ", due") << ", " << years << " years");
-                            qnColaScheduleCopy copy;
-                            ASSERT_TRUE(copy.Assign(given.data()));
                             double deferral = -elapsed;
                             double term = years;
                             bool walkImmediate = immediate;
-                            if (elapsed > 0.0) qnShiftColaSchedule(deferral, nullptr, &term, copy, walkImmediate, m);
+                            qnColaClock clock;
+                            if (elapsed > 0.0) clock = qnPaymentsFromNow(deferral, nullptr, &term, walkImmediate, m);
                             // Number of the first payment valued, on the grid of the start
                             // (payment n falls at n / m).
                             double first = immediate ? 1.0 : 0.0;
                             if (elapsed > 0.0) first = std::max(first, std::ceil(m * elapsed - 1e-9));
                             qnPaymentSchedule s;
                             s.SetCertainOnly(std::max(deferral, 0.0), term, m);
-                            qnPaymentIterator it(interest, copy.data(), s, walkImmediate);
+                            qnPaymentIterator it(interest, given.data(), s, walkImmediate, clock);
                             int wrong = 0;
                             do {
                                 const double n = first + it.Index();

@@ -119,42 +119,43 @@ TEST(RateSchedule, MonthlyShiftsReadARatedSegmentAsItsYearlyPieces) {
     }
 }
 
-TEST(RateSchedule, RebasingAPastStartLeavesTheCallersScheduleAlone) {
+TEST(RateSchedule, APastStartLeavesTheCallersScheduleAlone) {
     qnRateSchedule interest[1];
     qnRateSchedule cola[2];
     qnInitRateSegments(0.05, 0.03, interest, cola);
     const qnRateSchedule before[2] = {cola[0], cola[1]};
-    qnColaScheduleCopy copy;
-    ASSERT_TRUE(copy.Assign(cola));
     double deferral = -2.3, certain = 5.0, term = 10.0;
     bool immediate = false;
-    qnShiftColaSchedule(deferral, &certain, &term, copy, immediate, 12);
+    const qnColaClock clock = qnPaymentsFromNow(deferral, &certain, &term, immediate, 12);
     EXPECT_NEAR(deferral, 1.0 / 30, 1e-12);
     EXPECT_NEAR(certain, 5.0 - 2.3 - 1.0 / 30, 1e-12);
     EXPECT_NEAR(term, 10.0 - 2.3 - 1.0 / 30, 1e-12);
-    // COLA time 0 is the next payment; the third anniversary of the first
-    // payment is 0.7 - 1/30 years later.
-    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 0.0), 1.0609, 1e-12);
-    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 7.0 / 12 - 1e-9), 1.0609, 1e-12);
-    EXPECT_NEAR(qnRateSchedule::ColaAt(copy.data(), 8.0 / 12), 1.092727, 1e-12);
+    // The next payment is the contract's 28th (2 1/3 years after the
+    // start); the third anniversary of the first payment is the 36th.
+    EXPECT_EQ(clock.elapsed, 28.0);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(cola, clock.ReadingTime(0, 12, false)), 1.0609, 1e-12);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(cola, clock.ReadingTime(7, 12, false)), 1.0609, 1e-12);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(cola, clock.ReadingTime(8, 12, false)), 1.092727, 1e-12);
     EXPECT_EQ(0, std::memcmp(before, cola, sizeof before));
 }
 
-TEST(RateSchedule, RebasingAnImmediateAnnuityMakesItDue) {
-    qnColaScheduleCopy copy;  // no increase
+TEST(RateSchedule, APastImmediateStartBecomesDueAndKeepsItsReadings) {
     double deferral = -1.0;
     bool immediate = true;
-    qnShiftColaSchedule(deferral, nullptr, nullptr, copy, immediate, 1);
+    const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, nullptr, immediate, 1);
     EXPECT_FALSE(immediate);
     EXPECT_EQ(deferral, 0.0);
-    EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 3.0), 1.0);
+    // The payment now closes the contract's first year: it reads just
+    // before its date, a year after the start.
+    EXPECT_TRUE(clock.readEarly);
+    EXPECT_EQ(clock.ReadingTime(0, 1, false), 1.0 - qn::runtime::kEps5);
 }
 
 // The next payment lies on the grid that began at the first payment, not on
 // the anniversaries of the segment in force; and an immediate annuity begun
 // less than a period ago waits for its first payment. Factors change at 4.5
 // (from 1 to 2) and 6.7 (to 3) years after the first payment.
-TEST(RateSchedule, RebasingKeepsThePaymentGridOfTheFirstPayment) {
+TEST(RateSchedule, APastStartKeepsThePaymentGridOfTheFirstPayment) {
     const qnRateSchedule steps[] = {{6.7, 0.0, 3.0, 6.7 - kEps}, {4.5, 0.0, 2.0, 4.5 - kEps}, {0.0, 0.0, 1.0, 0.0}};
     struct Case {
         double deferral;
@@ -173,46 +174,41 @@ TEST(RateSchedule, RebasingKeepsThePaymentGridOfTheFirstPayment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.deferral << (c.immediate ? " immediate" : " due") << ", m = " << c.m);
-        qnColaScheduleCopy copy;
-        ASSERT_TRUE(copy.Assign(steps));
         double deferral = c.deferral, term = 10.0;
         bool immediate = c.immediate;
-        qnShiftColaSchedule(deferral, nullptr, &term, copy, immediate, c.m);
+        const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, &term, immediate, c.m);
         EXPECT_FALSE(immediate);
         EXPECT_NEAR(deferral, c.next, 1e-12);
         EXPECT_NEAR(term, c.term, 1e-12);
-        // COLA time 0 is the next payment.
-        EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 0.0), c.factorNext);
-        EXPECT_EQ(qnRateSchedule::ColaAt(copy.data(), 1.0), c.factorYearOn);
+        // The next payment, and the one a year later.
+        EXPECT_EQ(qnRateSchedule::ColaAt(steps, clock.ReadingTime(0, c.m, false)), c.factorNext);
+        EXPECT_EQ(qnRateSchedule::ColaAt(steps, clock.ReadingTime(c.m, c.m, false)), c.factorYearOn);
     }
 }
 
-// A schedule of the most segments the engine takes is copied whole, and
-// re-basing moves all of its segments that start in the future; one without
+// A schedule of the most segments the engine takes is measured whole, and a
+// payment stream begun in the past reads all of its segments; one without
 // an end within that bound is refused.
-TEST(RateSchedule, CopiesAndRebasesEveryLengthWithAnEnd) {
+TEST(RateSchedule, MeasuresAndReadsEveryLengthWithAnEnd) {
     // Year k's factor is k + 1, for years 0 to 2413, latest first.
     std::vector<qnRateSchedule> longest(qnMaxColaSegments + 1);
     for (int k = 0; k < qnMaxColaSegments; ++k) {
         const double origin = qnMaxColaSegments - 1.0 - k;
         longest[k] = {origin, 0.0, origin + 1.0, k == qnMaxColaSegments - 1 ? 0.0 : origin - kEps};
     }
-    const auto copy = std::make_unique<qnColaScheduleCopy>();
-    ASSERT_TRUE(copy->Assign(longest.data()));
-    EXPECT_EQ(0, std::memcmp(copy->data(), longest.data(), qnMaxColaSegments * sizeof(qnRateSchedule)));
+    EXPECT_EQ(qnRateScheduleLength(longest.data()), qnMaxColaSegments);
     // Begun 2.3 years ago, paid yearly: the next payment, in 0.7 years, is
     // the one of year 3, the one after it of year 4.
     double deferral = -2.3;
     bool immediate = false;
-    qnShiftColaSchedule(deferral, nullptr, nullptr, *copy, immediate, 1);
+    const qnColaClock clock = qnPaymentsFromNow(deferral, nullptr, nullptr, immediate, 1);
     EXPECT_NEAR(deferral, 0.7, 1e-12);
-    EXPECT_EQ(qnRateSchedule::ColaAt(copy->data(), 0.0), 4.0);
-    EXPECT_EQ(qnRateSchedule::ColaAt(copy->data(), 1.0), 5.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(longest.data(), clock.ReadingTime(0, 1, false)), 4.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(longest.data(), clock.ReadingTime(1, 1, false)), 5.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(longest.data(), clock.ReadingTime(2410, 1, false)), 2414.0);
 
     longest[qnMaxColaSegments - 1].originTime = 1.0;  // no end within the bound
-    EXPECT_FALSE(copy->Assign(longest.data()));
-    EXPECT_TRUE(copy->data()[0].IsTerminal());
-    EXPECT_TRUE(copy->Assign(nullptr));
+    EXPECT_EQ(qnRateScheduleLength(longest.data()), -1);
 }
 
 TEST(RateSchedule, NominalDiscountRate) {

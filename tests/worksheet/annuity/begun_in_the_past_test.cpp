@@ -304,4 +304,55 @@ TEST(BegunInThePast, ImmediatePaymentsReadTheFactorJustBeforeTheirTime) {
     }
 }
 
+// Begun a hair after a payment date (or a hair before one), as a formula
+// of dates or months can give: the payments from the next date of the
+// grid on, whatever form says that no factor changes. Each call equals the
+// same call with the scalar multiplier, which reaches the same payments by
+// another path: no cost of living against 1, a level array against its
+// factor, an interest array of one rate against that rate.
+TEST(BegunInThePast, AHairAfterAPaymentDateEqualsTheScalarMultiplier) {
+    struct Form {
+        const char* interest;
+        const char* cola;
+        const char* scalar;
+    } forms[] = {
+        {"0.05", nullptr, "1"},
+        {"0.05", "{0,2}", "2"},
+        {"{0,0.05;2,0.05}", nullptr, "1"},
+    };
+    struct Function {
+        const char* name;
+        bool term;
+    } functions[] = {{"nax", false}, {"mnax", true}};
+    const double deferrals[] = {-1e-12, -5e-9, -1e-8, -1.5e-8, -3.00000001, -2.99999999};
+    for (const Function& f : functions) {
+        for (const int m : {1, 2, 4, 12}) {
+            for (const bool immediate : {false, true}) {
+                for (const Form& form : forms) {
+                    for (const double d : deferrals) {
+                        SCOPED_TRACE(testing::Message() << f.name << " " << d << ", m = " << m
+                                                        << (immediate ? ", immediate, " : ", due, ") << form.interest
+                                                        << ", " << (form.cola ? form.cola : "no cost of living"));
+                        const auto call = [&](const char* interest, const char* cola) {
+                            const auto n = [](double x) { return Value::Number(x); };
+                            std::vector<Value> args = {n(65), n(d)};
+                            if (f.term) args.push_back(n(10));
+                            args.push_back(n(m));
+                            args.push_back(qn::host::ParseValue(interest));
+                            args.push_back(qn::host::ParseValue(kSult));
+                            args.push_back(n(0));
+                            args.push_back(Value::MissingArg());
+                            args.push_back(cola != nullptr ? qn::host::ParseValue(cola) : Value::MissingArg());
+                            args.push_back(Value::Boolean(immediate));
+                            return Evaluate(f.name, args);
+                        };
+                        const double expected = call("0.05", form.scalar);
+                        EXPECT_NEAR(call(form.interest, form.cola), expected, 1e-12 * expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,307 @@
+// Every payment reads the caller's schedules at its own date: a due payment
+// at its date on the contract's clock (k / m from the start), an immediate
+// one just before it, whatever the deferral and however long ago the
+// contract began; a segment takes over at its from-time (one a hair after a
+// date counts as at it) and grows from its origin. The calls of the first
+// test name their values; the property test reads every payment of the
+// walk against the plain reading of the schedules at its date.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/detail_layouts.h"
+#include "runtime/calc_constants.h"
+#include "runtime/memory_pool.h"
+#include "runtime/rate_schedule.h"
+#include "tests/core/exports_fixture.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+
+namespace {
+
+using qn::runtime::kEps;
+using qn::runtime::kEps5;
+using Schedule = std::vector<qnRateSchedule>;
+
+const char16_t* const kSult = kUltimate;
+const Schedule kNone = {{0.0, 0.0, 1.0, 0.0}};
+const Schedule kInterest5 = {{0.0, 0.05, 1.0, 0.0}};
+
+// A calculation with its right value, written as the caller writes it.
+struct Call {
+    const char* what;
+    double (*value)();
+    double right;
+};
+
+double Nac(double deferred, double years, int m, const Schedule& interest, const Schedule& cola,
+           bool immediate = false) {
+    return qnx_nac(deferred, years, static_cast<std::int16_t>(m), interest.data(), cola.data(), immediate, nullptr);
+}
+
+TEST_F(ExportsTest, CallsReadTheScheduleAtEachPaymentsDate) {
+    static const Schedule lagged = {{8.5, 0.0, 3.0, 9.5}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule laggedRated = {{1.0, 0.03, 1.03, 2.5}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule minusAll = {{1.0, -1.0, 1.0, 1.0 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule interestStep = {{5.0, 0.052, std::pow(1.052, 5), 5.0}, {0.0, 0.045, 1.0, 0.0}};
+    static const Schedule justAfter = {{0.5 + 1e-9, 0.0, 2.0, 0.5 + 1e-9}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule gridEarly = {{10.0, 0.0, 2.0, 9.5}, {0.0, 0.0, 1.0, 0.0}};
+    const Call calls[] = {
+        // A from-time after its origin, in force: payments at contract times
+        // 1 to 19, the factor 3 from 9.5 on.
+        {"lagged level step begun 0.5 ago", [] { return Nac(-0.5, 20, 1, kNone, lagged); }, 39.0},
+        {"lagged rated step begun 0.5 ago", [] { return Nac(-0.5, 5, 1, kNone, laggedRated); }, 4.21823581},
+        // A step written on a payment date.
+        {"step at 20/3, m = 3", [] { return Nac(0, 7, 3, kNone, {{20.0 / 3, 0, 2, 20.0 / 3}, kNone[0]}); },
+         22.0 / 3},
+        {"step at 7/12, m = 12", [] { return Nac(0, 1, 12, kNone, {{7.0 / 12, 0, 2, 7.0 / 12}, kNone[0]}); },
+         17.0 / 12},
+        {"step at 5/6, m = 6", [] { return Nac(0, 1, 6, kNone, {{5.0 / 6, 0, 2, 5.0 / 6}, kNone[0]}); }, 7.0 / 6},
+        {"step from 9.5 begun 0.1 ago", [] { return Nac(-0.1, 13, 12, kNone, gridEarly); }, 196.0 / 12},
+        {"step from 9.5 begun 4.3 ago", [] { return Nac(-4.3, 13, 12, kNone, gridEarly); }, 146.0 / 12},
+        {"interest step at 5, payment computed short of it",
+         [] { return qnx_nac(1.0 / 12, 7.3, 12, interestStep.data(), nullptr, false, nullptr); }, 6.15893070125297},
+        {"from-time 1e-9 after 0.5", [] { return Nac(0, 1, 12, kNone, justAfter); }, 18.0 / 12},
+        {"from-time 1e-9 after 0.5, begun 0.25 ago", [] { return Nac(-0.25, 1, 12, kNone, justAfter); }, 15.0 / 12},
+        {"from-time 1e-9 after 0.5, one reading", [] { return qnx_vn(0.5, kNone.data(), justAfter.data(), nullptr); },
+         2.0},
+        // A rate of -100%.
+        {"rate -100%, certain", [] { return Nac(0, 5, 1, kNone, minusAll); }, 2.0},
+        {"rate -100%, life",
+         [] { return qnx_nax(65, 0, 1, kInterest5.data(), kSult, 0, -1, minusAll.data(), false, nullptr); },
+         1.94674795044804},
+    };
+    for (const Call& c : calls) EXPECT_NEAR(c.value(), c.right, 1e-9 * std::max(1.0, std::fabs(c.right))) << c.what;
+}
+
+// A step whose from-time lies after its origin pays, in force, what the
+// same step written at its from-time pays: covers, two lives and the
+// reversion as well as single annuities.
+TEST_F(ExportsTest, AFromTimeAfterItsOriginTakesOverAtIt) {
+    static const Schedule lagged = {{8.5, 0.0, 3.0, 9.5}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule written = {{9.5, 0.0, 3.0, 9.5 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+    struct Pair {
+        const char* what;
+        double (*value)(const qnRateSchedule* cola);
+    } pairs[] = {
+        {"nac", [](const qnRateSchedule* c) { return qnx_nac(-0.5, 20, 1, kNone.data(), c, false, nullptr); }},
+        {"nax", [](const qnRateSchedule* c) { return qnx_nax(60, -0.5, 12, kInterest5.data(), kSult, 0, -1, c, true,
+                                                             nullptr); }},
+        {"nAAx", [](const qnRateSchedule* c) { return qnx_nAAx(60, -0.5, 1, kInterest5.data(), kSult, 0, -1, c,
+                                                               nullptr); }},
+        {"naxy", [](const qnRateSchedule* c) { return qnx_naxy(60, 57, -1.25, 4, kInterest5.data(), kSult, kSult, 0,
+                                                               -1, -1, c, false, nullptr); }},
+    };
+    for (const Pair& p : pairs) EXPECT_NEAR(p.value(lagged.data()), p.value(written.data()), 1e-12) << p.what;
+}
+
+// The 302 values of qnxsprev2 with the given benefit schedule.
+std::vector<double> Reversion(double member, double spouse, int m, const Schedule& benefits, bool anySpouse) {
+    qnDetailRecord* d = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(member, member, member, spouse, spouse, spouse, 0.5, 0, 100, 121,
+                                    static_cast<std::int16_t>(m), benefits.data(), 0.05, kSult, kSult, 121,
+                                    anySpouse ? 1 : 0, d);
+    std::vector<double> out;
+    if (pairs != nullptr) out.assign(pairs, pairs + 302);
+    ReleaseDetailMemory(d);
+    return out;
+}
+
+// The reversion's annuities, each a month later than the one before, read
+// a lagged step and a step written on a payment date where the same step
+// written the tolerance early is read.
+TEST_F(ExportsTest, ReversionReadsEachStepAtItsFromTime) {
+    struct Case {
+        const char* what;
+        double member, spouse;
+        int m;
+        bool anySpouse;
+        Schedule given, written;
+        double valueAtStart;
+    } cases[] = {
+        {"a from-time after its origin", 65, 62, 12, false,
+         {{1.0, 0.0, 2.0, 1.5}, kNone[0]}, {{1.5, 0.0, 2.0, 1.5 - kEps}, kNone[0]}, 4.2653518753046},
+        {"a step on a payment date", 69, 59, 4, true,
+         {{0.5, 0.0, 2.0, 0.5}, kNone[0]}, {{0.5, 0.0, 2.0, 0.5 - kEps}, kNone[0]}, 7.91061063831242},
+        {"a step on a monthly date", 72, 70, 12, false,
+         {{8.0 / 12, 0.0, 2.0, 8.0 / 12}, kNone[0]}, {{8.0 / 12, 0.0, 2.0, 8.0 / 12 - kEps}, kNone[0]}, -1},
+        {"a step on a quarterly date", 60, 58, 4, true,
+         {{1.75, 0.0, 1.5, 1.75}, kNone[0]}, {{1.75, 0.0, 1.5, 1.75 - kEps}, kNone[0]}, -1},
+        {"a rated step on a monthly date", 66, 60, 12, true,
+         {{7.0 / 12, 0.03, 1.2, 7.0 / 12}, kNone[0]}, {{7.0 / 12, 0.03, 1.2, 7.0 / 12 - kEps}, kNone[0]}, -1},
+        {"a step on a bimonthly date", 63, 61, 6, false,
+         {{5.0 / 6, 0.0, 3.0, 5.0 / 6}, kNone[0]}, {{5.0 / 6, 0.0, 3.0, 5.0 / 6 - kEps}, kNone[0]}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> given = Reversion(c.member, c.spouse, c.m, c.given, c.anySpouse);
+        const std::vector<double> written = Reversion(c.member, c.spouse, c.m, c.written, c.anySpouse);
+        ASSERT_EQ(given.size(), 302u);
+        ASSERT_EQ(written.size(), 302u);
+        if (c.valueAtStart >= 0.0) {
+            EXPECT_NEAR(given[1], c.valueAtStart, 1e-9);
+        }
+        for (std::size_t i = 0; i < given.size(); ++i)
+            ASSERT_NEAR(given[i], written[i], 1e-12 * std::max(1.0, std::fabs(written[i]))) << "value " << i;
+    }
+}
+
+// Times that do not fit a count of payments: an infinite or huge deferral,
+// an interest segment in force since an infinite or huge time before 0.
+// Each answers what its finite neighbours answer, or the failure value,
+// with nothing converted that does not fit (the sanitizer build checks it).
+TEST_F(ExportsTest, InfiniteAndHugeTimesAnswerAsTheirNeighbours) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double d : {inf, 1e308, 1e300}) {
+        EXPECT_EQ(qn_nac(d, 10, 12, 0.05, 0.02, false, nullptr), 0.0) << d;
+        EXPECT_EQ(qnx_nac(d, 10, 12, kInterest5.data(), nullptr, false, nullptr), 0.0) << d;
+    }
+    for (const double d : {-inf, -1e308, -1e300, -2e6})
+        EXPECT_EQ(qn_nac(d, 10, 12, 0.05, 0.02, false, nullptr), qnFailureValue) << d;
+    const qnRateSchedule cola[2] = {{1.0, 0.02, 1.02, qn::runtime::kOneLessEps}, {0.0, 0.0, 1.0, 0.0}};
+    const auto ax = [&](double from) {
+        const qnRateSchedule interest[2] = {{10.0, 0.06, 1.0, from}, {0.0, 0.05, 1.0, 0.0}};
+        return qnx_ax(65, 12, interest, kSult, -1, cola, false, nullptr);
+    };
+    const auto nAAx = [&](double from) {
+        const qnRateSchedule interest[2] = {{10.0, 0.06, 1.0, from}, {0.0, 0.05, 1.0, 0.0}};
+        return qnx_nAAx(65, 2, 12, interest, kSult, 0, -1, cola, nullptr);
+    };
+    const auto detailed = [&](double from) {
+        const qnRateSchedule interest[2] = {{10.0, 0.06, 1.0, from}, {0.0, 0.05, 1.0, 0.0}};
+        qnDetailRecord* d = AcquireDetailMemory(12);
+        d->request = 3;
+        const double v = qnx_nac(1, 10, 12, interest, cola, true, d);
+        ReleaseDetailMemory(d);
+        return v;
+    };
+    const double neighbour = ax(-1000.0);
+    ASSERT_NE(neighbour, qnFailureValue);
+    for (const double from : {-inf, -1e308, -1e300}) {
+        EXPECT_EQ(ax(from), neighbour) << from;
+        EXPECT_EQ(nAAx(from), nAAx(-1000.0)) << from;
+        EXPECT_EQ(detailed(from), detailed(-1000.0)) << from;
+    }
+}
+
+// ---- The property test -------------------------------------------------
+
+double Uniform(std::mt19937_64& g, double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(g);
+}
+
+// A caller's schedule of a few steps, latest first, with the edges a C
+// caller reaches: from-times after their origins, from-times on a payment
+// date, leads up to two years, from-times a hair after a payment date,
+// rates of -100%.
+Schedule RandomSchedule(std::mt19937_64& g, int m, bool interest) {
+    const int steps = std::uniform_int_distribution<int>(1, 4)(g);
+    std::vector<double> origins;
+    for (int i = 0; i < steps; ++i) {
+        // A date of the grid, or any time.
+        const double grid = std::floor(Uniform(g, 0.0, 12.0 * m)) / m;
+        origins.push_back(Uniform(g, 0.0, 1.0) < 0.6 ? grid : Uniform(g, 0.0, 12.0));
+    }
+    std::sort(origins.begin(), origins.end(), std::greater<double>());
+    Schedule s;
+    double factor = 1.0;
+    for (const double origin : origins) {
+        if (origin <= 0.0) continue;
+        const double pick = Uniform(g, 0.0, 1.0);
+        double rate = pick < 0.3 ? 0.0 : Uniform(g, -0.03, 0.08);
+        if (!interest && pick > 0.93) rate = -1.0;
+        double from = origin;
+        switch (std::uniform_int_distribution<int>(0, 4)(g)) {
+            case 0: from = origin; break;                                   // on the date
+            case 1: from = origin - kEps; break;                            // as the worksheet writes it
+            case 2: from = origin - Uniform(g, 0.0, 2.0); break;            // a lead
+            case 3: from = origin + Uniform(g, 0.0, 1.5); break;            // after the origin
+            default: from = origin + Uniform(g, 0.05, 0.45) * kEps; break;  // a hair after
+        }
+        // No reading lies a year or more before the origin of a rate of
+        // -100%, where it has no factor.
+        if (rate == -1.0) from = std::max(from, origin - 0.5);
+        if (!s.empty() && from >= s.back().fromTime) continue;
+        if (from <= 0.0) break;
+        factor *= Uniform(g, 0.8, 1.5);
+        s.push_back({origin, rate, factor, from});
+    }
+    const double baseRate = interest ? Uniform(g, 0.0, 0.07) : (Uniform(g, 0.0, 1.0) < 0.5 ? 0.0 : 0.02);
+    s.push_back({0.0, baseRate, 1.0, 0.0});
+    return s;
+}
+
+std::string Describe(const Schedule& s) {
+    std::string out = "{";
+    for (const qnRateSchedule& seg : s)
+        out += "{" + std::to_string(seg.originTime) + ", " + std::to_string(seg.annualRate) + ", " +
+               std::to_string(seg.factor) + ", " + std::to_string(seg.fromTime) + "} ";
+    return out + "}";
+}
+
+// Certain payments, due and immediate, begun now, deferred and begun in the
+// past: the walk's factor and discount of every payment against the plain
+// reading of the schedules at its date. The contract's payment n falls at
+// n / m after its start (due) or at (n + 1) / m (immediate, read just
+// before); the row's time says which one it is.
+TEST_F(ExportsTest, EveryPaymentOfTheWalkReadsTheSchedulesAtItsDate) {
+    namespace certain = qn::core::layout::certain;
+    std::mt19937_64 g(87);
+    int checked = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int m = std::vector<int>{1, 2, 3, 4, 6, 12}[static_cast<std::size_t>(trial % 6)];
+        const bool immediate = trial % 2 == 1;
+        const Schedule cola = RandomSchedule(g, m, false);
+        const Schedule interest = RandomSchedule(g, m, true);
+        const double deferrals[] = {0.0, std::floor(Uniform(g, 1, 5 * m)) / m, Uniform(g, 0.0, 3.0),
+                                    -std::floor(Uniform(g, 1, 5 * m)) / m, -Uniform(g, 0.0, 6.0)};
+        const double years = std::floor(Uniform(g, 1.0, 14.0 * m)) / m;
+        for (const double d : deferrals) {
+            SCOPED_TRACE(testing::Message() << "m = " << m << (immediate ? " immediate" : " due") << ", deferral "
+                                            << d << ", years " << years << ", cost of living " << Describe(cola)
+                                            << ", interest " << Describe(interest));
+            qnDetailRecord* detail = AcquireDetailMemory(m);
+            detail->request = 1;
+            const double value = qnx_nac(d, years, static_cast<std::int16_t>(m), interest.data(), cola.data(),
+                                         immediate, detail);
+            ASSERT_NE(value, qnFailureValue);
+            const std::int32_t rows = detail->rowCount;
+            int wrong = 0;
+            for (std::int32_t k = 0; k < rows; ++k) {
+                const double* row = detail->rows + static_cast<std::int64_t>(k) * detail->valuesPerRow;
+                const double time = row[certain::kTime];
+                // The payment's number and date on the contract's clock.
+                const double sinceStart = time - d;
+                const double n = std::round(sinceStart * m) - (immediate ? 1.0 : 0.0);
+                const double date = (immediate ? n + 1.0 : n) / m;
+                ASSERT_NEAR(sinceStart, date, 1e-9);
+                const double reading = immediate ? date - kEps5 : date;
+                const double weight = k == rows - 1 ? row[certain::kPayment] : 1.0 / m;
+                const double discount = qnRateSchedule::DiscountAt(interest.data(), time);
+                if (std::fabs(row[certain::kDiscount] - discount) > 1e-11 * discount && wrong++ < 3)
+                    ADD_FAILURE() << "payment " << n << " at " << time << " is discounted " << row[certain::kDiscount]
+                                  << ", not " << discount;
+                if (k == rows - 1) continue;  // its weight is the term's last fraction
+                const double factor = qnRateSchedule::ColaAt(cola.data(), reading);
+                const double walked = row[certain::kPayment] / weight;
+                if (std::fabs(walked - factor) > 1e-11 * std::max(1.0, std::fabs(factor)) && wrong++ < 3)
+                    ADD_FAILURE() << "payment " << n << " read at " << reading << " takes " << walked << ", not "
+                                  << factor;
+                ++checked;
+            }
+            ReleaseDetailMemory(detail);
+        }
+    }
+    EXPECT_GT(checked, 50000);
+}
+
+}  // namespace
