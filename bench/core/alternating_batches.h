@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 namespace bench_core {
 
@@ -28,6 +29,17 @@ BatchTimes TimeAlternatingBatches(benchmark::State& state, Call call, Bound boun
     }
     times.calls = static_cast<double>(state.iterations()) * Batch;
     return times;
+}
+
+// Times the call against its bound and reports each one's time per call
+// (counters "<callName>_ns" and "<boundName>_ns") and their ratio.
+template <int Batch, class Call, class Bound>
+void RaceAndReport(benchmark::State& state, Call call, Bound bound, const std::string& callName,
+                   const std::string& boundName) {
+    const BatchTimes t = TimeAlternatingBatches<Batch>(state, call, bound);
+    state.counters[callName + "_ns"] = t.callNs / t.calls;
+    state.counters[boundName + "_ns"] = t.boundNs / t.calls;
+    state.counters["ratio"] = t.callNs / t.boundNs;
 }
 
 } // namespace bench_core

@@ -22,10 +22,7 @@ bool Prepared(benchmark::State& state) { return bench_core::SampleServicePrepare
 
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
-    const bench_core::BatchTimes t = bench_core::TimeAlternatingBatches<16>(state, call, bound);
-    state.counters["with_ns"] = t.callNs / t.calls;
-    state.counters["without_ns"] = t.boundNs / t.calls;
-    state.counters["ratio"] = t.callNs / t.boundNs;
+    bench_core::RaceAndReport<16>(state, call, bound, "with", "without");
 }
 
 double Ax(std::int16_t m, double cola) { return qn_ax(65, m, g_rate, kUltimate, -1, cola, false, nullptr); }

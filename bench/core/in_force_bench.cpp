@@ -24,10 +24,7 @@ bool Prepared(benchmark::State& state) { return bench_core::SampleServicePrepare
 
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
-    const bench_core::BatchTimes t = bench_core::TimeAlternatingBatches<64>(state, call, bound);
-    state.counters["in_force_ns"] = t.callNs / t.calls;
-    state.counters["now_ns"] = t.boundNs / t.calls;
-    state.counters["ratio"] = t.callNs / t.boundNs;
+    bench_core::RaceAndReport<64>(state, call, bound, "in_force", "now");
 }
 
 double Nax(double deferral) { return qn_nax(70, deferral, 1, g_rate, kUltimate, 0, -1, 0.0, false, nullptr); }
