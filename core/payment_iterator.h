@@ -76,11 +76,8 @@ public:
     // payment is discounted by the same factor from the one after it and
     // carries the same cost-of-living factor. The factor is level when the
     // schedule's latest segment, at a rate of 0, is in force for every
-    // payment left (a contract begun after the schedule's last step).
-    bool FlatAndLevel() const {
-        return FlatInterest() && colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 &&
-               stepsToColaChange_ >= remaining_;
-    }
+    // payment left; for a contract in force, when it is in force now.
+    bool FlatAndLevel() const { return FlatInterest() && colaLevel_; }
     // One interest rate throughout.
     bool FlatInterest() const { return interest_ != nullptr && interest_->IsTerminal(); }
 
@@ -128,6 +125,9 @@ private:
         const qnRateSchedule* before = colaSegment_;
         colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
         const qnRateSchedule* seg = colaSegment_;
+        // A contract in force reads the segment begun before now by the
+        // parts that carry the increases already granted.
+        if (seg == colaFromNow_.segment) seg = colaFromNow_.PartAt(t);
         stepsToColaChange_ = seg->IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg->fromTime + qnRateSchedule::kFromTimeReach));
         if (seg->annualRate == 0.0) {
             colaEntersOrigin_ = false;
@@ -142,9 +142,10 @@ private:
         // after it, and a year before that ends at its whole part.
         const double h = t - seg->originTime + qn::runtime::kEps;
         const double years = std::trunc(h);
-        if (colaEntersOrigin_ && seg == before) {
+        if (colaEntersOrigin_ && colaSegment_ == before) {
             // The walk enters the year of the origin from the year after
-            // it: one year's increase less, as at every year.
+            // it, within the same segment (or part): one year's increase
+            // less, as at every year.
             cola_ /= colaStep_;
         } else {
             colaStep_ = 1.0 + seg->annualRate;
@@ -193,6 +194,8 @@ private:
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;
     bool colaEntersOrigin_ = false;  // the next reading of the segment enters its origin's year
+    bool colaLevel_ = false;         // one cost-of-living factor for every payment left
+    qnFactorsFromNow colaFromNow_;   // the increases a contract in force has been granted
     double colaShift_ = 0.0;
     double colaFirst_ = 0.0;
     double colaLead_ = 0.0;

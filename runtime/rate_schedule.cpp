@@ -4,6 +4,8 @@
 #include <cmath>
 
 using qn::runtime::kEps;
+using qn::runtime::kEps5;
+using qn::runtime::kEpsAlt;
 
 namespace {
 
@@ -125,15 +127,21 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     // An immediate annuity is the annuity-due whose first payment falls one
     // period after its start; its payments keep their readings just before
     // their dates.
+    const double period = 1.0 / m;
+    double lead = 0.0;
     if (immediate) {
         immediate = false;
-        d += 1.0 / m;
+        d += period;
+        lead = period - kEps5;
         clock.readEarly = true;
     }
+    clock.inForce = true;
+    clock.now = -(d - lead);
     // While the first payment is still ahead nothing has been paid: the
     // deferral, the certain period and the term stand.
     if (d > 0.0) {
         deferral = d;
+        clock.paymentNow = d < kEpsAlt;
         return clock;
     }
     // The next payment on the grid that began at the first one, -d years
@@ -147,5 +155,33 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
     if (term) *term = std::max(0.0, d + *term - e);
     deferral = e;
+    clock.paymentNow = e < kEpsAlt;
     return clock;
+}
+
+qnFactorsFromNow qnFactorsOfContractInForce(const qnRateSchedule* schedule, const qnColaClock& clock) {
+    qnFactorsFromNow f;
+    if (!clock.inForce || clock.shift != 0.0 || schedule == nullptr) return f;
+    const qnRateSchedule* s = schedule;
+    while (s->originTime > 0.0 && !(s->originTime - clock.now <= -kEpsAlt)) ++s;
+    f.startedBefore = s;
+    const double rate = s->annualRate;
+    const double w = std::trunc(s->originTime - clock.now);  // minus the whole years from the origin to now
+    if (rate == 0.0 || !std::isfinite(w)) return f;
+    const double fraction = (s->originTime - clock.now) - w;
+    const double grown = std::pow(1.0 + rate, -w);
+    const double reached = s->factor * grown;
+    f.segment = s;
+    if (fraction > -kEpsAlt && clock.paymentNow) {
+        // An anniversary now, with a payment on it: the segment grows from now.
+        f.fromNext = {clock.now, rate, reached, s->fromTime};
+        f.untilNext = f.fromNext;
+        return f;
+    }
+    const double next = s->originTime - w + 1.0;
+    f.untilNext = {s->originTime, 0.0, reached, s->fromTime};
+    // The growth takes over where the reading steps, the tolerance before
+    // the anniversary, or where the segment itself does, if later.
+    f.fromNext = {next, rate, (1.0 + rate) * s->factor * grown, std::max(next - kEps, s->fromTime)};
+    return f;
 }

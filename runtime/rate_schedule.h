@@ -114,6 +114,14 @@ struct qnColaClock {
     double shift = 0.0;      // years from the schedule's time 0 to the contract's start
     double elapsed = 0.0;    // payments of the contract before the walk's first
     bool readEarly = false;  // the contract is immediate, whatever the walk is
+    // A contract in force: the increases it has already been granted are
+    // held as the factor its rated segment had reached at the last
+    // anniversary before now (see qnFactorsFromNow). `now` is the time of
+    // the valuation on the contract's clock, less the lead of an immediate
+    // contract; `paymentNow` says that a payment falls on it.
+    bool inForce = false;
+    bool paymentNow = false;
+    double now = 0.0;
 
     // The time at which payment k of the walk reads the schedule; the walk
     // is immediate when `immediate` is set or the contract is.
@@ -135,3 +143,32 @@ struct qnColaClock {
 // their dates, and no copy of the schedule is rewritten.
 qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
                               std::int32_t m);
+
+// The cost-of-living factors of a contract in force, from now on. The
+// segment whose origin lies before now (the latest such, or the first with
+// an origin at or before 0; a segment whose origin is now or later has all
+// its increases ahead) holds, up to its next anniversary after now, the
+// factor it reached at its last one, F x (1 + r)^W; from that next
+// anniversary on it grows from (1 + r) x F x (1 + r)^W, a year at a time.
+// When now is itself an anniversary and a payment falls on it, the segment
+// grows from F x (1 + r)^W at now. Every reading is the segment's own
+// F x (1 + r)^trunc(t - origin + eps), with the products grouped as a
+// contract in force holds its increases: the factor granted so far, then the
+// growth from there. The grouping fixes the last bits of the value, and is
+// the same whether the contract is valued in force or from its next payment
+// with the granted factor written into its schedule.
+struct qnFactorsFromNow {
+    // The segment whose origin lies before now; null for a contract that is
+    // not in force or a schedule read from a shifted time 0.
+    const qnRateSchedule* startedBefore = nullptr;
+    // startedBefore when it has increases, read by the two parts below.
+    const qnRateSchedule* segment = nullptr;
+    qnRateSchedule untilNext{};  // a level factor up to the next anniversary
+    qnRateSchedule fromNext{};   // the growth from the next anniversary on
+
+    // The part of `segment` in force at t, read with the lookup's tolerance.
+    const qnRateSchedule* PartAt(double t) const {
+        return fromNext.fromTime > t + qnRateSchedule::kFromTimeReach ? &untilNext : &fromNext;
+    }
+};
+qnFactorsFromNow qnFactorsOfContractInForce(const qnRateSchedule* schedule, const qnColaClock& clock);

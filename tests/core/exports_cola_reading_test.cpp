@@ -304,4 +304,65 @@ TEST_F(ExportsTest, EveryPaymentOfTheWalkReadsTheSchedulesAtItsDate) {
     EXPECT_GT(checked, 50000);
 }
 
+
+// ---- A contract in force carries the increases it has been granted ------
+
+// The caller's schedule as a contract begun `since` years ago meets it from
+// its next payment on, written on the clock of that payment (x years after
+// the schedule's time 0): later segments move back by x; the segment whose
+// origin lies before now holds the factor reached at its last anniversary,
+// F (1 + r)^W, up to the next one and grows from (1 + r) F (1 + r)^W after
+// it (from now, when now is an anniversary with a payment on it); the older
+// segments move back by x behind it.
+Schedule GrantedSoFar(const Schedule& s, double since, double x, bool paymentNow) {
+    Schedule out;
+    std::size_t i = 0;
+    for (; s[i].originTime > 0.0 && !(s[i].originTime - since <= -qn::runtime::kEpsAlt); ++i)
+        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
+    const qnRateSchedule& now = s[i];
+    const double w = std::trunc(now.originTime - since);
+    const double grown = std::pow(1.0 + now.annualRate, -w);
+    const double reached = now.factor * grown;
+    const double fraction = (now.originTime - since) - w;
+    if (now.annualRate == 0.0) {
+        out.push_back({now.originTime - x, 0.0, now.factor, now.fromTime - x});
+    } else if (fraction > -qn::runtime::kEpsAlt && paymentNow) {
+        out.push_back({since - x, now.annualRate, reached, now.fromTime - x});
+    } else {
+        const double next = now.originTime - w + 1.0;
+        out.push_back({next - x, now.annualRate, (1.0 + now.annualRate) * now.factor * grown,
+                       std::max(next - kEps, now.fromTime) - x});
+        out.push_back({now.originTime - x, 0.0, reached, now.fromTime - x});
+    }
+    for (++i; i < s.size(); ++i)
+        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
+    out.push_back({0.0, 0.0, 1.0, 0.0});
+    return out;
+}
+
+// A contract begun in the past against the same payments begun at its next
+// one, with the increases granted so far written into the schedule: the
+// same products in the same order, so the same value to the last bit.
+TEST_F(ExportsTest, AContractInForceCarriesTheIncreasesGrantedSoFar) {
+    std::mt19937_64 g(871);
+    int differ = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const int m = std::vector<int>{1, 2, 3, 4, 6, 12}[static_cast<std::size_t>(trial % 6)];
+        const Schedule cola = RandomSchedule(g, m, false);
+        const Schedule interest = RandomSchedule(g, m, true);
+        const double since = trial % 3 == 0 ? std::floor(Uniform(g, 1, 8 * m)) / m : Uniform(g, 0.0, 8.0);
+        const double years = std::floor(Uniform(g, 1.0, 14.0 * m)) / m;
+        const double next = std::ceil(m * since - qn::runtime::kEpsAlt) / m;
+        const double e = std::max(0.0, next - since);
+        const double left = std::max(0.0, -since + years - e);
+        const Schedule granted = GrantedSoFar(cola, since, next, e < qn::runtime::kEpsAlt);
+        const double inForce = Nac(-since, years, m, interest, cola);
+        const double fromNext = Nac(e, left, m, interest, granted);
+        if (inForce != fromNext && differ++ < 5)
+            ADD_FAILURE() << "m = " << m << ", begun " << since << " ago, " << years << " years, cost of living "
+                          << Describe(cola) << ": " << inForce << " in force, " << fromNext << " from the next payment";
+    }
+    EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
