@@ -45,16 +45,16 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     if (colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0) {
         // No increase (the common case): one factor for every payment,
         // with no reading time to find.
-        colaFromNow_.segment = nullptr;
+        colaFromNow_ = &kNothingGranted;
         cola_ = colaSchedule_->factor;
         colaStep_ = 1.0;
         stepsToColaChange_ = std::max(G, 1);
         stepsToColaYear_ = stepsToColaChange_;
         colaLevel_ = true;
     } else {
-        colaFromNow_ = qnFactorsOfContractInForce(colaSchedule_, clock);
+        colaFromNow_ = clock.granted.segment != nullptr ? &clock.granted : &kNothingGranted;
         ReadColaSegment(std::max(G - 1, 0));
-        if (const qnRateSchedule* now = colaFromNow_.startedBefore) {
+        if (const qnRateSchedule* now = clock.granted.startedBefore) {
             // In force: level when the latest segment, without increases,
             // is the one that started before now.
             colaLevel_ = now == colaSchedule_ && now->annualRate == 0.0;

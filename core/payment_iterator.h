@@ -124,14 +124,14 @@ private:
         const double t = ColaTimeOf(k);
         const qnRateSchedule* before = colaSegment_;
         colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
-        const qnRateSchedule* seg = colaSegment_;
         // A contract in force reads the segment begun before now by the
         // parts that carry the increases already granted.
-        if (seg == colaFromNow_.segment) seg = colaFromNow_.PartAt(t);
-        stepsToColaChange_ = seg->IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg->fromTime + qnRateSchedule::kFromTimeReach));
-        if (seg->annualRate == 0.0) {
+        const qnRateSchedule seg =
+            colaSegment_ == colaFromNow_->segment ? colaFromNow_->PartAt(t) : *colaSegment_;
+        stepsToColaChange_ = seg.IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg.fromTime + qnRateSchedule::kFromTimeReach));
+        if (seg.annualRate == 0.0) {
             colaEntersOrigin_ = false;
-            cola_ = seg->factor;
+            cola_ = seg.factor;
             colaStep_ = 1.0;
             stepsToColaYear_ = stepsToColaChange_;
             return;
@@ -140,7 +140,7 @@ private:
         // of the reading runs back to its whole part, except that the
         // truncation makes the year before the origin one with the year
         // after it, and a year before that ends at its whole part.
-        const double h = t - seg->originTime + qn::runtime::kEps;
+        const double h = t - seg.originTime + qn::runtime::kEps;
         const double years = std::trunc(h);
         if (colaEntersOrigin_ && colaSegment_ == before) {
             // The walk enters the year of the origin from the year after
@@ -148,8 +148,8 @@ private:
             // less, as at every year.
             cola_ /= colaStep_;
         } else {
-            colaStep_ = 1.0 + seg->annualRate;
-            cola_ = std::pow(colaStep_, years) * seg->factor;
+            colaStep_ = 1.0 + seg.annualRate;
+            cola_ = std::pow(colaStep_, years) * seg.factor;
         }
         const double yearStart = years >= 1.0 ? years : years - 1.0;
         stepsToColaYear_ = StepsFor(m_ * (h - yearStart));
@@ -195,7 +195,10 @@ private:
     std::int32_t stepsToColaYear_ = 0;
     bool colaEntersOrigin_ = false;  // the next reading of the segment enters its origin's year
     bool colaLevel_ = false;         // one cost-of-living factor for every payment left
-    qnFactorsFromNow colaFromNow_;   // the increases a contract in force has been granted
+    // The increases a contract in force has been granted, held by its clock
+    // (a walker stays small enough to live in registers).
+    const qnFactorsFromNow* colaFromNow_ = &kNothingGranted;
+    static constexpr qnFactorsFromNow kNothingGranted{};
     double colaShift_ = 0.0;
     double colaFirst_ = 0.0;
     double colaLead_ = 0.0;

@@ -159,15 +159,17 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     return clock;
 }
 
-qnFactorsFromNow qnFactorsOfContractInForce(const qnRateSchedule* schedule, const qnColaClock& clock) {
-    qnFactorsFromNow f;
-    if (!clock.inForce || clock.shift != 0.0 || schedule == nullptr) return f;
+void qnGrantIncreasesSoFar(const qnRateSchedule* schedule, qnColaClock& clock) {
+    qnFactorsFromNow& f = clock.granted;
+    f.startedBefore = nullptr;
+    f.segment = nullptr;
+    if (!clock.inForce || clock.shift != 0.0 || schedule == nullptr) return;
     const qnRateSchedule* s = schedule;
     while (s->originTime > 0.0 && !(s->originTime - clock.now <= -kEpsAlt)) ++s;
     f.startedBefore = s;
     const double rate = s->annualRate;
     const double w = std::trunc(s->originTime - clock.now);  // minus the whole years from the origin to now
-    if (rate == 0.0 || !std::isfinite(w)) return f;
+    if (rate == 0.0 || !std::isfinite(w)) return;
     const double fraction = (s->originTime - clock.now) - w;
     const double grown = std::pow(1.0 + rate, -w);
     const double reached = s->factor * grown;
@@ -176,12 +178,11 @@ qnFactorsFromNow qnFactorsOfContractInForce(const qnRateSchedule* schedule, cons
         // An anniversary now, with a payment on it: the segment grows from now.
         f.fromNext = {clock.now, rate, reached, s->fromTime};
         f.untilNext = f.fromNext;
-        return f;
+        return;
     }
     const double next = s->originTime - w + 1.0;
     f.untilNext = {s->originTime, 0.0, reached, s->fromTime};
     // The growth takes over where the reading steps, the tolerance before
     // the anniversary, or where the segment itself does, if later.
     f.fromNext = {next, rate, (1.0 + rate) * s->factor * grown, std::max(next - kEps, s->fromTime)};
-    return f;
 }

@@ -104,46 +104,6 @@ inline double qnNextGridDate(double since, std::int32_t m) {
     return std::ceil(m * since - qn::runtime::kEpsAlt);
 }
 
-// Where the payments a calculation walks read a cost-of-living schedule,
-// which keeps the clock of the contract: payment k of the walk (k = 0 its
-// first) is payment k + elapsed of the contract, dated (k + elapsed) / m
-// years after the contract's start and `shift` years after the schedule's
-// time 0. A due payment reads the schedule at its date, one at the end of
-// its period (immediate) just before its date, at the end of the period.
-struct qnColaClock {
-    double shift = 0.0;      // years from the schedule's time 0 to the contract's start
-    double elapsed = 0.0;    // payments of the contract before the walk's first
-    bool readEarly = false;  // the contract is immediate, whatever the walk is
-    // A contract in force: the increases it has already been granted are
-    // held as the factor its rated segment had reached at the last
-    // anniversary before now (see qnFactorsFromNow). `now` is the time of
-    // the valuation on the contract's clock, less the lead of an immediate
-    // contract; `paymentNow` says that a payment falls on it.
-    bool inForce = false;
-    bool paymentNow = false;
-    double now = 0.0;
-
-    // The time at which payment k of the walk reads the schedule; the walk
-    // is immediate when `immediate` is set or the contract is.
-    double ReadingTime(double k, std::int32_t m, bool immediate) const {
-        const bool early = immediate || readEarly;
-        return shift + (k + elapsed + (early ? 1.0 : 0.0)) / m - (early ? qn::runtime::kEps5 : 0.0);
-    }
-};
-
-// Payments that started -deferral years ago (deferral < 0), from now on:
-// an immediate annuity becomes due one period later (the clock keeps its
-// payments' readings just before their dates); the certain period and the
-// term (where given) are cut by the time already past; the deferral becomes
-// the time to the next payment of the grid that began at the first payment
-// (for an immediate annuity begun less than a period ago, the time to its
-// first payment). The clock answered counts the contract's payments before
-// that one, so that every payment from now on reads the caller's schedule
-// at its own date: the increases already granted count, later ones keep
-// their dates, and no copy of the schedule is rewritten.
-qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
-                              std::int32_t m);
-
 // The cost-of-living factors of a contract in force, from now on. The
 // segment whose origin lies before now (the latest such, or the first with
 // an origin at or before 0; a segment whose origin is now or later has all
@@ -166,9 +126,58 @@ struct qnFactorsFromNow {
     qnRateSchedule untilNext{};  // a level factor up to the next anniversary
     qnRateSchedule fromNext{};   // the growth from the next anniversary on
 
-    // The part of `segment` in force at t, read with the lookup's tolerance.
-    const qnRateSchedule* PartAt(double t) const {
-        return fromNext.fromTime > t + qnRateSchedule::kFromTimeReach ? &untilNext : &fromNext;
+    // The part of `segment` in force at t, read with the lookup's tolerance;
+    // a copy, so that a walker holding these parts never hands out their
+    // addresses (it can then keep itself in registers).
+    qnRateSchedule PartAt(double t) const {
+        return fromNext.fromTime > t + qnRateSchedule::kFromTimeReach ? untilNext : fromNext;
     }
 };
-qnFactorsFromNow qnFactorsOfContractInForce(const qnRateSchedule* schedule, const qnColaClock& clock);
+
+// Where the payments a calculation walks read a cost-of-living schedule,
+// which keeps the clock of the contract: payment k of the walk (k = 0 its
+// first) is payment k + elapsed of the contract, dated (k + elapsed) / m
+// years after the contract's start and `shift` years after the schedule's
+// time 0. A due payment reads the schedule at its date, one at the end of
+// its period (immediate) just before its date, at the end of the period.
+struct qnColaClock {
+    double shift = 0.0;      // years from the schedule's time 0 to the contract's start
+    double elapsed = 0.0;    // payments of the contract before the walk's first
+    bool readEarly = false;  // the contract is immediate, whatever the walk is
+    // A contract in force: the increases it has already been granted are
+    // held as the factor its rated segment had reached at the last
+    // anniversary before now (see qnFactorsFromNow). `now` is the time of
+    // the valuation on the contract's clock, less the lead of an immediate
+    // contract; `paymentNow` says that a payment falls on it.
+    bool inForce = false;
+    bool paymentNow = false;
+    double now = 0.0;
+    // Set by the caller that knows the schedule (qnGrantIncreasesSoFar);
+    // walkers of the contract's payments read it from here.
+    qnFactorsFromNow granted;
+
+    // The time at which payment k of the walk reads the schedule; the walk
+    // is immediate when `immediate` is set or the contract is.
+    double ReadingTime(double k, std::int32_t m, bool immediate) const {
+        const bool early = immediate || readEarly;
+        return shift + (k + elapsed + (early ? 1.0 : 0.0)) / m - (early ? qn::runtime::kEps5 : 0.0);
+    }
+};
+
+// Payments that started -deferral years ago (deferral < 0), from now on:
+// an immediate annuity becomes due one period later (the clock keeps its
+// payments' readings just before their dates); the certain period and the
+// term (where given) are cut by the time already past; the deferral becomes
+// the time to the next payment of the grid that began at the first payment
+// (for an immediate annuity begun less than a period ago, the time to its
+// first payment). The clock answered counts the contract's payments before
+// that one, so that every payment from now on reads the caller's schedule
+// at its own date: the increases already granted count, later ones keep
+// their dates, and no copy of the schedule is rewritten.
+qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
+                              std::int32_t m);
+
+// Sets clock.granted for a contract in force whose payments read
+// `schedule` (nothing to read differently for one that is not in force, a
+// schedule read from a shifted time 0 or a segment without increases).
+void qnGrantIncreasesSoFar(const qnRateSchedule* schedule, qnColaClock& clock);
