@@ -41,6 +41,34 @@ double SingleByRuns(qnPaymentIterator& it, qnSurvivorship& w, std::int32_t mode)
     return SumByRuns(family, it, it.VNext(), w, it.Remaining(), none, 0);
 }
 
+// One payment a year at one interest rate with a cost of living that
+// changes: the loop's own terms, each payment's factor from a copy of the
+// iterator stepped by its cost of living alone and the discount stepped in
+// a local as the iterator steps it, so the sum is the loop's to the bit.
+double SingleYearlyWithCola(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t mode) {
+    qnPaymentIterator cola = iterator;
+    qnSurvivorship w = walker;
+    const double f = mode == qnModeApplyMortality ? Ratio(w.Lu(), w.Lx()) : 1.0;
+    const double scale = f / w.Lu();
+    const double s = iterator.DiscountStep();
+    const std::int32_t last = iterator.Remaining() - 1;
+    double v = iterator.VNext();
+    double sum = 0.0;
+    for (std::int32_t k = last;; --k) {
+        const double end = k == last ? w.Le() : w.LtNext();
+        const double probability = (w.Lt() - end) * scale;
+        sum += probability * v * cola.Cola();
+        if (!cola.NextCola()) break;
+        v *= s;
+        w.Step();
+    }
+    return sum;
+}
+
+bool SingleYearlyWithColaApplies(const qnPaymentIterator& it, const qnSurvivorship& w) {
+    return it.M() == 1 && it.FlatInterest() && it.Remaining() > 0 && w.Walking();
+}
+
 // p1 p2 - q1 q2 with q = p - d is linear in j: a1 d2 + a2 d1 - d1 d2 + 2 d1 d2 j.
 struct FirstDeaths {
     double inv1, inv2, e, cola;
@@ -283,6 +311,8 @@ double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIte
         return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker.Walking()) return Checked(SingleByRuns(iterator, walker, mode));
+        if (SingleYearlyWithColaApplies(iterator, walker))
+            return Checked(SingleYearlyWithCola(iterator, walker, mode));
         return Checked(SingleLoop<false>(schedule, iterator, walker, detail, mode));
     }
     const std::int32_t G = iterator.Remaining();

@@ -50,6 +50,23 @@ public:
         }
         return true;
     }
+    // Moves to the payment before for its cost-of-living factor alone: the
+    // discount and the time stay where they stand (a walk that keeps its
+    // own discount reads Cola() only). False when the current one is the
+    // first.
+    [[gnu::always_inline]] bool NextCola() {
+        if (remaining_ <= 1) {
+            remaining_ = 0;
+            return false;
+        }
+        --remaining_;
+        if (--stepsToColaChange_ <= 0) {
+            ReadColaSegment(remaining_ - 1);
+        } else if (--stepsToColaYear_ <= 0) {
+            ColaYearBack();
+        }
+        return true;
+    }
     void SkipAll() {
         while (Next()) {
         }

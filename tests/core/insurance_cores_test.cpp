@@ -194,4 +194,29 @@ TEST(InsuranceCores, SumsByRunsMatchThePaymentLoop) {
     }
 }
 
+// One death payment a year with a cost of living that grows or falls (1.5 is
+// a level multiplier): the value alone, summed without the payment loop,
+// against the loop that writes the rows, to the bit.
+TEST(InsuranceCores, YearlyCoverWithColaMatchesThePaymentLoop) {
+    const RateTable select = MakeTriangularOf(Makeham());
+    qnDetailMemory detail(1);
+    ASSERT_TRUE(detail);
+    const double deferrals[] = {0.0, 0.4, 7.25};
+    for (const RateTable* t : {&Makeham(), &select}) {
+        for (const double cola : {0.02, -0.01, 0.5, 1.5}) {
+            for (const double deferral : deferrals) {
+                for (const int mode : {0, 1}) {
+                    for (double age = 20; age <= 120.5; age += age < 110 ? 1.0 : 0.5) {
+                        Args a = Make(age, deferral, age < 60 ? 300 : 10.4, 1, 0.05, cola, mode);
+                        const double value = SingleInsurance(*t, a);
+                        a.detail = detail.get();
+                        ASSERT_EQ(value, SingleInsurance(*t, a))
+                            << "age " << age << " cost of living " << cola << " deferral " << deferral;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
