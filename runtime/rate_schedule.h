@@ -123,8 +123,10 @@ struct qnFactorsFromNow {
     const qnRateSchedule* startedBefore = nullptr;
     // startedBefore when it has increases, read by the two parts below.
     const qnRateSchedule* segment = nullptr;
-    qnRateSchedule untilNext{};  // a level factor up to the next anniversary
-    qnRateSchedule fromNext{};   // the growth from the next anniversary on
+    // Written with `segment` and read only with it, so not cleared: every
+    // calculation's arguments hold a clock.
+    qnRateSchedule untilNext;  // a level factor up to the next anniversary
+    qnRateSchedule fromNext;   // the growth from the next anniversary on
 
     // The part of `segment` in force at t, read with the lookup's tolerance;
     // a copy, so that a walker holding these parts never hands out their
