@@ -37,11 +37,7 @@ public:
         --remaining_;
         const std::int32_t k = remaining_ - 1;
         time_ = k * period_ + deferral_;
-        if (--stepsToColaChange_ <= 0) {
-            ReadColaSegment(k);
-        } else if (--stepsToColaYear_ <= 0) {
-            ColaYearBack();
-        }
+        StepColaBack(k);
         if (--stepsToInterestChange_ > 0) {
             vNext_ = v_;
             v_ *= step_;
@@ -60,11 +56,7 @@ public:
             return false;
         }
         --remaining_;
-        if (--stepsToColaChange_ <= 0) {
-            ReadColaSegment(remaining_ - 1);
-        } else if (--stepsToColaYear_ <= 0) {
-            ColaYearBack();
-        }
+        StepColaBack(remaining_ - 1);
         return true;
     }
     void SkipAll() {
@@ -179,6 +171,15 @@ private:
         regular = stepsToColaYear_ + regular * m_;
         colaEntersOrigin_ = colaStep_ != 0.0 && regular < stepsToColaChange_;
         if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+    }
+    // Payment k's factor, from that of the payment after it: the segment
+    // read afresh where the counts say so, else a year back where one ends.
+    [[gnu::always_inline]] void StepColaBack(std::int32_t k) {
+        if (--stepsToColaChange_ <= 0) {
+            ReadColaSegment(k);
+        } else if (--stepsToColaYear_ <= 0) {
+            ColaYearBack();
+        }
     }
     // The payment before reads a year earlier: one year's increase less,
     // and a year of payments to count.
