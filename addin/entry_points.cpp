@@ -59,7 +59,9 @@ bool RunSetup(const std::filesystem::path& logPath) {
     const char16_t* message = nullptr;
     if (qnEntryPointTable.qn_SetupDLL(&message) != 0) return true;
     std::string text = "Error:  QN Initialization Failed\n";
-    if (message) text += qn::win::Utf16ToUtf8(message);
+    // The reason ends its line, so that the next entry (the exit line)
+    // starts a line of its own.
+    if (message) text += qn::win::Utf16ToUtf8(message) + "\n";
     AppendLog(logPath, text);
     return false;
 }

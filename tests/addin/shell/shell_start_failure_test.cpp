@@ -77,6 +77,16 @@ TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
                   Value::Error(xlerrValue));
         EXPECT_EQ(host.Call(std::string_view("ShellTestRand"), {}).value, Value::Error(xlerrValue));
     }
+    // The reason follows on a line of its own, and the exit line written
+    // when the host unloaded the add-in starts the next one.
+    const std::string log = Slurp(folder / "Quennel" / "logs" / "qnLog.txt");
+    const std::string failed = "Error:  QN Initialization Failed\n";
+    const std::size_t at = log.find(failed);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t reasonEnd = log.find('\n', at + failed.size());
+    ASSERT_NE(reasonEnd, std::string::npos) << log;
+    EXPECT_GT(reasonEnd, at + failed.size()) << "no reason given:\n" << log;
+    EXPECT_EQ(log.compare(reasonEnd + 1, 5, "Exit "), 0) << log;
 }
 
 }  // namespace
