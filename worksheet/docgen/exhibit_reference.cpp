@@ -38,7 +38,12 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
            " and pads while the padded exhibit holds at most 1,048,576 cells; over a larger range it is its own"
            " size, with #N/A in the rest):\n\n"
         << "- 1, " << Title(kind, 1) << ": row 1 holds the title and the value, row 3 the headings, then one row"
-        << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << ".\n"
+        << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << "."
+        << (insurance ? " A cover that ends before its table does (a term) lists one row more, the period after"
+                        " its last, with charge 0 and value 0: `AAxn 65 5 1 \u2026 1` lists 6 rows, the last at"
+                        " time 6."
+                      : "")
+        << "\n"
         << "- 2 and 3, " << Title(kind, 2) << " and " << Title(kind, 3)
         << ": the same heading rows, then one row per year (quarter) from time 0 to the one after the last "
         << what << ", " << periodColumns << " columns: " << perPeriod
@@ -66,7 +71,7 @@ void CertainLayout(std::ostringstream& out, int kind, std::u16string_view functi
 
 // How large a range shows all of a life or insurance exhibit.
 void LifeSize(std::ostringstream& out) {
-    out << "- Size: Request 1 needs one row per payment + 3. Requests 2, 3, \u22122 and \u22123 fill n + 4 rows,"
+    out << "- Size: Request 1 needs 3 rows more than the rows it lists. Requests 2, 3, \u22122 and \u22123 fill n + 4 rows,"
            " n being the number of years (quarters) from time 0 to the one of the last payment, both included:"
            " for payments to the end of a table whose last age is \u03c9, from age x by year, \u03c9 \u2212 x + 5"
            " rows (`ax 65` on a table ending at 120: 60 rows). Entered in one cell, an exhibit shows its top left"
