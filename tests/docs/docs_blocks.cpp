@@ -274,6 +274,36 @@ const std::vector<ReadmeSource>& ReadmeSources() {
     return sources;
 }
 
+const std::vector<ShortFigureSource>& ShortFigureSources() {
+    static const std::vector<ShortFigureSource> sources = {
+        // The rates of the calls' interest arguments.
+        {"conventions.md", "for 12.17 years from 56 at ", "> mnax 56 0 12.17 1 0.063 "},
+        {"conventions.md", "the spot rates 3%, ", R"(> nax 60 2 12 {"@";2;0.03;0.035;0.04;0.045;0.05})"},
+        {"conventions.md", "the spot rates 3%, 3.5%, 4%, ", R"(> nax 60 2 12 {"@";2;0.03;0.035;0.04;0.045;0.05})"},
+        {"conventions.md", "Segment rates of ", "> nax 55 10 12 {0,0.045;5,0.052;20,0.058}"},
+        {"conventions.md", "Segment rates of 4.5%, ", "> nax 55 10 12 {0,0.045;5,0.052;20,0.058}"},
+        {"conventions.md", "Segment rates of 4.5%, 5.2% and ", "> nax 55 10 12 {0,0.045;5,0.052;20,0.058}"},
+        // The cost-of-living increases the maximum benefit's exhibits apply.
+        {"conventions.md", "increases of 1990 to 2025 (", "2025           0.028"},
+        {"conventions.md", "The increases of 2020 to 2023, ", "2020       0.013"},
+        {"conventions.md", "The increases of 2020 to 2023, 1.3%, ", "2021       0.059"},
+        {"conventions.md", "The increases of 2020 to 2023, 1.3%, 5.9%, ", "2022       0.087"},
+        {"conventions.md", "The increases of 2020 to 2023, 1.3%, 5.9%, 8.7% and ", "2023       0.032"},
+        {"conventions.md", "the increase of 2025 is the published ", "2025           0.028"},
+        {"conventions.md", "those of 2026 to 2029 are `CPI`, ", "2026           0.025"},
+        {"conventions.md", "that of 2025 stays ", "2025           0.028"},
+        // The valuation requests' tables and formulas.
+        {"valuation-json.md", "a benefit of ", R"("formula": "return 0.015 * EE.Salary)", "examples/plan.json"},
+        {"valuation-json.md", "with a pension of ", "return 0.015 * fap * Current.ExitService;"},
+        {"valuation-json.md", "termination 2%, disability ",
+         R"({"id": "disability", "axis": "Age", "keys": [0], "values": [0.005])"},
+        {"valuation-json.md", "paid on retirement only, is ", R"("formula": "return 0.015 * EE.Salary)"},
+        {"valuation-json.md", "on a curve of 3% at 0 years, ",
+         R"({"id": "curve", "axis": "Duration", "keys": [0, 10, 30], "values": [0.03, 0.045, 0.05])"},
+    };
+    return sources;
+}
+
 std::string ReadmeText() {
     const char* source = std::getenv("QN_SOURCE_DIR");
     if (source == nullptr) return {};

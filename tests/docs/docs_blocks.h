@@ -131,6 +131,22 @@ struct ReadmeSource {
 // Every figure the README quotes from the programs.
 const std::vector<ReadmeSource>& ReadmeSources();
 
+// The value a short percentage of the pages' prose states ("disability
+// 0.5%", "2.8% for 2025"), found by the words written right before it on
+// its page: the first line of the page's examples (a call, a line it
+// prints, a request or answer line) that holds a text, or of a file of the
+// sources when one is named, one of whose numbers is the percentage's
+// hundredth.
+struct ShortFigureSource {
+    const char* page;
+    const char* before;
+    const char* line;
+    const char* file = nullptr;  // from the source folder
+};
+
+// Every short percentage of the pages that no arithmetic works out.
+const std::vector<ShortFigureSource>& ShortFigureSources();
+
 // The README's text, its lines joined and runs of blanks made one.
 std::string ReadmeText();
 

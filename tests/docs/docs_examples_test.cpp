@@ -566,9 +566,27 @@ std::size_t NumberEnd(const std::u32string& text, std::size_t at) {
     return end;
 }
 
-std::string Narrow(std::u32string_view text) {
+// The text in UTF-8, as the page writes it (×, − and ÷ included), for the
+// checks and their messages.
+std::string Encoded(std::u32string_view text) {
     std::string out;
-    for (char32_t ch : text) out += ch < 0x80 ? static_cast<char>(ch) : '~';
+    for (char32_t ch : text) {
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out += static_cast<char>(0xE0 | (ch >> 12));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (ch >> 18));
+            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
     return out;
 }
 
@@ -609,9 +627,9 @@ std::vector<HandCheck> UnspacedEquals(const std::u32string& text) {
         while (begin > 0 && text[begin - 1] == U' ') --begin;
         while (begin > 0 && text[begin - 1] != U' ') --begin;
         HandCheck c;
-        c.expression = Narrow(text.substr(begin, eq - begin));
-        c.shown = Narrow(text.substr(at, end - at));
-        c.why = "\"" + Narrow(text.substr(begin, end - begin)) +
+        c.expression = Encoded(text.substr(begin, eq - begin));
+        c.shown = Encoded(text.substr(at, end - at));
+        c.why = "\"" + Encoded(text.substr(begin, end - begin)) +
                 "\": arithmetic is read as \"<expression> = <figure>\", with a blank on each side of \"=\"; "
                 "write it so, or put it in `code`";
         refused.push_back(c);
@@ -648,8 +666,8 @@ std::vector<HandCheck> HandChecksOf(const std::string& paragraph, Operands& oper
         double value = 0;
         if (!expression.Evaluate(value)) continue;
         HandCheck c;
-        c.expression = Narrow(written);
-        c.shown = Narrow(text.substr(eq + 3, end - eq - 3));
+        c.expression = Encoded(written);
+        c.shown = Encoded(text.substr(eq + 3, end - eq - 3));
         c.value = value;
         double shown = 0, half = 0;
         const std::string figure = docs_test::FigureKey(c.shown);
@@ -836,10 +854,16 @@ bool PowerOfTwo(const std::string& written) {
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-// The figures of a paragraph, as written.
-std::vector<std::string> ProseFigures(const std::string& paragraph) {
+// A figure of a paragraph as written, and the paragraph's text before it.
+struct ProseFigure {
+    std::string written;
+    std::string before;
+};
+
+// The figures of a paragraph, in order.
+std::vector<ProseFigure> ProseFiguresWhere(const std::string& paragraph) {
     const std::u32string text = Decoded(paragraph);
-    std::vector<std::string> figures;
+    std::vector<ProseFigure> figures;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == U'`') {  // `code` or ``code``: to the same run of backticks
             std::size_t n = 0;
@@ -877,12 +901,18 @@ std::vector<std::string> ProseFigures(const std::string& paragraph) {
         const bool percent = end < text.size() && text[end] == U'%' &&
                              (end + 1 == text.size() || !IsWordChar(text[end + 1]));
         if (percent && !glued && written.find('.') != std::string::npos)
-            figures.push_back(written + "%");
+            figures.push_back({written + "%", Encoded(text.substr(0, i))});
         else if (figure && !glued && !gluedAfter && SignificantDigits(written) >= 3 && !PowerOfTwo(written))
-            figures.push_back(written);
+            figures.push_back({written, Encoded(text.substr(0, i))});
         i = end;
     }
     return figures;
+}
+
+std::vector<std::string> ProseFigures(const std::string& paragraph) {
+    std::vector<std::string> written;
+    for (const ProseFigure& f : ProseFiguresWhere(paragraph)) written.push_back(f.written);
+    return written;
 }
 
 // A number written without separators, its point moved two places to the
@@ -920,6 +950,125 @@ std::set<std::string> Worked(const std::vector<HandCheck>& checks) {
     return worked;
 }
 
+// A percentage of one or two significant digits ("0.5%", "2.8%"). Rounded
+// to so few digits it would be tied by many values of its page (0.0058333
+// rounds to 0.6%, and an argument 0.025 of another call is 2.5%), so unless
+// the arithmetic works it out it is tied only to the value it states: the
+// line of a block that its entry of ShortFigureSources() names.
+bool ShortPercentage(const std::string& figure) {
+    return !figure.empty() && figure.back() == '%' && SignificantDigits(figure.substr(0, figure.size() - 1)) <= 2;
+}
+
+bool WorkedOut(const std::string& figure, const std::set<std::string>& worked, const Operands& operands) {
+    const std::string key = docs_test::FigureKey(figure);
+    return worked.count(key) > 0 || operands.earlier.count(key) > 0;
+}
+
+// Whether a line of a block holds the percentage's value: one of its
+// numbers is its hundredth, not merely one that rounds to it (0.0058333 is
+// no 0.6%).
+bool LineStates(const std::string& figure, const std::string& line) {
+    const std::string key = docs_test::FigureKey(figure);
+    const double value = std::strtod(Hundredth(key.substr(0, key.size() - 1)).c_str(), nullptr);
+    for (const std::string& n : docs_test::NumbersIn(line))
+        if (std::fabs(std::strtod(n.c_str(), nullptr) - value) <= 1e-12 * value) return true;
+    return false;
+}
+
+// The entry of ShortFigureSources() for a figure of the page: the one
+// whose words end the text before it.
+const docs_test::ShortFigureSource* SourceOf(const std::string& page, const ProseFigure& f) {
+    for (const docs_test::ShortFigureSource& s : docs_test::ShortFigureSources()) {
+        const std::string before = s.before;
+        if (page == s.page && f.before.size() >= before.size() &&
+            f.before.compare(f.before.size() - before.size(), before.size(), before) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+// The line a source names: the first line holding its text of the file it
+// names (from the source folder), else of the page's blocks that the
+// programs check (calls and what they print, requests and their answers).
+// Empty when there is none.
+std::string SourceLine(const std::vector<Block>& blocks, const docs_test::ShortFigureSource& s) {
+    if (s.file != nullptr) {
+        std::ifstream in(fs::path(std::getenv("QN_SOURCE_DIR")) / s.file);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(s.line) != std::string::npos) return line;
+        return {};
+    }
+    for (const Block& b : blocks) {
+        const bool checked = b.info == "qnhost" || b.info == "qnhost admin" || b.info == "json valuation-request" ||
+                             IsAnswerBlock(b);
+        if (!checked || PageOf(b) != s.page) continue;
+        for (const std::string& line : b.lines)
+            if (line.find(s.line) != std::string::npos) return line;
+    }
+    return {};
+}
+
+TEST(DocsProseFigures, EachShortPercentageIsTheValueItStates) {
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::vector<Block> blocks = AllBlocks();
+    std::set<const docs_test::ShortFigureSource*> used;
+    int figures = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(source) / "docs")) {
+        if (entry.path().extension() != ".md") continue;
+        const std::string page = entry.path().filename().string();
+        Operands operands{nullptr, page, {}};
+        for (const std::string& paragraph : Paragraphs(entry.path())) {
+            const std::set<std::string> worked = Worked(HandChecksOf(paragraph, operands));
+            for (const ProseFigure& f : ProseFiguresWhere(paragraph)) {
+                if (!ShortPercentage(f.written) || WorkedOut(f.written, worked, operands)) continue;
+                ++figures;
+                const std::string context = f.before.substr(f.before.size() - std::min<std::size_t>(40, f.before.size()));
+                const docs_test::ShortFigureSource* s = SourceOf(page, f);
+                EXPECT_NE(s, nullptr) << page << ": \"…" << context << f.written
+                                      << "\" has no source: give it one in ShortFigureSources() "
+                                         "(tests/docs/docs_blocks.cpp)";
+                if (s == nullptr) continue;
+                used.insert(s);
+                const std::string line = SourceLine(blocks, *s);
+                EXPECT_FALSE(line.empty()) << page << ": the source of " << f.written << ", \"" << s->line << "\", is in no line of "
+                                           << (s->file != nullptr ? s->file : "the page's examples");
+                if (!line.empty()) {
+                    EXPECT_TRUE(LineStates(f.written, line))
+                        << page << ": \"…" << context << f.written << "\", but its source says\n  " << line;
+                }
+            }
+        }
+    }
+    for (const docs_test::ShortFigureSource& s : docs_test::ShortFigureSources())
+        EXPECT_TRUE(used.count(&s)) << s.page << ": no short percentage follows \"" << s.before << "\"";
+    EXPECT_GT(figures, 0);
+}
+
+// The value a short percentage states ties it; its neighbours' do not.
+TEST(DocsProseFigures, AShortPercentageIsTiedByItsOwnLineOnly) {
+    const struct {
+        const char* figure;
+        const char* line;
+        bool states;
+    } cases[] = {
+        {"0.5%", R"({"id": "disability", "axis": "Age", "keys": [0], "values": [0.005]})", true},
+        {"0.6%", R"({"id": "disability", "axis": "Age", "keys": [0], "values": [0.005]})", false},
+        {"0.6%", "X = 0.0058333", false},
+        {"2.8%", "2025           0.028  4190.5", true},
+        {"2.5%", "2025           0.028  4190.5", false},
+        {"0.90%", "0.009", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LineStates(c.figure, c.line), c.states) << c.figure << " by " << c.line;
+    for (const char* shortOne : {"0.5%", "2.8%", "0.90%", "5.0%"}) EXPECT_TRUE(ShortPercentage(shortOne)) << shortOne;
+    for (const char* longer : {"13.33%", "1.25%", "2.8", "0.0058"}) EXPECT_FALSE(ShortPercentage(longer)) << longer;
+    // The words before the figure find its source.
+    const std::vector<ProseFigure> found = ProseFiguresWhere("termination 2%, disability 0.5%, mortality 1%");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].written, "0.5%");
+    EXPECT_EQ(found[0].before, "termination 2%, disability ");
+}
+
 TEST(DocsProseFigures, EachFigureIsOneTheBlocksShowOrTheArithmeticWorksOut) {
     const char* source = std::getenv("QN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -934,6 +1083,7 @@ TEST(DocsProseFigures, EachFigureIsOneTheBlocksShowOrTheArithmeticWorksOut) {
         for (const std::string& paragraph : Paragraphs(entry.path())) {
             const std::set<std::string> worked = Worked(HandChecksOf(paragraph, operands));
             for (const std::string& figure : ProseFigures(paragraph)) {
+                if (ShortPercentage(figure) && !WorkedOut(figure, worked, operands)) continue;  // by its source
                 ++figures;
                 EXPECT_TRUE(Tied(figure, worked, operands))
                     << page << ": " << figure << " is shown by no block of the page and is no figure of its arithmetic";
