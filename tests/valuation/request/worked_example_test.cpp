@@ -181,6 +181,38 @@ TEST(WorkedExample, EveryDocumentedMemberIsAccepted) {
     }
 }
 
+// The members the document lists for "lifeAnnuity" and "lifeInsurance" are
+// the ones the operations read: a request of exactly them values, and
+// without any one of them it fails naming it; the insurance reads all but
+// the annuity's own two.
+TEST(WorkedExample, TheLifeOperationsReadTheDocumentedMembers) {
+    const json annuity = {{"operation", "lifeAnnuity"},  {"amounts", {100, 100}}, {"memberSurvival", {1, 0.9, 0.8}},
+                          {"spouseSurvival", {1, 1, 1}}, {"paymentsPerYear", 1},  {"guaranteePeriods", 0},
+                          {"recipient", "Member"},       {"coverage", 1},         {"eventMass", 1},
+                          {"due", true},                 {"discountRate", 0.05}};
+    std::set<std::string> sent;
+    for (const auto& member : annuity.items())
+        if (member.key() != "operation") sent.insert(member.key());
+    ASSERT_EQ(DocumentedMembers("lifeAnnuity"), sent);
+    const std::set<std::string> annuityOnly = {"guaranteePeriods", "due"};
+    for (const char* operation : {"lifeAnnuity", "lifeInsurance"}) {
+        json whole = annuity;
+        whole["operation"] = operation;
+        ASSERT_EQ(ErrorOf(zv::evaluate_json(whole.dump())), "") << operation;
+        const bool insurance = std::string(operation) == "lifeInsurance";
+        for (const std::string& name : sent) {
+            json without = whole;
+            without.erase(name);
+            const std::string error = ErrorOf(zv::evaluate_json(without.dump()));
+            if (insurance && annuityOnly.count(name) > 0) {
+                EXPECT_EQ(error, "") << operation << " without " << name;
+            } else {
+                EXPECT_NE(error.find(name), std::string::npos) << operation << " without " << name << ": " << error;
+            }
+        }
+    }
+}
+
 // A retiree medical benefit built of exactly the members the document lists
 // for the block values without error.
 TEST(WorkedExample, TheDocumentedMedicalBlockValues) {
