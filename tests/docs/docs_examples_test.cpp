@@ -820,6 +820,11 @@ TEST(DocsHandChecks, ReadsTheFormsOfThePages) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].shown, "68,191.85");
     EXPECT_NE(refused[0].why.find("a blank on each side of \"=\""), std::string::npos) << refused[0].why;
+    // A failed check quotes its expression as the page writes it.
+    const std::vector<HandCheck> quoted = HandChecksOf("so 12 × (1 − 0.5) ÷ 2 = 3.5, not", none);
+    ASSERT_EQ(quoted.size(), 1u);
+    EXPECT_FALSE(quoted[0].holds);
+    EXPECT_EQ(quoted[0].expression, "12 × (1 − 0.5) ÷ 2");
 }
 
 // ---------------------------------------------------------------- prose figures
