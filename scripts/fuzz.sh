@@ -8,7 +8,8 @@
 # Every program runs under an outer time limit (the run's seconds plus
 # QN_FUZZ_GRACE, default 300), so that a program that hangs fails the script
 # by name instead of holding it. QN_FUZZ_INPUT_SECONDS sets the limit for
-# one input; see below for its default.
+# one input; see below for its default. QN_FUZZ_BUILD_ONLY=1 builds and
+# runs nothing (scripts/test.sh builds them beside the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -22,7 +23,8 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
   -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target qn_fuzzers qn-dataservice
+cmake --build "$build_dir" -j "$(bash scripts/jobs.sh)" --target qn_fuzzers qn-dataservice
+[[ ${QN_FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
 # the long runs (ten minutes and more): three seconds under the sanitizers.
