@@ -1,5 +1,6 @@
 #include "worksheet/docgen/exhibit_reference.h"
 
+#include <algorithm>
 #include <span>
 #include <sstream>
 
@@ -31,18 +32,70 @@ std::string Headings(std::span<const char16_t* const> headings) {
 
 std::string Title(int kind, std::int16_t request) { return Code(annuity::qnDetailExhibitTitle(kind, request)); }
 
-void Layout(std::ostringstream& out, int kind, const std::string& perPayment, const std::string& perPeriod,
-            int periodColumns, bool insurance) {
+// The rows a term cover lists after its last period.
+constexpr const char* kCoverClosingRow =
+    " A cover that ends before its table does (a term) lists one row more, the period after its last, with"
+    " charge 0 and value 0: `AAxn 65 5 1 \u2026 1` lists 6 rows, the last at time 6.";
+
+bool Takes(const addin::FunctionRow& row, std::u16string_view argument) {
+    return std::any_of(row.args.begin(), row.args.end(),
+                       [argument](const addin::ArgRow& a) { return a.name == argument; });
+}
+
+// The ages of the row after the last payment that leave it out when they
+// reach the end of their table: the one life's, either of two joint lives',
+// both of a last survivor's.
+std::string RowAges(const addin::FunctionRow& row, const LifeColumns& c) {
+    if (c.lives == 1) return "that row's age";
+    return Takes(row, u"ContinueTo1") ? "both of that row's ages" : "either of that row's ages";
+}
+
+// The row an annuity lists after its last payment: the payment of weight 0,
+// a period later, that the schedule of a term of whole payment periods ends
+// with. The table's end cuts it off with the payments for life, unless the
+// payments certain run as long.
+std::string AnnuityClosingRow(const addin::FunctionRow& row, const LifeColumns* c) {
+    const std::string zero = Takes(row, u"ContinueTo1") ? "with payments 0 and value 0" : "with payment 0 and value 0";
+    const bool certain = Takes(row, u"YearsCertain");
+    const std::string tableEnd =
+        c == nullptr ? std::string()
+                     : ", unless " + RowAges(row, *c) + " would reach the end of its table (the table's last age + 1)";
+    if (Takes(row, u"TimeOfPayment"))
+        return " The payment is followed by one row more, a year after it, " + zero +
+               ": `vn 3 0.05 \u2026 1` lists 2 rows, the last at time 4.";
+    if (Takes(row, u"YearsToPayment"))
+        return " The payment is followed by one row more, a year after it, " + zero + tableEnd +
+               ": `nEx 65 3 \u2026 1` lists 2 rows, the last at time 4; `nEx 118 2 \u2026 1` lists the payment"
+               " alone.";
+    if (!Takes(row, u"YearsPaid")) {
+        if (!certain) return {};
+        return " When the payments certain (a whole number of payment periods) run as long as those for life or"
+               " longer, they are followed by one row more, a period after the last of them, " +
+               zero + ": `axc 119 3 1 \u2026 1` lists 4 rows, the last at time 3, age 122.";
+    }
+    const std::string partPayment = " A term that ends within a period ends with its part payment instead";
+    if (c == nullptr)
+        return " A term of whole payment periods lists one row more, a period after the last payment, " + zero +
+               ": `ac 3 1 0.05 \u2026 1` lists 4 rows, the last at time 3." + partPayment + ".";
+    return " A term of whole payment periods lists one row more, a period after the last payment, " + zero +
+           " (`axn 65 3 1 \u2026 1` lists 4 rows, the last at time 3)" + tableEnd +
+           (certain ? " and the payments certain end before those for life" : "") +
+           ": then the payments to the table's end are listed alone (`axn 117 4 1 \u2026 1`: 4 rows, the last at"
+           " age 120)." +
+           (certain ? " Payments certain that run as long as those for life or longer keep that row, past the"
+                      " table's end (`axnc 117 5 5 1 \u2026 1`: 6 rows, the last at time 5, age 122)."
+                    : "") +
+           partPayment + " (`axn 65 2.5 1 \u2026 1`: 3 rows, the last paying 0.5).";
+}
+
+void Layout(std::ostringstream& out, int kind, const std::string& perPayment, const std::string& closingRow,
+            const std::string& perPeriod, int periodColumns, bool insurance) {
     const char* what = insurance ? "period of cover" : "payment";
     out << "\nExhibits (`Request` other than 0; enter the function over a range, which the exhibit fills"
            " and pads while the padded exhibit holds at most 1,048,576 cells; over a larger range it is its own"
            " size, with #N/A in the rest):\n\n"
         << "- 1, " << Title(kind, 1) << ": row 1 holds the title and the value, row 3 the headings, then one row"
-        << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << "."
-        << (insurance ? " A cover that ends before its table does (a term) lists one row more, the period after"
-                        " its last, with charge 0 and value 0: `AAxn 65 5 1 \u2026 1` lists 6 rows, the last at"
-                        " time 6."
-                      : "")
+        << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << "." << closingRow
         << "\n"
         << "- 2 and 3, " << Title(kind, 2) << " and " << Title(kind, 3)
         << ": the same heading rows, then one row per year (quarter) from time 0 to the one after the last "
@@ -54,14 +107,16 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
         << (insurance ? "death benefits" : "payments") << " of the period and the value at its start.\n";
 }
 
-void CertainLayout(std::ostringstream& out, int kind, std::u16string_view functionName) {
+void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& row) {
+    const std::u16string_view functionName = row.name;
     const annuity::CertainHeadings h = annuity::qnCertainExhibitHeadings();
-    Layout(out, kind, Headings(h.payment), Headings(h.summary), static_cast<int>(h.summary.size()), false);
+    Layout(out, kind, Headings(h.payment), AnnuityClosingRow(row, nullptr), Headings(h.summary),
+           static_cast<int>(h.summary.size()), false);
     if (functionName == u"nac")
         out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
                " start of each year from row 151; later payments answer #N/A.\n";
-    out << "- Size: Request 1 needs one row per payment + 3; Requests 2 and 3 fill 4 rows more than the years"
-           " (quarters) they list, \u22122 and \u22123 two more.\n";
+    out << "- Size: Request 1 needs 3 rows more than the rows it lists; Requests 2 and 3 fill 4 rows more than the"
+           " years (quarters) they list, \u22122 and \u22123 two more.\n";
     out << "- Entered in one cell, Requests 3, \u22122" << (functionName == u"nac" ? ", \u22123 and \u22124" : " and \u22123")
         << " answer the size of the range their exhibit needs, as a text (`ac 10 1 0.05 \u2026 \u22122` gives"
            " \"qnExhibit Rows=13 Columns=2\"); Requests 1 and 2 answer their array, of which the cell shows the"
@@ -81,17 +136,18 @@ void LifeSize(std::ostringstream& out) {
 
 }  // namespace
 
-std::string ExhibitReference(std::u16string_view functionName) {
-    const int kind = KindOf(functionName);
+std::string ExhibitReference(const addin::FunctionRow& row) {
+    const int kind = KindOf(row.name);
     if (kind < 0) return {};
     std::ostringstream out;
     const LifeColumns* c = annuity::qnLifeColumnsOfKind(kind);
     if (c == nullptr) {
-        CertainLayout(out, kind, functionName);
+        CertainLayout(out, kind, row);
     } else {
         const int shown = c->shownColumns > 0 ? c->shownColumns : c->paymentHeaderCount;
         const int summary = c->lives + 5;
         Layout(out, kind, Headings({c->paymentHeaders, static_cast<std::size_t>(shown)}),
+               c->insurance ? kCoverClosingRow : AnnuityClosingRow(row, c),
                Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance);
         LifeSize(out);
     }

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "addin/function_row.h"
 
 namespace qn::worksheet::docgen {
 
 // What the function's Requests other than 0 show, in Markdown; empty for a
 // function without detail exhibits.
-std::string ExhibitReference(std::u16string_view functionName);
+std::string ExhibitReference(const addin::FunctionRow& row);
 
 }  // namespace qn::worksheet::docgen

@@ -126,7 +126,7 @@ void Function(std::ostringstream& out, const FunctionRow& row) {
         for (const ArgRow& m : a.members) CodeList(out, m.name, m);
         out << ArgumentNotes(a.members);
     }
-    out << ArgumentNotes(row.args) << FunctionNotes(row.name) << ExhibitReference(row.name);
+    out << ArgumentNotes(row.args) << FunctionNotes(row.name) << ExhibitReference(row);
 }
 
 bool Offered(const FunctionRow& row) { return row.name != addin::kFunctionWithdrawnAtOpen; }
