@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dataservice/cloud_request.h"
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/date_text.h"
 #include "runtime/text.h"
 
@@ -77,8 +78,9 @@ const char* qnOperationOfCommand(std::int32_t code) {
 }
 
 qnLoginState& qnGetLoginState() {
-    static qnLoginState state;
-    return state;
+    // Kept through an exit: calls on other threads may still be using it.
+    static qn::entry::KeptUntilUnload<qnLoginState> state;
+    return *state;
 }
 
 qnConnection::qnConnection() {

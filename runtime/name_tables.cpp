@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/hash_permutation.h"
 #include "runtime/text.h"
 
@@ -25,8 +26,9 @@ struct BuiltPermutations {
 };
 
 BuiltPermutations& Built() {
-    static BuiltPermutations built;
-    return built;
+    // Kept through an exit: calls on other threads may still read the tables.
+    static qn::entry::KeptUntilUnload<BuiltPermutations> built;
+    return *built;
 }
 
 // Written by the build from qnFillHashPermutation, which the rebuild runs.
