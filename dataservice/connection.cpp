@@ -146,7 +146,8 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
     std::int32_t type = 0;
     std::uint64_t stamp = 0;
     std::string error;
-    if (qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error)) {
+    const qnCloudOutcome outcome = qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error);
+    if (outcome == qnCloudOutcome::answered) {
         reply_.reset(true);
         if (bytes.size() % 2 != 0 || bytes.size() > 0x7FFFFFFF ||
             !reply_.appendRaw(bytes.data(), static_cast<std::int32_t>(bytes.size()))) {
@@ -166,7 +167,7 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
         return true;
     }
     status_ = error == "DEMO_ITEM_NOT_FOUND" ? qnStatusItemNotFound : qnStatusServiceError;
-    ranOutOfMemory_ = error == qnCloudNoMemoryText;
+    ranOutOfMemory_ = outcome == qnCloudOutcome::noMemory;
     try {
         lastMessage_ = qnToWide(error, 65001);
     } catch (...) {
