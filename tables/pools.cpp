@@ -129,7 +129,7 @@ bool qnArrayGroup::Build(qnRecordBytes body) {
         // A second array of a name stays out of the index; a name that could
         // not be placed for want of memory fails the build, so that no group
         // is pooled without an array it has.
-        if (!index_.add(i + 1, name) && index_.find(name) == 0 && IsFindable(name)) throw std::bad_alloc();
+        if (index_.add(i + 1, name) == qnInsertResult::noMemory && IsFindable(name)) throw std::bad_alloc();
     }
     return true;
 }
