@@ -21,10 +21,13 @@ namespace {
 std::atomic<const char16_t*> gLastErrorMessage{nullptr};
 // Kept through an exit: requests on other threads may still read it.
 qn::entry::KeptUntilUnload<std::unique_ptr<qnUserSystemInfo>> keptUserInfo;
-std::unique_ptr<qnUserSystemInfo>& gUserInfo = keptUserInfo.get();
+constinit std::unique_ptr<qnUserSystemInfo>& gUserInfo = keptUserInfo.get();
 std::once_flag gUserInfoGathered;
 std::mutex gInstanceLock;
-std::unique_ptr<qnClientAccess> gInstance;  // guarded by gInstanceLock
+// Guarded by gInstanceLock; kept through an exit: lookups on other threads
+// may still ask it.
+qn::entry::KeptUntilUnload<std::unique_ptr<qnClientAccess>> keptInstance;
+constinit std::unique_ptr<qnClientAccess>& gInstance = keptInstance.get();
 
 constexpr const char16_t* kReplyError = u"Error reading user information returned from server.";
 

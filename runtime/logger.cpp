@@ -181,7 +181,7 @@ namespace {
 std::mutex globalLoggerLock;
 // Kept through an exit: calls on other threads may still be writing to it.
 qn::entry::KeptUntilUnload<std::unique_ptr<qnLogger>> keptGlobalLogger;
-std::unique_ptr<qnLogger>& globalLoggerOwner = keptGlobalLogger.get();  // guarded by globalLoggerLock
+constinit std::unique_ptr<qnLogger>& globalLoggerOwner = keptGlobalLogger.get();  // guarded by globalLoggerLock
 std::atomic<qnLogger*> globalLogger{nullptr};
 
 // An exit closes the open logger (its queued lines and its closing line

@@ -22,6 +22,7 @@
 // the exit; a dlclose runs it after the finaliser, which it then leaves
 // alone. A process that exits without ever calling in destroys the objects
 // as before, no call being able to use them.
+#include <memory>
 #include <utility>
 
 namespace qn::entry {
@@ -41,7 +42,7 @@ public:
     template <class... Args>
     constexpr explicit KeptUntilUnload(Args&&... args) : value_(std::forward<Args>(args)...) {}
     ~KeptUntilUnload() {
-        if (LibraryUnloading()) value_.~T();
+        if (LibraryUnloading()) std::destroy_at(&value_);
     }
     KeptUntilUnload(const KeptUntilUnload&) = delete;
     KeptUntilUnload& operator=(const KeptUntilUnload&) = delete;

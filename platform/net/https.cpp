@@ -98,7 +98,7 @@ std::mutex g_handlesLock;
 // The open handles, owned here: a handle lives from its open to its close.
 // Kept through an exit: requests on other threads may still be using them.
 entry::KeptUntilUnload<std::unordered_map<const Handle*, std::unique_ptr<Handle>>> keptHandles;
-std::unordered_map<const Handle*, std::unique_ptr<Handle>>& g_handles = keptHandles.get();
+constinit std::unordered_map<const Handle*, std::unique_ptr<Handle>>& g_handles = keptHandles.get();
 
 // The connection a thread keeps open between its requests. It lives in the
 // connection cache of a transfer group, which a request borrows while it
