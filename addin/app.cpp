@@ -9,6 +9,7 @@
 #include "addin/entry_points.h"
 #include "addin/registration_table.h"
 #include "addin/startup_task.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/type_name.h"
 #include "platform/win/utf.h"
@@ -18,8 +19,9 @@ namespace qn::addin {
 namespace {
 
 const XlExceptionErrorMapEntry* qnExceptionErrorMap() {
-    static const std::string conversion = typeid(CXlConversionException).name();
-    static const XlExceptionErrorMapEntry map[] = {{conversion.c_str(), xlerrValue}, {nullptr, 0}};
+    // Kept through an exit: failing calls on other threads may still read it.
+    static qn::entry::KeptUntilUnload<const std::string> conversion{typeid(CXlConversionException).name()};
+    static const XlExceptionErrorMapEntry map[] = {{conversion->c_str(), xlerrValue}, {nullptr, 0}};
     return map;
 }
 

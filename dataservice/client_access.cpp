@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dataservice/connection.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/net/endpoint.h"
 #include "platform/win/host_info.h"
 #include "platform/win/user.h"
@@ -18,10 +19,15 @@
 namespace {
 
 std::atomic<const char16_t*> gLastErrorMessage{nullptr};
-std::unique_ptr<qnUserSystemInfo> gUserInfo;
+// Kept through an exit: requests on other threads may still read it.
+qn::entry::KeptUntilUnload<std::unique_ptr<qnUserSystemInfo>> keptUserInfo;
+constinit std::unique_ptr<qnUserSystemInfo>& gUserInfo = keptUserInfo.get();
 std::once_flag gUserInfoGathered;
 std::mutex gInstanceLock;
-std::unique_ptr<qnClientAccess> gInstance;  // guarded by gInstanceLock
+// Guarded by gInstanceLock; kept through an exit: lookups on other threads
+// may still ask it.
+qn::entry::KeptUntilUnload<std::unique_ptr<qnClientAccess>> keptInstance;
+constinit std::unique_ptr<qnClientAccess>& gInstance = keptInstance.get();
 
 constexpr const char16_t* kReplyError = u"Error reading user information returned from server.";
 
@@ -56,11 +62,11 @@ void Fail(const char16_t* message) { qnSetLastErrorMessage(message); }
 // still hold the pointer that an earlier failure handed out.
 const char16_t* KeptMessage(std::u16string text) {
     static std::mutex lock;
-    static std::deque<std::u16string> kept;
+    static qn::entry::KeptUntilUnload<std::deque<std::u16string>> kept;
     std::lock_guard<std::mutex> guard(lock);
-    for (const auto& message : kept)
+    for (const auto& message : *kept)
         if (message == text) return message.c_str();
-    return kept.emplace_back(std::move(text)).c_str();
+    return kept->emplace_back(std::move(text)).c_str();
 }
 
 // Says which folder the per-user data needs: without it a C caller would

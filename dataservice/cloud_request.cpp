@@ -311,14 +311,15 @@ bool Exchange(std::string_view operation, const void* data, std::size_t length, 
 
 }  // namespace
 
-bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
-                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
-                        std::string& error) {
+qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                                  std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                                  std::string& error) {
     try {
         std::uint64_t& deadline = ThreadDeadline();
         const std::uint64_t savedDeadline = deadline;
         try {
-            return Exchange(operation, data, length, reply, type, stamp, error);
+            return Exchange(operation, data, length, reply, type, stamp, error) ? qnCloudOutcome::answered
+                                                                                : qnCloudOutcome::failed;
         } catch (...) {
             deadline = savedDeadline;
             throw;
@@ -330,6 +331,6 @@ bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_
         type = 0;
         stamp = 0;
         error.assign(qnCloudNoMemoryText);
-        return false;
+        return qnCloudOutcome::noMemory;
     }
 }

@@ -46,14 +46,23 @@ inline constexpr const char16_t* qnCloudUserAgent = u"QuennexDemo/0.4.6";
 
 // The error text of a data operation that ran out of memory: the message
 // of the exception it ran into, short enough to be stored without memory.
+// Only a text for the message: what the operation came to says whether
+// memory ran out (a service may refuse with any text, this one included).
 inline constexpr std::string_view qnCloudNoMemoryText = "std::bad_alloc";
 
-// Performs one data operation; never throws. On failure the reply is empty,
-// type and stamp are 0 and `error` holds the reason (qnCloudNoMemoryText
-// when memory ran out, wherever it did).
-bool qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
-                        std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
-                        std::string& error);
+// What a data operation came to.
+enum class qnCloudOutcome {
+    answered,  // the reply, its type and stamp are set
+    failed,    // refused, or not carried out; `error` says why
+    noMemory,  // memory ran out on the way, wherever it did
+};
+
+// Performs one data operation; never throws. Unless answered, the reply is
+// empty, type and stamp are 0 and `error` holds the reason
+// (qnCloudNoMemoryText when memory ran out).
+qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                                  std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                                  std::string& error);
 
 // Posts the envelope's text and hands back the text of a 200 answer; throws
 // on every failure. The texts are written and read without a JSON document

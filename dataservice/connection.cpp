@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dataservice/cloud_request.h"
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/date_text.h"
 #include "runtime/text.h"
 
@@ -77,8 +78,9 @@ const char* qnOperationOfCommand(std::int32_t code) {
 }
 
 qnLoginState& qnGetLoginState() {
-    static qnLoginState state;
-    return state;
+    // Kept through an exit: calls on other threads may still be using it.
+    static qn::entry::KeptUntilUnload<qnLoginState> state;
+    return *state;
 }
 
 qnConnection::qnConnection() {
@@ -144,7 +146,8 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
     std::int32_t type = 0;
     std::uint64_t stamp = 0;
     std::string error;
-    if (qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error)) {
+    const qnCloudOutcome outcome = qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error);
+    if (outcome == qnCloudOutcome::answered) {
         reply_.reset(true);
         if (bytes.size() % 2 != 0 || bytes.size() > 0x7FFFFFFF ||
             !reply_.appendRaw(bytes.data(), static_cast<std::int32_t>(bytes.size()))) {
@@ -164,7 +167,7 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
         return true;
     }
     status_ = error == "DEMO_ITEM_NOT_FOUND" ? qnStatusItemNotFound : qnStatusServiceError;
-    ranOutOfMemory_ = error == qnCloudNoMemoryText;
+    ranOutOfMemory_ = outcome == qnCloudOutcome::noMemory;
     try {
         lastMessage_ = qnToWide(error, 65001);
     } catch (...) {

@@ -101,6 +101,13 @@
  *    reserve, set in the environment the program starts with, for instance
  *    GLIBC_TUNABLES=glibc.rtld.optional_static_tls=4096, or linking the
  *    program with the library, which then needs no reserve.
+ *    A process may exit (exit(), or a return from main) while other threads
+ *    are inside calls: what those calls use (the table pools and their
+ *    locks, the name tables, the caches, the log, the open connections) is
+ *    not destroyed by the exit but left to the system with the process, so
+ *    the calls run on until the process ends and the exit ends it cleanly,
+ *    with the exit's status. An unload (dlclose), which must wait until
+ *    every call has returned, releases all of it.
  *  - fork(): a process made by fork() after a call that used the data
  *    service inherits the calling thread's kept connection to it (the
  *    parent's socket and TLS session). The child never sends on it nor

@@ -19,6 +19,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
 #include "platform/win/module.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/entry/entry.h"
 #include "runtime/text.h"
 
@@ -59,8 +60,9 @@ std::u16string ComputeInstallationId() {
 
 // The module's place does not change while it is loaded.
 std::u16string qnInstallationId() {
-    static const std::u16string id = ComputeInstallationId();
-    return id;
+    // Kept through an exit: calls on other threads may still copy it.
+    static qn::entry::KeptUntilUnload<const std::u16string> id{ComputeInstallationId()};
+    return *id;
 }
 
 bool qnGetAppDataFolder(std::u16string& path) {

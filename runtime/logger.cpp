@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/date_text.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -74,8 +75,16 @@ void qnLogger::start(std::u16string_view path, std::uint16_t levelMask, bool rep
 }
 
 qnLogger::~qnLogger() {
+    close();
+    std::lock_guard<std::recursive_timed_mutex> guard(lock_);
+    pending_.clear();
+    pending_.shrink_to_fit();
+}
+
+void qnLogger::close() {
     std::lock_guard<std::recursive_timed_mutex> guard(lock_);
     if (enabled_) {
+        enabled_ = false;
         const std::int64_t now = qnCurrentMsecs();
         writeLines(true, now);
         // <folder>/<stem>.<time>.<extension>; the time is the closing line's.
@@ -93,7 +102,6 @@ qnLogger::~qnLogger() {
         file.Rename(target);
     }
     pending_.clear();
-    pending_.shrink_to_fit();
 }
 
 bool qnLogger::writeLines(bool withClosingLine, std::int64_t now) {
@@ -171,8 +179,21 @@ namespace {
 // Opening and closing are serialised; readers see the logger through the
 // atomic pointer without the lock.
 std::mutex globalLoggerLock;
-std::unique_ptr<qnLogger> globalLoggerOwner;  // guarded by globalLoggerLock
+// Kept through an exit: calls on other threads may still be writing to it.
+qn::entry::KeptUntilUnload<std::unique_ptr<qnLogger>> keptGlobalLogger;
+constinit std::unique_ptr<qnLogger>& globalLoggerOwner = keptGlobalLogger.get();  // guarded by globalLoggerLock
 std::atomic<qnLogger*> globalLogger{nullptr};
+
+// An exit closes the open logger (its queued lines and its closing line
+// written, its file renamed) as destroying it would, but leaves the object
+// to the writers still running; an unload destroys it.
+struct CloseLoggerAtExit {
+    ~CloseLoggerAtExit() {
+        if (qn::entry::LibraryUnloading()) return;
+        std::lock_guard<std::mutex> hold(globalLoggerLock);
+        if (globalLoggerOwner != nullptr) globalLoggerOwner->close();
+    }
+} closeLoggerAtExit;
 
 template <class Path>
 bool OpenGlobal(Path path, std::uint16_t levelMask, bool replace) {
@@ -219,8 +240,9 @@ std::atomic<bool> traceToStandardError{TraceSwitchFromEnvironment()};
 std::atomic<int> captureCount{0};
 std::mutex capturesLock;
 std::vector<qnDebugCapture*>& Captures() {
-    static std::vector<qnDebugCapture*> captures;
-    return captures;
+    // Kept through an exit: calls on other threads may still be tracing.
+    static qn::entry::KeptUntilUnload<std::vector<qnDebugCapture*>> captures;
+    return *captures;
 }
 }  // namespace
 

@@ -39,6 +39,10 @@ public:
     // Writes and clears the queue when at least n lines are queued.
     void writePending(std::size_t n);
     void flush();
+    // Writes the queued lines and the closing line, renames the file with
+    // the closing time and disables the logger; later writes are dropped.
+    // The destructor closes.
+    void close();
 
     void setLevelMask(std::uint16_t mask);
     std::uint16_t levelMask() const;

@@ -11,13 +11,17 @@
 #include <new>
 
 #include "platform/entry/entry.h"
+#include "platform/entry/kept_until_unload.h"
 
 namespace {
 
 // Blocks of class 11 and up would not fit their size in 32 bits: refused.
 constexpr int kLargestClass = 10;
 
-qnPoolBlock poolBlocks[qnPoolClassCount * qnPoolBlocksPerClass];
+// Kept through an exit: calls on other threads may still hold blocks or
+// wait for them.
+qn::entry::KeptUntilUnload<qnPoolBlock[qnPoolClassCount * qnPoolBlocksPerClass]> keptPoolBlocks;
+constinit qnPoolBlock (&poolBlocks)[qnPoolClassCount * qnPoolBlocksPerClass] = keptPoolBlocks.get();
 std::atomic<qnSemaphore*> classSemaphores[qnPoolClassCount];
 std::once_flag poolOnce;
 std::atomic<bool> poolReady{false};

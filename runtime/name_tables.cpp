@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/hash_permutation.h"
 #include "runtime/text.h"
 
@@ -25,8 +26,9 @@ struct BuiltPermutations {
 };
 
 BuiltPermutations& Built() {
-    static BuiltPermutations built;
-    return built;
+    // Kept through an exit: calls on other threads may still read the tables.
+    static qn::entry::KeptUntilUnload<BuiltPermutations> built;
+    return *built;
 }
 
 // Written by the build from qnFillHashPermutation, which the rebuild runs.
@@ -107,7 +109,10 @@ qnNameKey::qnNameKey(qnNameText name) {
     char16_t* destination = inline_;
     if (length > kInlineUnits) {
         heap_ = NewArrayOrNull<char16_t>(length + 1);
-        if (!heap_) return;  // an empty key
+        if (!heap_) {
+            lacksMemory_ = true;  // an empty key
+            return;
+        }
         heapKeys.fetch_add(1, std::memory_order_relaxed);
         destination = heap_.get();
     }
@@ -173,14 +178,15 @@ typename NameBuckets<Value>::Entry* NameBuckets<Value>::find(const qnNameKey& ke
 }
 
 template <class Value>
-bool NameBuckets<Value>::insert(Value value, qnNameKey& key) {
+qnInsertResult NameBuckets<Value>::insert(Value value, qnNameKey& key) {
+    if (key.lacksMemory()) return {qnInsertResult::noMemory};
     Bucket& bucket = buckets[key.hash(bucketCount)];
     for (std::int32_t i = 0; i < bucket.count; ++i)
-        if (bucket.entries[i].key.equals(key)) return false;
+        if (bucket.entries[i].key.equals(key)) return {qnInsertResult::present};
     if (bucket.count >= bucket.capacity) {
         const std::int32_t capacity = (bucket.capacity & ~3) + 4;
         std::unique_ptr<Entry[]> grown = NewArrayOrNull<Entry>(capacity);
-        if (!grown) return false;
+        if (!grown) return {qnInsertResult::noMemory};
         for (std::int32_t i = 0; i < bucket.count; ++i) {
             bucket.entries[i].key.moveTo(grown[i].key);
             grown[i].value = bucket.entries[i].value;
@@ -194,7 +200,7 @@ bool NameBuckets<Value>::insert(Value value, qnNameKey& key) {
     ++bucket.count;
     ++entryCount;
     if (bucket.count > largestBucket) largestBucket = bucket.count;
-    return true;
+    return {qnInsertResult::added};
 }
 
 template <class Value>
@@ -351,18 +357,18 @@ bool FirstUnitZero(const qnNameText& name) { return name.view.empty() || name.vi
 namespace qn::runtime::detail {
 
 template <class Value>
-bool LockedNameTable<Value>::insertUnlocked(Value object, qnNameText name) {
+qnInsertResult LockedNameTable<Value>::insertUnlocked(Value object, qnNameText name) {
     qnNameKey key(name);
     return buckets_.insert(object, key);
 }
 template <class Value>
-bool LockedNameTable<Value>::add(Value object, qnNameText name) {
+qnInsertResult LockedNameTable<Value>::add(Value object, qnNameText name) {
     qnNameKey key(name);  // built before the lock is taken
     Guard hold(lock_.mutex());
     return buckets_.insert(object, key);
 }
 template <class Value>
-bool LockedNameTable<Value>::addWithToken(std::int32_t token, Value object, qnNameText name) {
+qnInsertResult LockedNameTable<Value>::addWithToken(std::int32_t token, Value object, qnNameText name) {
     lock_.check(token);
     return insertUnlocked(object, name);
 }
@@ -680,7 +686,7 @@ qnNameIndex::qnNameIndex(qnNameIndex& other, std::int32_t bucketCount) : buckets
     }
 }
 
-bool qnNameIndex::add(std::int32_t index, qnNameText name) {
+qnInsertResult qnNameIndex::add(std::int32_t index, qnNameText name) {
     qnNameKey key(name);
     return buckets_.insert(index, key);
 }

@@ -47,6 +47,18 @@ const std::uint16_t* qnRebuildNameHashTable();
 // Number of live keys that hold their text on the heap.
 std::int32_t qnNameKeyHeapCount();
 
+// What an insertion came to: the value is the table's only when it was
+// added; otherwise it stays the caller's, the name being taken already
+// (present) or no memory left for the entry or its key (noMemory). Tests
+// true when added.
+struct qnInsertResult {
+    enum Outcome : std::uint8_t { added, present, noMemory };
+    Outcome outcome;
+
+    explicit operator bool() const { return outcome == added; }
+    bool operator==(Outcome other) const { return outcome == other; }
+};
+
 // A normalised name: up to 124 units inline, longer ones on the heap.
 class qnNameKey {
 public:
@@ -66,6 +78,7 @@ public:
         (void)heap_.release();
         length_ = 0;
         inline_[0] = 0;
+        lacksMemory_ = false;
     }
     bool equals(const qnNameKey& other) const;
     // The target (empty) receives the key; this key becomes empty.
@@ -75,11 +88,15 @@ public:
     std::uint16_t length() const { return length_; }
     std::u16string_view view() const { return {text(), length_}; }
     void copyTextTo(char16_t* destination) const;
+    // Empty because there was no memory for its text (a name that no key
+    // holds, empty or too long, is empty without it).
+    bool lacksMemory() const { return lacksMemory_; }
 
 private:
     std::unique_ptr<char16_t[]> heap_;
     char16_t inline_[kInlineUnits + 1];
     std::uint16_t length_ = 0;
+    bool lacksMemory_ = false;
 };
 
 template <class Value>
@@ -108,8 +125,9 @@ public:
 
     // Null when absent.
     Entry* find(const qnNameKey& key) const;
-    // False when the name is present or the bucket cannot grow.
-    bool insert(Value value, qnNameKey& key);
+    // Added, present, or no memory (for the key's text or a bucket that
+    // must grow).
+    qnInsertResult insert(Value value, qnNameKey& key);
     // Removes entry i of bucket b and closes the gap.
     void removeAt(Bucket& bucket, std::int32_t i);
     bool removeEntry(const qnNameKey& key, Value* removed);
@@ -178,9 +196,9 @@ public:
     void endToken(std::int32_t token) { lock_.endToken(token); }
     void endTokenIf(std::int32_t token) { lock_.endTokenIf(token); }
 
-    bool add(Value object, qnNameText name);
-    bool addWithToken(std::int32_t token, Value object, qnNameText name);
-    bool insertUnlocked(Value object, qnNameText name);
+    qnInsertResult add(Value object, qnNameText name);
+    qnInsertResult addWithToken(std::int32_t token, Value object, qnNameText name);
+    qnInsertResult insertUnlocked(Value object, qnNameText name);
     bool contains(qnNameText name);
     bool containsWithToken(std::int32_t token, qnNameText name);
     bool containsUnlocked(qnNameText name);
@@ -322,7 +340,7 @@ public:
     qnNameIndex(const qnNameIndex&) = delete;
     qnNameIndex& operator=(const qnNameIndex&) = delete;
 
-    bool add(std::int32_t index, qnNameText name);
+    qnInsertResult add(std::int32_t index, qnNameText name);
     // The index, 0 when absent (stored indices are 1-based).
     std::int32_t find(qnNameText name) const;
     bool contains(qnNameText name) const;

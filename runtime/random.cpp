@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/entry/kept_until_unload.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -22,7 +23,10 @@ std::recursive_timed_mutex& GlobalMutex() {
     static std::recursive_timed_mutex mutex;
     return mutex;
 }
-std::unique_ptr<qnRandom> globalInstance;  // guarded by GlobalMutex, kept until exit
+// Guarded by GlobalMutex; kept through an exit: calls on other threads may
+// still draw from it.
+qn::entry::KeptUntilUnload<std::unique_ptr<qnRandom>> keptGlobalInstance;
+constinit std::unique_ptr<qnRandom>& globalInstance = keptGlobalInstance.get();
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(qn::win::GetTickCount64()); }
 

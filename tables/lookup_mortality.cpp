@@ -76,20 +76,24 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
 // (found locked) and the new one deleted: unpooled, it would be left to nobody.
 // When that other object leaves the pool again before it can be found (a
 // sweep or removal in between), the new one is offered again: a caller is
-// never failed for a table that exists. When the last offer is refused while
-// the title is free, the pool had no memory for it: std::bad_alloc.
+// never failed for a table that exists. When the pool has no memory for the
+// entry: std::bad_alloc.
 template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
     object->lock();
     for (int attempt = 0; attempt < kPoolAttempts; ++attempt) {
-        if (pool->add(object.get(), title)) return object.release();
+        const qnInsertResult inserted = pool->add(object.get(), title);
+        if (inserted == qnInsertResult::added) return object.release();
+        if (inserted == qnInsertResult::noMemory) {
+            object->unlock();
+            throw std::bad_alloc();
+        }
         if (auto* other = static_cast<T*>(pool->findKind(title, kind))) {
             object->unlock();
             return other;
         }
     }
     object->unlock();
-    if (!pool->contains(title)) throw std::bad_alloc();
     return nullptr;
 }
 
@@ -130,9 +134,9 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
                 throw std::bad_alloc();
             }
             created->lock();
-            if (!qnServerCollection->addWithToken(token, created.get(), name)) {
-                // A name still free was refused for want of memory.
-                const bool noMemory = !qnServerCollection->containsWithToken(token, name);
+            const qnInsertResult inserted = qnServerCollection->addWithToken(token, created.get(), name);
+            if (!inserted) {
+                const bool noMemory = inserted == qnInsertResult::noMemory;
                 created->unlock();
                 created.reset();
                 qnServerCollection->endToken(token);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/text.h"
 
 // ---------------------------------------------------------------- server data
@@ -128,7 +129,7 @@ bool qnArrayGroup::Build(qnRecordBytes body) {
         // A second array of a name stays out of the index; a name that could
         // not be placed for want of memory fails the build, so that no group
         // is pooled without an array it has.
-        if (!index_.add(i + 1, name) && index_.find(name) == 0 && IsFindable(name)) throw std::bad_alloc();
+        if (index_.add(i + 1, name) == qnInsertResult::noMemory && IsFindable(name)) throw std::bad_alloc();
     }
     return true;
 }
@@ -220,10 +221,21 @@ void qnStoredSeries::DropEpochs() {
 
 // ---------------------------------------------------------------- pools
 
-std::unique_ptr<qnObjectTable> qnServerCollection;
-std::unique_ptr<qnObjectTable> qnMortalityPool;
-std::unique_ptr<qnObjectTable> qnArrayGroupPool;
-std::unique_ptr<qnNameTable> qnInterestSeriesPool;
+namespace {
+
+// Kept through an exit: calls on other threads may be inside them.
+template <class Table> using KeptPool = qn::entry::KeptUntilUnload<std::unique_ptr<Table>>;
+KeptPool<qnObjectTable> keptServerCollection;
+KeptPool<qnObjectTable> keptMortalityPool;
+KeptPool<qnObjectTable> keptArrayGroupPool;
+KeptPool<qnNameTable> keptInterestSeriesPool;
+
+}  // namespace
+
+constinit std::unique_ptr<qnObjectTable>& qnServerCollection = keptServerCollection.get();
+constinit std::unique_ptr<qnObjectTable>& qnMortalityPool = keptMortalityPool.get();
+constinit std::unique_ptr<qnObjectTable>& qnArrayGroupPool = keptArrayGroupPool.get();
+constinit std::unique_ptr<qnNameTable>& qnInterestSeriesPool = keptInterestSeriesPool.get();
 
 namespace {
 

@@ -136,11 +136,13 @@ struct qnStoredSeries {
     std::vector<std::unique_ptr<qnBuffer2>> epochs;
 };
 
-// The pools: null until the one-time set-up creates them.
-extern std::unique_ptr<qnObjectTable> qnServerCollection;
-extern std::unique_ptr<qnObjectTable> qnMortalityPool;
-extern std::unique_ptr<qnObjectTable> qnArrayGroupPool;
-extern std::unique_ptr<qnNameTable> qnInterestSeriesPool;
+// The pools: null until the one-time set-up creates them. An exit leaves
+// them alone (calls on other threads may still be inside them); an unload
+// destroys them (platform/entry/kept_until_unload.h).
+extern std::unique_ptr<qnObjectTable>& qnServerCollection;
+extern std::unique_ptr<qnObjectTable>& qnMortalityPool;
+extern std::unique_ptr<qnObjectTable>& qnArrayGroupPool;
+extern std::unique_ptr<qnNameTable>& qnInterestSeriesPool;
 
 bool qnServerCollectionCreate(std::int32_t buckets);
 bool qnMortalityPoolCreate(std::int32_t buckets);

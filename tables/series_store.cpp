@@ -64,9 +64,17 @@ template <class Work> bool WithSeries(const char16_t* name, std::int32_t key, Wo
                 pool->endToken(token);  // memory ran out: the next lookup fetches again
                 throw;
             }
-            if (fetched == nullptr || !pool->addWithToken(token, fetched.get(), name)) {
+            if (fetched == nullptr) {
+                pool->endToken(token);
+                return false;
+            }
+            const qnInsertResult inserted = pool->addWithToken(token, fetched.get(), name);
+            if (!inserted) {
                 fetched.reset();
                 pool->endToken(token);
+                // No memory for the entry: the lookup says so, and the next
+                // one fetches again.
+                if (inserted == qnInsertResult::noMemory) throw std::bad_alloc();
                 return false;
             }
             series = fetched.release();  // the pool's now

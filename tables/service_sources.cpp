@@ -2,21 +2,26 @@
 
 #include <mutex>
 
+#include "platform/entry/kept_until_unload.h"
+
 namespace {
 
 std::mutex gSourcesLock;
-std::shared_ptr<qnItemSource> gItemSource;
-std::shared_ptr<qnSeriesSource> gSeriesSource;
+// Kept through an exit: lookups on other threads may still be reading.
+qn::entry::KeptUntilUnload<std::shared_ptr<qnItemSource>> gItemSource;
+qn::entry::KeptUntilUnload<std::shared_ptr<qnSeriesSource>> gSeriesSource;
 
-template <class Source> std::shared_ptr<Source> Swap(std::shared_ptr<Source>& held, std::shared_ptr<Source> source) {
+template <class Source> using KeptSource = qn::entry::KeptUntilUnload<std::shared_ptr<Source>>;
+
+template <class Source> std::shared_ptr<Source> Swap(KeptSource<Source>& held, std::shared_ptr<Source> source) {
     std::lock_guard<std::mutex> lock(gSourcesLock);
-    held.swap(source);
+    held->swap(source);
     return source;
 }
 
-template <class Source> std::shared_ptr<Source> Copy(const std::shared_ptr<Source>& held) {
+template <class Source> std::shared_ptr<Source> Copy(KeptSource<Source>& held) {
     std::lock_guard<std::mutex> lock(gSourcesLock);
-    return held;
+    return *held;
 }
 
 }  // namespace

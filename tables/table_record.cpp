@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/entry/kept_until_unload.h"
 #include "platform/win/clock.h"
 #include "tables/ultimate_array.h"
 
@@ -163,8 +164,9 @@ bool qnItemHeader::ReadFromRecord(qnRecordBytes record) {
 void qnItemHeader::Clear() { *this = qnItemHeader(); }
 
 const qnItemHeader& qnItemHeader::Empty() {
-    static const qnItemHeader empty;
-    return empty;
+    // Kept through an exit: calls on other threads may still read it.
+    static qn::entry::KeptUntilUnload<const qnItemHeader> empty;
+    return *empty;
 }
 
 void qnItemHeader::SetDynamic(std::int16_t kind, std::u16string_view expression) {

@@ -54,7 +54,8 @@ void BM_DataRequest(benchmark::State& state) {
     std::uint64_t stamp = 0;
     std::string error;
     for (auto _ : state) {
-        if (!qnCloudDataRequest("item-read", body.data(), body.size(), reply, type, stamp, error)) {
+        if (qnCloudDataRequest("item-read", body.data(), body.size(), reply, type, stamp, error) !=
+            qnCloudOutcome::answered) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -75,7 +76,8 @@ void BM_DataRequestOnNewThread(benchmark::State& state) {
             std::int32_t type = 0;
             std::uint64_t stamp = 0;
             std::string error;
-            ok = qnCloudDataRequest("item-read", body.data(), body.size(), reply, type, stamp, error);
+            ok = qnCloudDataRequest("item-read", body.data(), body.size(), reply, type, stamp, error) ==
+                 qnCloudOutcome::answered;
         });
         first.join();
         if (!ok) {

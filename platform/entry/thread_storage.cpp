@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/entry/kept_until_unload.h"
+
 namespace qn::entry {
 
 namespace detail {
@@ -121,6 +123,7 @@ bool MakeBlock() noexcept {
         return false;
     }
     tBlock = block;
+    WatchForExit();
     return true;
 }
 

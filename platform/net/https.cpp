@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/crypto/crypto.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/entry/thread_storage.h"
 #include "platform/net/trust.h"
 #include "platform/win/environment.h"
@@ -95,7 +96,9 @@ struct Request final : Handle {
 
 std::mutex g_handlesLock;
 // The open handles, owned here: a handle lives from its open to its close.
-std::unordered_map<const Handle*, std::unique_ptr<Handle>> g_handles;
+// Kept through an exit: requests on other threads may still be using them.
+entry::KeptUntilUnload<std::unordered_map<const Handle*, std::unique_ptr<Handle>>> keptHandles;
+constinit std::unordered_map<const Handle*, std::unique_ptr<Handle>>& g_handles = keptHandles.get();
 
 // The connection a thread keeps open between its requests. It lives in the
 // connection cache of a transfer group, which a request borrows while it

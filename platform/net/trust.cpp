@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/entry/kept_until_unload.h"
 #include "platform/net/endpoint.h"
 #include "platform/win/environment.h"
 
@@ -160,15 +161,16 @@ std::shared_ptr<const TrustStore> CurrentTrustStore(const SystemTrustLocations& 
     StoreStamps stamps{StampOf(system.bundle ? system.bundle : ""), system.folder ? system.folder : "",
                        StampOf(extra ? *extra : std::string())};
 
+    // Kept through an exit: connections on other threads may still be made.
     static std::mutex lock;
-    static StoreStamps cachedStamps;
-    static std::shared_ptr<const TrustStore> cached;
+    static entry::KeptUntilUnload<StoreStamps> cachedStamps;
+    static entry::KeptUntilUnload<std::shared_ptr<const TrustStore>> cached;
     std::lock_guard<std::mutex> guard(lock);
-    if (cached && stamps == cachedStamps) return cached;
+    if (*cached && stamps == *cachedStamps) return *cached;
     auto built = Build(stamps);
     if (built) {
-        cached = built;
-        cachedStamps = std::move(stamps);
+        *cached = built;
+        *cachedStamps = std::move(stamps);
     }
     return built;
 }

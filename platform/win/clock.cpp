@@ -1,5 +1,6 @@
 #include "platform/win/clock.h"
 
+#include "platform/entry/kept_until_unload.h"
 #include "platform/win/civil_days.h"
 
 #include <chrono>
@@ -9,8 +10,10 @@
 namespace qn::win {
 
 namespace {
-SystemClock g_systemClock;
-std::atomic<Clock*> g_clock{&g_systemClock};
+// Kept through an exit: calls on other threads may still read the time.
+entry::KeptUntilUnload<SystemClock> keptSystemClock;
+constinit SystemClock& g_systemClock = keptSystemClock.get();
+std::atomic<Clock*> g_clock{&keptSystemClock.get()};
 }  // namespace
 
 std::uint64_t SystemClock::TickCount64() {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/logger.h"
 #include "tables/expression/expression_parser_pool.h"
 #include "tables/generational_array.h"
@@ -17,18 +18,19 @@
 
 namespace {
 std::mutex gSourceLock;
-std::shared_ptr<qnTableSource> gSource;
+// Kept through an exit: lookups on other threads may still be reading.
+qn::entry::KeptUntilUnload<std::shared_ptr<qnTableSource>> gSource;
 }  // namespace
 
 std::shared_ptr<qnTableSource> qnSetTableSource(std::shared_ptr<qnTableSource> source) {
     std::lock_guard<std::mutex> lock(gSourceLock);
-    gSource.swap(source);
+    gSource->swap(source);
     return source;
 }
 
 std::shared_ptr<qnTableSource> qnGetTableSource() {
     std::lock_guard<std::mutex> lock(gSourceLock);
-    return gSource;
+    return *gSource;
 }
 
 // ---------------------------------------------------------------- result kinds

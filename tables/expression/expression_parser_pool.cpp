@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/entry/kept_until_unload.h"
 #include "runtime/locks.h"
 #include "tables/array_type.h"
 
@@ -20,8 +21,9 @@ struct Pool {
 };
 
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    // Kept through an exit: calls on other threads may still hold its parsers.
+    static qn::entry::KeptUntilUnload<Pool> pool;
+    return *pool;
 }
 
 // A new context, or null when it (or one of its arrays) cannot be made.

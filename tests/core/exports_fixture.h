@@ -12,10 +12,14 @@ namespace exports_test {
 class ExportsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static SampleService samples;
+        Samples();
         static qn::win::ManualClock clock;
         static qn::win::ScopedClock scoped(clock);
         ASSERT_TRUE(qnEnsureSetup());
+    }
+    static SampleService& Samples() {
+        static SampleService samples;
+        return samples;
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/admin_access.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #include "tests/core/exports_fixture.h"
@@ -188,6 +189,27 @@ TEST_F(ExportsTest, YearsAtTheEndsOfTheIntegerRangeAnswerTheirStatus) {
         double v = -7;
         EXPECT_EQ(c.call(&v), c.status) << c.what;
         EXPECT_EQ(v, c.status == QN_STATUS_OK ? c.value : -7) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The wage index's group read afresh after a refusal of its first read:
+// whatever the refusal's text, the read is tried again and the lookup
+// answers. A text that reads like the library's own "memory ran out" is
+// only a refusal; the machine has memory to spare.
+TEST_F(ExportsTest, AGroupReadRefusedWithAnyTextIsReadAgain) {
+    for (const char* text : {"Busy elsewhere", "std::bad_alloc"}) {
+        SCOPED_TRACE(text);
+        qn::admin::ForgetPooledItem(u"US Social Security Rates");
+        ASSERT_EQ(Samples().service->Control(std::string("next op=item-read status=409 body={\"error\":\"") + text +
+                                             "\"}"),
+                  "ok");
+        double v = -1;
+        EXPECT_EQ(qn_SSNAW(2026, 2024, 0.03, &v), QN_STATUS_OK);
+        EXPECT_NEAR(v, 69846.57, 0.005);
     }
 }
 

@@ -10,6 +10,8 @@
  *   qn_first_call_sweep [--library PATH [--thread-first]] [--quiet] [--later] [--every N]
  *                       [--from K] [--caps MIB,...] [--run K once|rest] CALL...
  *
+ *   qn_first_call_sweep [--library PATH] --exports [--every N]
+ *
  * CALL is "json:FILE" (qn_offline_evaluate_json of the file's request),
  * "exhibit" (qn_ExhibitSizeStr), "series-query" (qn_MakeSeriesQuery),
  * "uniform" (qnUniformRand), "limit" (qn_SSNAW before the set-up),
@@ -47,6 +49,20 @@
  * the library, as a program does whose threads exist before the library.
  * --run makes the one run K of the first CALL in this process (for a
  * debugger) and prints its answer.
+ *
+ * --exports sweeps every function of include/quennex.h that reaches the
+ * service, without a list of them: after the set-up, each export's call
+ * (sweep_export_calls.h, written from the header) is made once by a fresh
+ * thread of a child process, which counts the allocations it makes and the
+ * connections it opens. A call that opened one reached the service: it is
+ * swept as a thread's first call (every N-th allocation) with the answer of
+ * a run that refuses every allocation as its failure. Then the sweeping
+ * process makes the call itself, so that a later call that only reads what
+ * an earlier one brought (a table read already) does not count as reaching
+ * the service again: each path to the service is swept once, by the first
+ * export in the header that takes it. Prints one line an export:
+ *
+ *   <export>: <allocations> allocations, <connections> connections
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -59,6 +75,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <uchar.h>
 #include <unistd.h>
@@ -103,6 +120,9 @@ static __thread int armed;           /* this thread's allocations count */
 static __thread long before_refusal; /* allocations left before the refused one */
 static __thread int refuse_rest;     /* refuse every one after it too */
 static __thread int refused;         /* set by the first refusal */
+static __thread int counting;        /* this thread's allocations and connections are counted */
+static __thread long allocations;
+static __thread long connections;
 
 /* True when this allocation is to fail. */
 /* The replacements must be seen by the libraries: exported whatever the
@@ -110,6 +130,7 @@ static __thread int refused;         /* set by the first refusal */
 #define REPLACES __attribute__((visibility("default")))
 
 static int refuse(void) {
+    if (counting) ++allocations;
     if (!armed) return 0;
     if (refused && refuse_rest) return 1;
     if (refused) return 0;
@@ -153,6 +174,14 @@ REPLACES void* memalign(size_t alignment, size_t size) {
 }
 
 REPLACES void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+
+/* A connection a counted thread opens: its call reached the service. */
+static int (*real_connect)(int, const struct sockaddr*, socklen_t);
+
+REPLACES int connect(int fd, const struct sockaddr* address, socklen_t length) {
+    if (counting) ++connections;
+    return real_connect(fd, address, length);
+}
 
 REPLACES int posix_memalign(void** out, size_t alignment, size_t size) {
     void* block = memalign(alignment, size);
@@ -251,6 +280,9 @@ struct run {
     char outcome[96];
     char next[96];
 };
+
+/* An export's failure: its answer when every allocation is refused. */
+static char failure_answer[96];
 
 /* The calls that reach the service are made by a thread that has called
    before (--later). */
@@ -413,7 +445,8 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
         return 0;
     }
     if (find_service_call(setting->name) != NULL) {
-        const int failed = strcmp(outcome, "failure") == 0;
+        const int failed = strcmp(outcome, "failure") == 0 ||
+                           (find_export_call(setting->name) != NULL && strcmp(outcome, failure_answer) == 0);
         /* A set-up that ran and failed is not run again, so its next call
            fails too; one that could not start (no storage for the thread)
            runs on the next call. */
@@ -451,7 +484,8 @@ static int sweep_call(struct run* r, int quiet) {
     if (find_service_call(r->name) != NULL) {
         r->k = -1;
         sweep_one(r, &t, quiet);
-        if (strcmp(reference, "failure") == 0) {
+        if (strcmp(reference, "failure") == 0 ||
+            (find_export_call(r->name) != NULL && strcmp(reference, failure_answer) == 0)) {
             fprintf(stderr, "qn_first_call_sweep: %s fails with memory to spare\n", r->name);
             return 1;
         }
@@ -484,11 +518,118 @@ static int sweep_service_call(struct run* r, int quiet) {
     return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
+/* ------------------------------------------------------------ --exports */
+
+struct probe {
+    long allocations, connections;
+    char outcome[96];
+};
+
+struct probe_run {
+    const char* name;
+    struct probe found;
+};
+
+static void* probe_call(void* argument) {
+    struct probe_run* r = argument;
+    counting = 1;
+    call(r->name, r->found.outcome, sizeof r->found.outcome);
+    counting = 0;
+    r->found.allocations = allocations;
+    r->found.connections = connections;
+    return NULL;
+}
+
+/* One call of an export by a fresh thread of a child process: with memory
+   to spare, its allocations and connections counted; or (refuse_all) with
+   every allocation refused, its answer. */
+static int probe_export(const char* name, int refuse_all, struct probe* p) {
+    int ends[2];
+    int status = 0;
+    ssize_t n;
+    pid_t pid;
+    if (pipe(ends) != 0) {
+        perror("pipe");
+        exit(2);
+    }
+    pid = fork_or_exit();
+    if (pid == 0) {
+        struct run r;
+        struct probe_run counted;
+        pthread_t thread;
+        close(ends[0]);
+        alarm(60);
+        reseed_after_fork();
+        memset(&r, 0, sizeof r);
+        memset(&counted, 0, sizeof counted);
+        r.name = counted.name = name;
+        if (refuse_all) {
+            r.k = 1;
+            r.rest = 1;
+            if (pthread_create(&thread, NULL, run_call, &r) != 0 || pthread_join(thread, NULL) != 0) _exit(kNoThread);
+            snprintf(counted.found.outcome, sizeof counted.found.outcome, "%s", r.outcome);
+        } else if (pthread_create(&thread, NULL, probe_call, &counted) != 0 || pthread_join(thread, NULL) != 0) {
+            _exit(kNoThread);
+        }
+        if (write(ends[1], &counted.found, sizeof counted.found) != (ssize_t)sizeof counted.found) _exit(2);
+        _exit(kAnswered);
+    }
+    close(ends[1]);
+    n = read(ends[0], p, sizeof *p);
+    close(ends[0]);
+    waitpid(pid, &status, 0);
+    return n == (ssize_t)sizeof *p && WIFEXITED(status) && WEXITSTATUS(status) == kAnswered;
+}
+
+/* Every export in the header's order, from a process that ran the set-up;
+   1 when a probe or a sweep failed. */
+static int sweep_exports(int quiet) {
+    int status = 0;
+    const pid_t pid = fork_or_exit();
+    if (pid == 0) {
+        int failed = 0;
+        size_t i;
+        service_set_up_first("exports");
+        for (i = 0; i < COUNT_OF(export_calls); ++i) {
+            const char* name = export_calls[i].name;
+            struct probe p;
+            char done[96];
+            if (!probe_export(name, 0, &p)) {
+                printf("%s: the call ended its process\n", name);
+                failed = 1;
+                continue;
+            }
+            printf("%s: %ld allocations, %ld connections\n", name, p.allocations, p.connections);
+            fflush(stdout);
+            if (p.connections > 0) {
+                struct run r;
+                struct probe all_refused;
+                if (!probe_export(name, 1, &all_refused)) {
+                    printf("%s: the call ended its process with every allocation refused\n", name);
+                    failed = 1;
+                } else {
+                    snprintf(failure_answer, sizeof failure_answer, "%s", all_refused.outcome);
+                    memset(&r, 0, sizeof r);
+                    r.name = name;
+                    failed |= sweep_call(&r, quiet);
+                }
+            }
+            /* Made here too, so that what it brought is held for the next. */
+            call(name, done, sizeof done);
+        }
+        fflush(NULL);
+        _exit(failed);
+    }
+    waitpid(pid, &status, 0);
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+}
+
 int main(int argc, char** argv) {
     const char* path = NULL;
     const char* caps = NULL;
     int quiet = 0;
     int thread_first = 0;
+    int exports = 0;
     long only = 0;
     int only_rest = 0;
     int first = 1;
@@ -516,6 +657,9 @@ int main(int argc, char** argv) {
             from = strtol(argv[first + 1], NULL, 10);
             if (from < 1) from = 1;
             first += 2;
+        } else if (strcmp(argv[first], "--exports") == 0) {
+            exports = 1;
+            ++first;
         } else if (strcmp(argv[first], "--later") == 0) {
             later = 1;
             ++first;
@@ -526,7 +670,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (first >= argc) {
+    *(void**)&real_connect = dlsym(RTLD_NEXT, "connect");
+    if (first >= argc && !exports) {
         fprintf(stderr, "usage: qn_first_call_sweep [--library PATH] [--quiet] [--later] [--every N] [--from K] [--caps MIB,...] "
                         "[--run K once|rest] CALL...\n");
         return 2;
@@ -542,6 +687,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qn_first_call_sweep: %s\n", dlerror());
         return 2;
     }
+    if (exports) return sweep_exports(quiet);
     if (only > 0) {
         struct run r;
         pthread_t thread;

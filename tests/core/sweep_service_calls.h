@@ -6,6 +6,12 @@
  * documented failure), so that a run's answer and the next call's can be
  * compared with the reference run's.
  *
+ * Beside them, one call of every function of include/quennex.h
+ * (sweep_export_calls.h, written by make_export_calls.py at build time),
+ * which --exports makes to find the calls that reach the service without a
+ * list of them. Those write their return value as the answer; their
+ * failure is what they answer with every allocation refused.
+ *
  * Included by first_call_sweep.c, which defines entry(). */
 #ifndef QN_TESTS_CORE_SWEEP_SERVICE_CALLS_H
 #define QN_TESTS_CORE_SWEEP_SERVICE_CALLS_H
@@ -14,6 +20,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <uchar.h>
+
+#include "include/quennex.h"
 
 static void* entry(const char* name);
 
@@ -91,11 +99,37 @@ static const struct service_call service_calls[] = {
     {"sync", service_sync},            {"wage", service_wage},   {"plan-limit", service_plan_limit},
 };
 
+/* ---- every export: the calls written from include/quennex.h
+   (make_export_calls.py), for --exports. Rooms for what a call writes out
+   or reads, and the JSON call's request. */
+
+static unsigned char sweep_room_bytes[1 << 16];
+
+static void* sweep_room(void) {
+    memset(sweep_room_bytes, 0, sizeof sweep_room_bytes);
+    return sweep_room_bytes;
+}
+
+static const char* sweep_request(void) { return "{\"operation\":\"lookup\"}"; }
+
+#include "sweep_export_calls.h"
+
+#define COUNT_OF(array) (sizeof(array) / sizeof((array)[0]))
+
+static const struct service_call* find_export_call(const char* name) {
+    size_t i;
+    for (i = 0; i < COUNT_OF(export_calls); ++i)
+        if (strcmp(export_calls[i].name, name) == 0) return &export_calls[i];
+    return NULL;
+}
+
+/* A call that reaches the service: one of the six above, or an export's
+   call (which --exports sweeps when it reaches the service). */
 static const struct service_call* find_service_call(const char* name) {
     size_t i;
-    for (i = 0; i < sizeof service_calls / sizeof service_calls[0]; ++i)
+    for (i = 0; i < COUNT_OF(service_calls); ++i)
         if (strcmp(service_calls[i].name, name) == 0) return &service_calls[i];
-    return NULL;
+    return find_export_call(name);
 }
 
 /* The process's part before the swept call: the set-up, unless the call is

@@ -18,7 +18,8 @@ struct Outcome {
 
 Outcome Request(std::string_view operation, const std::vector<std::uint8_t>& body = {}) {
     Outcome o;
-    o.ok = qnCloudDataRequest(operation, body.data(), body.size(), o.reply, o.type, o.stamp, o.error);
+    o.ok = qnCloudDataRequest(operation, body.data(), body.size(), o.reply, o.type, o.stamp, o.error) ==
+           qnCloudOutcome::answered;
     return o;
 }
 

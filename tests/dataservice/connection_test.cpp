@@ -82,6 +82,21 @@ TEST_F(ConnectionTest, RepliesThatCannotBeTaken) {
     EXPECT_EQ(connection_.LastMessage(), u"Busy elsewhere");
 }
 
+// A refusal is a refusal whatever its text says: one that reads like the
+// library's own "memory ran out" is not taken for it.
+TEST_F(ConnectionTest, RefusalTextsAllAnswerAsARefusal) {
+    for (const char* text : {"Busy elsewhere", "std::bad_alloc", "bad_alloc", "out of memory"}) {
+        SCOPED_TRACE(text);
+        Service().Control("clear");
+        Force(std::string("op=item-read status=409 body={\"error\":\"") + text + "\"}");
+        EXPECT_FALSE(connection_.ReadItem(u"Standard Ultimate Life Table"));
+        EXPECT_EQ(connection_.ReplyStatus(), qnStatusServiceError);
+        EXPECT_EQ(connection_.LastMessage(), std::u16string(text, text + std::strlen(text)));
+        EXPECT_FALSE(connection_.RanOutOfMemory());
+        EXPECT_EQ(Requests().size(), 1u);
+    }
+}
+
 TEST_F(ConnectionTest, ReplyHeaderCarriesTypeStampAndLength) {
     ForceReply("item-read", {1, 0, 2, 0}, 2644);
     ASSERT_TRUE(connection_.ReadItem(u"Anything"));

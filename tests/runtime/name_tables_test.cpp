@@ -120,8 +120,8 @@ TEST(NameTable, InsertFindRemoveAndCounts) {
             return true;
         });
         EXPECT_EQ(table.bucketCount(), 1024);
-        EXPECT_TRUE(table.add(&a, u"Mortality 2000"));
-        EXPECT_FALSE(table.add(&b, u"  mortality   2000"));
+        EXPECT_EQ(table.add(&a, u"Mortality 2000"), qnInsertResult::added);
+        EXPECT_EQ(table.add(&b, u"  mortality   2000"), qnInsertResult::present);
         EXPECT_EQ(table.count(), 1);
         EXPECT_TRUE(table.add(&b, std::u16string(124, u'x')));
         EXPECT_EQ(table.find(std::u16string(124, u'X')), &b);

@@ -7,17 +7,20 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/entry/kept_until_unload.h"
+
 namespace zrval::formula {
 
 const std::set<std::string, std::less<>>& builtin_function_names() {
-    static const std::set<std::string, std::less<>> names = [] {
+    // Kept through an exit: compilations on other threads may still read it.
+    static qn::entry::KeptUntilUnload<const std::set<std::string, std::less<>>> names{[] {
         std::set<std::string, std::less<>> set;
         for (const char* name : {"date", "age", "service", "year", "month", "min", "max", "abs", "round", "tointeger",
                                  "todouble", "ismissing"})
             set.insert(name);
         return set;
-    }();
-    return names;
+    }()};
+    return *names;
 }
 
 namespace {

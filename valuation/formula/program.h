@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry/kept_until_unload.h"
 #include "valuation/formula/schema.h"
 #include "valuation/formula/value.h"
 
@@ -80,8 +81,9 @@ struct program {
 
 private:
     const schema& shared_schema() const {
-        static const schema empty;
-        return definitions ? *definitions : empty;
+        // Kept through an exit: evaluations on other threads may still read it.
+        static qn::entry::KeptUntilUnload<const schema> empty;
+        return definitions ? *definitions : *empty;
     }
 };
 

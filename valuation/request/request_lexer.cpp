@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/entry/kept_until_unload.h"
 #include "valuation/request/plain_text.h"
 #include "valuation/request/request_builder.h"
 
@@ -374,8 +375,9 @@ bool plain_lexer::number() {
     double value = 0;
     const auto [stop, error] = std::from_chars(first, at_, value);
     if (error != std::errc() || stop != at_ || !std::isfinite(value)) return false;
-    static const std::string no_token_text;
-    return builder_.number_float(value, no_token_text);
+    // Kept through an exit: readers on other threads may still use it.
+    static qn::entry::KeptUntilUnload<const std::string> no_token_text;
+    return builder_.number_float(value, *no_token_text);
 }
 
 } // namespace

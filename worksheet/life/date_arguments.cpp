@@ -1,6 +1,7 @@
 #include "worksheet/life/date_arguments.h"
 
 #include "addin/entry_points.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/toolkit/convert.h"
 #include "runtime/serial_date.h"
 #include "worksheet/common/operands.h"
@@ -25,13 +26,17 @@ std::int32_t MethodArg(const CXlOper& argument, const CScalarConvertParams<short
 }  // namespace
 
 std::int32_t AgeMethodArg(const CXlOper& argument) {
-    static const CScalarConvertParams<short> params("AgeMethod", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1);
-    return MethodArg(argument, params, addin::DefaultAgeMethod);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> params{
+        "AgeMethod", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1};
+    return MethodArg(argument, *params, addin::DefaultAgeMethod);
 }
 
 std::int32_t ServiceMethodArg(const CXlOper& argument) {
-    static const CScalarConvertParams<short> params("ServiceMethod", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1);
-    return MethodArg(argument, params, addin::DefaultServiceMethod);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> params{
+        "ServiceMethod", XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK, -1};
+    return MethodArg(argument, *params, addin::DefaultServiceMethod);
 }
 
 CXlOper* SetFoundDate(CXlOper& result, std::int32_t serial) {

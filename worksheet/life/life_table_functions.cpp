@@ -8,6 +8,7 @@
 #include "addin/entry_points.h"
 #include "addin/startup_log.h"
 #include "addin/worksheet_entry.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/toolkit/convert.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
@@ -45,8 +46,10 @@ struct Names {
 };
 
 double SingleSelectAge(const CXlOper& selectAge) {
-    static const CScalarConvertParams<double> params("SelectAge", kSelectFlags, -1.0);
-    return params.Convert(selectAge);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<double>> params{
+        "SelectAge", kSelectFlags, -1.0};
+    return params->Convert(selectAge);
 }
 
 // Omitted: -1 (the age itself); an empty cell converts to 0.
@@ -96,8 +99,10 @@ bool JointValueShown(double value, bool isProbability) noexcept {
 }
 
 CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
-    static const CScalarConvertParams<short> params("SelectAge", kSelectFlags, -1);
-    const short selectAge = params.Convert(SelectAge);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> params{
+        "SelectAge", kSelectFlags, -1};
+    const short selectAge = params->Convert(SelectAge);
     Names names;
     if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
     const int age = qnWholeOr(Age, 0);  // q at the whole age
@@ -119,8 +124,10 @@ CXlOper* lxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, c
 CXlOper* tpxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& Years, const CXlOper& TableName,
                  const CXlOper& SelectAge, const CXlOper& Request) {
     const double selectAge = SingleSelectAge(SelectAge);
-    static const CScalarConvertParams<short> requestParams("Request", XLA_DEFAULT_EMPTY, 0);
-    const short request = requestParams.Convert(Request);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> requestParams{
+        "Request", XLA_DEFAULT_EMPTY, 0};
+    const short request = requestParams->Convert(Request);
     addin::CodeSetOf<kTpxRow, addin::ArgIndex(kTpxRow, u"Request")>().Check(request, "Request");
     if (request == 0) return SingleOverYears(result, Age, Years, TableName, selectAge, addin::qnEntryPointTable.qn_tpx);
     Names names;

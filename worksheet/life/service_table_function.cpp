@@ -5,6 +5,7 @@
 #include "addin/code_set.h"
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
+#include "platform/entry/kept_until_unload.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
 #include "worksheet/common/operands.h"
@@ -35,21 +36,26 @@ struct Options {
 
 Options ReadOptions(const CXlOper& timing, const CXlOper& typeOfTables, const CXlOper& request,
                     const CXlOper& modelSize) {
-    static const CScalarConvertParams<short> timingParams("DecrementTiming", kOptionFlags, 0);
-    static const CScalarConvertParams<unsigned short> typeParams("TypeOfTables", kOptionFlags, 0);
-    static const CScalarConvertParams<unsigned short> requestParams("Request", kOptionFlags, 0);
-    static const CScalarConvertParams<unsigned short> spacingParams("DecrementModelSize", kSpacingFlags, 1);
+    // Kept through an exit: calls on other threads may still convert with it.
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> timingParams{
+        "DecrementTiming", kOptionFlags, 0};
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<unsigned short>> typeParams{
+        "TypeOfTables", kOptionFlags, 0};
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<unsigned short>> requestParams{
+        "Request", kOptionFlags, 0};
+    static qn::entry::KeptUntilUnload<const CScalarConvertParams<unsigned short>> spacingParams{
+        "DecrementModelSize", kSpacingFlags, 1};
     Options options;
-    options.timing = timingParams.Convert(timing);
+    options.timing = timingParams->Convert(timing);
     CodeSetOf<p::kQnServiceTableRow, ArgIndex(p::kQnServiceTableRow, u"DecrementTiming")>().Check(
         options.timing, "DecrementTiming");
-    options.typeOfTables = typeParams.Convert(typeOfTables);
+    options.typeOfTables = typeParams->Convert(typeOfTables);
     CodeSetOf<p::kQnServiceTableRow, ArgIndex(p::kQnServiceTableRow, u"TypeOfTables")>().Check(
         options.typeOfTables, "TypeOfTables");
-    options.layout = requestParams.Convert(request);
+    options.layout = requestParams->Convert(request);
     CodeSetOf<p::kQnServiceTableRow, ArgIndex(p::kQnServiceTableRow, u"Request")>().Check(options.layout,
                                                                                            "Request");
-    options.spacing = spacingParams.Convert(modelSize);
+    options.spacing = spacingParams->Convert(modelSize);
     if (options.spacing == 0) options.spacing = 1;
     if (options.spacing > 128) options.spacing = 128;
     return options;
