@@ -29,6 +29,13 @@ function(qn_area_library target)
   endif()
 endfunction()
 
+# The longest test programs (a minute or more on a busy machine): a cost
+# makes ctest start them first, beside the sweeps, so that the short ones
+# fill the processors around them instead of one of these ending the run.
+set(QN_LONG_TESTS test_worksheet_annuity_exhibits test_valuation_operation_project test_docs_examples
+  test_worksheet_utility_reshape_functions test_worksheet_stored_functions test_core_offline_capped
+  test_valuation_envelope test_worksheet_utility_sort_parse_functions)
+
 # qn_add_test(<name> SOURCES <files...> DEPS <targets...>)
 #   A GoogleTest program registered with CTest under <name>.
 function(qn_add_test name)
@@ -42,6 +49,9 @@ function(qn_add_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QN_BUILD_DIR=${PROJECT_BINARY_DIR};QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(name IN_LIST QN_LONG_TESTS)
+    set_tests_properties(${name} PROPERTIES COST 500)
+  endif()
 endfunction()
 
 # qn_add_host_test(<name> SOURCES <files...> [DEPS <targets...>])

@@ -42,27 +42,42 @@ input_limit() {
   fi
 }
 
+# The sanitizer checks below run beside the fuzzers, each in the
+# background with its own time limit and log, and are collected with them.
+steps=()
+step_pids=()
+step_bounds=()
+step() {
+  local name=$1 bound=$2
+  shift 2
+  steps+=("$name")
+  step_bounds+=("$bound")
+  ASAN_OPTIONS=${step_asan:-detect_leaks=0:abort_on_error=1} UBSAN_OPTIONS=${step_ubsan:-print_stacktrace=1} \
+    timeout -k 10 "$bound" "$@" >"$build_dir/step-$name.log" 2>&1 &
+  step_pids+=($!)
+}
+
 # The clang build's own check of the way into the add-in (README, Using the
 # C interface): every export goes through its entry, and a fresh thread's
 # first call with each of its allocations refused in turn ends no process,
 # under the sanitizers. A child run ends after a minute at most (the
 # program's alarm), the step after five.
 python3 scripts/check_entries.py "$build_dir/Quennex.xll"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 timeout -k 10 300 \
-  "$build_dir/fuzz/qn_first_call_sweep" --quiet exhibit series-query uniform limit calculation \
-  json:fuzz/corpus/valuation_json/lookup.json json:fuzz/corpus/valuation_json/mortality.json
+step first-call-sweep 300 "$build_dir/fuzz/qn_first_call_sweep" --quiet exhibit series-query uniform limit \
+  calculation json:fuzz/corpus/valuation_json/lookup.json json:fuzz/corpus/valuation_json/mortality.json
 # The same for calls that reach the data service, each a later call of its
 # thread, against a stand-in service of its own (tests/core/with_service.sh):
-# a table's first read and the first lookup in each limit group (two
-# minutes on a busy machine; the step ends after seven and a half).
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 timeout -k 10 450 \
-  bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice" \
-  "$build_dir/fuzz/qn_first_call_sweep" --quiet --later table wage plan-limit
+# a table's first read and the first lookup in each limit group, each call
+# a step of its own (a minute or two on a busy machine; a step ends after
+# seven and a half).
+for call in table wage plan-limit; do
+  step "service-sweep-$call" 450 bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice" \
+    "$build_dir/fuzz/qn_first_call_sweep" --quiet --later "$call"
+done
 
 # Infinite and huge times in the certain annuities and the discount columns:
 # no conversion of a time that does not fit (UBSan stops at its first report).
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 10 120 \
-  "$build_dir/fuzz/qn_infinite_times"
+step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 120 "$build_dir/fuzz/qn_infinite_times"
 
 mkdir -p "$build_dir/artifacts"
 pids=()
@@ -85,6 +100,23 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+for i in "${!steps[@]}"; do
+  name=${steps[$i]}
+  status=0
+  wait "${step_pids[$i]}" || status=$?
+  if ((status == 0)); then
+    echo "$name: passed"
+    tail -n +1 "$build_dir/step-$name.log" | grep -E 'runs,|passed|failed' || true
+  else
+    failed=1
+    if ((status == 124 || status == 137)); then
+      echo "$name: FAILED, still running after ${step_bounds[$i]} s and stopped (log $build_dir/step-$name.log)"
+    else
+      echo "$name: FAILED with status $status (log $build_dir/step-$name.log)"
+    fi
+    tail -40 "$build_dir/step-$name.log"
+  fi
+done
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   status=0
