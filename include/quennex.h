@@ -414,7 +414,9 @@ double qn_mnLSI(double Age1, double Age2, double YearsDeferred, double YearsInsu
 /* ---------------------------------------------------------------- set-up,
    store and service. */
 int32_t GetDI6VOZStatus(void);
-/* Runs the core's shutdown work; call once at exit. */
+/* Closes the connections to the data service that the library keeps (every
+   thread's, with their TLS sessions). The set-up and the tables read stay:
+   a later call connects afresh. Unloading the library does the same. */
 void ShutdownDI6VOZ(void);
 /* Synchronises with the data service; non-zero on success. */
 int32_t qnSyncWithServer(double* directoryTime);

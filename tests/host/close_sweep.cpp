@@ -1,0 +1,190 @@
+// qn_close_sweep: the add-in's life in the stand-in host (xlAutoOpen, the
+// start-up tick that sets the core up, one worksheet call,
+// xlAutoClose, detach and unload) with one of the host thread's allocations
+// refused, alone ("once") or with every later one ("rest"). Each run is a
+// child process; a run that ends its process (a signal, std::terminate, or
+// one that hangs past the run's time limit) counts as an end. Whatever the
+// calls answer under a refusal, the close must answer and the host unload.
+//
+//   qn_close_sweep [--phase open|close] [--every N] [--jobs J] [--quiet] [--run K once|rest]
+//                  ADDIN NAME [ARG...]
+//
+// With --phase open (the default) k counts from xlAutoOpen and every N-th
+// k is swept (--every, 1 by default); with --phase close k counts from
+// xlAutoClose and every k is swept. The load itself (dlopen and the
+// attach) is not swept: a loader call that fails for want of memory inside
+// a library's constructor leaves the C library's error state broken for
+// the dlopen around it (glibc 2.36), and the TLS library's own start may
+// leave itself half made; neither is the add-in's to mend. k runs from 1 until a run refuses
+// nothing. J runs (4 by default) go side by side. The call's arguments are
+// in qnhost's form (qn::host::ParseValue). Prints one line a way:
+//
+//   <phase> <way>: <runs> runs, <ends> ends
+//
+// and exits 0 when no run ended its process, else 1. --run makes the one
+// run K in this process (for a debugger). Needs the service's
+// settings in the environment (tests/core/with_service.sh).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "platform/win/clock.h"
+
+extern "C" void close_sweep_arm(long k, int rest);
+extern "C" int close_sweep_disarm(void);
+
+namespace {
+
+using qn::host::Host;
+using qn::host::Value;
+
+struct Setting {
+    std::string addin;
+    std::string name;
+    std::vector<Value> args;
+    bool closePhase = false;
+};
+
+enum Outcome : int { kAnswered = 0, kNothingRefused = 3 };
+constexpr unsigned kRunSeconds = 60;
+
+// The run in the child process: its exit status says whether anything was
+// refused.
+[[noreturn]] void Child(const Setting& s, long k, bool rest) {
+    alarm(kRunSeconds);
+    qn::win::ManualClock clock;
+    qn::win::ScopedClock scoped(clock);
+    Host host;
+    int refused = 0;
+    try {
+        if (host.Load(s.addin)) {
+            host.ShareClock(&clock);
+            if (!s.closePhase) close_sweep_arm(k, rest);
+            if (host.Open()) {
+                host.RunFor(700);  // the start-up task sets the core up on the first tick
+                host.Call(std::string_view(s.name), s.args);
+                if (s.closePhase) close_sweep_arm(k, rest);
+                host.Close();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The host's own memory ran out; the add-in is closed and unloaded
+        // below all the same.
+    }
+    if (s.closePhase && !host.IsLoaded()) std::_Exit(2);  // the open failed with memory to spare
+    host.Unload();
+    refused = close_sweep_disarm();
+    std::fflush(nullptr);
+    std::_Exit(refused ? kAnswered : kNothingRefused);
+}
+
+struct Tally {
+    long runs = 0, ends = 0;
+};
+
+// Runs the way's k from 1 (or every N-th) J at a time until a run refuses
+// nothing.
+Tally Sweep(const Setting& s, bool rest, long every, int jobs, bool quiet) {
+    Tally t;
+    std::map<pid_t, long> running;
+    long next = 1;
+    bool over = false;
+    while (!running.empty() || !over) {
+        while (!over && static_cast<int>(running.size()) < jobs) {
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::perror("fork");
+                std::exit(2);
+            }
+            if (pid == 0) Child(s, next, rest);
+            running[pid] = next;
+            next += every;
+        }
+        int status = 0;
+        const pid_t pid = wait(&status);
+        if (pid < 0) break;
+        const long k = running[pid];
+        running.erase(pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kNothingRefused) {
+            over = true;
+            continue;
+        }
+        ++t.runs;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kAnswered) continue;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+            std::fprintf(stderr, "qn_close_sweep: the add-in did not open with memory to spare\n");
+            std::exit(2);
+        }
+        ++t.ends;
+        if (!quiet) {
+            if (WIFSIGNALED(status))
+                std::printf("  %s k=%ld: ended by signal %d\n", rest ? "rest" : "once", k, WTERMSIG(status));
+            else
+                std::printf("  %s k=%ld: ended with status %d\n", rest ? "rest" : "once", k, WEXITSTATUS(status));
+        }
+    }
+    return t;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qn_close_sweep [--phase open|close] [--every N] [--jobs J] [--quiet] [--run K once|rest]\n"
+                 "                      ADDIN NAME [ARG...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Setting s;
+    long every = 1;
+    int jobs = 4;
+    bool quiet = false;
+    long only = 0;
+    bool onlyRest = false;
+    int a = 1;
+    for (; a < argc && std::strncmp(argv[a], "--", 2) == 0; ++a) {
+        const std::string option = argv[a];
+        if (option == "--quiet") {
+            quiet = true;
+        } else if (a + 1 >= argc) {
+            return Usage();
+        } else if (option == "--phase") {
+            const std::string phase = argv[++a];
+            if (phase != "open" && phase != "close") return Usage();
+            s.closePhase = phase == "close";
+        } else if (option == "--every") {
+            every = std::atol(argv[++a]);
+        } else if (option == "--jobs") {
+            jobs = std::atoi(argv[++a]);
+        } else if (option == "--run" && a + 2 < argc) {
+            only = std::atol(argv[++a]);
+            onlyRest = std::string(argv[++a]) == "rest";
+        } else {
+            return Usage();
+        }
+    }
+    if (argc - a < 2 || every < 1 || jobs < 1) return Usage();
+    s.addin = argv[a++];
+    s.name = argv[a++];
+    for (; a < argc; ++a) s.args.push_back(qn::host::ParseValue(argv[a]));
+    if (s.closePhase) every = 1;
+    if (only > 0) Child(s, only, onlyRest);
+    bool ended = false;
+    for (bool rest : {false, true}) {
+        const Tally t = Sweep(s, rest, every, jobs, quiet);
+        std::printf("%s %s %s: %ld runs, %ld ends\n", s.closePhase ? "close" : "open", rest ? "rest" : "once",
+                    s.name.c_str(), t.runs, t.ends);
+        ended = ended || t.ends != 0;
+    }
+    return ended ? 1 : 0;
+}
