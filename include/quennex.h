@@ -100,7 +100,13 @@
  *    static TLS block"; nothing else happens. The remedy is a larger
  *    reserve, set in the environment the program starts with, for instance
  *    GLIBC_TUNABLES=glibc.rtld.optional_static_tls=4096, or linking the
- *    program with the library, which then needs no reserve.
+ *    program with the library, which then needs no reserve. Unloading
+ *    (dlclose, with no thread inside a call) closes every connection to
+ *    the data service that any thread keeps and gives back every thread's
+ *    storage, so the library is unmapped and loading it again starts
+ *    afresh: a new set-up, new connections, tables read anew; the process's
+ *    descriptors and memory stay as they were. The transfer library and the
+ *    libraries it brings stay loaded once a request has used them.
  *  - fork(): a process made by fork() after a call that used the data
  *    service inherits the calling thread's kept connection to it (the
  *    parent's socket and TLS session). The child never sends on it nor

@@ -5,15 +5,15 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <type_traits>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
 #include <mutex>
 #include <string>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/crypto/crypto.h"

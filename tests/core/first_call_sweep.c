@@ -196,13 +196,9 @@ static void* run_call(void* argument) {
         r->refused = 1;
         return NULL;
     }
-    before_refusal = r->k - 1;
-    refuse_rest = r->rest;
-    refused = 0;
-    armed = 1;
+    refusal_arm(r->k, r->rest);
     call(r->name, r->outcome, sizeof r->outcome);
-    armed = 0;
-    r->refused = refused;
+    r->refused = refusal_disarm();
     if (find_service_call(r->name) != NULL) call(r->name, r->next, sizeof r->next);
     return NULL;
 }

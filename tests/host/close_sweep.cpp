@@ -1,10 +1,13 @@
 // qn_close_sweep: the add-in's life in the stand-in host (xlAutoOpen, the
-// start-up tick that sets the core up, one worksheet call,
-// xlAutoClose, detach and unload) with one of the host thread's allocations
-// refused, alone ("once") or with every later one ("rest"). Each run is a
-// child process; a run that ends its process (a signal, std::terminate, or
-// one that hangs past the run's time limit) counts as an end. Whatever the
-// calls answer under a refusal, the close must answer and the host unload.
+// start-up tick that sets the core up, one worksheet call, xlAutoClose,
+// detach and unload) with one of the host thread's allocations refused,
+// alone ("once") or with every later one ("rest"). The sweeping process
+// loads the add-in (and, for the close phase, opens it and sets it up);
+// each run is a child process of it that goes on from there, making the
+// call (and the connection to the service that it needs) itself. A run
+// that ends its process (a signal, std::terminate, or one that hangs past
+// the run's time limit) counts as an end. Whatever the calls answer under a
+// refusal, the close must answer and the host unload.
 //
 //   qn_close_sweep [--phase open|close] [--every N] [--jobs J] [--quiet] [--run K once|rest]
 //                  ADDIN NAME [ARG...]
@@ -24,6 +27,7 @@
 // and exits 0 when no run ended its process, else 1. --run makes the one
 // run K in this process (for a debugger). Needs the service's
 // settings in the environment (tests/core/with_service.sh).
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,32 +60,68 @@ struct Setting {
 enum Outcome : int { kAnswered = 0, kNothingRefused = 3 };
 constexpr unsigned kRunSeconds = 60;
 
-// The run in the child process: its exit status says whether anything was
-// refused.
-[[noreturn]] void Child(const Setting& s, long k, bool rest) {
-    alarm(kRunSeconds);
+// The host, its clock, and what the sweeping process has done already;
+// every run is a child of that process and goes on from there.
+struct Prepared {
     qn::win::ManualClock clock;
-    qn::win::ScopedClock scoped(clock);
+    qn::win::ScopedClock scoped{clock};
     Host host;
-    int refused = 0;
+    bool opened = false;
+};
+
+// The runs' common part, made once: the add-in loaded and, for the close
+// phase, opened and set up.
+void Prepare(const Setting& s, Prepared& p) {
+    std::string problem;
+    if (!p.host.Load(s.addin, &problem)) {
+        std::fprintf(stderr, "qn_close_sweep: cannot load %s: %s\n", s.addin.c_str(), problem.c_str());
+        std::exit(2);
+    }
+    p.host.ShareClock(&p.clock);
+    if (!s.closePhase) return;
+    if (!p.host.Open()) {
+        std::fprintf(stderr, "qn_close_sweep: the add-in did not open\n");
+        std::exit(2);
+    }
+    p.host.RunFor(700);  // the start-up task sets the core up on the first tick
+    p.opened = true;
+}
+
+// The TLS library reseeds its random generator on its first use in a
+// forked child, a step that a process that never forked does not take: it
+// is taken before the refusal is armed.
+void ReseedAfterFork() {
+    void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+    if (crypto == nullptr) return;
+    using RandBytes = int (*)(unsigned char*, int);
+    if (auto rand = reinterpret_cast<RandBytes>(dlsym(crypto, "RAND_bytes"))) {
+        unsigned char bytes[16];
+        (void)rand(bytes, static_cast<int>(sizeof bytes));
+    }
+    dlclose(crypto);
+}
+
+// The run in the child process: its exit status says whether anything was
+// refused. The call is made in the child, so that the connection it makes
+// to the service is the child's own, which the close then closes.
+[[noreturn]] void Child(const Setting& s, Prepared& p, long k, bool rest) {
+    alarm(kRunSeconds);
+    ReseedAfterFork();
+    Host& host = p.host;
     try {
-        if (host.Load(s.addin)) {
-            host.ShareClock(&clock);
-            if (!s.closePhase) close_sweep_arm(k, rest);
-            if (host.Open()) {
-                host.RunFor(700);  // the start-up task sets the core up on the first tick
-                host.Call(std::string_view(s.name), s.args);
-                if (s.closePhase) close_sweep_arm(k, rest);
-                host.Close();
-            }
+        if (!s.closePhase) {
+            close_sweep_arm(k, rest);
+            if (host.Open()) host.RunFor(700);
         }
+        host.Call(std::string_view(s.name), s.args);
+        if (s.closePhase) close_sweep_arm(k, rest);
+        host.Close();
     } catch (const std::bad_alloc&) {
         // The host's own memory ran out; the add-in is closed and unloaded
         // below all the same.
     }
-    if (s.closePhase && !host.IsLoaded()) std::_Exit(2);  // the open failed with memory to spare
     host.Unload();
-    refused = close_sweep_disarm();
+    const int refused = close_sweep_disarm();
     std::fflush(nullptr);
     std::_Exit(refused ? kAnswered : kNothingRefused);
 }
@@ -92,7 +132,7 @@ struct Tally {
 
 // Runs the way's k from 1 (or every N-th) J at a time until a run refuses
 // nothing.
-Tally Sweep(const Setting& s, bool rest, long every, int jobs, bool quiet) {
+Tally Sweep(const Setting& s, Prepared& p, bool rest, long every, int jobs, bool quiet) {
     Tally t;
     std::map<pid_t, long> running;
     long next = 1;
@@ -105,7 +145,7 @@ Tally Sweep(const Setting& s, bool rest, long every, int jobs, bool quiet) {
                 std::perror("fork");
                 std::exit(2);
             }
-            if (pid == 0) Child(s, next, rest);
+            if (pid == 0) Child(s, p, next, rest);
             running[pid] = next;
             next += every;
         }
@@ -120,10 +160,6 @@ Tally Sweep(const Setting& s, bool rest, long every, int jobs, bool quiet) {
         }
         ++t.runs;
         if (WIFEXITED(status) && WEXITSTATUS(status) == kAnswered) continue;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
-            std::fprintf(stderr, "qn_close_sweep: the add-in did not open with memory to spare\n");
-            std::exit(2);
-        }
         ++t.ends;
         if (!quiet) {
             if (WIFSIGNALED(status))
@@ -178,13 +214,16 @@ int main(int argc, char** argv) {
     s.name = argv[a++];
     for (; a < argc; ++a) s.args.push_back(qn::host::ParseValue(argv[a]));
     if (s.closePhase) every = 1;
-    if (only > 0) Child(s, only, onlyRest);
+    Prepared prepared;
+    Prepare(s, prepared);
+    if (only > 0) Child(s, prepared, only, onlyRest);
     bool ended = false;
     for (bool rest : {false, true}) {
-        const Tally t = Sweep(s, rest, every, jobs, quiet);
+        const Tally t = Sweep(s, prepared, rest, every, jobs, quiet);
         std::printf("%s %s %s: %ld runs, %ld ends\n", s.closePhase ? "close" : "open", rest ? "rest" : "once",
                     s.name.c_str(), t.runs, t.ends);
         ended = ended || t.ends != 0;
     }
-    return ended ? 1 : 0;
+    std::fflush(nullptr);
+    std::_Exit(ended ? 1 : 0);  // the prepared add-in is left to the process's end
 }
