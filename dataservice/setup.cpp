@@ -11,6 +11,7 @@
 #include "dataservice/connection.h"
 #include "dataservice/service_sources.h"
 #include "platform/entry/entry.h"
+#include "platform/net/https.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/name_tables.h"
@@ -145,7 +146,9 @@ QN_C_EXPORT(qn_SetupDLL, kSetupNotRun)(const char16_t** message) {
 
 QN_C_EXPORT(GetDI6VOZStatus, 0)() { return qnSetupFailed.load() ? 0 : 1; }
 
-QN_C_EXPORT(ShutdownDI6VOZ, ::qn::entry::kNoAnswer)() {}
+// Closes the connections to the data service that every thread keeps; the
+// set-up and the pools stay, and the next request connects afresh.
+QN_C_EXPORT(ShutdownDI6VOZ, ::qn::entry::kNoAnswer)() { qn::net::CloseKeptConnections(); }
 
 QN_C_EXPORT(qnSyncWithServer, 0)(double* directoryTime) {
     try {

@@ -53,11 +53,18 @@ bool Callable(Entry& entry, std::size_t argumentCount, CallResult& out) {
         out = Refused("too many arguments (" + std::to_string(sig.args.size()) + " registered)", Value::Error(xlerrValue));
         return false;
     }
-    std::call_once(entry.prepared, [&entry] {
-        for (const Letter& l : entry.sig.args) entry.types.push_back(FfiType(l));
-        entry.ready = ffi_prep_cif(&entry.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(entry.types.size()),
-                                   FfiType(entry.sig.result), entry.types.data()) == FFI_OK;
-    });
+    {
+        // Not std::call_once: an exception out of its callable crosses the
+        // C library's frames, which then needs memory to unwind.
+        std::lock_guard<std::mutex> lock(entry.prepareLock);
+        if (!entry.prepared) {
+            entry.types.clear();
+            for (const Letter& l : entry.sig.args) entry.types.push_back(FfiType(l));
+            entry.ready = ffi_prep_cif(&entry.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(entry.types.size()),
+                                       FfiType(entry.sig.result), entry.types.data()) == FFI_OK;
+            entry.prepared = true;
+        }
+    }
     if (!entry.ready) out = Refused("cannot prepare the call", Value::Error(xlerrValue));
     return entry.ready;
 }

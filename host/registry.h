@@ -17,8 +17,10 @@ struct Entry {
     Registration reg;
     void* fn = nullptr;
     Signature sig;
-    // The call interface, prepared on the first call.
-    std::once_flag prepared;
+    // The call interface, prepared on the first call that has the memory
+    // for it (under the lock).
+    std::mutex prepareLock;
+    bool prepared = false;
     bool ready = false;
     ffi_cif cif;
     std::vector<ffi_type*> types;

@@ -107,7 +107,13 @@
  *    not destroyed by the exit but left to the system with the process, so
  *    the calls run on until the process ends and the exit ends it cleanly,
  *    with the exit's status. An unload (dlclose), which must wait until
- *    every call has returned, releases all of it.
+ *    every call has returned, releases all of it: it closes every
+ *    connection to the data service that any thread keeps and gives back
+ *    every thread's storage, so the library is unmapped and loading it
+ *    again starts afresh: a new set-up, new connections, tables read anew;
+ *    the process's descriptors and memory stay as they were. The transfer
+ *    library and the libraries it brings stay loaded once a request has
+ *    used them.
  *  - fork(): a process made by fork() after a call that used the data
  *    service inherits the calling thread's kept connection to it (the
  *    parent's socket and TLS session). The child never sends on it nor
@@ -421,7 +427,9 @@ double qn_mnLSI(double Age1, double Age2, double YearsDeferred, double YearsInsu
 /* ---------------------------------------------------------------- set-up,
    store and service. */
 int32_t GetDI6VOZStatus(void);
-/* Runs the core's shutdown work; call once at exit. */
+/* Closes the connections to the data service that the library keeps (every
+   thread's, with their TLS sessions). The set-up and the tables read stay:
+   a later call connects afresh. Unloading the library does the same. */
 void ShutdownDI6VOZ(void);
 /* Synchronises with the data service; non-zero on success. */
 int32_t qnSyncWithServer(double* directoryTime);

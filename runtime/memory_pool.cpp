@@ -41,6 +41,15 @@ void InitOnce() {
     poolReady.store(all, std::memory_order_release);
 }
 
+// The class semaphores go back when the library is unloaded; when the
+// process ends they stay, as other threads may still be taking blocks.
+struct SemaphoresGoBackAtUnload {
+    ~SemaphoresGoBackAtUnload() {
+        if (!qn::entry::LibraryUnloading()) return;
+        for (auto& semaphore : classSemaphores) delete semaphore.exchange(nullptr);
+    }
+} g_semaphoresGoBack;
+
 qnSemaphore* ClassSemaphore(int k) { return classSemaphores[k].load(std::memory_order_acquire); }
 
 // C callers hand pointers back: only a record of this pool, in use for the

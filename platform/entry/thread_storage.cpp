@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 
 #include "platform/entry/kept_until_unload.h"
 
@@ -26,16 +28,52 @@ std::atomic<std::size_t> g_slotCount{0};
 
 void ReleaseBlock(void* block) noexcept;
 
+// Every thread's block (linked through the blocks themselves, so that
+// joining the list takes no memory). Never destroyed: at exit a thread may
+// still be making or giving back its block.
+struct BlockList {
+    std::mutex lock;
+    ThreadBlock* first = nullptr;
+};
+static_assert(std::is_trivially_destructible_v<BlockList>);
+BlockList g_blocks;
+
+void Link(ThreadBlock* block) noexcept {
+    std::lock_guard<std::mutex> guard(g_blocks.lock);
+    block->previous = nullptr;
+    block->next = g_blocks.first;
+    if (block->next != nullptr) block->next->previous = block;
+    g_blocks.first = block;
+}
+
+void Unlink(ThreadBlock* block) noexcept {
+    std::lock_guard<std::mutex> guard(g_blocks.lock);
+    if (block->previous != nullptr) block->previous->next = block->next;
+    else g_blocks.first = block->next;
+    if (block->next != nullptr) block->next->previous = block->previous;
+}
+
+// The first block of the list, or null.
+ThreadBlock* FirstBlock() noexcept {
+    std::lock_guard<std::mutex> guard(g_blocks.lock);
+    return g_blocks.first;
+}
+
 // The key whose destructor gives a thread's block back when the thread
 // exits. Deleted when the library unloads, so that no thread calls into a
-// library that is gone; a thread exiting after that leaves its block
-// behind. Calling threads read `usable` while the library unloads.
+// library that is gone; the unload gives every block back itself. When the
+// process ends the blocks stay. Calling threads read `usable` while the
+// library unloads.
 struct ExitKey {
     pthread_key_t key{};
     std::atomic<bool> usable{false};
     ExitKey() noexcept { usable.store(pthread_key_create(&key, ReleaseBlock) == 0, std::memory_order_release); }
     ~ExitKey() {
         if (usable.exchange(false, std::memory_order_acq_rel)) pthread_key_delete(key);
+        // No thread is in a call of a library being unloaded: every
+        // thread's block, and what its slots hold, goes back now.
+        if (!LibraryUnloading()) return;
+        while (ThreadBlock* block = FirstBlock()) ReleaseBlock(block);
     }
 };
 ExitKey g_exit;
@@ -57,6 +95,7 @@ void ReleaseBlock(void* block) noexcept {
         }
         if (!any) break;
     }
+    Unlink(b);
     if (tBlock == b) tBlock = nullptr;
     std::free(b);
 }
@@ -122,6 +161,7 @@ bool MakeBlock() noexcept {
         std::free(block);
         return false;
     }
+    Link(block);
     tBlock = block;
     WatchForExit();
     return true;

@@ -10,7 +10,8 @@
 //    cannot end the process. scripts/check_entries.py fails the build's
 //    tests when the library holds any other thread-local storage.
 //  - The pointer leads to the thread's block, taken from malloc on the
-//    thread's first call and given back when the thread exits. EnterThread
+//    thread's first call and given back when the thread exits, or when the
+//    library is unloaded (every thread's block then). EnterThread
 //    makes it; when there is no memory for it, EnterThread is false having
 //    taken nothing, and the entry answers its failure.
 //  - Every piece of per-thread state is a PerThread<T> slot of that block:
@@ -54,6 +55,10 @@ inline constexpr std::size_t kSlots = 32;
 struct ThreadBlock {
     // A slot holds its value (a word or less) or the address of its object.
     alignas(std::uint64_t) unsigned char slots[kSlots][sizeof(std::uint64_t)];
+    // Every thread's block is in one list, so that the unload gives back
+    // the blocks of threads that outlive the library.
+    ThreadBlock* previous;
+    ThreadBlock* next;
 };
 
 // The calling thread's block, or null before its first call.

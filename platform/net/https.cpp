@@ -1,16 +1,19 @@
 #include "platform/net/https.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
 #include <mutex>
 #include <string>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/crypto/crypto.h"
@@ -106,6 +109,11 @@ constinit std::unordered_map<const Handle*, std::unique_ptr<Handle>>& g_handles 
 // holds a group at a time, so no group is ever used by two threads at once.
 // A connection made under other trusted authorities is not reused.
 //
+// Every thread's slot is linked into one list, so that the shut-down and
+// the unload can close the connections of all threads (a slot's group and
+// trust are read and written only under the list's lock). A thread whose
+// connection was closed that way makes a new one on its next request.
+//
 // A process made by fork() inherits the forking thread's slot, and with it
 // the parent's connection: one socket and one TLS session that the parent
 // goes on using. The child must neither send on it nor close it (closing
@@ -113,28 +121,62 @@ constinit std::unordered_map<const Handle*, std::unique_ptr<Handle>>& g_handles 
 // parent's session), so a group kept by another process is forgotten
 // unused: the child's copy of the socket stays open until the child ends,
 // and the child's next request makes a connection of its own.
+struct KeptConnection;
+
+// The list of every thread's slot. Never destroyed: a thread may still
+// hand its group back while the process ends.
+struct KeptList {
+    std::mutex lock;
+    KeptConnection* first = nullptr;
+};
+static_assert(std::is_trivially_destructible_v<KeptList>);
+KeptList g_keptList;
+
 struct KeptConnection {
     CURLM* group = nullptr;
     std::shared_ptr<const TrustStore> trust;
     pid_t owner = 0;  // the process that kept the group
+    KeptConnection* previous = nullptr;
+    KeptConnection* next = nullptr;
 
-    KeptConnection() = default;
+    KeptConnection() {
+        std::lock_guard<std::mutex> guard(g_keptList.lock);
+        next = g_keptList.first;
+        if (next != nullptr) next->previous = this;
+        g_keptList.first = this;
+    }
     KeptConnection(const KeptConnection&) = delete;
     KeptConnection& operator=(const KeptConnection&) = delete;
-    ~KeptConnection() { Drop(); }
-    // Whether the group was kept by this process (false in a forked child).
-    bool Owned() const { return group != nullptr && owner == getpid(); }
-    void Keep(CURLM* kept, std::shared_ptr<const TrustStore> keptTrust) {
-        Drop();
-        group = kept;
-        trust = std::move(keptTrust);
-        owner = getpid();
+    ~KeptConnection() {
+        Kept closing;
+        {
+            std::lock_guard<std::mutex> guard(g_keptList.lock);
+            closing = Take();
+            if (previous != nullptr) previous->next = next;
+            else g_keptList.first = next;
+            if (next != nullptr) next->previous = previous;
+        }
+        closing.Close();
     }
-    // Closes the group's connection, or forgets a parent's unused.
-    void Drop() {
-        if (group != nullptr && Owned()) curl_multi_cleanup(group);
+
+    // A group taken out of a slot, closed outside the list's lock.
+    struct Kept {
+        CURLM* group = nullptr;
+        std::shared_ptr<const TrustStore> trust;
+        bool owned = false;
+        // Closes the group's connection, or forgets a parent's unused.
+        void Close() noexcept {
+            if (group != nullptr && owned) curl_multi_cleanup(group);
+            group = nullptr;
+            trust.reset();
+        }
+    };
+    // Empties the slot (call under the list's lock).
+    Kept Take() noexcept {
+        Kept taken{group, std::move(trust), group != nullptr && owner == getpid()};
         group = nullptr;
         trust.reset();
+        return taken;
     }
 };
 
@@ -144,26 +186,68 @@ qn::entry::PerThread<KeptConnection> g_kept;
 // A transfer group for a request on this thread: the one kept here when it
 // was made under the same authorities, otherwise a new one.
 CURLM* BorrowGroup(const std::shared_ptr<const TrustStore>& trust) {
-    KeptConnection* kept = g_kept.Find();
-    if (kept != nullptr && kept->Owned() && kept->trust == trust) {
-        CURLM* group = kept->group;
-        kept->group = nullptr;
-        kept->trust.reset();
-        return group;
+    KeptConnection* slot = g_kept.Find();
+    KeptConnection::Kept kept;
+    if (slot != nullptr) {
+        std::lock_guard<std::mutex> guard(g_keptList.lock);
+        kept = slot->Take();
     }
-    if (kept != nullptr) kept->Drop();
+    if (kept.owned && kept.trust == trust) return kept.group;
+    kept.Close();
     return curl_multi_init();
 }
 
 // Keeps a finished request's group, with the connection in it, for the
 // next request of the closing thread.
 void KeepGroup(CURLM* group, std::shared_ptr<const TrustStore> trust) noexcept {
-    KeptConnection* kept = g_kept.Find();
-    if (kept == nullptr) {
+    KeptConnection* slot = g_kept.Find();
+    if (slot == nullptr) {
         curl_multi_cleanup(group);
         return;
     }
-    kept->Keep(group, std::move(trust));
+    KeptConnection::Kept replaced;
+    {
+        std::lock_guard<std::mutex> guard(g_keptList.lock);
+        replaced = slot->Take();
+        slot->group = group;
+        slot->trust = std::move(trust);
+        slot->owner = getpid();
+    }
+    replaced.Close();
+}
+
+// Closes the connection of every thread's slot, one slot at a time so that
+// no group is closed under the list's lock.
+void CloseEveryKeptConnection() noexcept {
+    for (;;) {
+        KeptConnection::Kept kept;
+        {
+            std::lock_guard<std::mutex> guard(g_keptList.lock);
+            for (KeptConnection* slot = g_keptList.first; slot != nullptr && kept.group == nullptr;
+                 slot = slot->next)
+                kept = slot->Take();
+        }
+        if (kept.group == nullptr) return;
+        kept.Close();
+    }
+}
+
+void CloseKeptConnectionsAtUnload() noexcept {
+    if (entry::LibraryUnloading()) CloseEveryKeptConnection();
+}
+
+// The transfer library, and with it the libraries it brings (its TLS, name
+// and authentication libraries), stays loaded once it has been used: their
+// clean-up when this library is unloaded would take memory of its own
+// (thread-local data that the C library makes on first use, ending the
+// process when it cannot), and their global start then runs once a process.
+// Not done while this library loads: a loader call that fails for want of
+// memory inside another one (a constructor inside dlopen) leaves the C
+// library's error state broken for the outer call.
+void KeepTransferLibraryLoaded() noexcept {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&curl_global_init), &info) == 0 || info.dli_fname == nullptr) return;
+    if (void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
 }
 
 void GlobalInit() {
@@ -175,7 +259,13 @@ void GlobalInit() {
         crypto::StartLibrary();
         OPENSSL_init_ssl(
             OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+        KeepTransferLibraryLoaded();
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Registered after the TLS library's own clean-up, so run before it
+        // when this library is unloaded: the connections left open then are
+        // closed while TLS still works. When the process ends they are left
+        // to the system, as other threads may still be in calls on them.
+        std::atexit(&CloseKeptConnectionsAtUnload);
     });
 }
 
@@ -691,6 +781,8 @@ bool ReadData(HINTERNET handle, void* buffer, std::size_t size, std::size_t* rea
     *read = n;
     return true;
 }
+
+void CloseKeptConnections() noexcept { CloseEveryKeptConnection(); }
 
 bool CloseHandle(HINTERNET handle) {
     std::unique_ptr<Handle> closing;

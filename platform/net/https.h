@@ -20,7 +20,8 @@
 // it, to the same host and port. A kept connection the server has closed
 // meanwhile is replaced by a new one; one made before the trusted
 // authorities changed is not reused. The authorities are parsed once and
-// shared by all threads.
+// shared by all threads. CloseKeptConnections closes every thread's kept
+// connection.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,11 @@ bool QueryStatusCode(HINTERNET request, std::uint32_t* status);
 bool QueryDataAvailable(HINTERNET request, std::size_t* available);
 // Reads up to size bytes; *read is 0 once the body is complete.
 bool ReadData(HINTERNET request, void* buffer, std::size_t size, std::size_t* read);
+// Closes the connection that each thread keeps (this thread's and every
+// other's), freeing its socket and TLS session; a request running now keeps
+// its own until it closes. A thread's next request makes a new connection.
+// The unload of this library does the same. Takes no memory.
+void CloseKeptConnections() noexcept;
 // Closes any handle; a request still running is abandoned.
 bool CloseHandle(HINTERNET handle);
 

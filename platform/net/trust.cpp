@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/entry/kept_until_unload.h"
 #include "platform/net/endpoint.h"
@@ -97,11 +98,23 @@ void FreeLazyBundle(X509_LOOKUP* lookup) {
 // one lookup per method.
 enum class Bundle { Service, System };
 
+// The two methods, made on first use. Given back when the library is
+// unloaded, after every store that uses them (the stores are made later than
+// this object, and the connections that hold one are closed first); left
+// to the system when the process ends.
+struct LazyMethods {
+    X509_LOOKUP_METHOD* methods[2] = {};
+    ~LazyMethods() {
+        if (!entry::LibraryUnloading()) return;
+        for (X509_LOOKUP_METHOD*& m : methods) X509_LOOKUP_meth_free(std::exchange(m, nullptr));
+    }
+} g_lazyMethods;
+
 X509_LOOKUP_METHOD* LazyBundleMethod(Bundle which) {
-    static X509_LOOKUP_METHOD* const methods[2] = {X509_LOOKUP_meth_new("service bundle, read on first use"),
-                                                   X509_LOOKUP_meth_new("system bundle, read on first use")};
     static const bool set = [] {
-        for (X509_LOOKUP_METHOD* m : methods) {
+        g_lazyMethods.methods[0] = X509_LOOKUP_meth_new("service bundle, read on first use");
+        g_lazyMethods.methods[1] = X509_LOOKUP_meth_new("system bundle, read on first use");
+        for (X509_LOOKUP_METHOD* m : g_lazyMethods.methods) {
             if (m == nullptr) continue;
             X509_LOOKUP_meth_set_get_by_subject(m, &FindInBundle);
             X509_LOOKUP_meth_set_free(m, &FreeLazyBundle);
@@ -109,7 +122,7 @@ X509_LOOKUP_METHOD* LazyBundleMethod(Bundle which) {
         return true;
     }();
     (void)set;
-    return methods[which == Bundle::Service ? 0 : 1];
+    return g_lazyMethods.methods[which == Bundle::Service ? 0 : 1];
 }
 
 // Adds the bundle to be read on first use and returns it; where that cannot

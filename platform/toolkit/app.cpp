@@ -332,8 +332,15 @@ std::vector<std::u16string> CXllApp::RegisterAll() {
 }
 
 void CXllApp::UnregisterAll() {
-    std::vector<CXlFunctionPtr> functions = GetRegisteredFunctions();
-    for (auto& f : functions) {
+    // One function at a time, without a copy of the list: the close takes
+    // no memory of its own (what Excel needs to answer is its own matter).
+    for (std::size_t i = 0;; ++i) {
+        CXlFunctionPtr f;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            if (i >= functions_.size()) break;
+            f = functions_[i];
+        }
         if (!f->IsRegistered()) continue;
         try {
             if (useOlderInterface_) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,21 @@ struct Timer {
 struct ClassKey {
     std::u16string name;
     void* instance;
-    bool operator<(const ClassKey& o) const {
-        return name != o.name ? name < o.name : instance < o.instance;
+};
+// A class looked up by its name as given, without copying it: finding and
+// removing a class takes no memory.
+struct ClassKeyView {
+    std::u16string_view name;
+    void* instance;
+};
+struct ClassOrder {
+    using is_transparent = void;
+    static ClassKeyView View(const ClassKey& k) { return {k.name, k.instance}; }
+    static ClassKeyView View(const ClassKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const ClassKeyView x = View(a), y = View(b);
+        return x.name != y.name ? x.name < y.name : x.instance < y.instance;
     }
 };
 
@@ -46,8 +60,8 @@ std::mutex& SystemLock() {
     static std::mutex lock;
     return lock;
 }
-std::map<ClassKey, WNDPROC>& Classes() {
-    static std::map<ClassKey, WNDPROC> classes;
+std::map<ClassKey, WNDPROC, ClassOrder>& Classes() {
+    static std::map<ClassKey, WNDPROC, ClassOrder> classes;
     return classes;
 }
 std::map<HWND, std::unique_ptr<WindowRecord>>& Windows() {
@@ -100,7 +114,10 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
 bool UnregisterClassW(const char16_t* className, void* instance) {
     if (!className) return false;
     std::lock_guard<std::mutex> lock(SystemLock());
-    return Classes().erase(ClassKey{className, instance}) > 0;
+    auto found = Classes().find(ClassKeyView{className, instance});
+    if (found == Classes().end()) return false;
+    Classes().erase(found);
+    return true;
 }
 
 HWND CreateWindowExW(std::uint32_t, const char16_t* className, const char16_t*, std::uint32_t, int,
@@ -109,7 +126,7 @@ HWND CreateWindowExW(std::uint32_t, const char16_t* className, const char16_t*, 
     HWND window = nullptr;
     {
         std::lock_guard<std::mutex> lock(SystemLock());
-        auto it = Classes().find(ClassKey{className, instance});
+        auto it = Classes().find(ClassKeyView{className, instance});
         if (it == Classes().end()) return nullptr;
         auto record = std::make_unique<WindowRecord>();
         record->proc = it->second;

@@ -81,113 +81,16 @@
 #include <unistd.h>
 
 #include "c_program_support.h"
+#include "refused_allocations.h"
 #include "sweep_service_calls.h"
 
-/* ------------------------------------------------------------ the refusal
-   Every allocation function of the C library is replaced here; the program
-   comes first in the symbol search, so the add-in, the C++ runtime and the
-   C library's own loader (which makes a thread's data of a library loaded
-   with dlopen) allocate through these. Only allocations of the calling
-   thread while it is armed count. */
-
-#ifdef QN_SWEEP_SANITIZED
-/* Under the address sanitizer's shared runtime its allocator is reached
-   through its interceptors. */
-void* __interceptor_malloc(size_t);
-void* __interceptor_calloc(size_t, size_t);
-void* __interceptor_realloc(void*, size_t);
-void __interceptor_free(void*);
-void* __interceptor_memalign(size_t, size_t);
-#define REAL_MALLOC __interceptor_malloc
-#define REAL_CALLOC __interceptor_calloc
-#define REAL_REALLOC __interceptor_realloc
-#define REAL_FREE __interceptor_free
-#define REAL_MEMALIGN __interceptor_memalign
-#else
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* __libc_memalign(size_t, size_t);
-#define REAL_MALLOC __libc_malloc
-#define REAL_CALLOC __libc_calloc
-#define REAL_REALLOC __libc_realloc
-#define REAL_FREE __libc_free
-#define REAL_MEMALIGN __libc_memalign
-#endif
-
-static __thread int armed;           /* this thread's allocations count */
-static __thread long before_refusal; /* allocations left before the refused one */
-static __thread int refuse_rest;     /* refuse every one after it too */
-static __thread int refused;         /* set by the first refusal */
-static __thread int counting;        /* this thread's allocations and connections are counted */
-static __thread long allocations;
-static __thread long connections;
-
-/* True when this allocation is to fail. */
-/* The replacements must be seen by the libraries: exported whatever the
-   build's default visibility. */
-#define REPLACES __attribute__((visibility("default")))
-
-static int refuse(void) {
-    if (counting) ++allocations;
-    if (!armed) return 0;
-    if (refused && refuse_rest) return 1;
-    if (refused) return 0;
-    if (before_refusal-- > 0) return 0;
-    refused = 1;
-    return 1;
-}
-
-REPLACES void* malloc(size_t size) {
-    if (refuse()) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return REAL_MALLOC(size);
-}
-
-REPLACES void* calloc(size_t count, size_t size) {
-    if (refuse()) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return REAL_CALLOC(count, size);
-}
-
-REPLACES void* realloc(void* block, size_t size) {
-    if ((block == NULL || size != 0) && refuse()) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return REAL_REALLOC(block, size);
-}
-
-REPLACES void free(void* block) { REAL_FREE(block); }
-
-REPLACES void* memalign(size_t alignment, size_t size) {
-    if (refuse()) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return REAL_MEMALIGN(alignment, size);
-}
-
-REPLACES void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
-
 /* A connection a counted thread opens: its call reached the service. */
+static __thread long connections;
 static int (*real_connect)(int, const struct sockaddr*, socklen_t);
 
 REPLACES int connect(int fd, const struct sockaddr* address, socklen_t length) {
     if (counting) ++connections;
     return real_connect(fd, address, length);
-}
-
-REPLACES int posix_memalign(void** out, size_t alignment, size_t size) {
-    void* block = memalign(alignment, size);
-    if (block == NULL) return ENOMEM;
-    *out = block;
-    return 0;
 }
 
 /* ------------------------------------------------------------ the calls */
@@ -322,13 +225,9 @@ static void* run_call(void* argument) {
         r->refused = 1;
         return NULL;
     }
-    before_refusal = r->k - 1;
-    refuse_rest = r->rest;
-    refused = 0;
-    armed = 1;
+    refusal_arm(r->k, r->rest);
     call(r->name, r->outcome, sizeof r->outcome);
-    armed = 0;
-    r->refused = refused;
+    r->refused = refusal_disarm();
     if (find_service_call(r->name) != NULL) call(r->name, r->next, sizeof r->next);
     return NULL;
 }

@@ -1,0 +1,215 @@
+/*
+ * qn_reload_cycles: the library loaded and unloaded again and again by a
+ * program that uses the data service, which must leave the process's open
+ * descriptors and its resident memory as they were.
+ *
+ *   qn_reload_cycles --library PATH [--cycles N] [--warm-up W] [--slack-kib K]
+ *
+ * Each cycle loads the library with dlopen, runs the set-up, reads a table
+ * on the main thread and the data version on a second thread (a thread
+ * that lives through every cycle, as a program's worker threads do, so that
+ * its kept connection belongs to a thread that does not unload), calls
+ * ShutdownDI6VOZ, asks both threads again for the data version (each must
+ * connect afresh and answer as before), and unloads the library with
+ * dlclose: every connection is then closed by the unload itself. After
+ * the first W cycles (10 by default) the descriptors and the resident
+ * memory are taken as the base; after the last cycle the descriptors must
+ * be the base's and the memory at most K KiB (1024 by default) above it.
+ * Needs the service's settings in the environment (with_service.sh).
+ * Prints the figures and exits 0 when they hold, else 1.
+ */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <uchar.h>
+#include <unistd.h>
+
+typedef int16_t (*setup_fn)(const char16_t**);
+typedef double* (*lx_fn)(const char16_t*, int32_t*, int32_t*);
+typedef void (*free_array_fn)(double*);
+typedef int32_t (*version_fn)(double*, double*);
+typedef void (*shutdown_fn)(void);
+
+static const char* library_path;
+static void* library;
+
+static void* entry(const char* name) {
+    void* found = dlsym(library, name);
+    if (found == NULL) {
+        fprintf(stderr, "qn_reload_cycles: %s is not exported\n", name);
+        exit(2);
+    }
+    return found;
+}
+
+static void fail(const char* what, int cycle) {
+    fprintf(stderr, "qn_reload_cycles: cycle %d: %s\n", cycle, what);
+    exit(1);
+}
+
+/* The descriptors the process has open (the directory's own one aside). */
+static int open_descriptors(void) {
+    DIR* folder = opendir("/proc/self/fd");
+    struct dirent* item;
+    int count = 0;
+    if (folder == NULL) return -1;
+    while ((item = readdir(folder)) != NULL)
+        if (item->d_name[0] != '.') ++count;
+    closedir(folder);
+    return count - 1;
+}
+
+static long long resident_kib(void) {
+    char text[128];
+    unsigned long long size = 0, resident = 0;
+    int fd = open("/proc/self/statm", O_RDONLY);
+    ssize_t n;
+    if (fd < 0) return -1;
+    n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    if (sscanf(text, "%llu %llu", &size, &resident) != 2) return -1;
+    return (long long)(resident * (unsigned long long)sysconf(_SC_PAGESIZE) / 1024);
+}
+
+/* The sum of the table's lx, or -1 when the read failed. */
+static double table_sum(void) {
+    int32_t rows = -1, columns = -1, i;
+    double sum = 0.0;
+    double* l = ((lx_fn)entry("qn_lxArray"))(u"Standard Ultimate Life Table", &rows, &columns);
+    if (l == NULL) return -1.0;
+    for (i = 0; i < rows * columns; ++i) sum += l[i];
+    ((free_array_fn)entry("qn_FreeArray"))(l);
+    return sum;
+}
+
+/* The service's data version, or 0 when the request failed. */
+static double data_version(void) {
+    double directory = 0.0, version = 0.0;
+    if (((version_fn)entry("qn_GetDataVersion"))(&directory, &version) != 1) return 0.0;
+    return version;
+}
+
+/* ------------------------------------------------- the long-lived thread */
+
+static pthread_mutex_t worker_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t worker_wake = PTHREAD_COND_INITIALIZER;
+static int worker_asked, worker_done, worker_quit;
+static double worker_answer;
+
+static void* worker(void* unused) {
+    (void)unused;
+    pthread_mutex_lock(&worker_lock);
+    for (;;) {
+        while (!worker_asked && !worker_quit) pthread_cond_wait(&worker_wake, &worker_lock);
+        if (worker_quit) break;
+        worker_asked = 0;
+        pthread_mutex_unlock(&worker_lock);
+        worker_answer = data_version();
+        pthread_mutex_lock(&worker_lock);
+        worker_done = 1;
+        pthread_cond_broadcast(&worker_wake);
+    }
+    pthread_mutex_unlock(&worker_lock);
+    return NULL;
+}
+
+static double worker_data_version(void) {
+    pthread_mutex_lock(&worker_lock);
+    worker_asked = 1;
+    worker_done = 0;
+    pthread_cond_broadcast(&worker_wake);
+    while (!worker_done) pthread_cond_wait(&worker_wake, &worker_lock);
+    pthread_mutex_unlock(&worker_lock);
+    return worker_answer;
+}
+
+/* ------------------------------------------------------------- one cycle */
+
+static double first_sum = -1.0, first_version = 0.0;
+static int unloads_kept_mapped;
+
+static void one_cycle(int cycle) {
+    const char16_t* message = NULL;
+    double sum, version;
+    library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) fail(dlerror(), cycle);
+    if (((setup_fn)entry("qn_SetupDLL"))(&message) != 1) fail("the set-up failed", cycle);
+    sum = table_sum();
+    version = worker_data_version();
+    if (sum <= 0.0 || version == 0.0) fail("the table or the data version could not be read", cycle);
+    if (first_sum < 0.0) {
+        first_sum = sum;
+        first_version = version;
+    }
+    if (sum != first_sum || version != first_version) fail("an answer differs from the first cycle's", cycle);
+    ((shutdown_fn)entry("ShutdownDI6VOZ"))();
+    /* Both threads connect afresh after the shut-down. */
+    if (data_version() != first_version || worker_data_version() != first_version)
+        fail("a call after ShutdownDI6VOZ did not answer as before", cycle);
+    if (dlclose(library) != 0) fail(dlerror(), cycle);
+    library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library != NULL) {
+        ++unloads_kept_mapped;
+        dlclose(library);
+    }
+    library = NULL;
+}
+
+int main(int argc, char** argv) {
+    int cycles = 200, warm_up = 10, i, base_descriptors = -1, descriptors = -1;
+    long long slack_kib = 1024, base_kib = -1, kib = -1, peak_kib = 0;
+    pthread_t thread;
+    for (i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) library_path = argv[++i];
+        else if (strcmp(argv[i], "--cycles") == 0 && i + 1 < argc) cycles = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--warm-up") == 0 && i + 1 < argc) warm_up = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--slack-kib") == 0 && i + 1 < argc) slack_kib = atoll(argv[++i]);
+        else {
+            fprintf(stderr, "usage: qn_reload_cycles --library PATH [--cycles N] [--warm-up W] [--slack-kib K]\n");
+            return 2;
+        }
+    }
+    if (library_path == NULL || warm_up < 1 || cycles <= warm_up) {
+        fprintf(stderr, "qn_reload_cycles: a library and more cycles than warm-up cycles are needed\n");
+        return 2;
+    }
+    if (pthread_create(&thread, NULL, worker, NULL) != 0) return 2;
+    for (i = 1; i <= cycles; ++i) {
+        one_cycle(i);
+        descriptors = open_descriptors();
+        kib = resident_kib();
+        if (i == warm_up) {
+            base_descriptors = descriptors;
+            base_kib = kib;
+        }
+        if (kib > peak_kib) peak_kib = kib;
+    }
+    pthread_mutex_lock(&worker_lock);
+    worker_quit = 1;
+    pthread_cond_broadcast(&worker_wake);
+    pthread_mutex_unlock(&worker_lock);
+    pthread_join(thread, NULL);
+    printf("%d cycles: descriptors %d after cycle %d, %d after the last; resident %lld KiB after cycle %d, "
+           "%lld KiB after the last (peak %lld KiB); the library stayed mapped after %d of the unloads\n",
+           cycles, base_descriptors, warm_up, descriptors, base_kib, warm_up, kib, peak_kib,
+           unloads_kept_mapped);
+    if (descriptors != base_descriptors) {
+        fprintf(stderr, "qn_reload_cycles: %d descriptors more than after the warm-up\n",
+                descriptors - base_descriptors);
+        return 1;
+    }
+    if (kib - base_kib > slack_kib) {
+        fprintf(stderr, "qn_reload_cycles: resident memory grew %lld KiB (allowed: %lld)\n", kib - base_kib,
+                slack_kib);
+        return 1;
+    }
+    return 0;
+}
