@@ -83,6 +83,59 @@ TEST_F(ExportsTest, CallsReadTheScheduleAtEachPaymentsDate) {
     for (const Call& c : calls) EXPECT_NEAR(c.value(), c.right, 1e-9 * std::max(1.0, std::fabs(c.right))) << c.what;
 }
 
+// Edges of the one reading: a level latest segment that takes over after
+// now, a rated origin a few tolerances after a payment date, an
+// anniversary now, a rate near -100% over many years. Each right value is
+// what the payments read one by one give (the same payments valued from
+// their start, or qnx_vn at each date).
+TEST_F(ExportsTest, EdgesOfTheReadingAnswerThePaymentsReadOneByOne) {
+    static const Schedule laterLevel = {{1.0, 0.0, 2.0, 5.0}, {0.0, 0.1, 1.0, 0.0}};
+    static const Schedule laterLevelFlat = {{1.0, 0.0, 3.0, 9.5}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule ratedJustAfter1 = {{1.0 + 4e-9, 0.1, 1.0, 1.0 + 4e-9}, kNone[0]};
+    static const Schedule ratedJustAfterHalf = {{0.5 + 4e-9, 0.2, 1.0, 0.5 + 4e-9}, kNone[0]};
+    static const Schedule ratedQuarterEpsAfter = {{0.5 + 1.25 * kEps, 0.1, 1.0, 0.5 + 1.25 * kEps}, kNone[0]};
+    static const Schedule anniversaryNow = {{1.0 + 1e-12, 0.03, 1.03, 1.0 - kEps}, kNone[0]};
+    static const Schedule epsAfterThird = {{1.0 / 3 + kEps, 0.05, 1.0, 1.0 / 3 + kEps}, kNone[0]};
+    static const Schedule epsAfterSeventh = {{7.0 / 12 + kEps, 0.05, 1.0, 7.0 / 12 + kEps}, kNone[0]};
+    static const Schedule nearlyAll = {{0.0, -0.999999, 1.0, 0.0}};
+    const Call calls[] = {
+        {"level step from 5 after a rated one, begun 2 ago, yearly",
+         [] { return qnx_nax(65, -2, 1, kInterest5.data(), kSult, 0, -1, laterLevel.data(), false, nullptr); },
+         25.196201662632},
+        {"level step from 5 after a rated one, begun 2 ago, monthly",
+         [] { return qnx_nax(65, -2, 12, kInterest5.data(), kSult, 0, -1, laterLevel.data(), false, nullptr); },
+         24.315951032558},
+        {"level step from 5 after a rated one, two lives",
+         [] {
+             return qnx_naxy(65, 62, -2, 1, kInterest5.data(), kSult, kSult, 0, -1, -1, laterLevel.data(), false,
+                             nullptr);
+         },
+         22.3602348534943},
+        {"level step from 5 after a rated one, cover",
+         [] { return qnx_nAAx(65, -2, 1, kInterest5.data(), kSult, 0, -1, laterLevel.data(), nullptr); },
+         0.697714307288852},
+        {"level step from 9.5, begun 5 ago",
+         [] { return qnx_nax(65, -5, 1, kInterest5.data(), kSult, 0, -1, laterLevelFlat.data(), false, nullptr); },
+         31.6716039631939},
+        {"rated origin 4e-9 after 1, begun 2.5 ago", [] { return Nac(-2.5, 5, 1, kNone, ratedJustAfter1); }, 2.31},
+        {"rated origin 4e-9 after 0.5, begun 1.25 ago, monthly",
+         [] { return Nac(-1.25, 2, 12, kNone, ratedJustAfterHalf); }, 0.833333333333333},
+        {"rated origin 1.25 tolerances after 0.5, begun 2.2 ago",
+         [] { return Nac(-2.2, 10, 2, kNone, ratedQuarterEpsAfter); }, 12.029476910000003},
+        {"an anniversary now", [] { return Nac(-28 - kEps, 45, 1, kNone, anniversaryNow); }, 49.78893885219247},
+        {"origin a tolerance after 1/3", [] { return Nac(0, 4, 3, kNone, epsAfterThird); }, 4.257583333333334},
+        {"origin a tolerance after 7/12", [] { return Nac(0, 4, 12, kNone, epsAfterSeventh); }, 4.214010416666664},
+        {"origin a tolerance after 1/3, cover",
+         [] { return qnx_nAAx(67.269, 1.4284, 3, kInterest5.data(), kSult, 0, -1, epsAfterThird.data(), nullptr); },
+         0.8777576439007592},
+        {"rate -99.9999% over 136 years", [] { return Nac(0, 136, 2, kNone, nearlyAll); }, 1.000001000001},
+        {"rate -99.9999%, life",
+         [] { return qnx_nax(58, 0, 2, kNone.data(), kSult, 0, -1, nearlyAll.data(), false, nullptr); },
+         0.9993168767160281},
+    };
+    for (const Call& c : calls) EXPECT_NEAR(c.value(), c.right, 1e-12 * std::max(1.0, std::fabs(c.right))) << c.what;
+}
+
 // A step whose from-time lies after its origin pays, in force, what the
 // same step written at its from-time pays: covers, two lives and the
 // reversion as well as single annuities.
@@ -305,62 +358,49 @@ TEST_F(ExportsTest, EveryPaymentOfTheWalkReadsTheSchedulesAtItsDate) {
 }
 
 
-// ---- A contract in force carries the increases it has been granted ------
+// ---- A contract in force reads each payment at its own date -------------
 
-// The caller's schedule as a contract begun `since` years ago meets it from
-// its next payment on, written on the clock of that payment (x years after
-// the schedule's time 0): later segments move back by x; the segment whose
-// origin lies before now holds the factor reached at its last anniversary,
-// F (1 + r)^W, up to the next one and grows from (1 + r) F (1 + r)^W after
-// it (from now, when now is an anniversary with a payment on it); the older
-// segments move back by x behind it.
-Schedule GrantedSoFar(const Schedule& s, double since, double x, bool paymentNow) {
-    Schedule out;
-    std::size_t i = 0;
-    for (; s[i].originTime > 0.0 && !(s[i].originTime - since <= -qn::runtime::kEpsAlt); ++i)
-        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
-    const qnRateSchedule& now = s[i];
-    const double w = std::trunc(now.originTime - since);
-    const double grown = std::pow(1.0 + now.annualRate, -w);
-    const double reached = now.factor * grown;
-    const double fraction = (now.originTime - since) - w;
-    if (now.annualRate == 0.0) {
-        out.push_back({now.originTime - x, 0.0, now.factor, now.fromTime - x});
-    } else if (fraction > -qn::runtime::kEpsAlt && paymentNow) {
-        out.push_back({since - x, now.annualRate, reached, now.fromTime - x});
-    } else {
-        const double next = now.originTime - w + 1.0;
-        out.push_back({next - x, now.annualRate, (1.0 + now.annualRate) * now.factor * grown,
-                       std::max(next - kEps, now.fromTime) - x});
-        out.push_back({now.originTime - x, 0.0, reached, now.fromTime - x});
+// The payments a contract begun `since` years ago has left, from its next
+// one on, valued one by one: payment n of the contract (due, yearly weight
+// 1 / m, the last one its fraction of a period) is dated n / m after the
+// start and discounted from its time from now; its factor is the reading
+// at its date, what the same payment valued from the start takes.
+double PaymentsOneByOne(double since, double years, int m, const Schedule& interest, const Schedule& cola) {
+    double sum = 0.0;
+    for (int n = 0;; ++n) {
+        const double date = static_cast<double>(n) / m;
+        if (date >= years - 1e-9) break;
+        const double time = date - since;
+        if (time < -1e-9) continue;
+        const double weight = std::min(1.0 / m, years - date);
+        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) *
+               qnRateSchedule::DiscountAt(interest.data(), std::max(time, 0.0));
     }
-    for (++i; i < s.size(); ++i)
-        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
-    out.push_back({0.0, 0.0, 1.0, 0.0});
-    return out;
+    return sum;
 }
 
-// A contract begun in the past against the same payments begun at its next
-// one, with the increases granted so far written into the schedule: the
-// same products in the same order, so the same value to the last bit.
-TEST_F(ExportsTest, AContractInForceCarriesTheIncreasesGrantedSoFar) {
+// A contract begun in the past against its payments left read one by one:
+// no factor granted so far of its own, only the reading at each date.
+// The sum of at most a few hundred positive terms agrees to 1e-13.
+TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
     std::mt19937_64 g(871);
     int differ = 0;
     for (int trial = 0; trial < 1500; ++trial) {
         const int m = std::vector<int>{1, 2, 3, 4, 6, 12}[static_cast<std::size_t>(trial % 6)];
         const Schedule cola = RandomSchedule(g, m, false);
         const Schedule interest = RandomSchedule(g, m, true);
-        const double since = trial % 3 == 0 ? std::floor(Uniform(g, 1, 8 * m)) / m : Uniform(g, 0.0, 8.0);
+        // Begun on a payment date, a hair after one, or at any time.
+        const double onDate = std::floor(Uniform(g, 1, 8 * m)) / m;
+        const double since = trial % 3 == 0   ? onDate
+                             : trial % 3 == 1 ? onDate + Uniform(g, 0.5, 2.0) * kEps
+                                              : Uniform(g, 0.0, 8.0);
         const double years = std::floor(Uniform(g, 1.0, 14.0 * m)) / m;
-        const double next = std::ceil(m * since - qn::runtime::kEpsAlt) / m;
-        const double e = std::max(0.0, next - since);
-        const double left = std::max(0.0, -since + years - e);
-        const Schedule granted = GrantedSoFar(cola, since, next, e < qn::runtime::kEpsAlt);
         const double inForce = Nac(-since, years, m, interest, cola);
-        const double fromNext = Nac(e, left, m, interest, granted);
-        if (inForce != fromNext && differ++ < 5)
+        const double oneByOne = PaymentsOneByOne(since, years, m, interest, cola);
+        if (std::fabs(inForce - oneByOne) > 1e-13 * std::max(1.0, std::fabs(oneByOne)) && differ++ < 5)
             ADD_FAILURE() << "m = " << m << ", begun " << since << " ago, " << years << " years, cost of living "
-                          << Describe(cola) << ": " << inForce << " in force, " << fromNext << " from the next payment";
+                          << Describe(cola) << ", interest " << Describe(interest) << ": " << inForce
+                          << " in force, " << oneByOne << " one by one";
     }
     EXPECT_EQ(differ, 0);
 }
