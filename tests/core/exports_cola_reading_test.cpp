@@ -358,6 +358,34 @@ TEST_F(ExportsTest, EveryPaymentOfTheWalkReadsTheSchedulesAtItsDate) {
 }
 
 
+// A cost-of-living schedule at an edge of the reading for a contract whose
+// payments fall on the grid of m a year from its start: a level latest
+// segment that takes over after its origin, a rated origin half a
+// tolerance to two after a payment date, a rate of -99.9999%, or the
+// anniversary of a rated origin just before now (`since` years after the
+// start, set here for that kind).
+Schedule EdgeSchedule(std::mt19937_64& g, int m, double& since) {
+    const double rate = Uniform(g, -0.02, 0.06);
+    const double date = std::floor(Uniform(g, 1.0, 10.0 * m)) / m;
+    switch (std::uniform_int_distribution<int>(0, 4)(g)) {
+        case 0: {  // level, taking over after its origin
+            const double origin = Uniform(g, 0.0, 6.0);
+            return {{origin, 0.0, Uniform(g, 1.1, 2.0), origin + Uniform(g, 0.0, 4.0)}, {0.0, rate, 1.0, 0.0}};
+        }
+        case 1: {  // rated, its origin a hair after a payment date
+            const double origin = date + Uniform(g, 0.5, 2.0) * kEps;
+            return {{origin, rate, Uniform(g, 1.0, 1.5), origin}, {0.0, 0.0, 1.0, 0.0}};
+        }
+        case 2:  // nearly all of it lost each year
+            return {{date, -0.999999, 1.0, date}, {0.0, 0.0, 1.0, 0.0}};
+        case 3:  // an anniversary a tolerance before now
+            since = std::floor(Uniform(g, 2.0, 30.0)) + kEps;
+            return {{1.0 + 1e-12, rate, 1.0 + rate, 1.0 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+        default:  // a level step on a date, over a rated one
+            return {{date, 0.0, Uniform(g, 1.1, 2.0), date}, {0.0, rate, 1.0, 0.0}};
+    }
+}
+
 // ---- A contract in force reads each payment at its own date -------------
 
 // The payments a contract begun `since` years ago has left, from its next
@@ -387,13 +415,16 @@ TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
     int differ = 0;
     for (int trial = 0; trial < 1500; ++trial) {
         const int m = std::vector<int>{1, 2, 3, 4, 6, 12}[static_cast<std::size_t>(trial % 6)];
-        const Schedule cola = RandomSchedule(g, m, false);
+        // The property test's schedules, or one at an edge of the reading.
+        double anniversaryNow = -1.0;
+        const Schedule cola = trial % 2 == 0 ? RandomSchedule(g, m, false) : EdgeSchedule(g, m, anniversaryNow);
         const Schedule interest = RandomSchedule(g, m, true);
         // Begun on a payment date, a hair after one, or at any time.
         const double onDate = std::floor(Uniform(g, 1, 8 * m)) / m;
-        const double since = trial % 3 == 0   ? onDate
-                             : trial % 3 == 1 ? onDate + Uniform(g, 0.5, 2.0) * kEps
-                                              : Uniform(g, 0.0, 8.0);
+        const double since = anniversaryNow >= 0.0 ? anniversaryNow
+                             : trial % 3 == 0      ? onDate
+                             : trial % 3 == 1      ? onDate + Uniform(g, 0.5, 2.0) * kEps
+                                                   : Uniform(g, 0.0, 8.0);
         const double years = std::floor(Uniform(g, 1.0, 14.0 * m)) / m;
         const double inForce = Nac(-since, years, m, interest, cola);
         const double oneByOne = PaymentsOneByOne(since, years, m, interest, cola);
@@ -401,6 +432,65 @@ TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
             ADD_FAILURE() << "m = " << m << ", begun " << since << " ago, " << years << " years, cost of living "
                           << Describe(cola) << ", interest " << Describe(interest) << ": " << inForce
                           << " in force, " << oneByOne << " one by one";
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// ---- Every fast path against the payment loop ---------------------------
+
+// The same interest written as two segments of one rate, which no fast
+// path takes: the payment loop, whose every payment reads the schedules at
+// its date (the property test above checks the loop payment by payment).
+Schedule TwoSegments(double rate) {
+    return {{40.0, rate, std::pow(1.0 + rate, 40.0), 40.0}, {0.0, rate, 1.0, 0.0}};
+}
+
+// Every fast path (the level sums, the sums by year and by runs, the
+// yearly cover's sum) against the payment loop, at D = 0, deferred and in
+// force, on schedules at the edges of the reading. The two walks group
+// their products differently, so they agree to 1e-12, far within the
+// year's increase or step that a wrong reading moves a value by.
+TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
+    std::mt19937_64 g(93);
+    int differ = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int m = std::vector<int>{1, 2, 3, 4, 12}[static_cast<std::size_t>(trial % 5)];
+        double since = -1.0;
+        const Schedule cola = EdgeSchedule(g, m, since);
+        const double i = Uniform(g, 0.0, 0.07);
+        const Schedule flat = {{0.0, i, 1.0, 0.0}};
+        const Schedule two = TwoSegments(i);
+        const double onDate = std::floor(Uniform(g, 1.0, 8.0 * m)) / m;
+        const double deferrals[] = {0.0, std::floor(Uniform(g, 1.0, 5.0 * m)) / m,
+                                    since >= 0.0 ? -since : -(onDate + (trial % 2 ? Uniform(g, 0.5, 2.0) * kEps : 0.0))};
+        const double age = std::floor(Uniform(g, 50.0, 80.0));
+        const double age2 = std::floor(Uniform(g, 50.0, 80.0));
+        const double term = std::floor(Uniform(g, 5.0, 30.0));
+        const bool immediate = trial % 3 == 1;
+        const auto m16 = static_cast<std::int16_t>(m);
+        for (const double d : deferrals) {
+            struct Form {
+                const char* name;
+                double fast, loop;
+            } forms[] = {
+                {"nax", qnx_nax(age, d, m16, flat.data(), kSult, 0, -1, cola.data(), immediate, nullptr),
+                 qnx_nax(age, d, m16, two.data(), kSult, 0, -1, cola.data(), immediate, nullptr)},
+                {"nAAx", qnx_nAAx(age, d, m16, flat.data(), kSult, 0, -1, cola.data(), nullptr),
+                 qnx_nAAx(age, d, m16, two.data(), kSult, 0, -1, cola.data(), nullptr)},
+                {"naxy",
+                 qnx_naxy(age, age2, d, m16, flat.data(), kSult, kSult, 0, -1, -1, cola.data(), immediate, nullptr),
+                 qnx_naxy(age, age2, d, m16, two.data(), kSult, kSult, 0, -1, -1, cola.data(), immediate, nullptr)},
+                {"mnax", qnx_mnax(age, d, term, m16, flat.data(), kSult, 0, -1, cola.data(), immediate, nullptr),
+                 qnx_mnax(age, d, term, m16, two.data(), kSult, 0, -1, cola.data(), immediate, nullptr)},
+            };
+            for (const Form& f : forms) {
+                if (std::fabs(f.fast - f.loop) <= 1e-12 * std::max(1.0, std::fabs(f.loop))) continue;
+                if (differ++ < 8)
+                    ADD_FAILURE() << f.name << " age " << age << ", deferral " << d << ", m = " << m
+                                  << (immediate ? " immediate" : "") << ", interest " << i << ", cost of living "
+                                  << Describe(cola) << ": " << f.fast << ", the loop " << f.loop;
+            }
+        }
     }
     EXPECT_EQ(differ, 0);
 }
