@@ -137,21 +137,41 @@ private:
         if (seg.IsTerminal()) return k + 1;
         return StepsToCheck(m_ * (t - seg.fromTime + qnRateSchedule::kFromTimeReach));
     }
-    // Payments back from one read at t that keep the year counted from the
-    // segment's origin: a count of y >= 1 years holds while the years run
-    // stay at or above y, a count y <= 0 (truncated toward zero) while they
-    // stay above y - 1; x payments back they reach that bound.
-    // When no payment's date comes within kYearDoubt payments of the year's
-    // end (nor of any year's end after it, a whole number of payments on),
-    // the count is certain: the year ends at the payment after x; else the
-    // walk asks the reading at the payment in doubt.
-    void CountYear(const qnRateSchedule& seg, double t) {
+    // Payments back from payment k, read at t, that keep the year counted
+    // from the segment's origin: a count of y >= 1 years holds while the
+    // years run stay at or above y, a count y <= 0 (truncated toward zero)
+    // while they stay above y - 1; x payments back they reach that bound.
+    // The count is certain when no payment's date comes within rounding of
+    // the year's end (nor of any year's end after it, a whole number of
+    // payments on; the doubt is kYearDoubt of the times' magnitude,
+    // thousands of times their rounding and far within the tolerance, so
+    // that steps a tolerance before payment dates are certain) and a year
+    // back is one year's increase less to the reading's rounding: an
+    // increase to take back, and every factor the division reaches a
+    // normal number (the factors are monotone in the years, so the two
+    // ends say it). Then the year ends at the payment after x, and the walk
+    // asks the reading again where it enters the year of the origin, which
+    // the truncation makes two years long; otherwise it asks the reading at
+    // the payment in doubt and at every year's end.
+    [[gnu::always_inline]] void CountYear(const qnRateSchedule& seg, double t, std::int32_t k) {
         const double lowest = colaYears_ >= 1.0 ? colaYears_ : colaYears_ - 1.0;
         const double x = m_ * (seg.YearsRun(t) - lowest);
-        colaYearCertain_ = std::fabs(x - std::nearbyint(x)) > kYearDoubt;
-        stepsToColaYear_ = colaYearCertain_ ? StepsFor(x) : StepsToCheck(x);
+        const double doubt = m_ * kYearDoubt * (1.0 + std::fabs(t) + std::fabs(seg.originTime));
+        colaYearCertain_ = std::fabs(x - std::nearbyint(x)) > doubt && colaStep_ != 0.0 && std::isnormal(cola_);
+        if (!colaYearCertain_) {
+            stepsToColaYear_ = StepsToCheck(x);
+            return;
+        }
+        stepsToColaYear_ = StepsFor(x);
+        if (colaYears_ >= 1.0) {
+            const double regular = stepsToColaYear_ + (colaYears_ - 1.0) * m_;
+            if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+            colaYearCertain_ = std::isnormal(seg.ColaOfYears(1.0));
+        } else if (k > 0) {
+            colaYearCertain_ = std::isnormal(seg.ColaOfYears(seg.ColaYears(ColaTimeOf(0))));
+        }
     }
-    static constexpr double kYearDoubt = 1e-6;
+    static constexpr double kYearDoubt = 1e-12;
     // Payment k enters the segment in force at its reading time: its factor
     // is the schedule's reading there.
     [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {
@@ -167,15 +187,15 @@ private:
         }
         colaYears_ = seg.ColaYears(t);
         cola_ = seg.ColaOfYears(colaYears_);
-        CountYear(seg, t);
+        CountYear(seg, t, k);
     }
     // Payment k, where the walk asks the schedule again: the segment, when
     // another is in force, is read afresh; in the same segment, the year
     // the reading counts. A year back is one year's increase less by a
-    // division where that is the reading's factor to its rounding (the
-    // factor a normal number, an increase to take back); else the year is
-    // read afresh.
-    [[gnu::noinline]] void AskColaReading(std::int32_t k) {
+    // division where that is the reading's factor to its rounding (an
+    // increase to take back, a normal number); else the year is read
+    // afresh.
+    [[gnu::always_inline]] void AskColaReading(std::int32_t k) {
         const double t = ColaTimeOf(k);
         const qnRateSchedule* seg = qnRateSchedule::InForce(colaSegment_, t);
         if (seg != colaSegment_) {
@@ -189,14 +209,12 @@ private:
         }
         const double years = seg->ColaYears(t);
         if (years != colaYears_) {
-            if (years == colaYears_ - 1.0 && colaStep_ != 0.0 && std::isnormal(cola_)) {
-                cola_ /= colaStep_;
-            } else {
-                cola_ = seg->ColaOfYears(years);
-            }
+            const double back = cola_ / colaStep_;
+            const bool yearBack = years == colaYears_ - 1.0 && colaStep_ != 0.0 && std::isnormal(cola_);
+            cola_ = yearBack && std::isnormal(back) ? back : seg->ColaOfYears(years);
             colaYears_ = years;
         }
-        CountYear(*seg, t);
+        CountYear(*seg, t, k);
     }
     // Payment k's factor, from that of the payment after it: the reading
     // asked again where the segment's count says so, a year back where the
@@ -208,23 +226,17 @@ private:
             ColaYearBack(k);
         }
     }
-    // Payment k reads the year before. Where the count of the year is
-    // certain (no payment's date within rounding of an anniversary's step)
-    // and one year's increase less is a normal number, that is the reading
-    // to its rounding, and the next year ends m payments on (2m for the
-    // year of the origin, which the truncation makes two years long);
-    // otherwise the walk asks the reading.
+    // Payment k reads the year before: where the count is certain, one
+    // year's increase less, and the next year ends m payments on; otherwise
+    // the walk asks the reading.
     [[gnu::always_inline]] void ColaYearBack(std::int32_t k) {
         if (colaYearCertain_) {
-            const double back = cola_ / colaStep_;
-            if (std::isnormal(back)) {
-                cola_ = back;
-                colaYears_ -= 1.0;
-                stepsToColaYear_ = colaYears_ == 0.0 ? 2 * m_ : m_;
-                return;
-            }
+            cola_ /= colaStep_;
+            colaYears_ -= 1.0;
+            stepsToColaYear_ = m_;
+        } else {
+            AskColaReading(k);
         }
-        AskColaReading(k);
     }
     // Payments back from the current one that keep the interest segment.
     std::int32_t StepsInInterestSegment() const {
@@ -233,7 +245,7 @@ private:
     }
     // The walk asks the interest schedule again: another segment in force
     // discounts afresh, the same one goes on by its step.
-    [[gnu::noinline]] void ChangeInterestSegment() {
+    [[gnu::always_inline]] void ChangeInterestSegment() {
         const qnRateSchedule* seg = qnRateSchedule::InForce(interestSegment_, time_);
         vNext_ = v_;
         if (seg == interestSegment_) {
