@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -493,6 +494,41 @@ TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
         }
     }
     EXPECT_EQ(differ, 0);
+}
+
+// Each fast path's value to the last bit: the level sums by year (yearly
+// and monthly), the yearly sum with a cost of living, the sums by runs of
+// two lives and of covers (one and several payments a year), the yearly
+// cover's sum with a cost of living, in force and not, and the reversion.
+// Against the payment loop the sums agree only to their rounding (their
+// products are grouped otherwise), so these values, written to 17 digits,
+// are what shows a change of one ulp in a fast path's result.
+TEST_F(ExportsTest, EachFastPathKeepsItsValueToTheBit) {
+    const struct Pinned {
+        const char* what;
+        double (*value)();
+        double pinned;
+    } calls[] = {
+        {"level, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.0, false, nullptr); }, 13.549790037743083},
+        {"level, yearly, deferred immediate",
+         [] { return qn_nax(60, 5, 1, 0.04, kSult, 0, -1, 0.0, true, nullptr); }, 11.161462116934253},
+        {"level, monthly", [] { return qn_ax(65, 12, 0.05, kSult, -1, 0.0, false, nullptr); }, 13.085951478785415},
+        {"level, quarterly, deferred", [] { return qn_nax(55, 10, 4, 0.05, kSult, 0, -1, 0.0, false, nullptr); }, 7.8150812289715503},
+        {"2%, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.02, false, nullptr); }, 16.540360866626237},
+        {"2%, yearly, in force", [] { return qn_nax(70, -3.4, 1, 0.05, kSult, 0, -1, 0.02, false, nullptr); }, 14.603856848012406},
+        {"two lives, monthly", [] { return qn_axy(65, 62, 12, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 11.662655729126271},
+        {"two lives, yearly", [] { return qn_axy(65, 62, 1, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 12.128319390770203},
+        {"last survivor, quarterly",
+         [] { return qn_LSA(70, 65, 4, 1, 0.5, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 13.043722847858616},
+        {"cover, monthly", [] { return qn_nAAx(65, 0, 12, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.36283047370467653},
+        {"cover, yearly", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.35477190296461431},
+        {"two-life cover, quarterly", [] { return qn_AAxy(60, 58, 4, 0.05, kSult, kSult, -1, -1, 0.0, nullptr); }, 0.36260977306542402},
+        {"cover, yearly, 2%", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51707672642503499},
+        {"cover, yearly, 2%, in force", [] { return qn_nAAx(65, -0.25, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51968368170645507},
+        {"reversion, monthly", [] { return Reversion(65, 62, 12, kNone, false).at(1); }, 2.135613332134136},
+    };
+    for (const Pinned& c : calls)
+        EXPECT_EQ(c.value(), c.pinned) << c.what << ": " << std::setprecision(17) << c.value();
 }
 
 }  // namespace
