@@ -395,15 +395,18 @@ Schedule EdgeSchedule(std::mt19937_64& g, int m, double& since) {
 // start and discounted from its time from now; its factor is the reading
 // at its date, what the same payment valued from the start takes.
 double PaymentsOneByOne(double since, double years, int m, const Schedule& interest, const Schedule& cola) {
+    // The first payment left, and the times from now as the walk writes
+    // them: that payment's, then a period's more for each later one.
+    const int first = static_cast<int>(std::ceil(m * since - qn::runtime::kEpsAlt));
+    const double next = std::max(static_cast<double>(first) / m - since, 0.0);
+    const double period = 1.0 / m;
     double sum = 0.0;
-    for (int n = 0;; ++n) {
+    for (int n = first;; ++n) {
         const double date = static_cast<double>(n) / m;
         if (date >= years - 1e-9) break;
-        const double time = date - since;
-        if (time < -1e-9) continue;
+        const double time = (n - first) * period + next;
         const double weight = std::min(1.0 / m, years - date);
-        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) *
-               qnRateSchedule::DiscountAt(interest.data(), std::max(time, 0.0));
+        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) * qnRateSchedule::DiscountAt(interest.data(), time);
     }
     return sum;
 }
@@ -433,6 +436,41 @@ TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
             ADD_FAILURE() << "m = " << m << ", begun " << since << " ago, " << years << " years, cost of living "
                           << Describe(cola) << ", interest " << Describe(interest) << ": " << inForce
                           << " in force, " << oneByOne << " one by one";
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// From-times within a few ulps of a payment date plus the lookup's reach:
+// the walk's counts and the lookup are one rule, so every payment of the
+// walk, cost of living and discount, takes what the lookup gives at its
+// date (the steps are big enough that a payment read on the other side
+// moves the value by far more than the 1e-13 allowed).
+TEST_F(ExportsTest, AtTheReachsEdgeTheWalkTakesWhatTheLookupGives) {
+    int differ = 0;
+    for (const int m : {1, 3, 4, 12}) {
+        for (int n = 1; n <= 3 * m; n += (m > 1 ? m / 2 + 1 : 1)) {
+            const double date = static_cast<double>(n) / m;
+            double edge = date + qnRateSchedule::kFromTimeReach;
+            for (int ulps = 0; ulps < 3; ++ulps) edge = std::nextafter(edge, 0.0);
+            for (int ulps = -3; ulps <= 3; ++ulps, edge = std::nextafter(edge, 10.0)) {
+                const Schedule cola = {{edge, 0.0, 2.0, edge}, kNone[0]};
+                const Schedule interest = {{edge, 0.2, 2.0, edge}, {0.0, 0.0, 1.0, 0.0}};
+                const double years = 5.0;
+                const struct {
+                    const char* what;
+                    double value, oneByOne;
+                } checks[] = {
+                    {"cost of living", Nac(0, years, m, kNone, cola), PaymentsOneByOne(0.0, years, m, kNone, cola)},
+                    {"interest", Nac(0, years, m, interest, kNone), PaymentsOneByOne(0.0, years, m, interest, kNone)},
+                };
+                for (const auto& c : checks) {
+                    if (std::fabs(c.value - c.oneByOne) <= 1e-13 * c.oneByOne) continue;
+                    if (differ++ < 5)
+                        ADD_FAILURE() << c.what << ", m = " << m << ", step " << ulps << " ulps from " << date
+                                      << " + reach: " << c.value << ", one by one " << c.oneByOne;
+                }
+            }
+        }
     }
     EXPECT_EQ(differ, 0);
 }
