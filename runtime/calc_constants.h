@@ -9,9 +9,8 @@ namespace qn::runtime {
 // writes a step of a series this much before or after its date.
 inline constexpr double kEps = 3.1623153207852663e-9;
 // A second spelling of the same tolerance, eleven ulps larger, kept for the
-// readers that have always used it: the next date of a payment grid from
-// now (a date this close to now is now), the end of a select table and the
-// reversion's dates.
+// readers that have always used it: the dates of a payment grid near now
+// (kDateReach below) and the end of a select table.
 inline constexpr double kEpsAlt = 3.162315320785271e-9;
 inline constexpr double kEps5 = 1.5811576603926332e-8;
 inline constexpr double kEps9 = 2.8460837887067397e-8;
@@ -29,6 +28,10 @@ inline constexpr double kFromTimeReach = kEps / 2;
 // - a payment at the end of its period (immediate) reads the schedule
 //   kReadingLead before its date, on the side of the period it pays for.
 inline constexpr double kReadingLead = kEps5;
+// The role of kEpsAlt on dates: a date of a payment grid (the next
+// payment of a contract in force, the end of a cover's running period, the
+// reversion's monthly dates) within kDateReach of now is now.
+inline constexpr double kDateReach = kEpsAlt;
 
 // Guards counts of payments against a product m * years just short of a
 // whole number.

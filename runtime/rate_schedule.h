@@ -105,7 +105,7 @@ void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
 // that began `since` years ago (date k at k / m years from its start); a
 // date within the re-basing's tolerance of now is now.
 inline double qnNextGridDate(double since, std::int32_t m) {
-    return std::ceil(m * since - qn::runtime::kEpsAlt);
+    return std::ceil(m * since - qn::runtime::kDateReach);
 }
 
 // The time at which payment k of a walk reads a cost-of-living schedule:
