@@ -166,9 +166,14 @@ private:
         if (colaYears_ >= 1.0) {
             const double regular = stepsToColaYear_ + (colaYears_ - 1.0) * m_;
             if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
-            colaYearCertain_ = std::isnormal(seg.ColaOfYears(1.0));
+            // The factor of year 1, (1 + r)^1 x F: a power of 1 is its base
+            // exactly.
+            colaYearCertain_ = std::isnormal(colaStep_ * seg.factor);
         } else if (k > 0) {
-            colaYearCertain_ = std::isnormal(seg.ColaOfYears(seg.ColaYears(ColaTimeOf(0))));
+            // The factor of the first payment's year; that of the current
+            // one, already known normal, where the two are the same year.
+            const double first = seg.ColaYears(ColaTimeOf(0));
+            colaYearCertain_ = first == colaYears_ || std::isnormal(seg.ColaOfYears(first));
         }
     }
     static constexpr double kYearDoubt = 1e-12;
