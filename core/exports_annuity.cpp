@@ -55,13 +55,12 @@ bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
 }  // namespace
 
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule* cola, qnColaClock& clock, std::int32_t& mode) {
+                    qnColaClock& clock, std::int32_t& mode) {
     if (!(deferral < 0.0)) return true;
     if (!(deferral >= -kLongestPast)) return false;
     const double shift = clock.shift;
     clock = qnPaymentsFromNow(deferral, certain, term, immediate, m);
     clock.shift = shift;
-    qnGrantIncreasesSoFar(cola, clock);
     mode = qnModeApplyMortality;
     return true;
 }
@@ -91,7 +90,7 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
-                                        a.immediate, a.m, a.cola, a.clock, a.mode))
+                                        a.immediate, a.m, a.clock, a.mode))
         return F;
     const double start = StartOf(a.age1, a);
     qnPaymentSchedule life = view.Schedule(a.selectAge1, a.age1, start, term, a.m, a.immediate);
@@ -148,7 +147,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 
     if (deferredForm && !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr,
-                                        a.immediate, a.m, a.cola, a.clock, a.mode))
+                                        a.immediate, a.m, a.clock, a.mode))
         return F;
     const double start1 = StartOf(a.age1, a);
     const double start2 = StartOf(a.age2, a);
@@ -251,7 +250,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     // before the ages makes its schedules fail.
     if (deferredForm && form != L::mnLSA &&
         !ShiftPastStart(a.deferred, certainForm ? &a.certain : nullptr, termForm ? &term : nullptr, a.immediate,
-                        a.m, a.cola, a.clock, a.mode))
+                        a.m, a.clock, a.mode))
         return F;
     const double start1 = StartOf(a.age1, a);
     const double start2 = StartOf(a.age2, a);
@@ -324,7 +323,7 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
     if (!ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
     std::int32_t mode = 0;
     qnColaClock clock;
-    if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, cola, clock, mode)) return F;
+    if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, clock, mode)) return F;
     qnPaymentSchedule schedule;
     schedule.SetCertainOnly(deferred + (immediate ? 1.0 / m : 0.0), paid, m);
     if (schedule.error) return F;

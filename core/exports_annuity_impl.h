@@ -27,9 +27,7 @@ bool QuickArgumentsValid(const Args& a) {
 // qnPaymentsFromNow): the deferral, the certain period and the term from
 // the next payment, the immediate flag cleared, `clock` keeping the
 // contract's dates at which the payments read the caller's cost-of-living
-// schedule (with the increases it has granted so far, which the walkers of
-// the payments read from it: it must outlive them), and the deferral mode
-// taken as 0. False for a start longer ago
+// schedule, and the deferral mode taken as 0. False for a start longer ago
 // than kLongestPast (an infinite one too), which is no value. Nothing
 // happens for a deferral that is not negative.
 // The longest a payment stream or a cover may have run: far beyond any
@@ -37,7 +35,7 @@ bool QuickArgumentsValid(const Args& a) {
 // year.
 inline constexpr double kLongestPast = 1e6;
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
-                    const qnRateSchedule* cola, qnColaClock& clock, std::int32_t& mode);
+                    qnColaClock& clock, std::int32_t& mode);
 
 enum class SingleForm { ax, axn, nax, mnax, axc, axnc, naxc, mnaxc };
 enum class JointForm { axy, axyn, naxy, mnaxy, axyc, axync, naxyc, mnaxyc };

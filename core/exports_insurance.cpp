@@ -56,7 +56,7 @@ bool ShiftCover(InsuranceArgs& a, double& term, bool termForm, RunningPeriod& ru
     if (!(a.deferred >= -kLongestPast)) return false;
     running = RunningPeriodOf(a.deferred, term, a.m, a.cola);
     bool immediate = false;
-    return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.cola, a.clock, a.mode);
+    return ShiftPastStart(a.deferred, nullptr, termForm ? &term : nullptr, immediate, a.m, a.clock, a.mode);
 }
 
 // The first or the second of two deaths within the running period. A life

@@ -29,7 +29,7 @@ using qn::core::detail::BenefitWalk;
 using qn::core::detail::kTableYears;
 using qn::core::detail::TableHandle;
 
-constexpr double kEps2 = qn::runtime::kEpsAlt;
+using qn::runtime::kDateReach;
 // Where the general path leaves its pairs in the detail rows: behind the
 // rows of the spouse annuities.
 constexpr std::int64_t kGeneralPairsOffset = 48240;
@@ -57,7 +57,7 @@ struct Reversion {
     // after the decrement, on both paths.
     double StopAge() const { return insuranceStop < 20.0 ? memberDecAge + insuranceStop : insuranceStop; }
     // A stop at or before the decrement leaves no death to insure.
-    bool NothingInsured() const { return StopAge() <= memberDecAge + kEps2; }
+    bool NothingInsured() const { return StopAge() <= memberDecAge + kDateReach; }
 };
 
 using Pairs = std::array<double, 2 * kTableYears>;
@@ -133,7 +133,7 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
 
 // ----------------------------------------------------------- general path
 
-double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kEps2) / 12.0; }
+double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kDateReach) / 12.0; }
 
 // The latest time of the benefit schedule that a payment of the general
 // path can reach: the annuity of each month of death up to
@@ -190,12 +190,12 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     double months = 0.0;
     double E = 0.0;
     double c = a.memberBenStartAge - a.memberDecAge;
-    if (c <= kEps2) {
+    if (c <= kDateReach) {
         months = 1.0;
         c = kMonth;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
-    while (a.memberDecAge + E + kEps2 < r) {
+    while (a.memberDecAge + E + kDateReach < r) {
         const double end = std::min(r - (a.memberDecAge + E), c - E) + E;
         double J = qnSurvivalCore(a.memberDecAge, E, member, a.memberValAge) -
                    qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);

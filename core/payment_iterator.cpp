@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::runtime::kEps5;
 
 namespace {
 
@@ -23,10 +22,9 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     m_ = schedule.m > 0 ? schedule.m : 1;
     period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     deferral_ = schedule.deferral;
-    const bool early = immediate || clock.readEarly;
     colaShift_ = clock.shift;
-    colaFirst_ = clock.elapsed + (early ? 1.0 : 0.0);
-    colaLead_ = early ? kEps5 : 0.0;
+    colaFirst_ = clock.First(immediate);
+    colaLead_ = clock.Lead(immediate);
     const std::int32_t G = schedule.paymentCount;
     const double T = schedule.lastPaymentTime;
     time_ = T;
@@ -38,29 +36,27 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     // (1 + i)^1 is 1 + i to the bit; yearly payments skip the power.
     step_ = m_ == 1 ? 1.0 + interestSegment_->annualRate : std::pow(1.0 + interestSegment_->annualRate, period_);
     v_ = interestSegment_ == later ? vNext_ * step_ : interestSegment_->Discount(T);
-    stepsToInterestChange_ = StepsFor((T - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach) * m_);
+    stepsToInterestChange_ = interestSegment_->IsTerminal()
+                                 ? std::max(G, 1)
+                                 : StepsToCheck((T - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach) * m_);
 
     colaSegment_ = colaSchedule_;
-    colaEntersOrigin_ = false;
     if (colaSchedule_->IsTerminal() && colaSchedule_->annualRate == 0.0) {
         // No increase (the common case): one factor for every payment,
         // with no reading time to find.
-        colaFromNow_ = &kNothingGranted;
         cola_ = colaSchedule_->factor;
         colaStep_ = 1.0;
         stepsToColaChange_ = std::max(G, 1);
         stepsToColaYear_ = stepsToColaChange_;
+        colaYears_ = 0.0;
+        colaYearCertain_ = false;
         colaLevel_ = true;
     } else {
-        colaFromNow_ = clock.granted.segment != nullptr ? &clock.granted : &kNothingGranted;
         ReadColaSegment(std::max(G - 1, 0));
-        if (const qnRateSchedule* now = clock.granted.startedBefore) {
-            // In force: level when the latest segment, without increases,
-            // is the one that started before now.
-            colaLevel_ = now == colaSchedule_ && now->annualRate == 0.0;
-        } else {
-            colaLevel_ = colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 && stepsToColaChange_ >= G;
-        }
+        // Level when the latest segment, without increases, is the one the
+        // reading finds at the last payment's date and at the first's.
+        colaLevel_ = colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 &&
+                     qnRateSchedule::InForce(colaSegment_, ColaTimeOf(0)) == colaSegment_;
     }
     remaining_ = G;
 }

@@ -68,9 +68,6 @@ public:
     double VNext() const { return vNext_; }
     double Cola() const { return cola_; }
     double Time() const { return time_; }
-    // The time at which the current payment reads the cost-of-living
-    // schedule, on the schedule's clock.
-    double ColaTime() const { return ColaTimeOf(Index()); }
     // Index of the current payment (remaining - 1).
     std::int32_t Index() const { return remaining_ - 1; }
     std::int32_t Remaining() const { return remaining_; }
@@ -84,8 +81,8 @@ public:
     // One interest rate throughout and no cost-of-living increase: every
     // payment is discounted by the same factor from the one after it and
     // carries the same cost-of-living factor. The factor is level when the
-    // schedule's latest segment, at a rate of 0, is in force for every
-    // payment left; for a contract in force, when it is in force now.
+    // reading finds one segment, at a rate of 0, in force at the last
+    // payment's date and at the first's (and so at every date between).
     bool FlatAndLevel() const { return FlatInterest() && colaLevel_; }
     // One interest rate throughout.
     bool FlatInterest() const { return interest_ != nullptr && interest_->IsTerminal(); }
@@ -120,79 +117,150 @@ private:
         if (!(x >= 0.0)) return 1;
         return x < kMostSteps - 1.0 ? static_cast<std::int32_t>(x) + 1 : static_cast<std::int32_t>(kMostSteps);
     }
-    // The time at which payment k reads the cost-of-living schedule: its
-    // date on the contract's clock, (k + first) / m after the contract's
-    // start, less the lead of a payment at the end of its period; the
-    // schedule's clock is `shift` ahead. The same sum as
-    // qnColaClock::ReadingTime, so that both give the same bits.
-    double ColaTimeOf(std::int32_t k) const { return colaShift_ + (k + colaFirst_) / m_ - colaLead_; }
+    // Payments from one back until the walk asks the schedule again, for a
+    // count x of payments back that stay as they are (a bound the reading
+    // meets at x, however the times round): the payment half a period short
+    // of it, at least the next one. A bound far away, even an infinite one,
+    // keeps the walk going for every payment left with no conversion of a
+    // count that does not fit.
+    static std::int32_t StepsToCheck(double x) {
+        const double steps = std::ceil(x - 0.5);
+        if (!(steps >= 1.0)) return 1;
+        return steps < kMostSteps ? static_cast<std::int32_t>(steps) : static_cast<std::int32_t>(kMostSteps);
+    }
+    // The time at which payment k reads the cost-of-living schedule.
+    double ColaTimeOf(std::int32_t k) const { return qnColaReadingTime(colaShift_, k, colaFirst_, m_, colaLead_); }
+    // Payments back from one read at t that keep the segment: the walk
+    // asks the reading again half a payment before the segment's from-time
+    // comes within the reach of a payment's date.
+    std::int32_t StepsInSegment(const qnRateSchedule& seg, double t, std::int32_t k) const {
+        if (seg.IsTerminal()) return k + 1;
+        return StepsToCheck(m_ * (t - seg.fromTime + qnRateSchedule::kFromTimeReach));
+    }
+    // Payments back from payment k, read at t, that keep the year counted
+    // from the segment's origin: a count of y >= 1 years holds while the
+    // years run stay at or above y, a count y <= 0 (truncated toward zero)
+    // while they stay above y - 1; x payments back they reach that bound.
+    // The count is certain when no payment's date comes within rounding of
+    // the year's end (nor of any year's end after it, a whole number of
+    // payments on; the doubt is kYearDoubt of the times' magnitude,
+    // thousands of times their rounding and far within the tolerance, so
+    // that steps a tolerance before payment dates are certain) and a year
+    // back is one year's increase less to the reading's rounding: an
+    // increase to take back, and every factor the division reaches a
+    // normal number (the factors are monotone in the years, so the two
+    // ends say it). Then the year ends at the payment after x, and the walk
+    // asks the reading again where it enters the year of the origin, which
+    // the truncation makes two years long; otherwise it asks the reading at
+    // the payment in doubt and at every year's end.
+    [[gnu::always_inline]] void CountYear(const qnRateSchedule& seg, double t, std::int32_t k) {
+        const double lowest = colaYears_ >= 1.0 ? colaYears_ : colaYears_ - 1.0;
+        const double x = m_ * (seg.YearsRun(t) - lowest);
+        const double doubt = m_ * kYearDoubt * (1.0 + std::fabs(t) + std::fabs(seg.originTime));
+        colaYearCertain_ = std::fabs(x - std::nearbyint(x)) > doubt && colaStep_ != 0.0 && std::isnormal(cola_);
+        if (!colaYearCertain_) {
+            stepsToColaYear_ = StepsToCheck(x);
+            return;
+        }
+        stepsToColaYear_ = StepsFor(x);
+        if (colaYears_ >= 1.0) {
+            const double regular = stepsToColaYear_ + (colaYears_ - 1.0) * m_;
+            if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+            // The factor of year 1, (1 + r)^1 x F: a power of 1 is its base
+            // exactly.
+            colaYearCertain_ = std::isnormal(colaStep_ * seg.factor);
+        } else if (k > 0) {
+            // The factor of the first payment's year; that of the current
+            // one, already known normal, where the two are the same year.
+            const double first = seg.ColaYears(ColaTimeOf(0));
+            colaYearCertain_ = first == colaYears_ || std::isnormal(seg.ColaOfYears(first));
+        }
+    }
+    static constexpr double kYearDoubt = 1e-12;
     // Payment k enters the segment in force at its reading time: its factor
-    // is the schedule's reading there, and the counts say how many payments
-    // from k back keep the segment and the segment's current year.
+    // is the schedule's reading there.
     [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {
         const double t = ColaTimeOf(k);
-        const qnRateSchedule* before = colaSegment_;
         colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
-        // A contract in force reads the segment begun before now by the
-        // parts that carry the increases already granted.
-        const qnRateSchedule seg =
-            colaSegment_ == colaFromNow_->segment ? colaFromNow_->PartAt(t) : *colaSegment_;
-        stepsToColaChange_ = seg.IsTerminal() ? k + 1 : StepsFor(m_ * (t - seg.fromTime + qnRateSchedule::kFromTimeReach));
+        const qnRateSchedule& seg = *colaSegment_;
+        stepsToColaChange_ = StepsInSegment(seg, t, k);
+        colaStep_ = 1.0 + seg.annualRate;
         if (seg.annualRate == 0.0) {
-            colaEntersOrigin_ = false;
             cola_ = seg.factor;
-            colaStep_ = 1.0;
             stepsToColaYear_ = stepsToColaChange_;
             return;
         }
-        // h counts the years from the origin as the reading does; the year
-        // of the reading runs back to its whole part, except that the
-        // truncation makes the year before the origin one with the year
-        // after it, and a year before that ends at its whole part.
-        const double h = t - seg.originTime + qn::runtime::kEps;
-        const double years = std::trunc(h);
-        if (colaEntersOrigin_ && colaSegment_ == before) {
-            // The walk enters the year of the origin from the year after
-            // it, within the same segment (or part): one year's increase
-            // less, as at every year.
-            cola_ /= colaStep_;
-        } else {
-            colaStep_ = 1.0 + seg.annualRate;
-            cola_ = std::pow(colaStep_, years) * seg.factor;
-        }
-        const double yearStart = years >= 1.0 ? years : years - 1.0;
-        stepsToColaYear_ = StepsFor(m_ * (h - yearStart));
-        // The walk steps a year back by one year's increase less, m
-        // payments a year. It reads the segment afresh where that does not
-        // hold: on entering the year of the origin (two years long), and
-        // at every year for a rate of -100%, which has no increase to take
-        // back.
-        double regular = colaStep_ == 0.0 ? 0.0 : years >= 1.0 ? years - 1.0 : kMostSteps;
-        regular = stepsToColaYear_ + regular * m_;
-        colaEntersOrigin_ = colaStep_ != 0.0 && regular < stepsToColaChange_;
-        if (regular < stepsToColaChange_) stepsToColaChange_ = static_cast<std::int32_t>(regular);
+        colaYears_ = seg.ColaYears(t);
+        cola_ = seg.ColaOfYears(colaYears_);
+        CountYear(seg, t, k);
     }
-    // Payment k's factor, from that of the payment after it: the segment
-    // read afresh where the counts say so, else a year back where one ends.
+    // Payment k, where the walk asks the schedule again: the segment, when
+    // another is in force, is read afresh; in the same segment, the year
+    // the reading counts. A year back is one year's increase less by a
+    // division where that is the reading's factor to its rounding (an
+    // increase to take back, a normal number); else the year is read
+    // afresh.
+    [[gnu::always_inline]] void AskColaReading(std::int32_t k) {
+        const double t = ColaTimeOf(k);
+        const qnRateSchedule* seg = qnRateSchedule::InForce(colaSegment_, t);
+        if (seg != colaSegment_) {
+            ReadColaSegment(k);
+            return;
+        }
+        stepsToColaChange_ = StepsInSegment(*seg, t, k);
+        if (seg->annualRate == 0.0) {
+            stepsToColaYear_ = stepsToColaChange_;
+            return;
+        }
+        const double years = seg->ColaYears(t);
+        if (years != colaYears_) {
+            const double back = cola_ / colaStep_;
+            const bool yearBack = years == colaYears_ - 1.0 && colaStep_ != 0.0 && std::isnormal(cola_);
+            cola_ = yearBack && std::isnormal(back) ? back : seg->ColaOfYears(years);
+            colaYears_ = years;
+        }
+        CountYear(*seg, t, k);
+    }
+    // Payment k's factor, from that of the payment after it: the reading
+    // asked again where the segment's count says so, a year back where the
+    // year's count ends.
     [[gnu::always_inline]] void StepColaBack(std::int32_t k) {
         if (--stepsToColaChange_ <= 0) {
-            ReadColaSegment(k);
+            AskColaReading(k);
         } else if (--stepsToColaYear_ <= 0) {
-            ColaYearBack();
+            ColaYearBack(k);
         }
     }
-    // The payment before reads a year earlier: one year's increase less,
-    // and a year of payments to count.
-    [[gnu::always_inline]] void ColaYearBack() {
-        cola_ /= colaStep_;
-        stepsToColaYear_ = m_;
+    // Payment k reads the year before: where the count is certain, one
+    // year's increase less, and the next year ends m payments on; otherwise
+    // the walk asks the reading.
+    [[gnu::always_inline]] void ColaYearBack(std::int32_t k) {
+        if (colaYearCertain_) {
+            cola_ /= colaStep_;
+            colaYears_ -= 1.0;
+            stepsToColaYear_ = m_;
+        } else {
+            AskColaReading(k);
+        }
     }
+    // Payments back from the current one that keep the interest segment.
+    std::int32_t StepsInInterestSegment() const {
+        if (interestSegment_->IsTerminal()) return remaining_;
+        return StepsToCheck(m_ * (time_ - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach));
+    }
+    // The walk asks the interest schedule again: another segment in force
+    // discounts afresh, the same one goes on by its step.
     [[gnu::always_inline]] void ChangeInterestSegment() {
-        interestSegment_ = qnRateSchedule::InForce(interestSegment_, time_);
-        stepsToInterestChange_ = StepsFor(m_ * (time_ - interestSegment_->fromTime + qnRateSchedule::kFromTimeReach));
+        const qnRateSchedule* seg = qnRateSchedule::InForce(interestSegment_, time_);
         vNext_ = v_;
-        v_ = interestSegment_->Discount(time_);
-        step_ = std::pow(1.0 + interestSegment_->annualRate, period_);
+        if (seg == interestSegment_) {
+            v_ *= step_;
+        } else {
+            interestSegment_ = seg;
+            v_ = seg->Discount(time_);
+            step_ = std::pow(1.0 + seg->annualRate, period_);
+        }
+        stepsToInterestChange_ = StepsInInterestSegment();
     }
 
     const qnRateSchedule* interest_ = nullptr;
@@ -211,12 +279,9 @@ private:
     std::int32_t stepsToInterestChange_ = 0;
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;
-    bool colaEntersOrigin_ = false;  // the next reading of the segment enters its origin's year
-    bool colaLevel_ = false;         // one cost-of-living factor for every payment left
-    // The increases a contract in force has been granted, held by its clock
-    // (a walker stays small enough to live in registers).
-    const qnFactorsFromNow* colaFromNow_ = &kNothingGranted;
-    static constexpr qnFactorsFromNow kNothingGranted{};
+    double colaYears_ = 0.0;        // the years the reading counts for the current payment
+    bool colaYearCertain_ = false;  // no payment's date lies in doubt at the year's ends
+    bool colaLevel_ = false;  // one cost-of-living factor for every payment left
     double colaShift_ = 0.0;
     double colaFirst_ = 0.0;
     double colaLead_ = 0.0;

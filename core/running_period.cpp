@@ -13,7 +13,7 @@ namespace qn::core::detail {
 
 namespace {
 
-using qn::runtime::kEpsAlt;
+using qn::runtime::kDateReach;
 
 // The row of the running period in the one-life or two-life insurance
 // layout. Like every insurance row it holds the age at the period's
@@ -66,7 +66,7 @@ RunningPeriod RunningPeriodOf(double deferral, double term, std::int32_t m, cons
     // of the rest of the cover finds it.
     const double next = qnNextGridDate(since, m);
     const double end = next / m - since;
-    if (!(end >= kEpsAlt)) return p;
+    if (!(end >= kDateReach)) return p;
     p.end = end;
     p.covered = std::clamp(term - since, 0.0, end);
     p.cola = qnPaymentIterator::ColaAt(cola, (next - 1.0) / m);

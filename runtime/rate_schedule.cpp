@@ -4,8 +4,6 @@
 #include <cmath>
 
 using qn::runtime::kEps;
-using qn::runtime::kEps5;
-using qn::runtime::kEpsAlt;
 
 namespace {
 
@@ -118,8 +116,6 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
 }
 
-void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule) { qnShiftRateSchedule(schedule, 0.08333333333333333); }
-
 qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
                               std::int32_t m) {
     qnColaClock clock;
@@ -127,21 +123,15 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     // An immediate annuity is the annuity-due whose first payment falls one
     // period after its start; its payments keep their readings just before
     // their dates.
-    const double period = 1.0 / m;
-    double lead = 0.0;
     if (immediate) {
         immediate = false;
-        d += period;
-        lead = period - kEps5;
+        d += 1.0 / m;
         clock.readEarly = true;
     }
-    clock.inForce = true;
-    clock.now = -(d - lead);
     // While the first payment is still ahead nothing has been paid: the
     // deferral, the certain period and the term stand.
     if (d > 0.0) {
         deferral = d;
-        clock.paymentNow = d < kEpsAlt;
         return clock;
     }
     // The next payment on the grid that began at the first one, -d years
@@ -155,34 +145,5 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
     if (term) *term = std::max(0.0, d + *term - e);
     deferral = e;
-    clock.paymentNow = e < kEpsAlt;
     return clock;
-}
-
-void qnGrantIncreasesSoFar(const qnRateSchedule* schedule, qnColaClock& clock) {
-    qnFactorsFromNow& f = clock.granted;
-    f.startedBefore = nullptr;
-    f.segment = nullptr;
-    if (!clock.inForce || clock.shift != 0.0 || schedule == nullptr) return;
-    const qnRateSchedule* s = schedule;
-    while (s->originTime > 0.0 && !(s->originTime - clock.now <= -kEpsAlt)) ++s;
-    f.startedBefore = s;
-    const double rate = s->annualRate;
-    const double w = std::trunc(s->originTime - clock.now);  // minus the whole years from the origin to now
-    if (rate == 0.0 || !std::isfinite(w)) return;
-    const double fraction = (s->originTime - clock.now) - w;
-    const double grown = std::pow(1.0 + rate, -w);
-    const double reached = s->factor * grown;
-    f.segment = s;
-    if (fraction > -kEpsAlt && clock.paymentNow) {
-        // An anniversary now, with a payment on it: the segment grows from now.
-        f.fromNext = {clock.now, rate, reached, s->fromTime};
-        f.untilNext = f.fromNext;
-        return;
-    }
-    const double next = s->originTime - w + 1.0;
-    f.untilNext = {s->originTime, 0.0, reached, s->fromTime};
-    // The growth takes over where the reading steps, the tolerance before
-    // the anniversary, or where the segment itself does, if later.
-    f.fromNext = {next, rate, (1.0 + rate) * s->factor * grown, std::max(next - kEps, s->fromTime)};
 }

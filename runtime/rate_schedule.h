@@ -27,11 +27,14 @@ struct qnRateSchedule {
     // a time less than a year before the origin reads the factor itself, one
     // further back the factor less one year's increase for each whole year
     // beyond that first (F / (1 + r) from one to two years before it).
-    double ColaYears(double t) const { return std::trunc(t - originTime + qn::runtime::kEps); }
-    double Cola(double t) const {
+    double ColaYears(double t) const { return std::trunc(YearsRun(t)); }
+    // The years counted from the origin before truncation.
+    double YearsRun(double t) const { return t - originTime + qn::runtime::kAnniversaryReach; }
+    double ColaOfYears(double years) const {
         if (annualRate == 0.0) return factor;
-        return std::pow(1.0 + annualRate, ColaYears(t)) * factor;
+        return std::pow(1.0 + annualRate, years) * factor;
     }
+    double Cola(double t) const { return ColaOfYears(ColaYears(t)); }
 
     // The segment in force at t: the first, from the latest, whose from-time
     // is at most t, never past the terminal segment. A from-time less than
@@ -40,11 +43,14 @@ struct qnRateSchedule {
     // the segment, while a from-time written the tolerance after a date (a
     // series whose steps come just after their dates) stays after it.
     // `from` lets a walker that is already positioned go on from where it
-    // stands.
-    static constexpr double kFromTimeReach = qn::runtime::kEps / 2;
+    // stands. Every reader of a schedule (a single reading, the walk of the
+    // payments and its counts, the fast paths' level test) asks this.
+    static constexpr double kFromTimeReach = qn::runtime::kFromTimeReach;
+    static bool Reaches(const qnRateSchedule* s, double t) {
+        return s->IsTerminal() || !(s->fromTime > t + kFromTimeReach);
+    }
     static const qnRateSchedule* InForce(const qnRateSchedule* from, double t) {
-        const double reach = t + kFromTimeReach;
-        while (!from->IsTerminal() && from->fromTime > reach) ++from;
+        while (!Reaches(from, t)) ++from;
         return from;
     }
     static double DiscountAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Discount(t); }
@@ -94,47 +100,21 @@ double qnNominalDiscountRate(std::int32_t m, double i);
 // in two when the new time 0 falls between its anniversaries). The schedule
 // must have room for one segment beyond that one.
 void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
-// The same by one month.
-void qnShiftColaScheduleOneMonth(qnRateSchedule* schedule);
 
 // The number of the next date, from now on, of a grid of m dates a year
 // that began `since` years ago (date k at k / m years from its start); a
 // date within the re-basing's tolerance of now is now.
 inline double qnNextGridDate(double since, std::int32_t m) {
-    return std::ceil(m * since - qn::runtime::kEpsAlt);
+    return std::ceil(m * since - qn::runtime::kDateReach);
 }
 
-// The cost-of-living factors of a contract in force, from now on. The
-// segment whose origin lies before now (the latest such, or the first with
-// an origin at or before 0; a segment whose origin is now or later has all
-// its increases ahead) holds, up to its next anniversary after now, the
-// factor it reached at its last one, F x (1 + r)^W; from that next
-// anniversary on it grows from (1 + r) x F x (1 + r)^W, a year at a time.
-// When now is itself an anniversary and a payment falls on it, the segment
-// grows from F x (1 + r)^W at now. Every reading is the segment's own
-// F x (1 + r)^trunc(t - origin + eps), with the products grouped as a
-// contract in force holds its increases: the factor granted so far, then the
-// growth from there. The grouping fixes the last bits of the value, and is
-// the same whether the contract is valued in force or from its next payment
-// with the granted factor written into its schedule.
-struct qnFactorsFromNow {
-    // The segment whose origin lies before now; null for a contract that is
-    // not in force or a schedule read from a shifted time 0.
-    const qnRateSchedule* startedBefore = nullptr;
-    // startedBefore when it has increases, read by the two parts below.
-    const qnRateSchedule* segment = nullptr;
-    // Written with `segment` and read only with it, so not cleared: every
-    // calculation's arguments hold a clock.
-    qnRateSchedule untilNext;  // a level factor up to the next anniversary
-    qnRateSchedule fromNext;   // the growth from the next anniversary on
-
-    // The part of `segment` in force at t, read with the lookup's tolerance;
-    // a copy, so that a walker holding these parts never hands out their
-    // addresses (it can then keep itself in registers).
-    qnRateSchedule PartAt(double t) const {
-        return fromNext.fromTime > t + qnRateSchedule::kFromTimeReach ? untilNext : fromNext;
-    }
-};
+// The time at which payment k of a walk reads a cost-of-living schedule:
+// its date, (k + first) / m years after the contract's start, on the
+// schedule's clock (`shift` ahead), less `lead` for a payment at the end of
+// its period. Every reading of a payment's date is this sum.
+inline double qnColaReadingTime(double shift, double k, double first, std::int32_t m, double lead) {
+    return shift + (k + first) / m - lead;
+}
 
 // Where the payments a calculation walks read a cost-of-living schedule,
 // which keeps the clock of the contract: payment k of the walk (k = 0 its
@@ -142,27 +122,20 @@ struct qnFactorsFromNow {
 // years after the contract's start and `shift` years after the schedule's
 // time 0. A due payment reads the schedule at its date, one at the end of
 // its period (immediate) just before its date, at the end of the period.
+// A contract in force reads the caller's schedule at each payment's own
+// date, as the same payments valued from the contract's start read it.
 struct qnColaClock {
     double shift = 0.0;      // years from the schedule's time 0 to the contract's start
     double elapsed = 0.0;    // payments of the contract before the walk's first
     bool readEarly = false;  // the contract is immediate, whatever the walk is
-    // A contract in force: the increases it has already been granted are
-    // held as the factor its rated segment had reached at the last
-    // anniversary before now (see qnFactorsFromNow). `now` is the time of
-    // the valuation on the contract's clock, less the lead of an immediate
-    // contract; `paymentNow` says that a payment falls on it.
-    bool inForce = false;
-    bool paymentNow = false;
-    double now = 0.0;
-    // Set by the caller that knows the schedule (qnGrantIncreasesSoFar);
-    // walkers of the contract's payments read it from here.
-    qnFactorsFromNow granted;
 
-    // The time at which payment k of the walk reads the schedule; the walk
-    // is immediate when `immediate` is set or the contract is.
+    // The first payment's number and the lead of a walk on this clock; the
+    // walk is immediate when `immediate` is set or the contract is.
+    double First(bool immediate) const { return elapsed + (immediate || readEarly ? 1.0 : 0.0); }
+    double Lead(bool immediate) const { return immediate || readEarly ? qn::runtime::kReadingLead : 0.0; }
+    // The time at which payment k of the walk reads the schedule.
     double ReadingTime(double k, std::int32_t m, bool immediate) const {
-        const bool early = immediate || readEarly;
-        return shift + (k + elapsed + (early ? 1.0 : 0.0)) / m - (early ? qn::runtime::kEps5 : 0.0);
+        return qnColaReadingTime(shift, k, First(immediate), m, Lead(immediate));
     }
 };
 
@@ -178,8 +151,3 @@ struct qnColaClock {
 // their dates, and no copy of the schedule is rewritten.
 qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
                               std::int32_t m);
-
-// Sets clock.granted for a contract in force whose payments read
-// `schedule` (nothing to read differently for one that is not in force, a
-// schedule read from a shifted time 0 or a segment without increases).
-void qnGrantIncreasesSoFar(const qnRateSchedule* schedule, qnColaClock& clock);

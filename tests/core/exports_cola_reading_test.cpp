@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -81,6 +82,59 @@ TEST_F(ExportsTest, CallsReadTheScheduleAtEachPaymentsDate) {
          1.94674795044804},
     };
     for (const Call& c : calls) EXPECT_NEAR(c.value(), c.right, 1e-9 * std::max(1.0, std::fabs(c.right))) << c.what;
+}
+
+// Edges of the one reading: a level latest segment that takes over after
+// now, a rated origin a few tolerances after a payment date, an
+// anniversary now, a rate near -100% over many years. Each right value is
+// what the payments read one by one give (the same payments valued from
+// their start, or qnx_vn at each date).
+TEST_F(ExportsTest, EdgesOfTheReadingAnswerThePaymentsReadOneByOne) {
+    static const Schedule laterLevel = {{1.0, 0.0, 2.0, 5.0}, {0.0, 0.1, 1.0, 0.0}};
+    static const Schedule laterLevelFlat = {{1.0, 0.0, 3.0, 9.5}, {0.0, 0.0, 1.0, 0.0}};
+    static const Schedule ratedJustAfter1 = {{1.0 + 4e-9, 0.1, 1.0, 1.0 + 4e-9}, kNone[0]};
+    static const Schedule ratedJustAfterHalf = {{0.5 + 4e-9, 0.2, 1.0, 0.5 + 4e-9}, kNone[0]};
+    static const Schedule ratedQuarterEpsAfter = {{0.5 + 1.25 * kEps, 0.1, 1.0, 0.5 + 1.25 * kEps}, kNone[0]};
+    static const Schedule anniversaryNow = {{1.0 + 1e-12, 0.03, 1.03, 1.0 - kEps}, kNone[0]};
+    static const Schedule epsAfterThird = {{1.0 / 3 + kEps, 0.05, 1.0, 1.0 / 3 + kEps}, kNone[0]};
+    static const Schedule epsAfterSeventh = {{7.0 / 12 + kEps, 0.05, 1.0, 7.0 / 12 + kEps}, kNone[0]};
+    static const Schedule nearlyAll = {{0.0, -0.999999, 1.0, 0.0}};
+    const Call calls[] = {
+        {"level step from 5 after a rated one, begun 2 ago, yearly",
+         [] { return qnx_nax(65, -2, 1, kInterest5.data(), kSult, 0, -1, laterLevel.data(), false, nullptr); },
+         25.196201662632},
+        {"level step from 5 after a rated one, begun 2 ago, monthly",
+         [] { return qnx_nax(65, -2, 12, kInterest5.data(), kSult, 0, -1, laterLevel.data(), false, nullptr); },
+         24.315951032558},
+        {"level step from 5 after a rated one, two lives",
+         [] {
+             return qnx_naxy(65, 62, -2, 1, kInterest5.data(), kSult, kSult, 0, -1, -1, laterLevel.data(), false,
+                             nullptr);
+         },
+         22.3602348534943},
+        {"level step from 5 after a rated one, cover",
+         [] { return qnx_nAAx(65, -2, 1, kInterest5.data(), kSult, 0, -1, laterLevel.data(), nullptr); },
+         0.697714307288852},
+        {"level step from 9.5, begun 5 ago",
+         [] { return qnx_nax(65, -5, 1, kInterest5.data(), kSult, 0, -1, laterLevelFlat.data(), false, nullptr); },
+         31.6716039631939},
+        {"rated origin 4e-9 after 1, begun 2.5 ago", [] { return Nac(-2.5, 5, 1, kNone, ratedJustAfter1); }, 2.31},
+        {"rated origin 4e-9 after 0.5, begun 1.25 ago, monthly",
+         [] { return Nac(-1.25, 2, 12, kNone, ratedJustAfterHalf); }, 0.833333333333333},
+        {"rated origin 1.25 tolerances after 0.5, begun 2.2 ago",
+         [] { return Nac(-2.2, 10, 2, kNone, ratedQuarterEpsAfter); }, 12.029476910000003},
+        {"an anniversary now", [] { return Nac(-28 - kEps, 45, 1, kNone, anniversaryNow); }, 49.78893885219247},
+        {"origin a tolerance after 1/3", [] { return Nac(0, 4, 3, kNone, epsAfterThird); }, 4.257583333333334},
+        {"origin a tolerance after 7/12", [] { return Nac(0, 4, 12, kNone, epsAfterSeventh); }, 4.214010416666664},
+        {"origin a tolerance after 1/3, cover",
+         [] { return qnx_nAAx(67.269, 1.4284, 3, kInterest5.data(), kSult, 0, -1, epsAfterThird.data(), nullptr); },
+         0.8777576439007592},
+        {"rate -99.9999% over 136 years", [] { return Nac(0, 136, 2, kNone, nearlyAll); }, 1.000001000001},
+        {"rate -99.9999%, life",
+         [] { return qnx_nax(58, 0, 2, kNone.data(), kSult, 0, -1, nearlyAll.data(), false, nullptr); },
+         0.9993168767160281},
+    };
+    for (const Call& c : calls) EXPECT_NEAR(c.value(), c.right, 1e-12 * std::max(1.0, std::fabs(c.right))) << c.what;
 }
 
 // A step whose from-time lies after its origin pays, in force, what the
@@ -305,64 +359,214 @@ TEST_F(ExportsTest, EveryPaymentOfTheWalkReadsTheSchedulesAtItsDate) {
 }
 
 
-// ---- A contract in force carries the increases it has been granted ------
-
-// The caller's schedule as a contract begun `since` years ago meets it from
-// its next payment on, written on the clock of that payment (x years after
-// the schedule's time 0): later segments move back by x; the segment whose
-// origin lies before now holds the factor reached at its last anniversary,
-// F (1 + r)^W, up to the next one and grows from (1 + r) F (1 + r)^W after
-// it (from now, when now is an anniversary with a payment on it); the older
-// segments move back by x behind it.
-Schedule GrantedSoFar(const Schedule& s, double since, double x, bool paymentNow) {
-    Schedule out;
-    std::size_t i = 0;
-    for (; s[i].originTime > 0.0 && !(s[i].originTime - since <= -qn::runtime::kEpsAlt); ++i)
-        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
-    const qnRateSchedule& now = s[i];
-    const double w = std::trunc(now.originTime - since);
-    const double grown = std::pow(1.0 + now.annualRate, -w);
-    const double reached = now.factor * grown;
-    const double fraction = (now.originTime - since) - w;
-    if (now.annualRate == 0.0) {
-        out.push_back({now.originTime - x, 0.0, now.factor, now.fromTime - x});
-    } else if (fraction > -qn::runtime::kEpsAlt && paymentNow) {
-        out.push_back({since - x, now.annualRate, reached, now.fromTime - x});
-    } else {
-        const double next = now.originTime - w + 1.0;
-        out.push_back({next - x, now.annualRate, (1.0 + now.annualRate) * now.factor * grown,
-                       std::max(next - kEps, now.fromTime) - x});
-        out.push_back({now.originTime - x, 0.0, reached, now.fromTime - x});
+// A cost-of-living schedule at an edge of the reading for a contract whose
+// payments fall on the grid of m a year from its start: a level latest
+// segment that takes over after its origin, a rated origin half a
+// tolerance to two after a payment date, a rate of -99.9999%, or the
+// anniversary of a rated origin just before now (`since` years after the
+// start, set here for that kind).
+Schedule EdgeSchedule(std::mt19937_64& g, int m, double& since) {
+    const double rate = Uniform(g, -0.02, 0.06);
+    const double date = std::floor(Uniform(g, 1.0, 10.0 * m)) / m;
+    switch (std::uniform_int_distribution<int>(0, 4)(g)) {
+        case 0: {  // level, taking over after its origin
+            const double origin = Uniform(g, 0.0, 6.0);
+            return {{origin, 0.0, Uniform(g, 1.1, 2.0), origin + Uniform(g, 0.0, 4.0)}, {0.0, rate, 1.0, 0.0}};
+        }
+        case 1: {  // rated, its origin a hair after a payment date
+            const double origin = date + Uniform(g, 0.5, 2.0) * kEps;
+            return {{origin, rate, Uniform(g, 1.0, 1.5), origin}, {0.0, 0.0, 1.0, 0.0}};
+        }
+        case 2:  // nearly all of it lost each year
+            return {{date, -0.999999, 1.0, date}, {0.0, 0.0, 1.0, 0.0}};
+        case 3:  // an anniversary a tolerance before now
+            since = std::floor(Uniform(g, 2.0, 30.0)) + kEps;
+            return {{1.0 + 1e-12, rate, 1.0 + rate, 1.0 - kEps}, {0.0, 0.0, 1.0, 0.0}};
+        default:  // a level step on a date, over a rated one
+            return {{date, 0.0, Uniform(g, 1.1, 2.0), date}, {0.0, rate, 1.0, 0.0}};
     }
-    for (++i; i < s.size(); ++i)
-        out.push_back({s[i].originTime - x, s[i].annualRate, s[i].factor, s[i].fromTime - x});
-    out.push_back({0.0, 0.0, 1.0, 0.0});
-    return out;
 }
 
-// A contract begun in the past against the same payments begun at its next
-// one, with the increases granted so far written into the schedule: the
-// same products in the same order, so the same value to the last bit.
-TEST_F(ExportsTest, AContractInForceCarriesTheIncreasesGrantedSoFar) {
+// ---- A contract in force reads each payment at its own date -------------
+
+// The payments a contract begun `since` years ago has left, from its next
+// one on, valued one by one: payment n of the contract (due, yearly weight
+// 1 / m, the last one its fraction of a period) is dated n / m after the
+// start and discounted from its time from now; its factor is the reading
+// at its date, what the same payment valued from the start takes.
+double PaymentsOneByOne(double since, double years, int m, const Schedule& interest, const Schedule& cola) {
+    // The first payment left, and the times from now as the walk writes
+    // them: that payment's, then a period's more for each later one.
+    const int first = static_cast<int>(std::ceil(m * since - qn::runtime::kEpsAlt));
+    const double next = std::max(static_cast<double>(first) / m - since, 0.0);
+    const double period = 1.0 / m;
+    double sum = 0.0;
+    for (int n = first;; ++n) {
+        const double date = static_cast<double>(n) / m;
+        if (date >= years - 1e-9) break;
+        const double time = (n - first) * period + next;
+        const double weight = std::min(1.0 / m, years - date);
+        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) * qnRateSchedule::DiscountAt(interest.data(), time);
+    }
+    return sum;
+}
+
+// A contract begun in the past against its payments left read one by one:
+// no factor granted so far of its own, only the reading at each date.
+// The sum of at most a few hundred positive terms agrees to 1e-13.
+TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
     std::mt19937_64 g(871);
     int differ = 0;
     for (int trial = 0; trial < 1500; ++trial) {
         const int m = std::vector<int>{1, 2, 3, 4, 6, 12}[static_cast<std::size_t>(trial % 6)];
-        const Schedule cola = RandomSchedule(g, m, false);
+        // The property test's schedules, or one at an edge of the reading.
+        double anniversaryNow = -1.0;
+        const Schedule cola = trial % 2 == 0 ? RandomSchedule(g, m, false) : EdgeSchedule(g, m, anniversaryNow);
         const Schedule interest = RandomSchedule(g, m, true);
-        const double since = trial % 3 == 0 ? std::floor(Uniform(g, 1, 8 * m)) / m : Uniform(g, 0.0, 8.0);
+        // Begun on a payment date, a hair after one, or at any time.
+        const double onDate = std::floor(Uniform(g, 1, 8 * m)) / m;
+        const double since = anniversaryNow >= 0.0 ? anniversaryNow
+                             : trial % 3 == 0      ? onDate
+                             : trial % 3 == 1      ? onDate + Uniform(g, 0.5, 2.0) * kEps
+                                                   : Uniform(g, 0.0, 8.0);
         const double years = std::floor(Uniform(g, 1.0, 14.0 * m)) / m;
-        const double next = std::ceil(m * since - qn::runtime::kEpsAlt) / m;
-        const double e = std::max(0.0, next - since);
-        const double left = std::max(0.0, -since + years - e);
-        const Schedule granted = GrantedSoFar(cola, since, next, e < qn::runtime::kEpsAlt);
         const double inForce = Nac(-since, years, m, interest, cola);
-        const double fromNext = Nac(e, left, m, interest, granted);
-        if (inForce != fromNext && differ++ < 5)
+        const double oneByOne = PaymentsOneByOne(since, years, m, interest, cola);
+        if (std::fabs(inForce - oneByOne) > 1e-13 * std::max(1.0, std::fabs(oneByOne)) && differ++ < 5)
             ADD_FAILURE() << "m = " << m << ", begun " << since << " ago, " << years << " years, cost of living "
-                          << Describe(cola) << ": " << inForce << " in force, " << fromNext << " from the next payment";
+                          << Describe(cola) << ", interest " << Describe(interest) << ": " << inForce
+                          << " in force, " << oneByOne << " one by one";
     }
     EXPECT_EQ(differ, 0);
+}
+
+// From-times within a few ulps of a payment date plus the lookup's reach:
+// the walk's counts and the lookup are one rule, so every payment of the
+// walk, cost of living and discount, takes what the lookup gives at its
+// date (the steps are big enough that a payment read on the other side
+// moves the value by far more than the 1e-13 allowed).
+TEST_F(ExportsTest, AtTheReachsEdgeTheWalkTakesWhatTheLookupGives) {
+    int differ = 0;
+    for (const int m : {1, 3, 4, 12}) {
+        for (int n = 1; n <= 3 * m; n += (m > 1 ? m / 2 + 1 : 1)) {
+            const double date = static_cast<double>(n) / m;
+            double edge = date + qnRateSchedule::kFromTimeReach;
+            for (int ulps = 0; ulps < 3; ++ulps) edge = std::nextafter(edge, 0.0);
+            for (int ulps = -3; ulps <= 3; ++ulps, edge = std::nextafter(edge, 10.0)) {
+                const Schedule cola = {{edge, 0.0, 2.0, edge}, kNone[0]};
+                const Schedule interest = {{edge, 0.2, 2.0, edge}, {0.0, 0.0, 1.0, 0.0}};
+                const double years = 5.0;
+                const struct {
+                    const char* what;
+                    double value, oneByOne;
+                } checks[] = {
+                    {"cost of living", Nac(0, years, m, kNone, cola), PaymentsOneByOne(0.0, years, m, kNone, cola)},
+                    {"interest", Nac(0, years, m, interest, kNone), PaymentsOneByOne(0.0, years, m, interest, kNone)},
+                };
+                for (const auto& c : checks) {
+                    if (std::fabs(c.value - c.oneByOne) <= 1e-13 * c.oneByOne) continue;
+                    if (differ++ < 5)
+                        ADD_FAILURE() << c.what << ", m = " << m << ", step " << ulps << " ulps from " << date
+                                      << " + reach: " << c.value << ", one by one " << c.oneByOne;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// ---- Every fast path against the payment loop ---------------------------
+
+// The same interest written as two segments of one rate, which no fast
+// path takes: the payment loop, whose every payment reads the schedules at
+// its date (the property test above checks the loop payment by payment).
+Schedule TwoSegments(double rate) {
+    return {{40.0, rate, std::pow(1.0 + rate, 40.0), 40.0}, {0.0, rate, 1.0, 0.0}};
+}
+
+// Every fast path (the level sums, the sums by year and by runs, the
+// yearly cover's sum) against the payment loop, at D = 0, deferred and in
+// force, on schedules at the edges of the reading. The two walks group
+// their products differently, so they agree to 1e-12, far within the
+// year's increase or step that a wrong reading moves a value by.
+TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
+    std::mt19937_64 g(93);
+    int differ = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int m = std::vector<int>{1, 2, 3, 4, 12}[static_cast<std::size_t>(trial % 5)];
+        double since = -1.0;
+        const Schedule cola = EdgeSchedule(g, m, since);
+        const double i = Uniform(g, 0.0, 0.07);
+        const Schedule flat = {{0.0, i, 1.0, 0.0}};
+        const Schedule two = TwoSegments(i);
+        const double onDate = std::floor(Uniform(g, 1.0, 8.0 * m)) / m;
+        const double deferrals[] = {0.0, std::floor(Uniform(g, 1.0, 5.0 * m)) / m,
+                                    since >= 0.0 ? -since : -(onDate + (trial % 2 ? Uniform(g, 0.5, 2.0) * kEps : 0.0))};
+        const double age = std::floor(Uniform(g, 50.0, 80.0));
+        const double age2 = std::floor(Uniform(g, 50.0, 80.0));
+        const double term = std::floor(Uniform(g, 5.0, 30.0));
+        const bool immediate = trial % 3 == 1;
+        const auto m16 = static_cast<std::int16_t>(m);
+        for (const double d : deferrals) {
+            struct Form {
+                const char* name;
+                double fast, loop;
+            } forms[] = {
+                {"nax", qnx_nax(age, d, m16, flat.data(), kSult, 0, -1, cola.data(), immediate, nullptr),
+                 qnx_nax(age, d, m16, two.data(), kSult, 0, -1, cola.data(), immediate, nullptr)},
+                {"nAAx", qnx_nAAx(age, d, m16, flat.data(), kSult, 0, -1, cola.data(), nullptr),
+                 qnx_nAAx(age, d, m16, two.data(), kSult, 0, -1, cola.data(), nullptr)},
+                {"naxy",
+                 qnx_naxy(age, age2, d, m16, flat.data(), kSult, kSult, 0, -1, -1, cola.data(), immediate, nullptr),
+                 qnx_naxy(age, age2, d, m16, two.data(), kSult, kSult, 0, -1, -1, cola.data(), immediate, nullptr)},
+                {"mnax", qnx_mnax(age, d, term, m16, flat.data(), kSult, 0, -1, cola.data(), immediate, nullptr),
+                 qnx_mnax(age, d, term, m16, two.data(), kSult, 0, -1, cola.data(), immediate, nullptr)},
+            };
+            for (const Form& f : forms) {
+                if (std::fabs(f.fast - f.loop) <= 1e-12 * std::max(1.0, std::fabs(f.loop))) continue;
+                if (differ++ < 8)
+                    ADD_FAILURE() << f.name << " age " << age << ", deferral " << d << ", m = " << m
+                                  << (immediate ? " immediate" : "") << ", interest " << i << ", cost of living "
+                                  << Describe(cola) << ": " << f.fast << ", the loop " << f.loop;
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// Each fast path's value to the last bit: the level sums by year (yearly
+// and monthly), the yearly sum with a cost of living, the sums by runs of
+// two lives and of covers (one and several payments a year), the yearly
+// cover's sum with a cost of living, in force and not, and the reversion.
+// Against the payment loop the sums agree only to their rounding (their
+// products are grouped otherwise), so these values, written to 17 digits,
+// are what shows a change of one ulp in a fast path's result.
+TEST_F(ExportsTest, EachFastPathKeepsItsValueToTheBit) {
+    const struct Pinned {
+        const char* what;
+        double (*value)();
+        double pinned;
+    } calls[] = {
+        {"level, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.0, false, nullptr); }, 13.549790037743083},
+        {"level, yearly, deferred immediate",
+         [] { return qn_nax(60, 5, 1, 0.04, kSult, 0, -1, 0.0, true, nullptr); }, 11.161462116934253},
+        {"level, monthly", [] { return qn_ax(65, 12, 0.05, kSult, -1, 0.0, false, nullptr); }, 13.085951478785415},
+        {"level, quarterly, deferred", [] { return qn_nax(55, 10, 4, 0.05, kSult, 0, -1, 0.0, false, nullptr); }, 7.8150812289715503},
+        {"2%, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.02, false, nullptr); }, 16.540360866626237},
+        {"2%, yearly, in force", [] { return qn_nax(70, -3.4, 1, 0.05, kSult, 0, -1, 0.02, false, nullptr); }, 14.603856848012406},
+        {"two lives, monthly", [] { return qn_axy(65, 62, 12, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 11.662655729126271},
+        {"two lives, yearly", [] { return qn_axy(65, 62, 1, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 12.128319390770203},
+        {"last survivor, quarterly",
+         [] { return qn_LSA(70, 65, 4, 1, 0.5, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 13.043722847858616},
+        {"cover, monthly", [] { return qn_nAAx(65, 0, 12, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.36283047370467653},
+        {"cover, yearly", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.35477190296461431},
+        {"two-life cover, quarterly", [] { return qn_AAxy(60, 58, 4, 0.05, kSult, kSult, -1, -1, 0.0, nullptr); }, 0.36260977306542402},
+        {"cover, yearly, 2%", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51707672642503499},
+        {"cover, yearly, 2%, in force", [] { return qn_nAAx(65, -0.25, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51968368170645507},
+        {"reversion, monthly", [] { return Reversion(65, 62, 12, kNone, false).at(1); }, 2.135613332134136},
+    };
+    for (const Pinned& c : calls)
+        EXPECT_EQ(c.value(), c.pinned) << c.what << ": " << std::setprecision(17) << c.value();
 }
 
 }  // namespace

@@ -75,9 +75,12 @@ TEST(RateSchedule, DiscountColumnsStepAcrossSegments) {
     EXPECT_EQ(only, 1.0);
 }
 
+// A month, as the series preparation shifts a schedule's time 0 by it.
+constexpr double kOneMonth = 0.08333333333333333;
+
 TEST(RateSchedule, OneMonthShiftSplitsAtTheNextAnniversary) {
     qnRateSchedule s[3] = {{0.0, 0.02, 1.0, 0.0}, {}, {}};
-    qnShiftColaScheduleOneMonth(s);
+    qnShiftRateSchedule(s, kOneMonth);
     EXPECT_NEAR(s[0].originTime, 11.0 / 12, 1e-15);
     EXPECT_EQ(s[0].annualRate, 0.02);
     EXPECT_NEAR(s[0].factor, 1.02, 1e-15);
@@ -85,7 +88,7 @@ TEST(RateSchedule, OneMonthShiftSplitsAtTheNextAnniversary) {
     EXPECT_TRUE(s[1].IsTerminal());
     EXPECT_EQ(s[1].factor, 1.0);
     // Twelve shifts bring the first increase to time 0.
-    for (int k = 1; k < 12; ++k) qnShiftColaScheduleOneMonth(s);
+    for (int k = 1; k < 12; ++k) qnShiftRateSchedule(s, kOneMonth);
     EXPECT_NEAR(qnRateSchedule::ColaAt(s, 0.0), 1.02, 1e-12);
     EXPECT_NEAR(qnRateSchedule::ColaAt(s, 1.0), 1.0404, 1e-12);
 }
@@ -108,8 +111,8 @@ TEST(RateSchedule, MonthlyShiftsReadARatedSegmentAsItsYearlyPieces) {
         pieces.push_back({0.0, 0.0, 1.0, 0.0});
         pieces.resize(160, qnRateSchedule{0, 0, 0, 0});
         for (int month = 1; month <= 12 * 6; ++month) {
-            qnShiftColaScheduleOneMonth(rated.data());
-            qnShiftColaScheduleOneMonth(pieces.data());
+            qnShiftRateSchedule(rated.data(), kOneMonth);
+            qnShiftRateSchedule(pieces.data(), kOneMonth);
             for (int k = 0; k < 12 * 8; ++k) {
                 const double t = k / 12.0;
                 ASSERT_NEAR(qnRateSchedule::ColaAt(rated.data(), t), qnRateSchedule::ColaAt(pieces.data(), t), 1e-12)

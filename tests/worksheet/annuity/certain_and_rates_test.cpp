@@ -98,6 +98,31 @@ TEST_F(CertainAndRates, ForwardAndLateSpotRateArrays) {
 // payments: spot rates of 5% to year 5 and 10% from year 6 discount the
 // payments at years 10 to 14 at 10% (read over the term alone, the rates
 // would stop at year 5 and 5% would apply beyond).
+// Late spot steps (kept a tolerance after their times) half a tolerance
+// after payment dates: every step is read alike, all as at the payment or
+// all after it, so the value is that of a start a little earlier (every
+// step at the payment) or a little later (every step after it), to the
+// 1e-11 or so that the start itself moves it; the two readings lie 1e-3
+// apart.
+TEST_F(CertainAndRates, LateSpotStepsHalfAToleranceFromPaymentsReadAlike) {
+    const char* rates = "{-1,0.06;2,0.01;3,0.03;4,0.02;7,0.04}";
+    const char* table = "\"Standard Ultimate Life Table\"";
+    struct Row {
+        const char* function;
+        const char* m;
+    } rows[] = {{"nAAx", "1"}, {"nax", "1"}, {"nAAx", "3"}, {"nax", "3"}, {"nAAx", "12"}, {"nax", "12"}};
+    for (const Row& r : rows) {
+        const auto at = [&](const char* start) { return h.Number(r.function, {"65", start, r.m, rates, table, "0"}); };
+        const double edge = at("-4.999999998418843");
+        const double stepsAt = at("-4.999999999999");
+        const double stepsAfter = at("-4.999999997");
+        const bool alike =
+            std::fabs(edge - stepsAt) < 1e-9 * stepsAt || std::fabs(edge - stepsAfter) < 1e-9 * stepsAfter;
+        EXPECT_TRUE(alike) << r.function << " m = " << r.m << ": " << edge << ", every step at " << stepsAt
+                           << ", every step after " << stepsAfter;
+    }
+}
+
 TEST_F(CertainAndRates, DeferredCertainReadsRatesOverDeferralAndTerm) {
     std::string rates = "{";
     for (int year = 0; year < 20; ++year) rates += std::string(year ? ";" : "") + (year <= 5 ? "0.05" : "0.1");
