@@ -261,6 +261,7 @@ CXlOper* TextImpl(CXlOper& result, const std::u16string& text, int count) {
 }
 
 int g_counter = 0;  // deliberately not atomic: the global lock guards it
+std::atomic<int> g_spin{0};
 
 CXlOper* CounterImpl(CXlOper& result, int rounds, bool recurse);
 
@@ -424,7 +425,12 @@ CXlOper* CounterImpl(CXlOper& result, int rounds, bool recurse) {
     Inside inside;
     for (int i = 0; i < rounds; ++i) {
         int seen = g_counter;
-        std::this_thread::yield();  // invites another thread to interleave
+        // Invites another thread to interleave between the read and the
+        // write: a short spin every round, and a yield on the first only (a
+        // yield can give up a whole time slice on a busy machine, thousands
+        // of which would make the test take minutes).
+        for (int spin = 0; spin < 200; ++spin) g_spin.fetch_add(1, std::memory_order_relaxed);
+        if (i == 0) std::this_thread::yield();
         g_counter = seen + 1;
     }
     if (recurse) {
