@@ -142,7 +142,7 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         const bool isLast = k == last;
         double p1, p2, factor;
         double weight = isLast ? W : 1.0;
-        if (k > b) {
+        if (k > b) [[likely]] {
             p1 = w1.Lt() * k1;
             p2 = w2.Lt() * k2;
             factor = p1 * p2;
