@@ -42,9 +42,11 @@ double SingleByRuns(qnPaymentIterator& it, qnSurvivorship& w, std::int32_t mode)
 }
 
 // One payment a year at one interest rate with a cost of living that
-// changes: the loop's own terms, each payment's factor from a copy of the
-// iterator stepped by its cost of living alone and the discount stepped in
-// a local as the iterator steps it, so the sum is the loop's to the bit.
+// changes: the loop's own terms, the discount stepped in a local as the
+// iterator steps it. Each payment's factor comes from a copy of the
+// iterator: along a run in which the walk takes each payment at one year's
+// increase less, the sum steps it with the walk's own OneYearLess, and
+// hands the walk the factor it reached; so the sum is the loop's to the bit.
 double SingleYearlyWithCola(const qnPaymentIterator& iterator, const qnSurvivorship& walker, std::int32_t mode) {
     qnPaymentIterator cola = iterator;
     qnSurvivorship w = walker;
@@ -55,14 +57,22 @@ double SingleYearlyWithCola(const qnPaymentIterator& iterator, const qnSurvivors
     double v = iterator.VNext();
     double sum = 0.0;
     for (std::int32_t k = last;; --k) {
-        const double end = k == last ? w.Le() : w.LtNext();
-        const double probability = (w.Lt() - end) * scale;
-        sum += probability * v * cola.Cola();
-        if (!cola.NextCola()) break;
-        v *= s;
-        w.Step();
+        const std::int32_t run = cola.ColaRunAhead();
+        double c = cola.Cola();
+        for (std::int32_t j = 0;; ++j) {
+            const double end = k == last ? w.Le() : w.LtNext();
+            const double probability = (w.Lt() - end) * scale;
+            sum += probability * v * c;
+            if (k == 0) return sum;
+            v *= s;
+            w.Step();
+            if (j == run) break;
+            c = cola.OneYearLess(c);
+            --k;
+        }
+        cola.SkipColaRun(run, c);
+        cola.NextCola();
     }
-    return sum;
 }
 
 bool SingleYearlyWithColaApplies(const qnPaymentIterator& it, const qnSurvivorship& w) {

@@ -46,6 +46,7 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
         // with no reading time to find.
         cola_ = colaSchedule_->factor;
         colaStep_ = 1.0;
+        colaBack_ = 1.0;
         stepsToColaChange_ = std::max(G, 1);
         stepsToColaYear_ = stepsToColaChange_;
         colaYears_ = 0.0;

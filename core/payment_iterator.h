@@ -3,6 +3,7 @@
 // discount factor of the current payment, the one a period later and the
 // cost-of-living factor, all updated by multiplication. Also the detail-row
 // layouts shared by the calculation cores.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -84,6 +85,35 @@ public:
     // reading finds one segment, at a rate of 0, in force at the last
     // payment's date and at the first's (and so at every date between).
     bool FlatAndLevel() const { return FlatInterest() && colaLevel_; }
+    // A factor one year's increase less, as the walk takes it: a product by
+    // the reciprocal of a year's increase, a third of a division's time on
+    // the walk's chain of factors. The reciprocal's rounding, at most half
+    // an ulp, comes in once a year, so a walk of a century stays within
+    // about 1e-14 of the reading.
+    [[gnu::always_inline]] double OneYearLess(double factor) const { return factor * colaBack_; }
+    // Payments after the current one, walking back, each of which the walk
+    // takes at one year's increase less than the payment after it (one
+    // payment a year, the year's count certain) or at the same factor (a
+    // segment without increases), without asking the reading: a run that a
+    // sum may step with OneYearLess alone. 0 where the next payment asks it.
+    std::int32_t ColaRunAhead() const {
+        const std::int32_t ahead = std::min(stepsToColaChange_, remaining_) - 1;
+        if (colaSegment_->annualRate == 0.0) return ahead;
+        return m_ == 1 && colaYearCertain_ && stepsToColaYear_ == 1 ? ahead : 0;
+    }
+    // Moves n payments back along such a run (n at most ColaRunAhead()),
+    // where a sum that stepped the factor by OneYearLess has reached
+    // `factor`, the walk's own factor there.
+    void SkipColaRun(std::int32_t n, double factor) {
+        remaining_ -= n;
+        stepsToColaChange_ -= n;
+        if (colaSegment_->annualRate == 0.0) {
+            stepsToColaYear_ -= n;
+        } else {
+            colaYears_ -= n;
+        }
+        cola_ = factor;
+    }
     // One interest rate throughout.
     bool FlatInterest() const { return interest_ != nullptr && interest_->IsTerminal(); }
 
@@ -147,17 +177,18 @@ private:
     // thousands of times their rounding and far within the tolerance, so
     // that steps a tolerance before payment dates are certain) and a year
     // back is one year's increase less to the reading's rounding: an
-    // increase to take back, and every factor the division reaches a
-    // normal number (the factors are monotone in the years, so the two
-    // ends say it). Then the year ends at the payment after x, and the walk
-    // asks the reading again where it enters the year of the origin, which
-    // the truncation makes two years long; otherwise it asks the reading at
-    // the payment in doubt and at every year's end.
+    // increase to take back (its reciprocal a normal number), and every
+    // factor the walk reaches a normal number (the factors are monotone in
+    // the years, so the two ends say it). Then the year ends at the payment
+    // after x, and the walk asks the reading again where it enters the year
+    // of the origin, which the truncation makes two years long; otherwise
+    // it asks the reading at the payment in doubt and at every year's end.
     [[gnu::always_inline]] void CountYear(const qnRateSchedule& seg, double t, std::int32_t k) {
         const double lowest = colaYears_ >= 1.0 ? colaYears_ : colaYears_ - 1.0;
         const double x = m_ * (seg.YearsRun(t) - lowest);
         const double doubt = m_ * kYearDoubt * (1.0 + std::fabs(t) + std::fabs(seg.originTime));
-        colaYearCertain_ = std::fabs(x - std::nearbyint(x)) > doubt && colaStep_ != 0.0 && std::isnormal(cola_);
+        colaYearCertain_ =
+            std::fabs(x - std::nearbyint(x)) > doubt && std::isnormal(colaBack_) && std::isnormal(cola_);
         if (!colaYearCertain_) {
             stepsToColaYear_ = StepsToCheck(x);
             return;
@@ -185,6 +216,7 @@ private:
         const qnRateSchedule& seg = *colaSegment_;
         stepsToColaChange_ = StepsInSegment(seg, t, k);
         colaStep_ = 1.0 + seg.annualRate;
+        colaBack_ = 1.0 / colaStep_;
         if (seg.annualRate == 0.0) {
             cola_ = seg.factor;
             stepsToColaYear_ = stepsToColaChange_;
@@ -196,10 +228,9 @@ private:
     }
     // Payment k, where the walk asks the schedule again: the segment, when
     // another is in force, is read afresh; in the same segment, the year
-    // the reading counts. A year back is one year's increase less by a
-    // division where that is the reading's factor to its rounding (an
-    // increase to take back, a normal number); else the year is read
-    // afresh.
+    // the reading counts. A year back is one year's increase less where
+    // that is the reading's factor to its rounding (an increase to take
+    // back, a normal number); else the year is read afresh.
     [[gnu::always_inline]] void AskColaReading(std::int32_t k) {
         const double t = ColaTimeOf(k);
         const qnRateSchedule* seg = qnRateSchedule::InForce(colaSegment_, t);
@@ -214,8 +245,8 @@ private:
         }
         const double years = seg->ColaYears(t);
         if (years != colaYears_) {
-            const double back = cola_ / colaStep_;
-            const bool yearBack = years == colaYears_ - 1.0 && colaStep_ != 0.0 && std::isnormal(cola_);
+            const double back = OneYearLess(cola_);
+            const bool yearBack = years == colaYears_ - 1.0 && std::isnormal(colaBack_) && std::isnormal(cola_);
             cola_ = yearBack && std::isnormal(back) ? back : seg->ColaOfYears(years);
             colaYears_ = years;
         }
@@ -225,7 +256,7 @@ private:
     // asked again where the segment's count says so, a year back where the
     // year's count ends.
     [[gnu::always_inline]] void StepColaBack(std::int32_t k) {
-        if (--stepsToColaChange_ <= 0) {
+        if (--stepsToColaChange_ <= 0) [[unlikely]] {
             AskColaReading(k);
         } else if (--stepsToColaYear_ <= 0) {
             ColaYearBack(k);
@@ -235,8 +266,8 @@ private:
     // year's increase less, and the next year ends m payments on; otherwise
     // the walk asks the reading.
     [[gnu::always_inline]] void ColaYearBack(std::int32_t k) {
-        if (colaYearCertain_) {
-            cola_ /= colaStep_;
+        if (colaYearCertain_) [[likely]] {
+            cola_ = OneYearLess(cola_);
             colaYears_ -= 1.0;
             stepsToColaYear_ = m_;
         } else {
@@ -276,6 +307,7 @@ private:
     const qnRateSchedule* colaSegment_ = nullptr;
     double step_ = 1.0;
     double colaStep_ = 1.0;
+    double colaBack_ = 1.0;  // 1 / colaStep_, a year back (infinite at a rate of -100%)
     std::int32_t stepsToInterestChange_ = 0;
     std::int32_t stepsToColaChange_ = 0;
     std::int32_t stepsToColaYear_ = 0;

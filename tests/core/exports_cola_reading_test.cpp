@@ -534,6 +534,51 @@ TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
     EXPECT_EQ(differ, 0);
 }
 
+// The yearly sums with a cost of living that changes (a cover's, which
+// steps the factor a run of years at a time, and an annuity's) take the
+// payment loop's own products, so they give its value to the bit: the
+// value alone against the same call with an exhibit, which walks the loop.
+// Schedules at the edges of the reading and anywhere, at D = 0, deferred
+// and in force.
+TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
+    std::mt19937_64 g(931);
+    qnDetailRecord* detail = AcquireDetailMemory(1);
+    ASSERT_NE(detail, nullptr);
+    const auto withExhibit = [detail](auto call) {
+        detail->request = 1;
+        return call(detail);
+    };
+    int differ = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        double since = -1.0;
+        const Schedule cola = trial % 2 ? EdgeSchedule(g, 1, since) : RandomSchedule(g, 1, false);
+        const Schedule flat = {{0.0, Uniform(g, 0.0, 0.07), 1.0, 0.0}};
+        const double age = std::floor(Uniform(g, 20.0, 90.0));
+        const double d = since >= 0.0 ? -since
+                         : trial % 3 == 0 ? 0.0
+                         : trial % 3 == 1 ? std::floor(Uniform(g, 1.0, 15.0))
+                                          : -Uniform(g, 0.0, 12.0);
+        const auto cover = [&](qnDetailRecord* r) {
+            return qnx_nAAx(age, d, 1, flat.data(), kSult, 0, -1, cola.data(), r);
+        };
+        const auto annuity = [&](qnDetailRecord* r) {
+            return qnx_nax(age, d, 1, flat.data(), kSult, 0, -1, cola.data(), trial % 4 == 1, r);
+        };
+        const struct {
+            const char* name;
+            double sum, loop;
+        } forms[] = {{"nAAx", cover(nullptr), withExhibit(cover)}, {"nax", annuity(nullptr), withExhibit(annuity)}};
+        for (const auto& f : forms) {
+            if (f.sum == f.loop) continue;
+            if (differ++ < 8)
+                ADD_FAILURE() << f.name << " age " << age << ", deferral " << d << ", cost of living "
+                              << Describe(cola) << std::setprecision(17) << ": " << f.sum << ", the loop " << f.loop;
+        }
+    }
+    ReleaseDetailMemory(detail);
+    EXPECT_EQ(differ, 0);
+}
+
 // Each fast path's value to the last bit: the level sums by year (yearly
 // and monthly), the yearly sum with a cost of living, the sums by runs of
 // two lives and of covers (one and several payments a year), the yearly
@@ -552,8 +597,8 @@ TEST_F(ExportsTest, EachFastPathKeepsItsValueToTheBit) {
          [] { return qn_nax(60, 5, 1, 0.04, kSult, 0, -1, 0.0, true, nullptr); }, 11.161462116934253},
         {"level, monthly", [] { return qn_ax(65, 12, 0.05, kSult, -1, 0.0, false, nullptr); }, 13.085951478785415},
         {"level, quarterly, deferred", [] { return qn_nax(55, 10, 4, 0.05, kSult, 0, -1, 0.0, false, nullptr); }, 7.8150812289715503},
-        {"2%, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.02, false, nullptr); }, 16.540360866626237},
-        {"2%, yearly, in force", [] { return qn_nax(70, -3.4, 1, 0.05, kSult, 0, -1, 0.02, false, nullptr); }, 14.603856848012406},
+        {"2%, yearly", [] { return qn_ax(65, 1, 0.05, kSult, -1, 0.02, false, nullptr); }, 16.540360866626212},
+        {"2%, yearly, in force", [] { return qn_nax(70, -3.4, 1, 0.05, kSult, 0, -1, 0.02, false, nullptr); }, 14.603856848012384},
         {"two lives, monthly", [] { return qn_axy(65, 62, 12, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 11.662655729126271},
         {"two lives, yearly", [] { return qn_axy(65, 62, 1, 0.05, kSult, kSult, -1, -1, 0.0, false, nullptr); }, 12.128319390770203},
         {"last survivor, quarterly",
@@ -561,8 +606,8 @@ TEST_F(ExportsTest, EachFastPathKeepsItsValueToTheBit) {
         {"cover, monthly", [] { return qn_nAAx(65, 0, 12, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.36283047370467653},
         {"cover, yearly", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.0, nullptr); }, 0.35477190296461431},
         {"two-life cover, quarterly", [] { return qn_AAxy(60, 58, 4, 0.05, kSult, kSult, -1, -1, 0.0, nullptr); }, 0.36260977306542402},
-        {"cover, yearly, 2%", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51707672642503499},
-        {"cover, yearly, 2%, in force", [] { return qn_nAAx(65, -0.25, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51968368170645507},
+        {"cover, yearly, 2%", [] { return qn_nAAx(65, 0, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51707672642503422},
+        {"cover, yearly, 2%, in force", [] { return qn_nAAx(65, -0.25, 1, 0.05, kSult, 0, -1, 0.02, nullptr); }, 0.51968368170645463},
         {"reversion, monthly", [] { return Reversion(65, 62, 12, kNone, false).at(1); }, 2.135613332134136},
     };
     for (const Pinned& c : calls)
