@@ -1,15 +1,29 @@
-/* What the C programs of these tests share: a whole file as a text, and
- * the address space the process holds. */
+/* What the C programs of these tests share: an export found or the program
+ * ended, a whole file as a text, and the address space the process holds. */
 #ifndef QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
 #define QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+/* The address of an export of `library` (RTLD_DEFAULT, null, for a library
+   linked with the program). A missing one ends the program with 2, naming
+   it, without running the exit handlers of a library that may be inside
+   calls. */
+static inline void* export_or_exit(void* library, const char* program, const char* name) {
+    void* found = dlsym(library, name);
+    if (found == NULL) {
+        fprintf(stderr, "%s: %s is not exported\n", program, name);
+        _exit(2);
+    }
+    return found;
+}
+
 /* A whole file as a NUL-terminated text from malloc, or NULL. */
-static char* read_file(const char* path) {
+static inline char* read_file(const char* path) {
     FILE* in = fopen(path, "rb");
     char* text = NULL;
     long size;
@@ -29,7 +43,7 @@ static char* read_file(const char* path) {
 
 /* The address space the process holds now, read without taking memory
    (fopen would). 0 when it cannot be read. */
-static unsigned long long address_space_bytes(void) {
+static inline unsigned long long address_space_bytes(void) {
     char text[128];
     int fd = open("/proc/self/statm", O_RDONLY);
     ssize_t n;

@@ -32,6 +32,8 @@
 #include <uchar.h>
 #include <unistd.h>
 
+#include "c_program_support.h"
+
 #include "include/quennex.h"
 
 enum { kThreads = 8 };
@@ -39,14 +41,7 @@ enum { kThreads = 8 };
 static atomic_int threads_ready;
 static void* library; /* RTLD_DEFAULT (null) when linked */
 
-static void* entry(const char* name) {
-    void* found = dlsym(library, name);
-    if (found == NULL) {
-        fprintf(stderr, "qn_exit_in_calls: %s is not exported\n", name);
-        _exit(2);
-    }
-    return found;
-}
+static void* entry(const char* name) { return export_or_exit(library, "qn_exit_in_calls", name); }
 
 static __typeof__(qn_ax)* ax;
 static __typeof__(qn_lxArray)* lx_array;

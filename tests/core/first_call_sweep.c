@@ -110,14 +110,7 @@ static void* library;
 static const char* library_path; /* with --thread-first: loaded by each child */
 static const char* request; /* the json call's request */
 
-static void* entry(const char* name) {
-    void* found = dlsym(library, name);
-    if (found == NULL) {
-        fprintf(stderr, "qn_first_call_sweep: %s is not exported\n", name);
-        exit(2);
-    }
-    return found;
-}
+static void* entry(const char* name) { return export_or_exit(library, "qn_first_call_sweep", name); }
 
 /* One call, its answer classified: "value" (what the call answers with
    memory to spare), "failure" (its documented failure), "null", or
@@ -299,6 +292,16 @@ static pid_t fork_or_exit(void) {
     return pid;
 }
 
+/* A child process with a pipe from it: the child writes ends[1], the
+   parent reads ends[0], and each closes the other's end. */
+static pid_t fork_with_pipe(int ends[2]) {
+    if (pipe(ends) != 0) {
+        perror("pipe");
+        exit(2);
+    }
+    return fork_or_exit();
+}
+
 /* One run in a child process: 1 when the call made fewer than k
    allocations (the sweep is over), else 0. */
 static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
@@ -309,11 +312,7 @@ static int sweep_one(const struct run* setting, struct tally* t, int quiet) {
     ssize_t n;
     int status = 0;
     pid_t pid;
-    if (pipe(ends) != 0) {
-        perror("pipe");
-        exit(2);
-    }
-    pid = fork_or_exit();
+    pid = fork_with_pipe(ends);
     if (pid == 0) {
         close(ends[0]);
         child(setting, ends[1]);
@@ -447,11 +446,7 @@ static int probe_export(const char* name, int refuse_all, struct probe* p) {
     int status = 0;
     ssize_t n;
     pid_t pid;
-    if (pipe(ends) != 0) {
-        perror("pipe");
-        exit(2);
-    }
-    pid = fork_or_exit();
+    pid = fork_with_pipe(ends);
     if (pid == 0) {
         struct run r;
         struct probe_run counted;

@@ -46,11 +46,11 @@ static __thread int refused;         /* set by the first refusal */
 static __thread int counting;        /* this thread's allocations are counted */
 static __thread long allocations;
 
-/* True when this allocation is to fail. */
 /* The replacements must be seen by the libraries: exported whatever the
    build's default visibility. */
 #define REPLACES __attribute__((visibility("default")))
 
+/* True when this allocation is to fail. */
 static int refuse(void) {
     if (counting) ++allocations;
     if (!armed) return 0;

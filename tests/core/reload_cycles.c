@@ -30,6 +30,8 @@
 #include <uchar.h>
 #include <unistd.h>
 
+#include "c_program_support.h"
+
 typedef int16_t (*setup_fn)(const char16_t**);
 typedef double* (*lx_fn)(const char16_t*, int32_t*, int32_t*);
 typedef void (*free_array_fn)(double*);
@@ -39,14 +41,7 @@ typedef void (*shutdown_fn)(void);
 static const char* library_path;
 static void* library;
 
-static void* entry(const char* name) {
-    void* found = dlsym(library, name);
-    if (found == NULL) {
-        fprintf(stderr, "qn_reload_cycles: %s is not exported\n", name);
-        exit(2);
-    }
-    return found;
-}
+static void* entry(const char* name) { return export_or_exit(library, "qn_reload_cycles", name); }
 
 static void fail(const char* what, int cycle) {
     fprintf(stderr, "qn_reload_cycles: cycle %d: %s\n", cycle, what);
