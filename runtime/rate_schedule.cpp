@@ -7,31 +7,29 @@ using qn::runtime::kEps;
 
 namespace {
 
-// Shared walk of the discount columns: `steps` rows per year.
+// Shared walk of the discount columns: `steps` rows per year. Each row asks
+// the one reading which segment is in force at its time (a walker that
+// stands on a segment goes on from there); within a segment a row is the
+// next one's discount times the rate's factor for a row's time, and a row
+// that enters another segment is discounted afresh from it.
 void WriteDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t stride, std::int32_t n, int steps) {
     if (n < 0) return;
     const double per = 1.0 / steps;
     auto timeOf = [&](std::int32_t k) { return steps == 1 ? static_cast<double>(k) : k * per; };
-    // Rows from t back that stay in the segment (its from-time read with the
-    // lookup's tolerance); a from-time far in the past, even an infinite
-    // one, keeps it for every row left, with no conversion of a count that
-    // does not fit.
-    auto countFrom = [&](double t, const qnRateSchedule* s) -> std::int64_t {
-        const double rows = std::floor(steps * (t - s->fromTime + qnRateSchedule::kFromTimeReach)) + 1.0;
-        return rows < static_cast<double>(n) + 1.0 ? static_cast<std::int64_t>(rows) : std::int64_t{n} + 1;
+    auto factorOf = [&](const qnRateSchedule* s) {
+        return steps == 1 ? 1.0 + s->annualRate : std::pow(1.0 + s->annualRate, per);
     };
     const qnRateSchedule* seg = qnRateSchedule::InForce(schedule, timeOf(n));
     double v = seg->Discount(timeOf(n));
-    double factor = steps == 1 ? 1.0 + seg->annualRate : std::pow(1.0 + seg->annualRate, per);
-    std::int64_t count = countFrom(timeOf(n), seg);
+    double factor = factorOf(seg);
     cell[static_cast<std::int64_t>(n) * stride] = v;
     for (std::int32_t k = n - 1; k >= 0; --k) {
         const double t = timeOf(k);
-        if (--count <= 0) {
-            seg = qnRateSchedule::InForce(seg, t);
+        const qnRateSchedule* inForce = qnRateSchedule::InForce(seg, t);
+        if (inForce != seg) [[unlikely]] {
+            seg = inForce;
             v = seg->Discount(t);
-            factor = steps == 1 ? 1.0 + seg->annualRate : std::pow(1.0 + seg->annualRate, per);
-            count = countFrom(t, seg);
+            factor = factorOf(seg);
         } else {
             v *= factor;
         }
