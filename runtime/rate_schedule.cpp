@@ -23,16 +23,23 @@ void WriteDiscounts(const qnRateSchedule* schedule, double* cell, std::int32_t s
     double v = seg->Discount(timeOf(n));
     double factor = factorOf(seg);
     cell[static_cast<std::int64_t>(n) * stride] = v;
-    for (std::int32_t k = n - 1; k >= 0; --k) {
+    std::int32_t k = n - 1;
+    for (; k >= 0 && !seg->IsTerminal(); --k) {
         const double t = timeOf(k);
         const qnRateSchedule* inForce = qnRateSchedule::InForce(seg, t);
-        if (inForce != seg) [[unlikely]] {
+        if (inForce != seg) {
             seg = inForce;
             v = seg->Discount(t);
             factor = factorOf(seg);
         } else {
             v *= factor;
         }
+        cell[static_cast<std::int64_t>(k) * stride] = v;
+    }
+    // The reading never goes past the terminal segment: from there on every
+    // row is in it.
+    for (; k >= 0; --k) {
+        v *= factor;
         cell[static_cast<std::int64_t>(k) * stride] = v;
     }
 }
