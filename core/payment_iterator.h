@@ -207,7 +207,7 @@ private:
             colaYearCertain_ = first == colaYears_ || std::isnormal(seg.ColaOfYears(first));
         }
     }
-    static constexpr double kYearDoubt = 1e-12;
+    static constexpr double kYearDoubt = qn::runtime::kYearDoubt;
     // Payment k enters the segment in force at its reading time: its factor
     // is the schedule's reading there.
     [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {

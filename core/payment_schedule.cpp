@@ -6,9 +6,10 @@
 #include "runtime/calc_constants.h"
 
 using qn::runtime::kCountGuard;
-using qn::runtime::kEps;
-using qn::runtime::kEps5;
-using qn::runtime::kEpsAlt;
+using qn::runtime::kDeferralReach;
+using qn::runtime::kPlaceInYearReach;
+using qn::runtime::kSelectEndReach;
+using qn::runtime::kUltimateEndReach;
 
 namespace {
 
@@ -148,7 +149,7 @@ void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, 
                                    bool ultimateEnd, bool immediate) {
     const double md = per.md;
     period = per.period;
-    noDeferral = (s - x - (immediate ? period : 0.0)) < kEps ? 1 : 0;
+    noDeferral = (s - x - (immediate ? period : 0.0)) < kDeferralReach ? 1 : 0;
     const double u = immediate ? std::max(x, s - period) : s;
     Split(x, base, ageIndex, ageFraction);
     Split(u, base, periodStartIndex, periodStartFraction);
@@ -160,11 +161,11 @@ void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, 
     double E;
     double F;
     if (ultimateEnd) {
-        E = s + per.Periods(std::trunc((end - (s + kEps5)) * md));
+        E = s + per.Periods(std::trunc((end - (s + kUltimateEndReach)) * md));
         F = 1.0 - std::trunc((E - s) * -kCountGuard * md);
     } else {
         E = s + per.Periods(std::trunc((end - s) * md));
-        F = std::trunc((E - s + kEpsAlt) * md) + 1.0;
+        F = std::trunc((E - s + kSelectEndReach) * md) + 1.0;
     }
     if (F < 0.0) F = x == s ? 1.0 : 0.0;
     lastTimeBeforeEnd = E;
@@ -190,7 +191,7 @@ void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, 
     Split(s + lastPaymentOffset, base, lastPaymentIndex, lastPaymentFraction);
     Split(s + term, base, endIndex, endFraction);
     lastPaymentInCycle = static_cast<std::int16_t>(per.PlaceInCycle(paymentCount));
-    lastPaymentInYear = static_cast<std::int16_t>(std::trunc(lastPaymentFraction * md + kEps5) + 1.0);
+    lastPaymentInYear = static_cast<std::int16_t>(std::trunc(lastPaymentFraction * md + kPlaceInYearReach) + 1.0);
 
     if (x >= end) {
         beyondEnd = firstPaymentBeyondEnd = startBeyondEnd = 1;

@@ -69,7 +69,10 @@ RunningPeriod RunningPeriodOf(double deferral, double term, std::int32_t m, cons
     if (!(end >= kDateReach)) return p;
     p.end = end;
     p.covered = std::clamp(term - since, 0.0, end);
-    p.cola = qnPaymentIterator::ColaAt(cola, (next - 1.0) / m);
+    // The period running now is the grid's payment before the next one,
+    // read as a due payment of the cover's clock reads it.
+    const qnColaClock clock{0.0, next - 1.0, false};
+    p.cola = qnPaymentIterator::ColaAt(cola, clock.ReadingTime(0, m, false));
     return p;
 }
 

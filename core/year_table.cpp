@@ -35,7 +35,7 @@ struct Rows {
 }  // namespace
 
 std::int32_t PaymentYear(double t, bool immediate) {
-    const double year = std::trunc(immediate ? t - qn::runtime::kEps9 : t + qn::runtime::kEps);
+    const double year = std::trunc(immediate ? t - qn::runtime::kImmediateYearReach : t + qn::runtime::kDueYearReach);
     // Beyond any table either way (NaN too): saturated, never converted out
     // of range.
     if (!(year < kTableYears)) return kTableYears;

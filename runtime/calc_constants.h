@@ -33,6 +33,40 @@ inline constexpr double kReadingLead = kEps5;
 // reversion's monthly dates) within kDateReach of now is now.
 inline constexpr double kDateReach = kEpsAlt;
 
+// The roles of the tolerances in laying out payments on a life's table
+// (times in years unless said otherwise):
+// - a start less than kDeferralReach after the age (after the first
+//   period's end, for an immediate annuity) is no deferral;
+inline constexpr double kDeferralReach = kEps;
+// - a payment at the end of an ultimate table or less than
+//   kUltimateEndReach before it counts as at the end, where nobody is
+//   left, and is not laid out;
+inline constexpr double kUltimateEndReach = kEps5;
+// - the payments up to the end of a select table are counted from a span
+//   kSelectEndReach longer than the one laid out, so that a span a hair
+//   short of a whole number of periods counts the whole;
+inline constexpr double kSelectEndReach = kEpsAlt;
+// - the last payment's place in its year of age (1 to m) counts from its
+//   fraction of the year in periods, kPlaceInYearReach (in periods) more,
+//   so that a fraction a hair short of k / m is the place k + 1;
+inline constexpr double kPlaceInYearReach = kEps5;
+// - a detail row's payment year: a due payment less than kDueYearReach
+//   before a whole year falls in the year that begins there, an immediate
+//   one at a whole year or less than kImmediateYearReach after it in the
+//   year that ends there.
+inline constexpr double kDueYearReach = kEps;
+inline constexpr double kImmediateYearReach = kEps9;
+
+// The doubt on where a payment's date lies against the end of a year
+// counted from a cost-of-living origin, per year of the times' magnitude:
+// the dates and the years run are a few roundings of times of that
+// magnitude (an ulp is 2.2e-16 of it), so 1e-12 holds thousands of them,
+// and it stays far within the tolerance (kAnniversaryReach is 3.2e-9), so
+// that a step written a tolerance before a payment date is never in doubt
+// for times below a thousand years. A year's count whose bound lies within
+// the doubt of a payment is asked of the reading again.
+inline constexpr double kYearDoubt = 1e-12;
+
 // Guards counts of payments against a product m * years just short of a
 // whole number.
 inline constexpr double kCountGuard = 1.0000000000001;
