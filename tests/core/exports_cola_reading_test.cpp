@@ -389,24 +389,23 @@ Schedule EdgeSchedule(std::mt19937_64& g, int m, double& since) {
 
 // ---- A contract in force reads each payment at its own date -------------
 
-// The payments a contract begun `since` years ago has left, from its next
-// one on, valued one by one: payment n of the contract (due, yearly weight
+// The payments a contract begun `since` years ago has left, valued one by
+// one from their definition: payment n of the contract (due, yearly weight
 // 1 / m, the last one its fraction of a period) is dated n / m after the
-// start and discounted from its time from now; its factor is the reading
-// at its date, what the same payment valued from the start takes.
+// start, n / m - since from now; it is left when that time is not before
+// now, where a date less than the tolerance of a period's count before now
+// (kDateReach / m years) is now and paid at time 0. Its factor is the
+// reading at its date, what the same payment valued from the start takes.
 double PaymentsOneByOne(double since, double years, int m, const Schedule& interest, const Schedule& cola) {
-    // The first payment left, and the times from now as the walk writes
-    // them: that payment's, then a period's more for each later one.
-    const int first = static_cast<int>(std::ceil(m * since - qn::runtime::kEpsAlt));
-    const double next = std::max(static_cast<double>(first) / m - since, 0.0);
-    const double period = 1.0 / m;
     double sum = 0.0;
-    for (int n = first;; ++n) {
+    for (int n = 0;; ++n) {
         const double date = static_cast<double>(n) / m;
         if (date >= years - 1e-9) break;
-        const double time = (n - first) * period + next;
+        const double fromNow = date - since;
+        if (fromNow < -qn::runtime::kDateReach / m) continue;
         const double weight = std::min(1.0 / m, years - date);
-        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) * qnRateSchedule::DiscountAt(interest.data(), time);
+        sum += weight * qnRateSchedule::ColaAt(cola.data(), date) *
+               qnRateSchedule::DiscountAt(interest.data(), std::max(fromNow, 0.0));
     }
     return sum;
 }
@@ -440,11 +439,46 @@ TEST_F(ExportsTest, AContractInForceReadsEachPaymentAtItsDate) {
     EXPECT_EQ(differ, 0);
 }
 
+// Rows of qnx_nac's exhibit (request 1) at D = 0 that do not take what the
+// lookup gives at the row's own time: its discount qnx_vn's at the time the
+// walk writes for it, its payment the cost-of-living reading at its date
+// k / m for a 1 / m a year; and whether the value alone (the fast paths)
+// is the sum of the rows' values. Each apart row or value is described.
+int RowsApartFromTheLookup(double years, int m, const Schedule& interest, const Schedule& cola, std::string& what) {
+    using namespace qn::core::layout::certain;
+    qnDetailRecord* detail = AcquireDetailMemory(12);
+    if (detail == nullptr) return 1;
+    detail->request = 1;
+    qnx_nac(0, years, static_cast<std::int16_t>(m), interest.data(), cola.data(), false, detail);
+    int apart = 0;
+    double sum = 0.0;
+    for (std::int32_t k = 0; k < detail->rowCount; ++k) {
+        const double* row = detail->rows + static_cast<std::int64_t>(k) * detail->valuesPerRow;
+        sum += row[kPaymentValue];
+        const double v = qnRateSchedule::DiscountAt(interest.data(), row[kTime]);
+        const double factor = qnRateSchedule::ColaAt(cola.data(), static_cast<double>(k) / m);
+        const bool discountApart = std::fabs(row[kDiscount] - v) > 1e-13 * v;
+        const bool paymentApart = row[kPayment] != 0.0 && std::fabs(row[kPayment] * m - factor) > 1e-13 * factor;
+        if (discountApart || paymentApart) {
+            if (apart++ == 0)
+                what += "row " + std::to_string(k) + (discountApart ? " discount" : " payment") + "; ";
+        }
+    }
+    ReleaseDetailMemory(detail);
+    const double value = Nac(0, years, m, interest, cola);
+    if (std::fabs(value - sum) > 1e-13 * sum) {
+        ++apart;
+        what += "value " + std::to_string(value) + " against the rows' " + std::to_string(sum) + "; ";
+    }
+    return apart;
+}
+
 // From-times within a few ulps of a payment date plus the lookup's reach:
 // the walk's counts and the lookup are one rule, so every payment of the
 // walk, cost of living and discount, takes what the lookup gives at its
-// date (the steps are big enough that a payment read on the other side
-// moves the value by far more than the 1e-13 allowed).
+// own time (the steps are big enough that a payment read on the other
+// side is far beyond the 1e-13 allowed), and the value alone is the sum of
+// those payments.
 TEST_F(ExportsTest, AtTheReachsEdgeTheWalkTakesWhatTheLookupGives) {
     int differ = 0;
     for (const int m : {1, 3, 4, 12}) {
@@ -455,19 +489,14 @@ TEST_F(ExportsTest, AtTheReachsEdgeTheWalkTakesWhatTheLookupGives) {
             for (int ulps = -3; ulps <= 3; ++ulps, edge = std::nextafter(edge, 10.0)) {
                 const Schedule cola = {{edge, 0.0, 2.0, edge}, kNone[0]};
                 const Schedule interest = {{edge, 0.2, 2.0, edge}, {0.0, 0.0, 1.0, 0.0}};
-                const double years = 5.0;
-                const struct {
-                    const char* what;
-                    double value, oneByOne;
-                } checks[] = {
-                    {"cost of living", Nac(0, years, m, kNone, cola), PaymentsOneByOne(0.0, years, m, kNone, cola)},
-                    {"interest", Nac(0, years, m, interest, kNone), PaymentsOneByOne(0.0, years, m, interest, kNone)},
-                };
-                for (const auto& c : checks) {
-                    if (std::fabs(c.value - c.oneByOne) <= 1e-13 * c.oneByOne) continue;
+                for (const bool onInterest : {false, true}) {
+                    std::string what;
+                    if (RowsApartFromTheLookup(5.0, m, onInterest ? interest : kNone, onInterest ? kNone : cola,
+                                               what) == 0)
+                        continue;
                     if (differ++ < 5)
-                        ADD_FAILURE() << c.what << ", m = " << m << ", step " << ulps << " ulps from " << date
-                                      << " + reach: " << c.value << ", one by one " << c.oneByOne;
+                        ADD_FAILURE() << (onInterest ? "interest" : "cost of living") << ", m = " << m << ", step "
+                                      << ulps << " ulps from " << date << " + reach: " << what;
                 }
             }
         }
