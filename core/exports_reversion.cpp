@@ -116,9 +116,13 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
         const double back = std::trunc((j - a.m * B) + (j < a.m * B ? -1e-9 : 1e-9)) - j0;
         const double D = dead[p] - (back >= 0.0 ? dead[static_cast<std::size_t>(back)] : 0.0);
         const double S = SpouseAlive(a, spouse, ls, double(j) / a.m);
+        // The payment's time after the benefit start, at which it reads the
+        // benefit schedule as the general path's annuities read theirs: the
+        // cost-of-living reading, a rated segment's factor grown over the
+        // whole years from its origin.
         const double t = double(p + 1) / a.m;
         const double T = t + a.memberBenStartAge - a.memberValAge;
-        const double amount = qnRateSchedule::InForce(a.benefits, t)->factor / a.m;
+        const double amount = qnRateSchedule::ColaAt(a.benefits, t) / a.m;
         const std::int32_t Y = qn::core::detail::PaymentYear(T, false);
         if (Y < 0) continue;
         if (Y >= kTableYears) return false;

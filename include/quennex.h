@@ -661,8 +661,15 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    payment falls past year 150. PaymentsStart and CertainTo below 20 are
    years after the member's death, from 20 on spouse ages;
    MemberInsuranceStop below 20 is years after the decrement, from 20 on a
-   member age. BenefitSchedule (the amount at a time is the factor of the
-   segment in force) is not changed. */
+   member age. BenefitSchedule is read as a cost-of-living schedule (see
+   above) on both paths: a payment read at time t is the factor of the
+   segment in force at t grown by its rate over the whole years from its
+   origin, divided by PaymentsPerYear. The direct path reads a payment at
+   its time after MemberBenStartAge; the general path at that time less
+   the spouse's wait from the end of the month of the member's death (at
+   the earliest MemberBenStartAge) to the first payment: PaymentsStart
+   below 20, or the time to the spouse age PaymentsStart. BenefitSchedule
+   is not changed. */
 double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                   double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,

@@ -2,7 +2,10 @@
 // against a brute-force monthly sum, and its two paths against each other.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -253,6 +256,190 @@ TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
             ASSERT_EQ(reaching.size(), 302u);
             EXPECT_GT(reaching[1], 0.0);
             EXPECT_EQ(reaching, run(a, benefits, BenefitWalk::Whole));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using qn::runtime::kEps;
+
+// A benefit schedule as pieces from their starts (ascending, the first at
+// 0): each pays its factor grown by its rate over the whole years since its
+// start, up to the next piece.
+struct Piece {
+    double start, rate, factor;
+};
+using Pieces = std::vector<Piece>;
+constexpr double kStepsUpTo = 130.0;  // beyond any payment of the cases
+
+// 1 to 4 pieces, later starts on whole years or month ends within 30 years,
+// rates 0 (a third of them) or from -3% to 5%, factors from 0.5 to 2.
+Pieces RandomPieces(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int count = 1 + static_cast<int>(rng() % 4);
+    Pieces pieces;
+    double start = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double rate = u(rng) < 1.0 / 3 ? 0.0 : -0.03 + 0.08 * u(rng);
+        pieces.push_back({start, rate, 0.5 + 1.5 * u(rng)});
+        const int months = 1 + static_cast<int>(rng() % 120);
+        start += u(rng) < 0.5 ? std::ceil(months / 12.0) : months / 12.0;
+    }
+    return pieces;
+}
+
+// One segment a piece, latest first. `early`: from-times the tolerance
+// before the starts, as prepared series write them.
+std::vector<qnRateSchedule> Rated(const Pieces& pieces, bool early) {
+    std::vector<qnRateSchedule> out;
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
+        out.push_back({p->start, p->rate, p->factor, p->start == 0.0 ? 0.0 : p->start - (early ? kEps : 0.0)});
+    return out;
+}
+
+// The same amounts as level yearly steps: F (1 + r)^n from the n-th
+// anniversary of a piece's start until the next piece.
+std::vector<qnRateSchedule> Stepped(const Pieces& pieces, bool early) {
+    std::vector<qnRateSchedule> out;
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const Piece& p = pieces[i];
+        const double end = i + 1 < pieces.size() ? pieces[i + 1].start : kStepsUpTo;
+        for (int n = p.rate == 0.0 ? 0 : static_cast<int>(std::ceil(end - p.start)); n >= 0; --n) {
+            const double at = p.start + n;
+            if (at > end - 0.5 / 12) continue;  // starts are month ends: the next piece's
+            out.push_back({at, 0.0, p.factor * std::pow(1.0 + p.rate, n), at == 0.0 ? 0.0 : at - (early ? kEps : 0.0)});
+        }
+    }
+    return out;
+}
+
+struct Lives {
+    double memberVal, memberDec, memberStart, spouseVal, spouseDec, spouseStart;
+    std::int16_t m;
+    bool anySpouse;
+};
+
+// Members 55 to 75 at the decrement, valued up to 5 years before it, the
+// benefit starting at the decrement or up to 3 years later; spouses up to 5
+// years older or 8 years younger; m = 1, 4 or 12.
+Lives RandomLives(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Lives l;
+    l.memberDec = 55.0 + 20.0 * u(rng);
+    l.memberVal = l.memberDec - (u(rng) < 0.5 ? 0.0 : std::floor(6.0 * u(rng)));
+    l.memberStart = l.memberDec + (u(rng) < 0.5 ? 0.0 : std::floor(37.0 * u(rng)) / 12.0);
+    const double younger = -5.0 + 13.0 * u(rng);
+    l.spouseVal = l.memberVal - younger;
+    l.spouseDec = l.memberDec - younger;
+    l.spouseStart = l.memberStart - younger;
+    const std::int16_t frequencies[] = {1, 4, 12};
+    l.m = frequencies[rng() % 3];
+    l.anySpouse = rng() % 2 == 0;
+    return l;
+}
+
+std::vector<double> ReversionOf(const Lives& l, double paymentsStart, double certainTo,
+                                const std::vector<qnRateSchedule>& benefits) {
+    qnDetailRecord* d = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(l.memberVal, l.memberDec, l.memberStart, l.spouseVal, l.spouseDec, l.spouseStart,
+                                    paymentsStart, certainTo, 100, 121, l.m, benefits.data(), 0.05, T, T, 121,
+                                    l.anySpouse, d);
+    std::vector<double> out;
+    if (pairs != nullptr) out.assign(pairs, pairs + 302);
+    ReleaseDetailMemory(d);
+    return out;
+}
+
+double Largest(const std::vector<double>& values) {
+    double largest = 0.0;
+    for (double x : values) largest = std::max(largest, std::fabs(x));
+    return largest;
+}
+
+// Both paths read a benefit schedule as a cost-of-living schedule: a rated
+// piece pays, year by year, what the same amounts written as level yearly
+// steps pay, on the direct path (no year counts, or a start given as the
+// spouse's age) and on the general path.
+TEST_F(ExportsTest, ReversionReadsRatedBenefitsAsTheirYearlySteps) {
+    std::mt19937_64 rng(99001);
+    const struct {
+        const char* what;
+        double paymentsStart, certainTo;
+    } forms[] = {{"direct", 0, 0},          {"direct from spouse age 70", 70, 0}, {"deferral of a moment", 1e-6, 0},
+                 {"deferral of 0.5", 0.5, 0}, {"certain for a moment", 0, 1e-6},   {"certain for 5 years", 0, 5}};
+    for (int trial = 0; trial < 24; ++trial) {
+        const Lives l = RandomLives(rng);
+        const Pieces pieces = RandomPieces(rng);
+        const bool early = rng() % 2 == 0;
+        const auto rated = Rated(pieces, early), stepped = Stepped(pieces, early);
+        for (const auto& f : forms) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << f.what << ", m " << l.m << ", member "
+                                            << l.memberDec << ", " << pieces.size() << " pieces");
+            const auto a = ReversionOf(l, f.paymentsStart, f.certainTo, rated);
+            const auto b = ReversionOf(l, f.paymentsStart, f.certainTo, stepped);
+            ASSERT_EQ(a.size(), 302u);
+            ASSERT_EQ(b.size(), 302u);
+            const double tolerance = 1e-12 * std::max(1.0, Largest(b));
+            for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], tolerance) << "value " << i;
+        }
+    }
+}
+
+// A 3% yearly increase from time 0 on both paths: the values of the same
+// amounts written as yearly steps, (1.03)^n from year n on.
+TEST_F(ExportsTest, ReversionOfAYearlyIncreaseOnBothPaths) {
+    const std::vector<qnRateSchedule> rated = {{0.0, 0.03, 1.0, 0.0}};
+    const auto stepped = Stepped({{0.0, 0.03, 1.0}}, false);
+    const Lives at60{60, 60, 60, 57, 57, 57, 12, false};
+    const struct {
+        double paymentsStart, right;
+    } rows[] = {{0.0, 4.0695287924796819}, {0.001, 4.0690324715713198}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "start " << r.paymentsStart);
+        EXPECT_NEAR(ReversionOf(at60, r.paymentsStart, 0, rated).at(1), r.right, 1e-12 * r.right);
+        EXPECT_NEAR(ReversionOf(at60, r.paymentsStart, 0, stepped).at(1), r.right, 1e-12 * r.right);
+    }
+}
+
+// The largest amount over the smallest that the pieces pay in the first
+// `years` years.
+double Spread(const Pieces& pieces, double years) {
+    double lowest = INFINITY, highest = 0.0;
+    for (const qnRateSchedule& s : Stepped(pieces, false)) {
+        if (s.originTime > years) continue;
+        lowest = std::min(lowest, s.factor);
+        highest = std::max(highest, s.factor);
+    }
+    return highest / lowest;
+}
+
+// A deferral or certain period of a moment takes the general path, which
+// weighs the payments a little otherwise (and a lot otherwise for a spouse
+// taken as alive at the member's death, or for yearly payments, which it
+// dates from the month of the death). Both paths read one schedule alike,
+// so only those weights move: where they all move one way, the value of
+// any benefit moves, relative to it, at most as much as a level benefit's
+// times the spread of the amounts paid.
+TEST_F(ExportsTest, ReversionMovesLittleForAMomentsDeferralOrCertainty) {
+    std::mt19937_64 rng(99002);
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    for (int trial = 0; trial < 40; ++trial) {
+        const Lives l = RandomLives(rng);
+        const Pieces pieces = RandomPieces(rng);
+        const auto rated = Rated(pieces, rng() % 2 == 0);
+        const double spread = Spread(pieces, 121.0 - l.spouseDec);
+        const double levelAt0 = ReversionOf(l, 0, 0, level).at(1);
+        const double ratedAt0 = ReversionOf(l, 0, 0, rated).at(1);
+        ASSERT_GT(levelAt0, 0.0);
+        for (const auto& [paymentsStart, certainTo] : {std::pair{1e-6, 0.0}, std::pair{0.0, 1e-6}}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", start " << paymentsStart << ", certain "
+                                            << certainTo << ", m " << l.m << ", member " << l.memberDec);
+            const double levelMove = std::fabs(ReversionOf(l, paymentsStart, certainTo, level).at(1) / levelAt0 - 1);
+            const double ratedMove = std::fabs(ReversionOf(l, paymentsStart, certainTo, rated).at(1) / ratedAt0 - 1);
+            EXPECT_LE(ratedMove, spread * levelMove + 1e-12) << "level moves " << levelMove << ", spread " << spread;
         }
     }
 }

@@ -1,7 +1,13 @@
 // The reversionary annuity through the host: for a level benefit from the
 // member's death for the spouse's life it is the spouse's annuity less the
 // joint annuity, and its answer is always the 151 yearly pairs.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/worksheet/annuity/annuity_host_fixture.h"
 
@@ -96,6 +102,132 @@ TEST_F(ReversionAnnuityCalls, AnySpouseWeighsTheSpousesSurvivalToTheDeath) {
             for (int column : {0, 1})
                 EXPECT_NEAR(Pair(weighed, year, column), c.falseOverTrue * Pair(any, year, column),
                             1e-12 * Pair(any, 0, 1));
+    }
+}
+
+// A benefit schedule as the worksheet takes it: a column of yearly rates
+// (or a starting amount then yearly rates; the last rate goes on every
+// year), and the same amounts written as (time, amount) rows, one a year.
+struct Benefits {
+    std::string rated, steps;
+    std::vector<double> amounts;  // of years 0, 1, ...
+
+    // The largest amount over the smallest in the first `years` years.
+    double Spread(double years) const {
+        const auto end = amounts.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(years) + 1, amounts.size());
+        return *std::max_element(amounts.begin(), end) / *std::min_element(amounts.begin(), end);
+    }
+};
+
+std::string Number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+// Amounts from year 0 to 80 (beyond every payment of the cases), each the
+// year before's grown by the year's rate.
+Benefits RandomBenefits(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const bool startingAmount = rng() % 2 == 0;
+    const int rates = 1 + static_cast<int>(rng() % 5);
+    std::vector<double> column;
+    if (startingAmount) column.push_back(0.5 + 1.5 * u(rng));
+    for (int k = 0; k < rates; ++k) column.push_back(u(rng) < 0.2 ? 0.0 : -0.03 + 0.08 * u(rng));
+    // The rate of year y >= 1: the column's y-th (first) value after the
+    // amount, the last one from there on.
+    const auto rateOfYear = [&](int y) {
+        const int first = startingAmount ? 1 : 0;
+        const int last = static_cast<int>(column.size()) - 1;
+        return column[static_cast<std::size_t>(std::min(first + y - 1, last))];
+    };
+    Benefits b;
+    double amount = startingAmount ? column[0] : 1.0;
+    for (std::size_t k = 0; k < column.size(); ++k) b.rated += (k == 0 ? "{" : ";") + Number(column[k]);
+    b.rated += "}";
+    for (int y = 0; y <= 80; ++y) {
+        if (y > 0) amount *= 1.0 + rateOfYear(y);
+        b.steps += (y == 0 ? "{" : ";") + std::to_string(y) + "," + Number(amount);
+        b.amounts.push_back(amount);
+    }
+    b.steps += "}";
+    return b;
+}
+
+// The first row's value of a reversion of member 55 to 75 and spouse up to
+// 5 years older or 8 younger, both at their decrement ages, valued there or
+// up to 5 years before.
+struct Lives {
+    double member, spouse, yearsBefore;
+    int m;
+    bool anySpouse;
+};
+
+double FirstValue(AnnuityHost& h, const Lives& l, double paymentsStart, double certainTo, const std::string& benefits) {
+    const std::string args[] = {Number(l.member - l.yearsBefore), Number(l.member), Number(l.member),
+                                Number(l.spouse - l.yearsBefore), Number(l.spouse), Number(l.spouse),
+                                Number(paymentsStart), Number(certainTo), "100", "121", "121", std::to_string(l.m),
+                                benefits, "0.05", kSult, kSult, l.anySpouse ? "TRUE" : "FALSE"};
+    std::vector<Value> values;
+    for (const std::string& a : args) values.push_back(qn::host::ParseValue(a));
+    const Value v = h.Call("ReversionAnnuity", values);
+    EXPECT_EQ(v.kind, Value::Kind::Multi) << v.ToText();
+    return v.kind == Value::Kind::Multi ? Pair(v, 0, 1) : std::nan("");
+}
+
+// Both paths read the benefit schedule as a cost-of-living argument: rated
+// years pay what their amounts written year by year pay, on the direct path
+// and on the general one; and a deferral or certain period of a moment
+// (the general path) moves the value, relative to it, no more than it moves
+// a level benefit's times the spread of the amounts paid (the weights of
+// the payments move alike, the amounts not at all).
+TEST_F(ReversionAnnuityCalls, RatedBenefitsPayAsTheirYearlySteps) {
+    std::mt19937_64 rng(99003);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int frequencies[] = {1, 4, 12};
+    const struct {
+        double paymentsStart, certainTo;
+    } forms[] = {{0, 0}, {1e-6, 0}, {0, 1e-6}, {0.5, 0}};
+    for (int trial = 0; trial < 12; ++trial) {
+        Lives lives;
+        lives.member = 55.0 + 20.0 * u(rng);
+        lives.spouse = lives.member + 5.0 - 13.0 * u(rng);
+        lives.yearsBefore = std::floor(6.0 * u(rng));
+        lives.m = frequencies[rng() % 3];
+        lives.anySpouse = rng() % 2 == 0;
+        const Benefits b = RandomBenefits(rng);
+        double level[4], rated[4];
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", form " << f << ", m " << lives.m << ", "
+                                            << b.rated);
+            level[f] = FirstValue(h, lives, forms[f].paymentsStart, forms[f].certainTo, "1");
+            rated[f] = FirstValue(h, lives, forms[f].paymentsStart, forms[f].certainTo, b.rated);
+            const double steps = FirstValue(h, lives, forms[f].paymentsStart, forms[f].certainTo, b.steps);
+            EXPECT_NEAR(rated[f], steps, 1e-12 * std::max(1.0, steps));
+        }
+        const double spread = b.Spread(121.0 - lives.spouse);
+        for (int f : {1, 2}) {
+            const double levelMove = std::fabs(level[f] / level[0] - 1);
+            EXPECT_LE(std::fabs(rated[f] / rated[0] - 1), spread * levelMove + 1e-12)
+                << "trial " << trial << ", form " << f << ", level moves " << levelMove << ", spread " << spread;
+        }
+    }
+}
+
+// A 3% yearly increase on every path: the values of the same amounts
+// written year by year, 1.03^y from year y on.
+TEST_F(ReversionAnnuityCalls, AYearlyIncreaseOnEveryPath) {
+    std::string steps = "{0,1";
+    for (int y = 1; y <= 69; ++y) steps += ";" + std::to_string(y) + "," + Number(std::pow(1.03, y));
+    steps += "}";
+    const Lives at65{65, 62, 0, 12, false};
+    const struct {
+        double paymentsStart, certainTo, right;
+    } rows[] = {{0, 0, 4.1786551256174924}, {0.0001, 0, 4.1786020742562462}, {0, 0.0001, 4.178655125617583}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "start " << r.paymentsStart << ", certain " << r.certainTo);
+        EXPECT_NEAR(FirstValue(h, at65, r.paymentsStart, r.certainTo, "0.03"), r.right, 1e-12 * r.right);
+        EXPECT_NEAR(FirstValue(h, at65, r.paymentsStart, r.certainTo, steps), r.right, 1e-12 * r.right);
     }
 }
 
