@@ -276,6 +276,59 @@ TEST(PrepareColaSeries, ShiftMovesTheOrigin) {
     ExpectSegment(out[1], 0, 0, 1, 0);
 }
 
+// Moved to a new time 0 at N, a prepared cost-of-living schedule read at t
+// gives what the schedule prepared without the shift gives at N + t (to the
+// rounding of that sum at an edge of the reading): N exactly at a kept
+// start, half a tolerance before one, either side within ulps, anywhere.
+TEST(PrepareColaSeries, AShiftReadsAsTheUnshiftedScheduleAtTheShiftedTime) {
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        std::uint16_t count, type;
+    } arrays[] = {
+        {"yearly rates", {0.0, 0.02, 0.03, 0.01}, 4, 1},
+        {"index and rates", {100, 0.02, 0.04}, 3, 1},
+        {"index values", {1.0, 1.5, 2.0, 2.5}, 4, 1},
+        {"pairs", {0.5, 1.0, 2.25, 1.1, 4, 1.3}, 3, 2},
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> anywhere(0.0, 6.0);
+    for (const auto& a : arrays) {
+        SCOPED_TRACE(a.name);
+        qnRateSchedule base[8];
+        std::vector<double> values = a.values;
+        ASSERT_TRUE(qn_PrepareCOLASeries(values.data(), a.count, a.type, base, 0.0));
+        std::vector<double> shifts;
+        for (int i = 0; !base[i].IsTerminal(); ++i)
+            for (double offset : {0.0, -0.5, 1.0, -1.5})
+                for (int ulps = -2; ulps <= 2; ++ulps) {
+                    double n = base[i].fromTime + offset * kEps;
+                    for (int u = 0; u < std::abs(ulps); ++u) n = std::nextafter(n, ulps * HUGE_VAL);
+                    shifts.push_back(n);
+                }
+        for (int k = 0; k < 20; ++k) shifts.push_back(anywhere(random));
+        for (const double n : shifts) {
+            qnRateSchedule shifted[8];
+            ASSERT_TRUE(qn_PrepareCOLASeries(values.data(), a.count, a.type, shifted, n));
+            for (const int m : {1, 12})
+                for (int k = 0; k < 6 * m; ++k) {
+                    const double t = static_cast<double>(k) / m;
+                    const double factor = qnRateSchedule::ColaAt(shifted, t);
+                    bool found = false;
+                    double below = n + t, above = n + t;
+                    for (int u = 0; u <= 8 && !found; ++u) {
+                        found = qnRateSchedule::ColaAt(base, below) == factor ||
+                                qnRateSchedule::ColaAt(base, above) == factor;
+                        below = std::nextafter(below, -HUGE_VAL);
+                        above = std::nextafter(above, HUGE_VAL);
+                    }
+                    ASSERT_TRUE(found) << "shift " << std::setprecision(17) << n << ", at " << t << ": " << factor
+                                       << ", unshifted " << qnRateSchedule::ColaAt(base, n + t);
+                }
+        }
+    }
+}
+
 TEST(SeriesQuery, MakeAndParse) {
     std::u16string out;
     ASSERT_TRUE(qnMakeSeriesQuery(u"Treasury", 15, 1, 2020, qnRuleAtOrAfter, 2.5, out));
