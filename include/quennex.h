@@ -56,6 +56,13 @@
  *    form that does not define it is not refused but its result has no
  *    meaning (the worksheet functions refuse it).
  *  - A negative YearsDeferred means payments that began that many years ago.
+ *  - Certain payments (qnx_ac, qnx_nac, qn_ac, qn_nac): YearsPaid of at
+ *    most 200 years, else QN_FAILURE_VALUE. For payments that began in the
+ *    past the limit holds for the term left from the next payment on
+ *    (YearsPaid less the time already past and the time to that payment):
+ *    a yearly 202-year term begun 5.3 years ago has 196 years left from its
+ *    next payment, 0.7 years away, and is valued; the same term with
+ *    YearsDeferred 0 or above answers QN_FAILURE_VALUE.
  *  - detail: null for the value only, or a record from AcquireDetailMemory
  *    with its request set; the calculation fills its rows. Return it with
  *    ReleaseDetailMemory.
