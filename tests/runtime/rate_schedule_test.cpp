@@ -1,8 +1,8 @@
 #include "runtime/rate_schedule.h"
 
 #include <cmath>
-#include <iomanip>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <random>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iomanip>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <vector>
