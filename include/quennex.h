@@ -56,6 +56,13 @@
  *    form that does not define it is not refused but its result has no
  *    meaning (the worksheet functions refuse it).
  *  - A negative YearsDeferred means payments that began that many years ago.
+ *  - Certain payments (qnx_ac, qnx_nac, qn_ac, qn_nac): YearsPaid of at
+ *    most 200 years, else QN_FAILURE_VALUE. For payments that began in the
+ *    past the limit holds for the term left from the next payment on
+ *    (YearsPaid less the time already past and the time to that payment):
+ *    a yearly 202-year term begun 5.3 years ago has 196 years left from its
+ *    next payment, 0.7 years away, and is valued; the same term with
+ *    YearsDeferred 0 or above answers QN_FAILURE_VALUE.
  *  - detail: null for the value only, or a record from AcquireDetailMemory
  *    with its request set; the calculation fills its rows. Return it with
  *    ReleaseDetailMemory.
@@ -465,11 +472,15 @@ bool qn_SeriesInformation(const qn_char16* query, void** out);
    0: 0 spot rates, -1 late spot rates (a payment exactly at a step keeps
    the earlier rate), -2 forward rates (each rate compounds on from the one
    before). 65535 and 65534 are accepted for -1 and -2; the prepared head
-   holds those 16-bit forms. */
+   holds those 16-bit forms. A shift N above 0 re-bases the series (as the
+   years after '@' of a query do): read at t it discounts by P(0, N + t) /
+   P(0, N) of the series without the shift, with the segment in force at N
+   the one the lookup finds there, so it reads 1 at its new time 0. */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
 /* A cost-of-living schedule from at most 2412 values: out holds count + 2
    segments. A shift of 0 or more years moves the whole schedule's time
-   origin forward by that many (a negative one fails). */
+   origin forward by that many (a negative one fails): read at t, the
+   schedule gives what it gives at shift + t without the shift. */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
                           double shift);
 /* The query text into out, which holds QN_SERIES_QUERY_UNITS units; a text

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-using qn::runtime::kEps;
-
 namespace {
 
 // Shared walk of the discount columns: `steps` rows per year. Each row asks
@@ -90,35 +88,28 @@ double qnNominalDiscountRate(std::int32_t m, double i) {
 }
 
 void qnShiftRateSchedule(qnRateSchedule* s, double x) {
-    // Every segment that still starts in the future moves, however long the
-    // schedule: one left at its old time would pay its old amount at times
-    // a payment reaches. The walk ends at the terminal segment at the latest.
-    int i = 0;
-    for (; !s[i].IsTerminal(); ++i) {
-        const double a = s[i].originTime - x;
-        // Written so that a NaN stops the walk as well.
-        if (!(a >= kEps)) break;
-        s[i].originTime = a;
-        s[i].fromTime -= x;
+    // The segment in force at x, as the reading finds it there. Every later
+    // one moves back by x, however long the schedule; near x a from-time
+    // less x is exact, so one that was not in force at x stays out of force
+    // at the new time 0.
+    qnRateSchedule* const inForce = s + (qnRateSchedule::InForce(s, x) - s);
+    for (qnRateSchedule* later = s; later != inForce; ++later) {
+        later->originTime -= x;
+        later->fromTime -= x;
     }
-    const double a = std::fabs(s[i].originTime - x);
-    const double b = std::trunc(a);
-    const double f = a - b;
-    const double rate = s[i].annualRate;
-    // No split when the new time 0 is an anniversary, or when the segment
-    // before takes over by the next one (the step of the anniversary falls
-    // kEps before it).
-    if (f < 1e-14 || (i > 0 && s[i - 1].fromTime <= 1.0 - f - kEps)) {
-        s[i].originTime = 0.0;
-        s[i].fromTime = 0.0;
-        if (b != 0.0) s[i].factor *= std::pow(1.0 + rate, b);
+    // The one in force keeps its origin's anniversaries, moved back by x,
+    // and holds from the new time 0 on: a time t reads it as x + t read it
+    // before. Level, or with its origin now at 0, it is the terminal one;
+    // otherwise the terminal after it, never read from time 0 on, keeps the
+    // factor of time 0.
+    const double origin = inForce->originTime - x;
+    if (inForce->annualRate == 0.0 || origin == 0.0) {
+        *inForce = {0.0, inForce->annualRate, inForce->factor, 0.0};
         return;
     }
-    // Split: a constant factor until the next anniversary of the old origin,
-    // the old growth from it on.
-    const double factor = s[i].factor;
-    s[i + 1] = {0.0, 0.0, std::pow(1.0 + rate, b) * factor, 0.0};
-    s[i] = {1.0 - f, rate, std::pow(1.0 + rate, b + 1.0) * factor, 1.0 - f - kEps};
+    inForce[1] = {0.0, 0.0, inForce->Cola(x), 0.0};
+    inForce->originTime = origin;
+    inForce->fromTime = 0.0;
 }
 
 qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,

@@ -18,8 +18,10 @@ struct qnRateSchedule {
 
     bool IsTerminal() const { return originTime == 0.0 && fromTime == 0.0; }
 
-    // Discount factor at time t from this segment.
-    double Discount(double t) const { return 1.0 / (std::pow(1.0 + annualRate, t - originTime) * factor); }
+    // Accumulated value at time t of 1 at time 0, from this segment, and the
+    // discount factor, its reciprocal.
+    double Accumulation(double t) const { return std::pow(1.0 + annualRate, t - originTime) * factor; }
+    double Discount(double t) const { return 1.0 / Accumulation(t); }
     // The cost-of-living reading at time t from this segment: the factor at
     // the origin grown by the whole years counted from the origin, steps at
     // its anniversaries (less the tolerance, so that a payment on one takes

@@ -115,30 +115,31 @@ bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool
     // In place, one segment at a time: the buffer need not be aligned.
     std::uint8_t* at = bytes + 16;
     const auto read = [at](std::uint32_t i) {
-        Segment g;
+        qnRateSchedule g;
         std::memcpy(&g, at + 32 * i, sizeof g);
         return g;
     };
+    // The segment in force at x, as the lookup reads it there.
     std::uint32_t j = 0;
-    while (j + 1 < m && read(j).from > x) ++j;
-    const Segment inForce = read(j);
-    const double d = std::pow(1.0 + inForce.rate, x - inForce.origin) * inForce.factor;
-    std::uint32_t treated = 0;
-    for (std::uint32_t i = 0; i < m; ++i) {
-        Segment g = read(i);
-        g.origin = std::max(0.0, g.origin - x);
-        g.from -= x;
-        if (g.from <= 0.0) {
-            g.factor = 1.0;
-            g.from = 0.0;
-        } else {
-            g.factor /= d;
-        }
+    qnRateSchedule inForce = read(0);
+    while (j + 1 < m && !qnRateSchedule::Reaches(&inForce, x)) inForce = read(++j);
+    const double d = inForce.Accumulation(x);
+    // The later segments discount from x: their times move by x and their
+    // factors are measured against the accumulation at x. Near x a from-time
+    // less x is exact, so one that was not in force at x stays out of force
+    // at the new time 0.
+    for (std::uint32_t i = 0; i < j; ++i) {
+        qnRateSchedule g = read(i);
+        g.originTime -= x;
+        g.fromTime -= x;
+        g.factor /= d;
         std::memcpy(at + 32 * i, &g, sizeof g);
-        treated = i + 1;
-        if (g.origin == 0.0) break;
     }
-    head.count = static_cast<std::uint16_t>(treated);
+    // The one in force at x discounts at its own rate from the new time 0
+    // on, whatever its origin and convention: it becomes the terminal one.
+    const qnRateSchedule terminal{0.0, inForce.annualRate, 1.0, 0.0};
+    std::memcpy(at + 32 * j, &terminal, sizeof terminal);
+    head.count = static_cast<std::uint16_t>(j + 1);
     if (setLayout) head.layout = 2;
     std::memcpy(bytes, &head, sizeof head);
     return true;

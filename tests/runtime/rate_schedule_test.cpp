@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,15 +80,17 @@ TEST(RateSchedule, DiscountColumnsStepAcrossSegments) {
 // A month, as the series preparation shifts a schedule's time 0 by it.
 constexpr double kOneMonth = 0.08333333333333333;
 
-TEST(RateSchedule, OneMonthShiftSplitsAtTheNextAnniversary) {
+TEST(RateSchedule, OneMonthShiftKeepsTheAnniversaries) {
     qnRateSchedule s[3] = {{0.0, 0.02, 1.0, 0.0}, {}, {}};
     qnShiftRateSchedule(s, kOneMonth);
-    EXPECT_NEAR(s[0].originTime, 11.0 / 12, 1e-15);
-    EXPECT_EQ(s[0].annualRate, 0.02);
-    EXPECT_NEAR(s[0].factor, 1.02, 1e-15);
-    EXPECT_NEAR(s[0].fromTime, 11.0 / 12 - kEps, 1e-15);
     EXPECT_TRUE(s[1].IsTerminal());
-    EXPECT_EQ(s[1].factor, 1.0);
+    // The first anniversary now falls 11 months on, its step the tolerance
+    // before it, as before the shift: 1 to 11/12 - eps, 1.02 from there.
+    EXPECT_EQ(qnRateSchedule::ColaAt(s, 0.0), 1.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(s, 11.0 / 12 - 1.25 * kEps), 1.0);
+    EXPECT_EQ(qnRateSchedule::ColaAt(s, 11.0 / 12 - 0.75 * kEps), 1.02);
+    EXPECT_EQ(qnRateSchedule::ColaAt(s, 11.0 / 12), 1.02);
+    EXPECT_NEAR(qnRateSchedule::ColaAt(s, 23.0 / 12), 1.0404, 1e-15);
     // Twelve shifts bring the first increase to time 0.
     for (int k = 1; k < 12; ++k) qnShiftRateSchedule(s, kOneMonth);
     EXPECT_NEAR(qnRateSchedule::ColaAt(s, 0.0), 1.02, 1e-12);
@@ -118,6 +122,86 @@ TEST(RateSchedule, MonthlyShiftsReadARatedSegmentAsItsYearlyPieces) {
                 ASSERT_NEAR(qnRateSchedule::ColaAt(rated.data(), t), qnRateSchedule::ColaAt(pieces.data(), t), 1e-12)
                     << c.rate << " to " << c.level << ", after " << month << " months, at " << t;
             }
+        }
+    }
+}
+
+// The factor a schedule reads at T, or at a time within a few ulps of T:
+// a sum N + t rounds at its own size, so where T falls on an edge of the
+// reading (a year's step, a from-time's reach) the rounding decides, and
+// either side is the reading of that time.
+bool ReadsNear(const qnRateSchedule* schedule, double T, double factor) {
+    double below = T, above = T;
+    for (int ulps = 0; ulps <= 8; ++ulps) {
+        if (qnRateSchedule::ColaAt(schedule, below) == factor || qnRateSchedule::ColaAt(schedule, above) == factor)
+            return true;
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+    }
+    return false;
+}
+
+// Schedules of the shapes the preparation writes: yearly rates (the first
+// increase at time 1), a starting index and yearly rates, index values at
+// times (nothing paid before the first), the flat increase of a number, and
+// a rated segment under a later level one. Each has room for the segment a
+// shift writes beyond the one in force.
+std::vector<std::vector<qnRateSchedule>> ShiftedShapes() {
+    std::vector<std::vector<qnRateSchedule>> shapes;
+    const double rates[] = {0.02, 0.03, 0.0, 0.05};
+    std::vector<qnRateSchedule> yearly(6);
+    yearly[4] = {0.0, 0.0, 1.0, 0.0};
+    for (int i = 3; i >= 0; --i) {
+        const double r = rates[3 - i];
+        yearly[i] = {4.0 - i, r, (1.0 + r) * yearly[i + 1].factor, 4.0 - i - kEps};
+    }
+    shapes.push_back(yearly);
+    shapes.push_back({{2.0, 0.04, 104.0 * 1.04, 2.0 - kEps}, {1.0, 0.04, 104.0, 1.0 - kEps}, {0.0, 0.0, 100.0, 0.0}, {}});
+    shapes.push_back({{4.0, 0.0, 1.3, 4.0 - kEps}, {2.5, 0.0, 1.1, 2.5 - kEps}, {0.75, 0.0, 1.0, 0.75 - kEps},
+                      {0.0, 0.0, 0.0, 0.0}, {}});
+    std::vector<qnRateSchedule> flat(3);
+    qnRateSchedule interest[1];
+    qnInitRateSegments(0.05, 0.03, interest, flat.data());
+    shapes.push_back(flat);
+    shapes.push_back({{3.0, 0.03, 1.5, 3.0 - kEps}, {0.0, 0.02, 1.0, 0.0}, {}});
+    shapes.push_back({{5.5, 0.0, 2.0, 5.5 - kEps}, {0.25, 0.04, 1.0, 0.25 - kEps}, {0.0, 0.0, 1.0, 0.0}, {}});
+    return shapes;
+}
+
+// Moved to a new time 0 at N, a schedule read at t gives what it gave at
+// N + t, by the one reading: N exactly at a kept start (a from-time, an
+// origin, an anniversary of one), half a tolerance before one, a whole and
+// one and a half before (where the reading steps), either side within
+// ulps, and anywhere.
+TEST(RateSchedule, AShiftedScheduleReadsAtTAsTheScheduleAtNPlusT) {
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> anywhere(0.0, 9.0);
+    for (const std::vector<qnRateSchedule>& schedule : ShiftedShapes()) {
+        std::vector<double> shifts;
+        for (const qnRateSchedule& s : schedule) {
+            for (double start : {s.fromTime, s.originTime, s.originTime + 1.0, s.originTime + 2.0})
+                for (double offset : {0.0, -0.5, -1.0, -1.5, 0.5, 1.0, -2.0})
+                    for (int ulps = -3; ulps <= 3; ++ulps) {
+                        double n = start + offset * kEps;
+                        for (int u = 0; u < std::abs(ulps); ++u) n = std::nextafter(n, ulps * HUGE_VAL);
+                        if (n > 0.0) shifts.push_back(n);
+                    }
+            if (s.IsTerminal()) break;
+        }
+        for (int k = 0; k < 60; ++k) shifts.push_back(anywhere(random));
+        for (const double n : shifts) {
+            std::vector<qnRateSchedule> shifted = schedule;
+            qnShiftRateSchedule(shifted.data(), n);
+            ASSERT_GT(qnRateScheduleLength(shifted.data(), static_cast<int>(shifted.size())), 0);
+            for (const std::int32_t m : {1, 4, 12})
+                for (int k = 0; k < 8 * m; ++k) {
+                    const double t = static_cast<double>(k) / m;
+                    const double factor = qnRateSchedule::ColaAt(shifted.data(), t);
+                    ASSERT_TRUE(ReadsNear(schedule.data(), n + t, factor))
+                        << "shifted by " << std::setprecision(17) << n << " (schedule from "
+                        << schedule[0].originTime << "), at " << t << ": " << factor << ", unshifted "
+                        << qnRateSchedule::ColaAt(schedule.data(), n + t);
+                }
         }
     }
 }

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "tables/series_prepare.h"
@@ -120,6 +122,110 @@ TEST(PrepareRateSeries, ShiftRebasesDiscounting) {
     ExpectSegment(p.segments[1], 0, 0.05, 1, 0);
 }
 
+// Arrays as callers hand them in: yearly rates, one column of them as the
+// worksheet passes it ((year, rate) pairs, spot), and (time, rate) pairs
+// under spot, late spot and forward rates.
+struct RateArray {
+    const char* name;
+    std::vector<double> values;
+    std::uint16_t count, type;
+};
+const RateArray kRateArrays[] = {
+    {"yearly", {0.04, 0.05, 0.05, 0.07, 0.02, 0.02, 0.03}, 7, 1},
+    {"one column", {0, 0.05, 1, 0.05, 2, 0.06, 3, 0.045, 4, 0.1, 5, 0.1, 6, 0.03}, 7, 2},
+    {"spot", {0, 0.05, 4, 0.1, 7.5, 0.02}, 3, 2},
+    {"late spot", {-1, 0.05, 4, 0.1, 7.5, 0.02}, 3, 2},
+    {"forward", {-2, 0.03, 2.25, 0.06, 6, 0.04}, 3, 2},
+};
+
+// Shifts near the series' kept starts (each step's from-time and time):
+// at the edges of the lookup's reach (1.5, 1 and 0.5 tolerances before and
+// after), exactly on them and anywhere within two tolerances, each a few
+// ulps either side; and as many anywhere.
+std::vector<double> ShiftsNearKeptStarts(const Prepared& p, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> within(-2.0, 2.0), anywhere(0.0, 10.0);
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    std::vector<double> shifts;
+    for (int i = 0; i + 1 < p.head.count; ++i)
+        for (double start : {p.segments[i].fromTime, p.segments[i].originTime})
+            for (double offset : {-1.5, -1.25, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5, within(random), within(random)}) {
+                double n = start + offset * kEps;
+                const int k = ulps(random);
+                for (int u = 0; u < std::abs(k); ++u) n = std::nextafter(n, k * HUGE_VAL);
+                shifts.push_back(n);
+            }
+    const std::size_t near = shifts.size();
+    for (std::size_t k = 0; k < near; ++k) shifts.push_back(anywhere(random));
+    return shifts;
+}
+
+// P(0, T) of a prepared series: what the lookup reads at T.
+double P(const qnRateSchedule* series, double T) { return qnRateSchedule::DiscountAt(series, T); }
+
+// A value is P(0, T') / P(0, N) for a T' within a few ulps of T: the sum
+// N + t rounds at its own size, so where it falls on the edge of a later
+// step either side of the edge is the reading of that time.
+bool DiscountsNear(const qnRateSchedule* series, double n, double T, double value) {
+    double below = T, above = T;
+    for (int ulps = 0; ulps <= 8; ++ulps) {
+        for (double t : {below, above}) {
+            const double expected = P(series, t) / P(series, n);
+            if (std::fabs(value - expected) <= 1e-13 * expected) return true;
+        }
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+    }
+    return false;
+}
+
+// Re-based at N, a series discounts from N: it reads 1 at its new time 0
+// for every N, and P(0, N + t) / P(0, N) of the series as prepared at t,
+// the segment in force at N chosen as the lookup chooses it there.
+TEST(PrepareRateSeries, ARebasedSeriesDiscountsFromTheShift) {
+    std::mt19937_64 random(99);
+    for (const RateArray& a : kRateArrays) {
+        SCOPED_TRACE(a.name);
+        Prepared p{};
+        ASSERT_TRUE(qn_PrepareRateSeries(a.values.data(), a.count, a.type, &p, 0.0));
+        for (const double n : ShiftsNearKeptStarts(p, random)) {
+            SCOPED_TRACE(testing::Message() << "shift " << std::setprecision(17) << n);
+            Prepared q{};
+            ASSERT_TRUE(qn_PrepareRateSeries(a.values.data(), a.count, a.type, &q, n));
+            ASSERT_GT(qnRateScheduleLength(q.segments, q.head.count), 0);
+            ASSERT_EQ(P(q.segments, 0.0), 1.0);
+            for (const int m : {1, 12})
+                for (int k = 1; k < 10 * m; ++k) {
+                    const double t = static_cast<double>(k) / m;
+                    ASSERT_TRUE(DiscountsNear(p.segments, n, n + t, P(q.segments, t)))
+                        << "at " << t << ": " << P(q.segments, t) << ", from the series as prepared "
+                        << P(p.segments, n + t) / P(p.segments, n);
+                }
+        }
+    }
+}
+
+// At the edge of the lookup's reach, a shift up to 1.5 tolerances before a
+// step (spot) or from half a tolerance after it (late spot) is in the
+// step's segment, as the lookup reads it at that time: the re-based series
+// discounts at the step's rate from its new time 0.
+TEST(PrepareRateSeries, ARebasingAtTheReachOfAStepDividesByItsSegment) {
+    const struct {
+        double code, shift;
+    } rows[] = {{0, 3.999999996047106}, {-1, 4.0000000023717365}, {0, 4.0 - 1.4 * kEps}, {-1, 4.0 + 0.6 * kEps}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << row.shift);
+        const double pairs[] = {row.code, 0.05, 4, 0.1};
+        Prepared p{}, q{};
+        ASSERT_TRUE(qn_PrepareRateSeries(pairs, 2, 2, &p, 0.0));
+        ASSERT_TRUE(qn_PrepareRateSeries(pairs, 2, 2, &q, row.shift));
+        EXPECT_EQ(qnRateSchedule::InForce(p.segments, row.shift), &p.segments[0]);
+        ASSERT_EQ(q.head.count, 1);
+        ExpectSegment(q.segments[0], 0, 0.1, 1, 0);
+        EXPECT_EQ(P(q.segments, 0.0), 1.0);
+        EXPECT_NEAR(P(q.segments, 1.0), 1 / 1.1, 1e-15);
+    }
+}
+
 TEST(PrepareColaSeries, ThreeReadingsOfYearlyValues) {
     qnRateSchedule out[8];
     double rates[] = {0, 0.02, 0.03};
@@ -168,6 +274,59 @@ TEST(PrepareColaSeries, ShiftMovesTheOrigin) {
     EXPECT_NEAR(out[0].originTime, 11.0 / 12.0, 1e-15);
     EXPECT_NEAR(out[0].factor, 1.02, 1e-15);
     ExpectSegment(out[1], 0, 0, 1, 0);
+}
+
+// Moved to a new time 0 at N, a prepared cost-of-living schedule read at t
+// gives what the schedule prepared without the shift gives at N + t (to the
+// rounding of that sum at an edge of the reading): N exactly at a kept
+// start, half a tolerance before one, either side within ulps, anywhere.
+TEST(PrepareColaSeries, AShiftReadsAsTheUnshiftedScheduleAtTheShiftedTime) {
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        std::uint16_t count, type;
+    } arrays[] = {
+        {"yearly rates", {0.0, 0.02, 0.03, 0.01}, 4, 1},
+        {"index and rates", {100, 0.02, 0.04}, 3, 1},
+        {"index values", {1.0, 1.5, 2.0, 2.5}, 4, 1},
+        {"pairs", {0.5, 1.0, 2.25, 1.1, 4, 1.3}, 3, 2},
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> anywhere(0.0, 6.0);
+    for (const auto& a : arrays) {
+        SCOPED_TRACE(a.name);
+        qnRateSchedule base[8];
+        std::vector<double> values = a.values;
+        ASSERT_TRUE(qn_PrepareCOLASeries(values.data(), a.count, a.type, base, 0.0));
+        std::vector<double> shifts;
+        for (int i = 0; !base[i].IsTerminal(); ++i)
+            for (double offset : {0.0, -0.5, 1.0, -1.5})
+                for (int ulps = -2; ulps <= 2; ++ulps) {
+                    double n = base[i].fromTime + offset * kEps;
+                    for (int u = 0; u < std::abs(ulps); ++u) n = std::nextafter(n, ulps * HUGE_VAL);
+                    shifts.push_back(n);
+                }
+        for (int k = 0; k < 20; ++k) shifts.push_back(anywhere(random));
+        for (const double n : shifts) {
+            qnRateSchedule shifted[8];
+            ASSERT_TRUE(qn_PrepareCOLASeries(values.data(), a.count, a.type, shifted, n));
+            for (const int m : {1, 12})
+                for (int k = 0; k < 6 * m; ++k) {
+                    const double t = static_cast<double>(k) / m;
+                    const double factor = qnRateSchedule::ColaAt(shifted, t);
+                    bool found = false;
+                    double below = n + t, above = n + t;
+                    for (int u = 0; u <= 8 && !found; ++u) {
+                        found = qnRateSchedule::ColaAt(base, below) == factor ||
+                                qnRateSchedule::ColaAt(base, above) == factor;
+                        below = std::nextafter(below, -HUGE_VAL);
+                        above = std::nextafter(above, HUGE_VAL);
+                    }
+                    ASSERT_TRUE(found) << "shift " << std::setprecision(17) << n << ", at " << t << ": " << factor
+                                       << ", unshifted " << qnRateSchedule::ColaAt(base, n + t);
+                }
+        }
+    }
 }
 
 TEST(SeriesQuery, MakeAndParse) {

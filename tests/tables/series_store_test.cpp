@@ -68,6 +68,8 @@ TEST_F(SeriesStoreTest, RatesPreparedForSeveralValuationDates) {
         {u"sample yield curve  >  2/1/2020", qnDateSerial(1, 3, 2020), 26, 0},
         {u"Sample Yield Curve  =  1/15/2020", 0, 0, 0},
         {u"Sample Yield Curve  =  6/1/2018  @  2.5", qnDateSerial(1, 6, 2018), 5, 2.5},
+        // 1.26 tolerances before the step of year 4: in its segment.
+        {u"Sample Yield Curve  =  6/1/2018  @  3.999999996", qnDateSerial(1, 6, 2018), 5, 3.999999996},
         {u"Sample Yield Curve  <  1/1/2018", 0, 0, 0},
         {u"Sample Yield Curve  >=  12/2/2022", 0, 0, 0},
         {u"Sample Yield Curve", 0, 0, 0},
@@ -80,7 +82,7 @@ TEST_F(SeriesStoreTest, RatesPreparedForSeveralValuationDates) {
         ASSERT_EQ(ok, c.found != 0) << c.found;
         if (!ok) continue;
         EXPECT_EQ(record.head.base, c.found);
-        EXPECT_EQ(shift, c.shift);
+        EXPECT_NEAR(shift, c.shift, 1e-15);
         const int n = record.head.count;
         ASSERT_GE(n, 1);
         const qnRateSchedule& terminal = record.segments[n - 1];
@@ -93,14 +95,17 @@ TEST_F(SeriesStoreTest, RatesPreparedForSeveralValuationDates) {
             const qnRateSchedule* s = record.segments;
             EXPECT_NEAR(qnRateSchedule::DiscountAt(s, 10.0), 1.0 / std::pow(1.0 + SampleRate(c.month, 11), 10), 1e-12);
         } else {
-            // Re-based: discounting measured from 2.5 years on.
+            // Re-based: discounting measured from the shift on, from the
+            // segment the lookup finds in force there.
             RateRecord plain{};
             std::u16string unshifted(c.query);
             unshifted.resize(unshifted.find(u"  @"));
+            const double from = shift;
             ASSERT_TRUE(qn_GetRateFromInterestSeries(unshifted.c_str(), &shift, &plain));
-            const double at = qnRateSchedule::DiscountAt(plain.segments, 2.5);
+            const double at = qnRateSchedule::DiscountAt(plain.segments, from);
+            EXPECT_EQ(qnRateSchedule::DiscountAt(record.segments, 0.0), 1.0);
             EXPECT_NEAR(qnRateSchedule::DiscountAt(record.segments, 5.0),
-                        qnRateSchedule::DiscountAt(plain.segments, 7.5) / at, 1e-12);
+                        qnRateSchedule::DiscountAt(plain.segments, from + 5.0) / at, 1e-12);
         }
     }
 }

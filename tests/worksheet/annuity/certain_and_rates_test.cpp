@@ -3,7 +3,10 @@
 // number rate or prepared series.
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/worksheet/annuity/annuity_host_fixture.h"
 
@@ -13,6 +16,10 @@ namespace {
 using QnxVn = double (*)(double, const void*, const void*, void*);
 using QnxAx = double (*)(double, std::int16_t, const void*, const char16_t*, double, const void*, bool, void*);
 using GetRate = bool (*)(const char16_t*, double*, void*);
+
+// The tolerance of the arrays' steps: kept this far before their times under
+// spot rates and after them under late spot rates.
+constexpr double kEps = 3.1623153207852663e-9;
 
 class CertainAndRates : public ::testing::Test {
 protected:
@@ -139,6 +146,139 @@ TEST_F(CertainAndRates, DeferredCertainReadsRatesOverDeferralAndTerm) {
 TEST_F(CertainAndRates, ShiftedYearlyRatesKeepTheirLastYears) {
     const char* shifted = "{\"@\";3;0.05;0.05;0.05;0.05;0.05;0.05;0.05;0.1;0.1}";
     EXPECT_NEAR(h.Number("vn", {"5", shifted}), std::pow(1.05, 3) / std::pow(1.1, 8), 1e-12);
+}
+
+// The issue's rows: an "@" shift 1.25 tolerances before a spot step, or
+// 0.75 after a late spot one, is in the step's segment as `vn` reads it
+// there, and the array discounts from the shift at the step's rate.
+TEST_F(CertainAndRates, AShiftAtTheReachOfAStepDiscountsFromIt) {
+    const char* spot = "{\"@\",3.999999996047106;0,0.05;4,0.1}";
+    const char* late = "{\"@\",4.0000000023717365;-1,0.05;4,0.1}";
+    const struct {
+        const char* function;
+        std::vector<const char*> args;
+        double expected;
+    } rows[] = {
+        {"vn", {"0", spot}, 1.0},
+        {"ac", {"2", "1", spot}, 1.0 + 1.0 / 1.1},
+        {"nax", {"65", "0", "1", spot, kSult}, h.Number("nax", {"65", "0", "1", "{\"@\",4;0,0.05;4,0.1}", kSult})},
+        {"vn", {"0", late}, 1.0},
+        {"vn", {"1", late}, 1.0 / 1.1},
+    };
+    for (const auto& row : rows) {
+        std::vector<Value> args;
+        for (const char* a : row.args) args.push_back(qn::host::ParseValue(a));
+        const Value v = h.Call(row.function, args);
+        ASSERT_EQ(v.kind, Value::Kind::Num) << row.function << " " << row.args.back();
+        EXPECT_NEAR(v.num, row.expected, 2e-15 * row.expected) << row.function << " " << row.args.back();
+    }
+    EXPECT_NEAR(rows[2].expected, 9.24455130252042, 1e-13);
+}
+
+// An array with an "@" header of N years discounts from N: `vn 0` is 1 and
+// each payment of `ac` and `nax` at t takes P(0, N + t) / P(0, N) of the
+// array without the header, as `vn` reads it, for N anywhere and within two
+// tolerances of a step (a few ulps either side of the edges of the
+// lookup's reach). Where N + t itself falls on the edge of a later step (to
+// its rounding, `vn` a few ulps either side apart) either reading counts.
+TEST_F(CertainAndRates, AnArrayShiftedByAtDiscountsFromTheShift) {
+    struct Array {
+        const char* name;
+        std::vector<std::pair<double, double>> rows;  // (time, rate); one column: years from 0
+        bool oneColumn;
+    } arrays[] = {
+        {"one column", {{0, 0.05}, {1, 0.05}, {2, 0.06}, {3, 0.045}, {4, 0.1}, {5, 0.1}, {6, 0.03}}, true},
+        {"spot", {{0, 0.05}, {4, 0.1}, {7.5, 0.02}}, false},
+        {"late spot", {{-1, 0.05}, {4, 0.1}, {7.5, 0.02}}, false},
+    };
+    const auto array = [](const Array& a, bool header, double n) {
+        std::vector<Value> items;
+        const int columns = a.oneColumn ? 1 : 2;
+        if (header) {
+            items.push_back(Value::Text(std::string_view("@")));
+            items.push_back(Value::Number(n));
+        }
+        for (const auto& [time, rate] : a.rows) {
+            if (!a.oneColumn) items.push_back(Value::Number(time));
+            items.push_back(Value::Number(rate));
+        }
+        const int rows = static_cast<int>(items.size()) / columns;
+        return Value::Array(rows, columns, std::move(items));
+    };
+    const auto vn = [&](double t, const Value& rates) {
+        const Value v = h.Call("vn", {Value::Number(t), rates});
+        return v.kind == Value::Kind::Num ? v.num : std::nan("");
+    };
+    // Survival of a life aged 65 to each payment, for nax.
+    std::vector<double> survival;
+    for (int k = 0; k <= 60; ++k)
+        survival.push_back(h.Number("nEx", {"65", std::to_string(k).c_str(), "0", kSult}));
+    // Every sum the payments' readings can give: one reading a payment, two
+    // where N + t lies on an edge.
+    const auto sums = [&](const Value& plain, double n, const std::vector<double>& times,
+                          const std::vector<double>& weights) {
+        std::vector<double> totals{0.0};
+        const double atN = vn(n, plain);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            double below = n + times[k], above = n + times[k];
+            for (int u = 0; u < 8; ++u) {
+                below = std::nextafter(below, -HUGE_VAL);
+                above = std::nextafter(above, HUGE_VAL);
+            }
+            const double lo = vn(below, plain) / atN, hi = vn(above, plain) / atN;
+            std::vector<double> readings{vn(n + times[k], plain) / atN};
+            if (std::fabs(lo - hi) > 1e-12 * lo) readings = {lo, hi};
+            std::vector<double> next;
+            for (double total : totals)
+                for (double reading : readings) next.push_back(total + weights[k] * reading);
+            totals = next;
+        }
+        return totals;
+    };
+    const auto oneOf = [](double value, const std::vector<double>& totals) {
+        for (double total : totals)
+            if (std::fabs(value - total) <= 1e-13 * total) return true;
+        return false;
+    };
+    std::vector<double> yearly, monthly, yearlyWeights, monthlyWeights;
+    for (int k = 0; k < 10; ++k) yearly.push_back(k), yearlyWeights.push_back(1.0);
+    for (int k = 0; k < 24; ++k) monthly.push_back(k / 12.0), monthlyWeights.push_back(1.0 / 12);
+    std::vector<double> lifetime(survival.size());
+    for (std::size_t k = 0; k < lifetime.size(); ++k) lifetime[k] = static_cast<double>(k);
+
+    std::mt19937_64 random(314159);
+    std::uniform_real_distribution<double> within(-2.0, 2.0), anywhere(0.0, 9.0);
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    for (const Array& a : arrays) {
+        SCOPED_TRACE(a.name);
+        std::vector<double> shifts;
+        for (const double step : {4.0, 7.5})
+            for (double offset : {-1.5, -1.25, -1.0, -0.5, 0.0, 0.5, 0.75, 1.0, 1.5, within(random)}) {
+                double n = step + offset * kEps;
+                const int k = ulps(random);
+                for (int u = 0; u < std::abs(k); ++u) n = std::nextafter(n, k * HUGE_VAL);
+                shifts.push_back(n);
+            }
+        for (std::size_t k = 0, near = shifts.size(); k < near; ++k) shifts.push_back(anywhere(random));
+        // P(0, T) from the array without its header. A column is read as
+        // its (year, rate) rows: `vn` cuts a column at the whole years of
+        // its time, which leaves out the year of a step that the lookup
+        // reaches from 1.5 tolerances before it.
+        const Value plain = array({a.name, a.rows, false}, false, 0.0);
+        for (const double n : shifts) {
+            SCOPED_TRACE(testing::Message() << "@ " << std::setprecision(17) << n);
+            const Value shifted = array(a, true, n);
+            EXPECT_EQ(vn(0.0, shifted), 1.0);
+            const Value ac = h.Call("ac", {Value::Number(10), Value::Number(1), shifted});
+            const Value acMonthly = h.Call("ac", {Value::Number(2), Value::Number(12), shifted});
+            const Value nax = h.Call("nax", {Value::Number(65), Value::Number(0), Value::Number(1), shifted,
+                                             qn::host::ParseValue(kSult)});
+            EXPECT_TRUE(oneOf(ac.num, sums(plain, n, yearly, yearlyWeights))) << "ac 10 1: " << ac.ToText();
+            EXPECT_TRUE(oneOf(acMonthly.num, sums(plain, n, monthly, monthlyWeights)))
+                << "ac 2 12: " << acMonthly.ToText();
+            EXPECT_TRUE(oneOf(nax.num, sums(plain, n, lifetime, survival))) << "nax 65 0 1: " << nax.ToText();
+        }
+    }
 }
 
 TEST_F(CertainAndRates, CostOfLivingForms) {
