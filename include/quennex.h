@@ -108,19 +108,38 @@
  *    reserve, set in the environment the program starts with, for instance
  *    GLIBC_TUNABLES=glibc.rtld.optional_static_tls=4096, or linking the
  *    program with the library, which then needs no reserve.
+ *    Loading runs nothing of the TLS library (OpenSSL): the library starts
+ *    it on its first digest or request to the data service, where a start
+ *    that fails for want of memory answers that call's failure.
  *    A process may exit (exit(), or a return from main) while other threads
- *    are inside calls: what those calls use (the table pools and their
- *    locks, the name tables, the caches, the log, the open connections) is
- *    not destroyed by the exit but left to the system with the process, so
- *    the calls run on until the process ends and the exit ends it cleanly,
- *    with the exit's status. An unload (dlclose), which must wait until
- *    every call has returned, releases all of it: it closes every
- *    connection to the data service that any thread keeps and gives back
- *    every thread's storage, so the library is unmapped and loading it
- *    again starts afresh: a new set-up, new connections, tables read anew;
- *    the process's descriptors and memory stay as they were. The transfer
- *    library and the libraries it brings stay loaded once a request has
- *    used them.
+ *    are inside calls, requests to the data service among them: what those
+ *    calls use (the table pools and their locks, the name tables, the
+ *    caches, the log, the open connections, OpenSSL's state) is not
+ *    destroyed by the exit but left to the system with the process, so the
+ *    calls run on until the process ends and the exit ends it cleanly, with
+ *    the exit's status. The library starts OpenSSL without its clean-up at
+ *    exit (OPENSSL_INIT_NO_ATEXIT); but OpenSSL's first start in a process
+ *    decides that for the whole process, so a program that starts OpenSSL
+ *    itself before the library's first request (directly, or through
+ *    curl_global_init or another library that uses it) keeps what it chose:
+ *    without that flag, OpenSSL's clean-up runs at the exit under the
+ *    requests still in flight and may end the process by a signal. Such a
+ *    program starts OpenSSL with OPENSSL_INIT_NO_ATEXIT too, or waits for
+ *    its requests before it exits, or ends with quick_exit() or _exit().
+ *    An unload (dlclose), which must wait until every call has returned,
+ *    releases all of it: it closes every connection to the data service
+ *    that any thread keeps, gives back every thread's storage and the memory
+ *    of every pooled block (detail records, series information) that was
+ *    given back, so the library is unmapped and loading it again starts
+ *    afresh: a new set-up, new connections, tables read anew; the process's
+ *    descriptors and memory stay as they were. A detail record or a series'
+ *    information not given back before the unload stays the caller's, and
+ *    its memory is never freed. The transfer library (libcurl) and the
+ *    libraries it brings (OpenSSL, GnuTLS and its name and authentication
+ *    libraries) stay loaded once a request has used them, and their own
+ *    clean-up at the process's exit (GnuTLS's finaliser) needs the C
+ *    library's per-thread data, which glibc makes then and, when no memory
+ *    is left for it, ends the process with status 127.
  *  - fork(): a process made by fork() after a call that used the data
  *    service inherits the calling thread's kept connection to it (the
  *    parent's socket and TLS session). The child never sends on it nor

@@ -187,13 +187,16 @@ std::atomic<qnLogger*> globalLogger{nullptr};
 // An exit closes the open logger (its queued lines and its closing line
 // written, its file renamed) as destroying it would, but leaves the object
 // to the writers still running; an unload destroys it.
-struct CloseLoggerAtExit {
-    ~CloseLoggerAtExit() {
-        if (qn::entry::LibraryUnloading()) return;
-        std::lock_guard<std::mutex> hold(globalLoggerLock);
+// Without memory for the closing line and the new name, the file stays as
+// it is.
+void CloseLoggerForExit() noexcept {
+    std::lock_guard<std::mutex> hold(globalLoggerLock);
+    try {
         if (globalLoggerOwner != nullptr) globalLoggerOwner->close();
+    } catch (...) {
     }
-} closeLoggerAtExit;
+}
+qn::entry::AtEnd closeLoggerAtExit{nullptr, &CloseLoggerForExit};
 
 template <class Path>
 bool OpenGlobal(Path path, std::uint16_t levelMask, bool replace) {

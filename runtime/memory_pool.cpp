@@ -18,11 +18,24 @@ namespace {
 // Blocks of class 11 and up would not fit their size in 32 bits: refused.
 constexpr int kLargestClass = 10;
 
-// Kept through an exit: calls on other threads may still hold blocks or
-// wait for them.
-qn::entry::KeptUntilUnload<qnPoolBlock[qnPoolClassCount * qnPoolBlocksPerClass]> keptPoolBlocks;
-constinit qnPoolBlock (&poolBlocks)[qnPoolClassCount * qnPoolBlocksPerClass] = keptPoolBlocks.get();
 std::atomic<qnSemaphore*> classSemaphores[qnPoolClassCount];
+
+// The pool's blocks. Kept through an exit: calls on other threads may still
+// hold blocks or wait for them. An unload, which comes when no call is
+// running, gives back the memory of every free block and the class
+// semaphores; a block still taken belongs to whoever took it (a detail
+// record or a series' information not given back), who may still read it:
+// its memory stays theirs.
+struct PoolBlocks {
+    qnPoolBlock blocks[qnPoolClassCount * qnPoolBlocksPerClass];
+    ~PoolBlocks() {
+        for (qnPoolBlock& block : blocks)
+            if (qnPoolBlockIsFree(&block)) qnPoolBlockFreeMemory(&block);
+        for (auto& semaphore : classSemaphores) delete semaphore.exchange(nullptr);
+    }
+};
+qn::entry::KeptUntilUnload<PoolBlocks> keptPoolBlocks;
+constinit qnPoolBlock (&poolBlocks)[qnPoolClassCount * qnPoolBlocksPerClass] = keptPoolBlocks->blocks;
 std::once_flag poolOnce;
 std::atomic<bool> poolReady{false};
 
@@ -40,15 +53,6 @@ void InitOnce() {
     }
     poolReady.store(all, std::memory_order_release);
 }
-
-// The class semaphores go back when the library is unloaded; when the
-// process ends they stay, as other threads may still be taking blocks.
-struct SemaphoresGoBackAtUnload {
-    ~SemaphoresGoBackAtUnload() {
-        if (!qn::entry::LibraryUnloading()) return;
-        for (auto& semaphore : classSemaphores) delete semaphore.exchange(nullptr);
-    }
-} g_semaphoresGoBack;
 
 qnSemaphore* ClassSemaphore(int k) { return classSemaphores[k].load(std::memory_order_acquire); }
 

@@ -75,6 +75,25 @@ for call in table wage plan-limit; do
     "$build_dir/fuzz/qn_first_call_sweep" --quiet --later "$call"
 done
 
+# The library's end on the clang build (tests/core/exit_in_calls.c and
+# reload_cycles.c): exits while threads loop on requests to the data service
+# (from main, from a thread, a return from main, only synchronisations),
+# linked with the add-in and loading it with dlopen, no run ending by a
+# signal; and reloads that take and give back pooled memory with the
+# address space and resident memory flat (the address checks' quarantine
+# off, so that freed memory goes back at once; the address checks' runtime
+# keeps some 250 KiB a load of its own, so the bound is 32 MiB over the 50
+# cycles after the warm-up, against the 17 MiB a cycle that pool blocks kept
+# over an unload would hold). Each against a stand-in service of its own; a
+# child run ends after 30 s at most.
+with_service=(bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice")
+exit_ways='for way in main thread return sync; do "$@" --way $way --runs 25 || exit 1; done'
+step exit-in-calls 450 bash -c "$exit_ways" exits "${with_service[@]}" "$build_dir/fuzz/qn_exit_in_calls"
+step exit-in-calls-dlopen 450 bash -c "$exit_ways" exits "${with_service[@]}" \
+  "$build_dir/fuzz/qn_exit_in_calls_dlopen" --library "$build_dir/Quennex.xll"
+step_asan=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0 step reload-cycles 450 "${with_service[@]}" \
+  "$build_dir/fuzz/qn_reload_cycles" --library "$build_dir/Quennex.xll" --cycles 60 --slack-kib 32768
+
 # Infinite and huge times in the certain annuities and the discount columns:
 # no conversion of a time that does not fit (UBSan stops at its first report).
 step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 120 "$build_dir/fuzz/qn_infinite_times"

@@ -20,23 +20,14 @@ int DecodeChar(char c) {
     return -1;
 }
 
-// The library started and both digests run once. A start cut short by a
-// refused allocation can leave the library's shared state half made, and a
-// later call into it crash: the start is made while the add-in loads, when
-// memory is there, and a digest fails instead of calling the library again
-// when it did not complete.
+// The library started, on the first digest: never while the add-in loads,
+// where a failed start could not be answered (see StartLibrary). A start
+// that failed stays failed, as the library's own does, and every digest
+// then throws std::bad_alloc.
 bool Started() {
-    static const bool started = [] {
-        if (!StartLibrary()) return false;
-        const unsigned char probe = 0;
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        return EVP_Digest(&probe, 1, digest, &length, EVP_sha1(), nullptr) == 1 &&
-               EVP_Digest(&probe, 1, digest, &length, EVP_sha256(), nullptr) == 1;
-    }();
+    static const bool started = StartLibrary();
     return started;
 }
-[[maybe_unused]] const bool kStartedAtLoad = Started();
 
 const EVP_MD* Md(Hasher::Algorithm algorithm) {
     if (!Started()) throw std::bad_alloc();
@@ -48,8 +39,18 @@ bool StartLibrary() {
     // Loading the texts of the library's error codes costs most of a
     // millisecond in every process, and nothing here shows them: failures
     // are reported by their codes. The system's configuration is read as
-    // ever, and applies to every TLS connection.
-    return OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr) == 1;
+    // ever, and applies to every TLS connection. The library's first start
+    // in a process decides whether it registers its clean-up with the exit:
+    // never, so that an exit leaves its state to the threads still inside
+    // requests and digests (the system takes it with the process).
+    constexpr std::uint64_t kOptions =
+        OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT;
+    if (OPENSSL_init_crypto(kOptions, nullptr) != 1) return false;
+    // A start cut short by a refused allocation can still answer success
+    // with the default context half made (a lock missing), which the first
+    // digest would then use: the context answers whether its own start
+    // completed.
+    return OSSL_LIB_CTX_get0_global_default() != nullptr;
 }
 
 std::string Base64Encode(const void* data, std::size_t size) {
@@ -104,8 +105,11 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
     return out;
 }
 
-Hasher::Hasher(Algorithm algorithm) : algorithm_(algorithm), context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), Md(algorithm_), nullptr) != 1) {
+Hasher::Hasher(Algorithm algorithm) : algorithm_(algorithm), context_(nullptr) {
+    // The library is started before anything of it is used.
+    const EVP_MD* md = Md(algorithm_);
+    context_ = EVP_MD_CTX_new();
+    if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), md, nullptr) != 1) {
         EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
         throw std::bad_alloc();
     }

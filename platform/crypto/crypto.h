@@ -12,9 +12,12 @@
 namespace qn::crypto {
 
 // Starts the library with the system's configuration, without the texts of
-// its error codes. It is started while the add-in loads; code that calls the
-// library directly runs it first. False when the library could not start,
-// after which every digest throws std::bad_alloc.
+// its error codes and without a clean-up at exit. Nothing starts it while
+// the add-in loads: the first digest does, and code that calls the library
+// directly runs this first (the library's first start in a process decides
+// whether its clean-up runs at exit). False when the library could not
+// start (for want of memory), after which every digest throws
+// std::bad_alloc.
 bool StartLibrary();
 
 // Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks).

@@ -27,7 +27,7 @@ void MarkExiting(void*) {
 
 namespace qn::entry {
 
-bool LibraryUnloading() noexcept {
+bool detail::LibraryUnloading() noexcept {
     return finalised.load(std::memory_order_acquire) && !exiting.load(std::memory_order_acquire);
 }
 
@@ -37,6 +37,19 @@ void WatchForExit() noexcept {
     if (!watching.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return;
     // No memory for the handler: a later thread's first call tries again.
     if (__cxa_atexit(MarkExiting, nullptr, &__dso_handle) != 0) watching.store(false, std::memory_order_release);
+}
+
+namespace {
+// Registered with the library's own exit handlers: an unload runs them
+// after the finaliser, in the reverse order of their registration, before
+// the static destructors registered earlier.
+void RunUnloadStep(void* step) {
+    AtLibraryEnd(reinterpret_cast<EndStep>(step), [] {});
+}
+}  // namespace
+
+bool RunAtUnload(EndStep step) noexcept {
+    return __cxa_atexit(RunUnloadStep, reinterpret_cast<void*>(step), &__dso_handle) == 0;
 }
 
 }  // namespace qn::entry

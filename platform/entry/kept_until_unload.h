@@ -1,6 +1,8 @@
 #pragma once
-// Process-wide objects that calls use: kept through an exit, released by an
-// unload.
+// The library's end: objects that calls use, kept through an exit and
+// released by an unload, and the steps that differ between the two ends.
+// Every such object and step of the library decides here, through
+// AtLibraryEnd, and nowhere else.
 //
 // A process may call exit() while other threads are still inside calls. The
 // exit runs the static destructors of every library at once, and an object
@@ -27,12 +29,50 @@
 
 namespace qn::entry {
 
-// True once the library is being unloaded; false during an exit.
+namespace detail {
+// True once the library is being unloaded; false during an exit. Asked only
+// through AtLibraryEnd below.
 bool LibraryUnloading() noexcept;
+}  // namespace detail
+
 // Registers the exit watch once per process; a call's first entry on each
 // thread asks for it (cold path). Without memory for it, a later first
 // entry tries again.
 void WatchForExit() noexcept;
+
+// The one rule of the library's end, which everything that ends differently
+// at an exit and at an unload follows: `unload` runs when the library is
+// unloaded (no call is running then), `exit` when the process exits (calls
+// on other threads may still be running, and nothing they use may go).
+template <class Unload, class Exit>
+void AtLibraryEnd(Unload&& unload, Exit&& exit) noexcept {
+    if (detail::LibraryUnloading()) std::forward<Unload>(unload)();
+    else std::forward<Exit>(exit)();
+}
+
+using EndStep = void (*)() noexcept;
+
+// A static object whose destruction runs `atUnload` at an unload and
+// `atExit` at an exit (either may be null: nothing then).
+class AtEnd {
+public:
+    constexpr AtEnd(EndStep atUnload, EndStep atExit) noexcept : atUnload_(atUnload), atExit_(atExit) {}
+    ~AtEnd() {
+        AtLibraryEnd([this] { if (atUnload_ != nullptr) atUnload_(); },
+                     [this] { if (atExit_ != nullptr) atExit_(); });
+    }
+    AtEnd(const AtEnd&) = delete;
+    AtEnd& operator=(const AtEnd&) = delete;
+
+private:
+    EndStep atUnload_;
+    EndStep atExit_;
+};
+
+// Registers `step` to run when the library is unloaded, before every static
+// object built so far is destroyed (for a step that needs them); an exit
+// skips it. False, with nothing registered, when there is no memory for it.
+[[nodiscard]] bool RunAtUnload(EndStep step) noexcept;
 
 template <class T>
 class KeptUntilUnload {
@@ -42,7 +82,7 @@ public:
     template <class... Args>
     constexpr explicit KeptUntilUnload(Args&&... args) : value_(std::forward<Args>(args)...) {}
     ~KeptUntilUnload() {
-        if (LibraryUnloading()) std::destroy_at(&value_);
+        AtLibraryEnd([this] { std::destroy_at(&value_); }, [] {});
     }
     KeptUntilUnload(const KeptUntilUnload&) = delete;
     KeptUntilUnload& operator=(const KeptUntilUnload&) = delete;

@@ -72,8 +72,7 @@ struct ExitKey {
         if (usable.exchange(false, std::memory_order_acq_rel)) pthread_key_delete(key);
         // No thread is in a call of a library being unloaded: every
         // thread's block, and what its slots hold, goes back now.
-        if (!LibraryUnloading()) return;
-        while (ThreadBlock* block = FirstBlock()) ReleaseBlock(block);
+        AtLibraryEnd([] { while (ThreadBlock* block = FirstBlock()) ReleaseBlock(block); }, [] {});
     }
 };
 ExitKey g_exit;

@@ -232,10 +232,6 @@ void CloseEveryKeptConnection() noexcept {
     }
 }
 
-void CloseKeptConnectionsAtUnload() noexcept {
-    if (entry::LibraryUnloading()) CloseEveryKeptConnection();
-}
-
 // The transfer library, and with it the libraries it brings (its TLS, name
 // and authentication libraries), stays loaded once it has been used: their
 // clean-up when this library is unloaded would take memory of its own
@@ -250,23 +246,36 @@ void KeepTransferLibraryLoaded() noexcept {
     if (void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Started here first, so that the transfer library's own start
-        // finds it running and loads no error texts either (see
-        // crypto::StartLibrary).
-        crypto::StartLibrary();
-        OPENSSL_init_ssl(
-            OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+// The TLS library started, once a process: started here first, so that the
+// transfer library's own start finds it running, loads no error texts and
+// registers no clean-up at exit (see crypto::StartLibrary). A start that
+// failed stays failed, as the library's own does.
+bool TlsStarted() {
+    static const bool started =
+        crypto::StartLibrary() &&
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT,
+                         nullptr) == 1;
+    return started;
+}
+
+// The process's start of the transfer library, on the first session: false
+// (for want of memory) when it could not be made, and a later session tries
+// again.
+bool GlobalInit() {
+    static std::mutex lock;
+    static bool closesAtUnload = false;
+    static bool started = false;
+    if (!TlsStarted()) return false;
+    std::lock_guard<std::mutex> guard(lock);
+    // The connections left open when this library is unloaded are closed
+    // first, before anything they use goes.
+    if (!closesAtUnload && !(closesAtUnload = entry::RunAtUnload(&CloseEveryKeptConnection))) return false;
+    if (!started) {
         KeepTransferLibraryLoaded();
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        // Registered after the TLS library's own clean-up, so run before it
-        // when this library is unloaded: the connections left open then are
-        // closed while TLS still works. When the process ends they are left
-        // to the system, as other threads may still be in calls on them.
-        std::atexit(&CloseKeptConnectionsAtUnload);
-    });
+        started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }
+    return started;
 }
 
 Handle* Register(std::unique_ptr<Handle> owned) {
@@ -515,7 +524,10 @@ Request::~Request() {
 }
 
 HINTERNET OpenSession(std::u16string_view userAgent) {
-    GlobalInit();
+    if (!GlobalInit()) {
+        SetLastError(win::ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto owned = std::make_unique<Session>();
     auto* session = owned.get();
     session->userAgent = win::Utf16ToUtf8(userAgent);

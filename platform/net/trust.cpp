@@ -105,10 +105,11 @@ enum class Bundle { Service, System };
 struct LazyMethods {
     X509_LOOKUP_METHOD* methods[2] = {};
     ~LazyMethods() {
-        if (!entry::LibraryUnloading()) return;
         for (X509_LOOKUP_METHOD*& m : methods) X509_LOOKUP_meth_free(std::exchange(m, nullptr));
     }
-} g_lazyMethods;
+};
+entry::KeptUntilUnload<LazyMethods> keptLazyMethods;
+constinit LazyMethods& g_lazyMethods = keptLazyMethods.get();
 
 X509_LOOKUP_METHOD* LazyBundleMethod(Bundle which) {
     static const bool set = [] {

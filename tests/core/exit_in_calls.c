@@ -1,14 +1,27 @@
 /*
  * qn_exit_in_calls: a process that exits while other threads are inside
- * calls. Each run is a child process that runs the set-up, starts eight
- * threads that call in a loop (an annuity on the ultimate table, the select
- * table's survivorship array, a wage-index lookup), waits until every
- * thread has made each call once, lets them run on for a moment and calls
- * exit(0) from the main thread while they are still calling. The parent
+ * calls. Each run is a child process that runs the set-up, starts threads
+ * that call in a loop and ends while they are still calling. The parent
  * counts the children that ended otherwise than with status 0 (a signal,
  * or any other status).
  *
- *   qn_exit_in_calls [--library PATH] [--runs N]
+ *   qn_exit_in_calls [--library PATH] [--runs N] [--way WAY]
+ *
+ * The ways (--way, "warm" by default):
+ *   warm    eight threads call an annuity on the ultimate table, the select
+ *           table's survivorship array and a wage-index lookup; the main
+ *           thread waits until every thread has made each call once, so
+ *           that no request to the data service is in flight, and calls
+ *           exit(0);
+ *   main    eight threads loop on requests to the data service (a
+ *           synchronisation, the data version, a table read), started with
+ *           no wait, and the main thread calls exit(0);
+ *   thread  sixteen such threads, and a seventeenth calls exit(0);
+ *   return  eight such threads, and main returns 0;
+ *   sync    eight threads that only synchronise and ask for the data
+ *           version, and the main thread calls exit(0).
+ * Each exit comes from nothing to some 20 ms after the threads start, so
+ * that it meets the calls at different points.
  *
  * Without --library the program is linked with the add-in, which is loaded
  * with the program; with it each run loads the add-in with dlopen first
@@ -36,10 +49,12 @@
 
 #include "include/quennex.h"
 
-enum { kThreads = 8 };
+enum Way { kWarm, kFromMain, kFromThread, kReturn, kSyncOnly };
+static const char* const kWayNames[] = {"warm", "main", "thread", "return", "sync"};
 
 static atomic_int threads_ready;
 static void* library; /* RTLD_DEFAULT (null) when linked */
+static unsigned exit_pause_ms;
 
 static void* entry(const char* name) { return export_or_exit(library, "qn_exit_in_calls", name); }
 
@@ -47,6 +62,13 @@ static __typeof__(qn_ax)* ax;
 static __typeof__(qn_lxArray)* lx_array;
 static __typeof__(qn_FreeArray)* free_array;
 static __typeof__(qn_SSNAW)* wage_index;
+static __typeof__(qnSyncWithServer)* sync_with_server;
+static __typeof__(qn_GetDataVersion)* data_version;
+
+static void sleep_ms(unsigned ms) {
+    struct timespec pause = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+    nanosleep(&pause, NULL);
+}
 
 static void* call_in_a_loop(void* unused) {
     int counted = 0;
@@ -67,12 +89,42 @@ static void* call_in_a_loop(void* unused) {
     return NULL;
 }
 
-/* One run: the threads in their calls, then exit(0) from this thread. */
-static void child(unsigned seed, const char* path) {
-    const qn_char16* message = NULL;
+/* Requests to the data service, one after another with no pause: a
+   synchronisation, the data version and (unless only those) a table read,
+   the tables taken in turn. */
+static void* request_in_a_loop(void* sync_only) {
+    static const qn_char16* const tables[] = {u"Standard Ultimate Life Table", u"Standard Select Life Table"};
+    unsigned turn = 0;
+    for (;;) {
+        double directory = 0.0, version = 0.0;
+        (void)sync_with_server(&directory);
+        (void)data_version(&directory, &version);
+        if (sync_only == NULL) {
+            int32_t rows = 0, columns = 0;
+            double* l = lx_array(tables[turn++ % 2], &rows, &columns);
+            if (l != NULL) free_array(l);
+        }
+    }
+    return NULL;
+}
+
+static void* exit_after_a_pause(void* unused) {
+    (void)unused;
+    sleep_ms(exit_pause_ms);
+    exit(0);
+}
+
+static void start_threads(int count, void* (*loop)(void*), void* argument) {
     pthread_t thread;
-    struct timespec pause = {0, 0};
     int i;
+    for (i = 0; i < count; ++i)
+        if (pthread_create(&thread, NULL, loop, argument) != 0) _exit(2);
+}
+
+/* One run: the threads in their calls, then the way's end. Returns only for
+   the way that returns from main. */
+static int child(unsigned seed, const char* path, enum Way way) {
+    const qn_char16* message = NULL;
     alarm(30); /* a run that hangs ends here, and counts */
     if (path != NULL && (library = dlopen(path, RTLD_NOW | RTLD_LOCAL)) == NULL) {
         fprintf(stderr, "qn_exit_in_calls: %s\n", dlerror());
@@ -82,34 +134,53 @@ static void child(unsigned seed, const char* path) {
     lx_array = (__typeof__(qn_lxArray)*)entry("qn_lxArray");
     free_array = (__typeof__(qn_FreeArray)*)entry("qn_FreeArray");
     wage_index = (__typeof__(qn_SSNAW)*)entry("qn_SSNAW");
+    sync_with_server = (__typeof__(qnSyncWithServer)*)entry("qnSyncWithServer");
+    data_version = (__typeof__(qn_GetDataVersion)*)entry("qn_GetDataVersion");
     if (((__typeof__(qn_SetupDLL)*)entry("qn_SetupDLL"))(&message) != 1) {
         fprintf(stderr, "qn_exit_in_calls: the set-up failed\n");
         _exit(2);
     }
-    for (i = 0; i < kThreads; ++i)
-        if (pthread_create(&thread, NULL, call_in_a_loop, NULL) != 0) _exit(2);
-    while (atomic_load(&threads_ready) < kThreads) {
-        struct timespec a_moment = {0, 1000000};
-        nanosleep(&a_moment, NULL);
+    exit_pause_ms = seed % 20;
+    switch (way) {
+    case kWarm:
+        start_threads(8, call_in_a_loop, NULL);
+        while (atomic_load(&threads_ready) < 8) sleep_ms(1);
+        break;
+    case kFromThread:
+        start_threads(16, request_in_a_loop, NULL);
+        start_threads(1, exit_after_a_pause, NULL);
+        for (;;) pause();
+    case kSyncOnly:
+        start_threads(8, request_in_a_loop, (void*)1);
+        break;
+    default:
+        start_threads(8, request_in_a_loop, NULL);
+        break;
     }
-    /* From nothing to some 20 ms more, so that the exit meets the calls at
-       different points. */
-    pause.tv_nsec = (long)(seed % 20) * 1000000L;
-    nanosleep(&pause, NULL);
+    sleep_ms(exit_pause_ms);
+    if (way == kReturn) return 0;
     exit(0);
 }
 
 int main(int argc, char** argv) {
     long runs = 200, signals = 0, others = 0, run;
     const char* path = NULL;
-    int i;
+    enum Way way = kWarm;
+    int i, known;
     for (i = 1; i < argc; i += 2) {
         if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = strtol(argv[i + 1], NULL, 10);
         } else if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
             path = argv[i + 1];
+        } else if (strcmp(argv[i], "--way") == 0 && i + 1 < argc) {
+            for (known = 0; known <= kSyncOnly && strcmp(argv[i + 1], kWayNames[known]) != 0; ++known) {}
+            if (known > kSyncOnly) {
+                fprintf(stderr, "qn_exit_in_calls: no way %s\n", argv[i + 1]);
+                return 2;
+            }
+            way = (enum Way)known;
         } else {
-            fprintf(stderr, "usage: qn_exit_in_calls [--library PATH] [--runs N]\n");
+            fprintf(stderr, "usage: qn_exit_in_calls [--library PATH] [--runs N] [--way WAY]\n");
             return 2;
         }
     }
@@ -122,7 +193,7 @@ int main(int argc, char** argv) {
             perror("fork");
             return 2;
         }
-        if (pid == 0) child((unsigned)run, path);
+        if (pid == 0) return child((unsigned)run, path, way);
         if (waitpid(pid, &status, 0) != pid) {
             perror("waitpid");
             return 2;
@@ -135,6 +206,6 @@ int main(int argc, char** argv) {
             printf("  run %ld: ended with status %d\n", run, WEXITSTATUS(status));
         }
     }
-    printf("%ld runs, %ld signals, %ld other ends\n", runs, signals, others);
+    printf("%s: %ld runs, %ld signals, %ld other ends\n", kWayNames[way], runs, signals, others);
     return signals == 0 && others == 0 ? 0 : 1;
 }

@@ -1,20 +1,27 @@
 /*
  * qn_reload_cycles: the library loaded and unloaded again and again by a
- * program that uses the data service, which must leave the process's open
- * descriptors and its resident memory as they were.
+ * program that uses the data service and the library's pooled memory, which
+ * must leave the process's open descriptors, its address space and its
+ * resident memory as they were.
  *
  *   qn_reload_cycles --library PATH [--cycles N] [--warm-up W] [--slack-kib K]
  *
  * Each cycle loads the library with dlopen, runs the set-up, reads a table
  * on the main thread and the data version on a second thread (a thread
  * that lives through every cycle, as a program's worker threads do, so that
- * its kept connection belongs to a thread that does not unload), calls
- * ShutdownDI6VOZ, asks both threads again for the data version (each must
- * connect afresh and answer as before), and unloads the library with
- * dlclose: every connection is then closed by the unload itself. After
- * the first W cycles (10 by default) the descriptors and the resident
+ * its kept connection belongs to a thread that does not unload), takes a
+ * detail record of each size (a frequency of 12 and one of 366), writes
+ * every row of both and gives them back, takes a series' information block
+ * and gives it back, calls ShutdownDI6VOZ, asks both threads again for the
+ * data version (each must connect afresh and answer as before), and unloads
+ * the library with dlclose: every connection is then closed, and every
+ * pooled block given back freed, by the unload itself. The first cycle also
+ * keeps a detail record over its unload, which stays the program's: its
+ * rows are written and read again after the dlclose. After the first W cycles (10 by
+ * default) the descriptors, the address space (VmSize) and the resident
  * memory are taken as the base; after the last cycle the descriptors must
- * be the base's and the memory at most K KiB (1024 by default) above it.
+ * be the base's and the address space and the resident memory each at most
+ * K KiB (1024 by default) above theirs.
  * Needs the service's settings in the environment (with_service.sh).
  * Prints the figures and exits 0 when they hold, else 1.
  */
@@ -23,6 +30,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +45,10 @@ typedef double* (*lx_fn)(const char16_t*, int32_t*, int32_t*);
 typedef void (*free_array_fn)(double*);
 typedef int32_t (*version_fn)(double*, double*);
 typedef void (*shutdown_fn)(void);
+typedef void* (*acquire_detail_fn)(int32_t);
+typedef void (*release_detail_fn)(void*);
+typedef bool (*series_information_fn)(const char16_t*, void**);
+typedef void (*release_pooled_fn)(void*);
 
 static const char* library_path;
 static void* library;
@@ -92,6 +104,53 @@ static double data_version(void) {
     return version;
 }
 
+/* A detail record of the size a frequency takes, every row written (the
+   record's block from its header's rows pointer to the block's end), given
+   back; 0 when the record could not be had. */
+static int write_detail(int32_t frequency, size_t block_bytes) {
+    /* The header: block reference, rows pointer, then the fields. */
+    unsigned char* record = ((acquire_detail_fn)entry("AcquireDetailMemory"))(frequency);
+    unsigned char* rows;
+    if (record == NULL) return 0;
+    memcpy(&rows, record + 8, sizeof rows);
+    memset(rows, 0x5A, block_bytes - (size_t)(rows - record));
+    ((release_detail_fn)entry("ReleaseDetailMemory"))(record);
+    return 1;
+}
+
+/* The pooled memory of a cycle: a detail record of each size and a series'
+   information block, each taken and given back. */
+static int use_pooled_memory(void) {
+    void* information = NULL;
+    if (!write_detail(12, 1024u * 1024u) || !write_detail(366, 16u * 1024u * 1024u)) return 0;
+    if (!((series_information_fn)entry("qn_SeriesInformation"))(u"Sample Yield Curve", &information) ||
+        information == NULL)
+        return 0;
+    ((release_pooled_fn)entry("qn_ReleasePooledMemoryPtr"))(information);
+    return 1;
+}
+
+/* A detail record taken and not given back, with its rows pointer and the
+   bytes its rows hold. */
+static unsigned char* kept_rows;
+static size_t kept_bytes;
+
+static void keep_detail(void) {
+    unsigned char* record = ((acquire_detail_fn)entry("AcquireDetailMemory"))(12);
+    if (record == NULL) fail("a detail record to keep could not be had", 1);
+    memcpy(&kept_rows, record + 8, sizeof kept_rows);
+    kept_bytes = 1024u * 1024u - (size_t)(kept_rows - record);
+    memset(kept_rows, 0x3C, kept_bytes);
+}
+
+/* The kept record's rows, after the unload: still the program's. */
+static void check_kept_detail(void) {
+    size_t i;
+    for (i = 0; i < kept_bytes; ++i)
+        if (kept_rows[i] != 0x3C) fail("a detail record kept over the unload lost its rows", 1);
+    memset(kept_rows, 0xC3, kept_bytes);
+}
+
 /* ------------------------------------------------- the long-lived thread */
 
 static pthread_mutex_t worker_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -145,11 +204,14 @@ static void one_cycle(int cycle) {
         first_version = version;
     }
     if (sum != first_sum || version != first_version) fail("an answer differs from the first cycle's", cycle);
+    if (!use_pooled_memory()) fail("a detail record or a series' information could not be had", cycle);
+    if (cycle == 1) keep_detail();
     ((shutdown_fn)entry("ShutdownDI6VOZ"))();
     /* Both threads connect afresh after the shut-down. */
     if (data_version() != first_version || worker_data_version() != first_version)
         fail("a call after ShutdownDI6VOZ did not answer as before", cycle);
     if (dlclose(library) != 0) fail(dlerror(), cycle);
+    if (cycle == 1) check_kept_detail();
     library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (library != NULL) {
         ++unloads_kept_mapped;
@@ -160,7 +222,7 @@ static void one_cycle(int cycle) {
 
 int main(int argc, char** argv) {
     int cycles = 200, warm_up = 10, i, base_descriptors = -1, descriptors = -1;
-    long long slack_kib = 1024, base_kib = -1, kib = -1, peak_kib = 0;
+    long long slack_kib = 1024, base_kib = -1, kib = -1, peak_kib = 0, base_vm_kib = -1, vm_kib = -1;
     pthread_t thread;
     for (i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) library_path = argv[++i];
@@ -181,9 +243,11 @@ int main(int argc, char** argv) {
         one_cycle(i);
         descriptors = open_descriptors();
         kib = resident_kib();
+        vm_kib = (long long)(address_space_bytes() / 1024);
         if (i == warm_up) {
             base_descriptors = descriptors;
             base_kib = kib;
+            base_vm_kib = vm_kib;
         }
         if (kib > peak_kib) peak_kib = kib;
     }
@@ -192,13 +256,19 @@ int main(int argc, char** argv) {
     pthread_cond_broadcast(&worker_wake);
     pthread_mutex_unlock(&worker_lock);
     pthread_join(thread, NULL);
-    printf("%d cycles: descriptors %d after cycle %d, %d after the last; resident %lld KiB after cycle %d, "
-           "%lld KiB after the last (peak %lld KiB); the library stayed mapped after %d of the unloads\n",
-           cycles, base_descriptors, warm_up, descriptors, base_kib, warm_up, kib, peak_kib,
-           unloads_kept_mapped);
+    printf("%d cycles: descriptors %d after cycle %d, %d after the last; address space %lld KiB after cycle "
+           "%d, %lld KiB after the last; resident %lld KiB after cycle %d, %lld KiB after the last (peak %lld "
+           "KiB); the library stayed mapped after %d of the unloads\n",
+           cycles, base_descriptors, warm_up, descriptors, base_vm_kib, warm_up, vm_kib, base_kib, warm_up, kib,
+           peak_kib, unloads_kept_mapped);
     if (descriptors != base_descriptors) {
         fprintf(stderr, "qn_reload_cycles: %d descriptors more than after the warm-up\n",
                 descriptors - base_descriptors);
+        return 1;
+    }
+    if (vm_kib - base_vm_kib > slack_kib) {
+        fprintf(stderr, "qn_reload_cycles: the address space grew %lld KiB (allowed: %lld)\n", vm_kib - base_vm_kib,
+                slack_kib);
         return 1;
     }
     if (kib - base_kib > slack_kib) {

@@ -17,8 +17,9 @@
 // xlAutoClose and every k is swept. The load itself (dlopen and the
 // attach) is not swept: a loader call that fails for want of memory inside
 // a library's constructor leaves the C library's error state broken for
-// the dlopen around it (glibc 2.36), and the TLS library's own start may
-// leave itself half made; neither is the add-in's to mend. k runs from 1 until a run refuses
+// the dlopen around it (glibc 2.36), which is not the add-in's to mend (the
+// add-in starts nothing of the TLS library while it loads: the set-up's
+// first digest or request does, inside the swept run). k runs from 1 until a run refuses
 // nothing. J runs (4 by default) go side by side. The call's arguments are
 // in qnhost's form (qn::host::ParseValue). Prints one line a way:
 //
