@@ -103,7 +103,9 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
         << periodColumns << " columns: " << perPeriod
         << ". The last column holds the value at the start of the year (see the conventions); after the last "
         << what
-        << (certain ? " it is what the steps leave of the value, 0 up to rounding (within 1e-14).\n" : " it is 0.\n")
+        << (certain ? " it is what the steps leave of the value, 0 up to rounding that grows with the payments and"
+                     " the years they run.\n"
+                   : " it is 0.\n")
         << "- \u22121: the single equivalent rate, the one flat interest rate that gives the same value.\n"
         << "- \u22122 and \u22123: two columns without headings, one row per year (quarter): the expected "
         << (insurance ? "death benefits" : "payments") << " of the period and the value at its start.\n";
