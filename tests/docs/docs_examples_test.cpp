@@ -75,6 +75,41 @@ struct RequestRun {
     json answer;
 };
 
+// A size the function reference states: "`<call>` fills N rows", and the
+// rows the call fills (-1 when it shows no #N/A below its exhibit).
+struct StatedSize {
+    std::string page, call;
+    int stated = 0, filled = -1;
+};
+
+// Every "`<call>` fills N rows" of the pages, in qnhost --script form.
+std::vector<StatedSize> StatedSizes() {
+    std::vector<StatedSize> sizes;
+    const char* source = std::getenv("QN_SOURCE_DIR");
+    if (source == nullptr) return sizes;
+    const std::regex stated("`([^`]+)` fills ([0-9]+) rows");
+    for (const auto& entry : fs::directory_iterator(fs::path(source) / "docs")) {
+        if (entry.path().extension() != ".md") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string page = text.str();
+        for (std::sregex_iterator m(page.begin(), page.end(), stated), end; m != end; ++m)
+            sizes.push_back({entry.path().filename().string(), (*m)[1], std::stoi((*m)[2])});
+    }
+    return sizes;
+}
+
+// The rows an exhibit fills: entered over a whole column, an exhibit of two
+// or more columns is its own size (its padded size is past the bound), and
+// the rest of the column shows #N/A.
+int RowsFilled(docs_test::DocsHost& host, const std::string& call) {
+    const std::string printed = host.Run({"@R1C1:R1048576C1 " + call});
+    std::smatch m;
+    static const std::regex below(R"(\(#N/A in rows ([0-9]+)-1048576\))");
+    return std::regex_search(printed, m, below) ? std::stoi(m[1]) - 1 : -1;
+}
+
 // What the program gives for every example of the pages, run once for all
 // the tests of this program: the add-in keeps its log-in, and so its role,
 // for the life of the process, so there is one host a program.
@@ -85,6 +120,7 @@ struct PagesRun {
     std::string problem;  // why the requests could not be run
     FigureBook book;      // the full values of the figures the blocks show
     std::map<std::string, std::string> readme;  // what the README's sources give, by the words before each
+    std::vector<StatedSize> sizes;              // the sizes the pages state, with what the calls fill
 };
 
 // A figure of the answer against the page's word for it, and the value of
@@ -171,6 +207,10 @@ const PagesRun& RunPages() {
                         r.hostBlocks.emplace_back(b, docs_test::RunBlock(host, b));
                         docs_test::RecordFigures(b, r.hostBlocks.back().second, r.book);
                     }
+            if (r.loaded) {
+                r.sizes = StatedSizes();
+                for (StatedSize& size : r.sizes) size.filled = RowsFilled(host, size.call);
+            }
             if (r.loaded)
                 for (const docs_test::ReadmeSource& s : docs_test::ReadmeSources())
                     if (s.from == docs_test::ReadmeSource::From::Call)
@@ -236,6 +276,19 @@ TEST(DocsExamples, WorksheetCallsPrintWhatThePagesShow) {
     ASSERT_TRUE(run.loaded);
     ASSERT_FALSE(run.hostBlocks.empty()) << "no ```qnhost blocks found in docs/";
     for (const auto& [block, printed] : run.hostBlocks) docs_test::ExpectPrintedAsShown(block, printed);
+}
+
+// Each size the pages state for an example call ("`axn 65 3 1 0.05 … 2`
+// fills 8 rows", as the function reference gives one for every life and
+// insurance exhibit) is the size of the exhibit that call fills.
+TEST(DocsExamples, EachStatedExhibitSizeIsWhatItsCallFills) {
+    const PagesRun& run = RunPages();
+    ASSERT_TRUE(run.loaded);
+    for (const StatedSize& size : run.sizes)
+        EXPECT_EQ(size.filled, size.stated) << size.page << ": `" << size.call << "` fills " << size.stated
+                                            << " rows, says the page";
+    RecordProperty("stated_sizes", static_cast<int>(run.sizes.size()));
+    EXPECT_GT(run.sizes.size(), 50u) << "the function reference's size lines were not found";
 }
 
 // A figure of the answer against the page's word for it.

@@ -49,6 +49,14 @@ struct LifeScan {
         return std::max(0, qnExhibitPeriod(DetailRow(d, k)[c.time], perYear, timing));
     }
     bool Done() const { return next >= d->rowCount; }
+    // The period of the last row whose payment has a value (-1 when none
+    // has): from the next period on nothing is left to pay, and the value
+    // there is 0, not the rounding the steps leave.
+    std::int32_t LastValuedPeriod() const {
+        for (std::int32_t k = d->rowCount - 1; k >= 0; --k)
+            if (DetailRow(d, k)[c.presentValue] != 0.0) return PeriodOf(k);
+        return -1;
+    }
     PeriodSums Take(std::int32_t period) {
         PeriodSums s;
         for (; next < d->rowCount && PeriodOf(next) <= period; ++next) {
@@ -105,7 +113,7 @@ struct SummaryRow {
 };
 
 // Requests 2 and 3: one row per year or quarter, the value at the start of
-// each period in the last column, exactly 0 after the last; blank rows down
+// each period in the last column, exactly 0 after the last payment; blank rows down
 // to the calling range within the padding bound.
 void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int perYear, const qnDetailRecord* d,
              double value, CXlOper& result, const qnRateSchedule* interest, int payMode) {
@@ -126,13 +134,14 @@ void Summary(const LifeColumns& c, const char16_t* title, int callerRows, int pe
         v = D.Roll(v, j, 0.0);
     }
     PutNum(result, 3 + first, valueColumn, v);
+    const std::int32_t lastValued = scan.LastValuedPeriod();
     for (std::int32_t i = first; !scan.Done(); ++i) {
         const PeriodSums s = scan.Take(i);
         const double label = i * step;
         const double scheduled = !c.insurance ? s.scheduled : s.rows > 0 ? s.scheduled / s.rows : 0.0;
         out.Put(3 + i, label, s.expected != 0.0 ? s.expectedTime / s.expected : label, scheduled, s.expected);
         v = D.Roll(v, i, s.presentValue);
-        PutNum(result, 4 + i, valueColumn, scan.Done() ? 0.0 : v);
+        PutNum(result, 4 + i, valueColumn, scan.Done() || i >= lastValued ? 0.0 : v);
     }
 }
 
@@ -151,11 +160,12 @@ void CashFlow(const LifeColumns& c, int callerRows, int perYear, const qnDetailR
         v = D.Roll(v, j, 0.0);
     }
     PutNum(result, first, 1, v);
+    const std::int32_t lastValued = scan.LastValuedPeriod();
     for (std::int32_t i = first; !scan.Done(); ++i) {
         const PeriodSums s = scan.Take(i);
         PutNum(result, i, 0, s.expected);
         v = D.Roll(v, i, s.presentValue);
-        if (!scan.Done()) PutNum(result, i + 1, 1, v);
+        if (!scan.Done()) PutNum(result, i + 1, 1, i >= lastValued ? 0.0 : v);
     }
 }
 

@@ -89,7 +89,7 @@ std::string AnnuityClosingRow(const addin::FunctionRow& row, const LifeColumns* 
 }
 
 void Layout(std::ostringstream& out, int kind, const std::string& perPayment, const std::string& closingRow,
-            const std::string& perPeriod, int periodColumns, bool insurance) {
+            const std::string& perPeriod, int periodColumns, bool insurance, bool certain) {
     const char* what = insurance ? "period of cover" : "payment";
     out << "\nExhibits (`Request` other than 0; enter the function over a range, which the exhibit fills"
            " and pads while the padded exhibit holds at most 1,048,576 cells; over a larger range it is its own"
@@ -98,10 +98,14 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
         << " per " << what << (insurance ? " (valued at its end)" : "") << ": " << perPayment << "." << closingRow
         << "\n"
         << "- 2 and 3, " << Title(kind, 2) << " and " << Title(kind, 3)
-        << ": the same heading rows, then one row per year (quarter) from time 0 to the one after the last "
-        << what << ", " << periodColumns << " columns: " << perPeriod
-        << ". The last column holds the value at the start of the year (see the conventions); it is 0 after"
-           " the last.\n"
+        << ": the same heading rows, then one row per year (quarter) from time 0 to the one of the last row"
+           " Request 1 lists, and after them a row that holds only the value, "
+        << periodColumns << " columns: " << perPeriod
+        << ". The last column holds the value at the start of the year (see the conventions); after the last "
+        << what
+        << (certain ? " it is what the steps leave of the value, 0 up to rounding that grows with the payments and"
+                     " the years they run.\n"
+                   : " it is 0.\n")
         << "- \u22121: the single equivalent rate, the one flat interest rate that gives the same value.\n"
         << "- \u22122 and \u22123: two columns without headings, one row per year (quarter): the expected "
         << (insurance ? "death benefits" : "payments") << " of the period and the value at its start.\n";
@@ -111,7 +115,7 @@ void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& 
     const std::u16string_view functionName = row.name;
     const annuity::CertainHeadings h = annuity::qnCertainExhibitHeadings();
     Layout(out, kind, Headings(h.payment), AnnuityClosingRow(row, nullptr), Headings(h.summary),
-           static_cast<int>(h.summary.size()), false);
+           static_cast<int>(h.summary.size()), false, true);
     if (functionName == u"nac")
         out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
                " start of each year from row 151; later payments answer #N/A.\n";
@@ -124,14 +128,106 @@ void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& 
            " top left cell of its exhibit.\n";
 }
 
-// How large a range shows all of a life or insurance exhibit.
-void LifeSize(std::ostringstream& out) {
-    out << "- Size: Request 1 needs 3 rows more than the rows it lists. Requests 2, 3, \u22122 and \u22123 fill n + 4 rows,"
-           " n being the number of years (quarters) from time 0 to the one of the last payment, both included:"
-           " for payments to the end of a table whose last age is \u03c9, from age x by year, \u03c9 \u2212 x + 5"
-           " rows (`ax 65` on a table ending at 120: 60 rows). Entered in one cell, an exhibit shows its top left"
-           " cell (the title for Requests 1 to 3, the first period's expected payment for \u22122 and \u22123),"
-           " not its size.\n";
+// The sample table the size examples run on, and its last age, which the
+// payments for life of the examples reach.
+constexpr const char* kSampleTable = "\"Standard Ultimate Life Table\"";
+constexpr int kSampleLastAge = 120;
+
+// The ages, terms and shares the size examples are called with.
+constexpr int kAge1 = 65, kAge2 = 60, kTerm = 3, kDeferral = 2;
+
+// The example's value of an argument, as a qnhost script writes it.
+std::string ExampleArgument(std::u16string_view name, std::int16_t request, bool inArrear) {
+    if (name == u"Age" || name == u"Age1") return std::to_string(kAge1);
+    if (name == u"Age2") return std::to_string(kAge2);
+    if (name == u"YearsPaid" || name == u"YearsToPayment" || name == u"YearsInsured") return std::to_string(kTerm);
+    if (name == u"YearsDeferred" || name == u"YearsCertain") return std::to_string(kDeferral);
+    if (name == u"PPY" || name == u"PayMode" || name == u"ContinueTo1") return "1";
+    if (name == u"ContinueTo2") return "0.5";
+    if (name == u"InterestRate") return "0.05";
+    if (name.substr(0, 9) == u"TableName") return kSampleTable;
+    if (name == u"IsImmediate" && inArrear) return "TRUE";
+    if (name == u"Request") return std::to_string(request);
+    return "@missing";
+}
+
+// A call of the function with the examples' arguments, in `code`.
+std::string ExampleCall(const addin::FunctionRow& row, std::int16_t request, bool inArrear = false) {
+    std::string call = Cell(row.name);
+    for (const addin::ArgRow& a : row.args) call += " " + ExampleArgument(a.name, request, inArrear);
+    return "`" + call + "`";
+}
+
+// When the last row of an example's Request 1 falls (whole years), and
+// whether it is a row at the end of its period, which belongs to the period
+// it ends.
+struct LastRow {
+    int time;
+    bool atEnd;
+    // The rows Requests 2, 3, -2 and -3 fill: the periods from 0 to the last
+    // row's, and 4 more.
+    int Rows(int perYear) const { return time * perYear - (atEnd ? 1 : 0) + 1 + 4; }
+};
+
+bool HasTerm(const addin::FunctionRow& row) {
+    return Takes(row, u"YearsPaid") || Takes(row, u"YearsToPayment") || Takes(row, u"YearsInsured");
+}
+
+// A term's last row is the one after its last payment (period of cover),
+// with weight 0: a year after the one payment of a pure endowment, at the
+// term's end for an annuity, and the period of cover after the term.
+LastRow TermLastRow(const addin::FunctionRow& row) {
+    const int deferral = Takes(row, u"YearsDeferred") ? kDeferral : 0;
+    if (Takes(row, u"YearsToPayment")) return {kTerm + 1, false};
+    if (Takes(row, u"YearsInsured")) return {deferral + kTerm + 1, true};
+    return {deferral + kTerm, false};
+}
+
+// Payments for life run to the end of the table of the life they last
+// depend on: the one life, the older of two joint lives, the younger of a
+// last survivor's. Cover for life ends a period after the last age.
+LastRow TableEndLastRow(const LifeColumns& c, bool inArrear) {
+    const bool lastSurvivor = &c == &annuity::kJointSurvivorColumns || &c == &annuity::kLastSurvivorInsuranceColumns;
+    const int age = lastSurvivor ? kAge2 : kAge1;
+    if (c.insurance) return {kSampleLastAge + 1 - age, true};
+    return {kSampleLastAge - age, inArrear};
+}
+
+std::string Fills(const std::string& call, int rows) { return call + " fills " + std::to_string(rows) + " rows"; }
+
+// How large a range shows all of a life or insurance exhibit, with calls
+// on the sample table whose sizes the docs test checks.
+void LifeSize(std::ostringstream& out, const addin::FunctionRow& row, const LifeColumns& c) {
+    out << "- Size: Request 1 needs 3 rows more than the rows it lists. Requests 2, 3, \u22122 and \u22123 fill n + 4"
+           " rows, n being the number of years (quarters) from time 0 to the one of the last row Request 1 lists,"
+           " both included";
+    if (c.insurance) out << "; each row is valued at the end of its period of cover and belongs to the period it ends";
+    else if (Takes(row, u"IsImmediate"))
+        out << "; a payment at the end of its period (`IsImmediate` TRUE) belongs to the period it ends";
+    out << ".";
+    if (HasTerm(row)) {
+        const LastRow last = TermLastRow(row);
+        out << " A term's last row is the one after its last "
+            << (c.insurance ? "period of cover" : "payment")
+            << ", so the exhibits list one year (four quarters) more than its "
+            << (c.insurance ? "cover" : "payments") << " reach: " << Fills(ExampleCall(row, 2), last.Rows(1))
+            << " and " << Fills(ExampleCall(row, 3), last.Rows(4)) << ".";
+    } else {
+        const LastRow advance = TableEndLastRow(c, false);
+        out << " To the end of the table: " << Fills(ExampleCall(row, 2), advance.Rows(1));
+        if (Takes(row, u"IsImmediate"))
+            out << ", and paid at the end of each year " << Fills(ExampleCall(row, 2, true),
+                                                                 TableEndLastRow(c, true).Rows(1));
+        out << " (the sample table's last age is " << kSampleLastAge << ")";
+        if (c.lives == 1)
+            out << (c.insurance ? ": cover for life from a whole age x, on a table whose last age is \u03c9, fills"
+                                : ": payments for life from a whole age x, on a table whose last age is \u03c9, fill")
+                << " \u03c9 \u2212 x + 5 rows by year"
+                << (c.insurance ? "" : ", \u03c9 \u2212 x + 4 paid at the end of each year");
+        out << ".";
+    }
+    out << " Entered in one cell, an exhibit shows its top left cell (the title for Requests 1 to 3, the first"
+           " period's expected payment for \u22122 and \u22123), not its size.\n";
 }
 
 }  // namespace
@@ -148,8 +244,9 @@ std::string ExhibitReference(const addin::FunctionRow& row) {
         const int summary = c->lives + 5;
         Layout(out, kind, Headings({c->paymentHeaders, static_cast<std::size_t>(shown)}),
                c->insurance ? kCoverClosingRow : AnnuityClosingRow(row, c),
-               Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance);
-        LifeSize(out);
+               Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance,
+               false);
+        LifeSize(out, row, *c);
     }
     return out.str();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -444,4 +446,108 @@ TEST_F(Exhibits, StackedCashFlowKeepsEveryPaymentInsideItsRows) {
     EXPECT_EQ(At(last, 148, 0).num, 0.5);
     EXPECT_NEAR(At(last, 150 + 148, 0).num, 0.5 * std::pow(1.05, -0.9), 1e-12);
     EXPECT_NEAR(At(last, 299, 0).num, 0.0, 1e-12);
+}
+
+// The value column of the life and insurance exhibits by year and by
+// quarter (Requests 2, 3, -2, -3) against the rows of Request 1: at the
+// start of each period it is what the later rows' present values are worth
+// then (a twin: the rows summed, at the flat 5 %), and after the last row
+// whose payment has a value it is exactly 0, with no rounding left (a term
+// of whole periods closes with a row of weight 0 in a period of its own).
+// The exhibit fills 5 rows more than the number of the last row's period.
+// Random calls of every life and insurance function, fixed seed.
+TEST_F(Exhibits, AfterTheLastPaymentTheValueIsExactlyZero) {
+    auto& h = SharedHost();
+    const char* const functions[] = {
+        "nEx",   "ax",   "axn",   "nax",   "mnax",  "axc",   "axnc",   "naxc",   "mnaxc", "nExy",   "axy",
+        "naxy",  "axyn", "mnaxy", "axyc",  "axync", "naxyc", "mnaxyc", "LSA",    "nLSA",  "LSAn",   "mnLSA",
+        "LSAc",  "LSAnc", "nLSAc", "mnLSAc", "AAx", "AAxn",  "nAAx",   "mnAAx",  "AAxy",  "AAxyn", "nAAxy",
+        "mnAAxy", "LSI", "LSIn",  "nLSI",  "mnLSI"};
+    std::mt19937 random(20250101);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    int zeroCells = 0;
+    for (int call = 0; call < 240; ++call) {
+        const char* name = functions[call % std::size(functions)];
+        const bool insurance = std::strstr(name, "AAx") != nullptr || std::strstr(name, "LSI") != nullptr;
+        bool inArrear = pick({0, 1}) == 1;  // where the function takes IsImmediate
+        const std::map<std::u16string, double> byName = {
+            {u"Age", pick({30, 65, 100, 117})}, {u"Age1", pick({60, 65, 116})},
+            {u"Age2", pick({55, 62, 115})},          {u"YearsToPayment", pick({1, 3, 2.5, 10})},
+            {u"YearsPaid", pick({1, 3, 4, 2.5, 6.25})}, {u"YearsInsured", pick({1, 3, 5, 2.5})},
+            {u"YearsDeferred", pick({0, 2, 1.5})},   {u"YearsCertain", pick({0, 2, 5})},
+            {u"PPY", pick({1, 2, 4, 12})},            {u"PayMode", pick({1, 2, 4, 12})},
+            {u"ContinueTo1", pick({1, 0.5})},         {u"ContinueTo2", pick({0.5, 1, 0})},
+            {u"InterestRate", 0.05}};
+        const std::u16string wide(name, name + std::strlen(name));
+        const auto registration = h.Host().Find(wide);
+        ASSERT_TRUE(registration) << name;
+        std::vector<Value> args;  // up to Request, the last
+        for (std::u16string_view rest = registration->argumentText; !rest.empty();) {
+            const std::size_t comma = std::min(rest.find(u','), rest.size());
+            const std::u16string argument(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+            const auto known = byName.find(argument);
+            if (known != byName.end()) args.push_back(Value::Number(known->second));
+            else if (argument.rfind(u"TableName", 0) == 0) args.push_back(qn::host::ParseValue(kSult));
+            else if (argument == u"IsImmediate") args.push_back(Value::Boolean(inArrear));
+            else args.push_back(Value::MissingArg());
+            if (argument == u"Request") break;
+        }
+        inArrear = inArrear && registration->argumentText.find(u"IsImmediate") != std::u16string::npos;
+        const int request = static_cast<int>(pick({2, 3, -2, -3}));
+        std::ostringstream trace;
+        trace << name << "(";
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) trace << args[i].ToText() << ",";
+        trace << "Request " << request << ")";
+        SCOPED_TRACE(trace.str());
+
+        args.back() = Value::Number(1);
+        From(1, 1);
+        const Value rows = h.Call(name, args);
+        ASSERT_EQ(rows.kind, Value::Kind::Multi) << rows.ToText();
+        args.back() = Value::Number(request);
+        const Value a = h.Call(name, args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+
+        const int perYear = request == 3 || request == -3 ? 4 : 1;
+        const bool atEnd = insurance || inArrear;
+        // Request 1's rows: time (an insurance row's end) and present value
+        // in the last headed column; the period each belongs to.
+        int pvColumn = rows.cols - 1;
+        while (pvColumn > 0 && At(rows, 2, pvColumn).str.empty()) --pvColumn;
+        std::vector<std::pair<int, double>> valued;  // period, present value
+        int lastRowPeriod = 0, lastValued = -1;
+        for (int r = 3; r < rows.rows && At(rows, r, 0).kind == Value::Kind::Num; ++r) {
+            const double t = At(rows, r, 0).num * perYear;
+            const int period = std::max(0, static_cast<int>(atEnd ? std::ceil(t - 1e-7) - 1 : std::floor(t + 1e-7)));
+            const double pv = At(rows, r, pvColumn).num;
+            valued.emplace_back(period, pv);
+            lastRowPeriod = period;
+            if (pv != 0.0) lastValued = period;
+        }
+        ASSERT_FALSE(valued.empty());
+        EXPECT_EQ(a.rows, lastRowPeriod + 5);
+
+        const bool cashFlow = request < 0;
+        const int valueColumn = cashFlow ? 1 : a.cols - 1, top = cashFlow ? 0 : 3;
+        const double scale = std::max(1.0, std::fabs(At(rows, 0, 1).num));
+        for (int p = 0; p <= lastRowPeriod + 1; ++p) {
+            const double shown = At(a, top + p, valueColumn).num;
+            if (p > lastValued) {
+                EXPECT_EQ(shown, 0.0) << "period " << p;
+                ++zeroCells;
+                continue;
+            }
+            double worth = 0.0;
+            for (const auto& [period, pv] : valued)
+                if (period >= p) worth += pv * std::pow(1.05, static_cast<double>(p) / perYear);
+            // The rolled value carries the rounding of every step, grown
+            // with the interest since.
+            EXPECT_NEAR(shown, worth, 1e-12 * scale * std::pow(1.05, static_cast<double>(p) / perYear))
+                << "period " << p;
+        }
+    }
+    EXPECT_GT(zeroCells, 200);
 }

@@ -136,7 +136,8 @@ std::vector<Value> SaveArguments(const Value& block) {
 TEST(ImportRoundTrip, ArrayGroup) {
     Value block = Import("US Annual Pension Limits");
     ASSERT_EQ(block.kind, Value::Kind::Multi) << block.ToText();
-    EXPECT_EQ(Cell(block, 0, 0).str.rfind(u"Last saved by ", 0), 0u);
+    // The sample groups name who saved them and when.
+    EXPECT_EQ(Cell(block, 0, 0).str, u"Last saved by Quennex sample generator on Jan 1, 2025 @ 00:00:00.000 UTC");
     Cell(block, 1, 1) = T("Round Trip Limits");
     Cell(block, 7, 1) = N(123456);
     Cell(block, 3, 2) = E();  // a description left empty is stored empty

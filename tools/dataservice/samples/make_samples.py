@@ -187,8 +187,11 @@ def array_group_record(title, group_texts, arrays):
         tail.extend(blob)
         return at
 
+    # Title, comment 0, the two headers and comment 1, then who saved the
+    # group, then number format 0.
     texts = [title] + list(group_texts)
-    texts += [""] * (7 - len(texts))
+    texts += [""] * (5 - len(texts))
+    texts += [CREATED_BY, ""]
     text_offsets = [place(counted(t)) for t in texts]
     entries = b""
     for array in arrays:
@@ -203,7 +206,8 @@ def array_group_record(title, group_texts, arrays):
         further_at = place(counted(""))
         entries += struct.pack("<6Iiiq", name_at, description_at, comments_at, reference_at, values_at,
                                further_at, first, last, 0)
-    head = struct.pack("<hhhhqiiq7II", TYPE_ARRAY_GROUP, n, 0, 0, 0, 0, 0, 0, *text_offsets, 0)
+    # Bytes 8 to 15 hold when the group was saved (ms since 1970, UTC).
+    head = struct.pack("<hhhhqiiq7II", TYPE_ARRAY_GROUP, n, 0, 0, TIME_STAMP, 0, 0, 0, *text_offsets, 0)
     assert len(head) == 64 and len(entries) == 40 * n
     record = head + entries + bytes(tail)
     if len(record) % 2:
