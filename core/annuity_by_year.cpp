@@ -101,19 +101,30 @@ double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, co
     const double cola = it.Cola();
     double v = it.V();
     const double g0 = fromStart ? w.Lt() * scale : w.Tpx();
+    double sum = cola * schedule.lastWeight * g0 * v;
     if (!level) {
-        // A cost of living that changes: each payment takes the factor and
-        // the discount of the loop's own iterator, stepped on a copy.
+        // A cost of living that changes: each payment's factor comes from a
+        // copy of the loop's own iterator. Along a run in which the walk
+        // takes each payment at one year's increase less, the sum steps the
+        // factor in a local with the walk's own OneYearLess and hands the
+        // walk the factor it reached; the discount is stepped as the
+        // iterator steps it. So the sum is the loop's to the bit, with no
+        // count of the walk's carried from payment to payment.
         qnPaymentIterator walk = it;
-        double sum = walk.Cola() * schedule.lastWeight * g0 * walk.V();
-        while (walk.Next()) {
-            l.Down();
-            const double g = l.AtFraction() * scale;
-            sum += walk.Cola() * g * walk.V();
+        while (walk.NextCola()) {
+            const std::int32_t run = walk.ColaRunAhead();
+            double c = walk.Cola();
+            for (std::int32_t j = 0;; ++j) {
+                l.Down();
+                v *= s;
+                sum += c * (l.AtFraction() * scale) * v;
+                if (j == run) break;
+                c = walk.OneYearLess(c);
+            }
+            walk.SkipColaRun(run, c);
         }
         return sum * it.Period();
     }
-    double sum = cola * schedule.lastWeight * g0 * v;
     for (std::int32_t left = it.Remaining() - 1; left > 0; --left) {
         l.Down();
         const double g = l.AtFraction() * scale;

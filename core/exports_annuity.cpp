@@ -52,6 +52,18 @@ bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
     return true;
 }
 
+// Both lives' walkers, each built in place (declared cleared and filled
+// later, a walker takes a block store on every call), standing on the last
+// payment of the schedule whose last payment comes first.
+struct AlignedWalkers {
+    qnSurvivorship life1, life2;
+    AlignedWalkers(const qnPaymentSchedule& s1, const qnSurvivorshipTable& view1, const qnPaymentSchedule& s2,
+                   const qnSurvivorshipTable& view2, bool deferred, std::int32_t mode)
+        : life1(s1, view1, deferred, mode), life2(s2, view2, deferred, mode) {
+        life1.Align(life2, s1.paymentCount, s2.paymentCount);
+    }
+};
+
 }  // namespace
 
 bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immediate, std::int32_t m,
@@ -170,25 +182,20 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const qnPaymentSchedule& governing = s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2;
     const bool eitherBeyond = s1.startBeyondEnd || s2.startBeyondEnd;
 
-    qnSurvivorship w1, w2;
-    auto walkAndAlign = [&] {
-        Walk(w1, s1, view1, deferredForm, a.mode);
-        Walk(w2, s2, view2, deferredForm, a.mode);
-        w1.Align(w2, s1.paymentCount, s2.paymentCount);
-    };
+    const auto walkers = [&] { return AlignedWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
         return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
     };
-    auto jointCore = [&](std::int32_t b, double c) {
+    auto jointCore = [&](AlignedWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return qnJointAnnuityCore(s1, s2, it, w1, w2, a.detail, b, c, a.mode);
+        return qnJointAnnuityCore(s1, s2, it, w.life1, w.life2, a.detail, b, c, a.mode);
     };
 
     if (!certainForm) {
         if (eitherBeyond) return zero();
-        walkAndAlign();
-        return jointCore(-1, 0.0);
+        AlignedWalkers w = walkers();
+        return jointCore(w, -1, 0.0);
     }
 
     qnPaymentSchedule certain;
@@ -214,17 +221,17 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
             if (eitherBeyond) return zero();
             break;
         default: {  // naxyc, mnaxyc: the walkers first, then the rule
-            walkAndAlign();
+            AlignedWalkers w = walkers();
             if (certainOutlasts) {
                 double weight1 = 1.0, weight2 = 1.0;
-                CertainWeights(a.mode, w1, w2, weight1, weight2);
+                CertainWeights(a.mode, w.life1, w.life2, weight1, weight2);
                 return certainCore(weight1, weight2);
             }
-            return jointCore(certain.paymentCount - 1, certain.lastWeight);
+            return jointCore(w, certain.paymentCount - 1, certain.lastWeight);
         }
     }
-    walkAndAlign();
-    return jointCore(certain.paymentCount - 1, certain.lastWeight);
+    AlignedWalkers w = walkers();
+    return jointCore(w, certain.paymentCount - 1, certain.lastWeight);
 }
 
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
@@ -370,44 +377,29 @@ using I32 = std::int32_t;
 
 namespace {
 
-double Single(SingleForm form, AnnuityArgs a) {
+// Each call's arguments are written once, in the record the family reworks
+// (see AnnuityArgs): a record made elsewhere and handed over would be
+// cleared, written and then copied wide on every call.
+double Single(SingleForm form, double age, double deferred, double certain, double paid, I16 ppy, R i, T table,
+              I32 mode, double select, R cola, bool immediate, D detail) {
+    AnnuityArgs a(age, 0.0, deferred, certain, paid, ppy, 0.0, 0.0, i, table, nullptr, mode, select, -1.0, cola,
+                  immediate, detail);
     return Guarded([&] { return qn::core::detail::SingleLifeAnnuity(form, a); });
 }
-double Joint(JointForm form, AnnuityArgs a) {
+
+double Joint(JointForm form, double age1, double age2, double deferred, double certain, double paid, I16 ppy, R i,
+             T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
+    AnnuityArgs a(age1, age2, deferred, certain, paid, ppy, 0.0, 0.0, i, table1, table2, mode, select1, select2, cola,
+                  immediate, detail);
     return Guarded([&] { return qn::core::detail::JointLifeAnnuity(form, a); });
 }
-double Last(LastSurvivorForm form, AnnuityArgs a) {
+
+double Last(LastSurvivorForm form, double age1, double age2, double deferred, double certain, double paid, I16 ppy,
+            double ct1, double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
+            bool immediate, D detail) {
+    AnnuityArgs a(age1, age2, deferred, certain, paid, ppy, ct1, ct2, i, table1, table2, mode, select1, select2, cola,
+                  immediate, detail);
     return Guarded([&] { return qn::core::detail::LastSurvivorAnnuity(form, a); });
-}
-
-AnnuityArgs One(double age, double deferred, double certain, double paid, I16 ppy, R i, T table, I32 mode,
-                double select, R cola, bool immediate, D detail) {
-    AnnuityArgs a;
-    a.age1 = age;
-    a.deferred = deferred;
-    a.certain = certain;
-    a.paid = paid;
-    a.m = ppy;
-    a.interest = i;
-    a.table1 = table;
-    a.mode = mode;
-    a.selectAge1 = select;
-    a.cola = cola;
-    a.immediate = immediate;
-    a.detail = detail;
-    return a;
-}
-
-AnnuityArgs Two(double age1, double age2, double deferred, double certain, double paid, I16 ppy, double ct1,
-                double ct2, R i, T table1, T table2, I32 mode, double select1, double select2, R cola,
-                bool immediate, D detail) {
-    AnnuityArgs a = One(age1, deferred, certain, paid, ppy, i, table1, mode, select1, cola, immediate, detail);
-    a.age2 = age2;
-    a.continueTo1 = ct1;
-    a.continueTo2 = ct2;
-    a.table2 = table2;
-    a.selectAge2 = select2;
-    return a;
 }
 
 }  // namespace
@@ -447,46 +439,44 @@ QN_C_EXPORT(qnx_nEx, qnFailureValue)
 
 QN_C_EXPORT(qnx_ax, qnFailureValue)
 (double age, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
-    return Single(SingleForm::ax, One(age, 0, 0, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
+    return Single(SingleForm::ax, age, 0, 0, 300, ppy, i, table, 0, selectAge, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_axn, qnFailureValue)
 (double age, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
-    return Single(SingleForm::axn, One(age, 0, 0, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
+    return Single(SingleForm::axn, age, 0, 0, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_nax, qnFailureValue)
 (double age, double yearsDeferred, I16 ppy, R i, T table, I32 mode, double selectAge, R cola, bool immediate,
  D detail) {
-    return Single(SingleForm::nax,
-                  One(age, yearsDeferred, 0, 300, ppy, i, table, mode, selectAge, cola, immediate, detail));
+    return Single(SingleForm::nax, age, yearsDeferred, 0, 300, ppy, i, table, mode, selectAge, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_mnax, qnFailureValue)
 (double age, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
  bool immediate, D detail) {
-    return Single(SingleForm::mnax,
-                  One(age, yearsDeferred, 0, yearsPaid, ppy, i, table, mode, selectAge, cola, immediate, detail));
+    return Single(SingleForm::mnax, age, yearsDeferred, 0, yearsPaid, ppy, i, table, mode, selectAge, cola, immediate,
+                  detail);
 }
 QN_C_EXPORT(qnx_axc, qnFailureValue)
 (double age, double yearsCertain, I16 ppy, R i, T table, double selectAge, R cola, bool immediate, D detail) {
-    return Single(SingleForm::axc,
-                  One(age, 0, yearsCertain, 300, ppy, i, table, 0, selectAge, cola, immediate, detail));
+    return Single(SingleForm::axc, age, 0, yearsCertain, 300, ppy, i, table, 0, selectAge, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_axnc, qnFailureValue)
 (double age, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, double selectAge, R cola, bool immediate,
  D detail) {
-    return Single(SingleForm::axnc,
-                  One(age, 0, yearsCertain, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate, detail));
+    return Single(SingleForm::axnc, age, 0, yearsCertain, yearsPaid, ppy, i, table, 0, selectAge, cola, immediate,
+                  detail);
 }
 QN_C_EXPORT(qnx_naxc, qnFailureValue)
 (double age, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table, I32 mode, double selectAge, R cola,
  bool immediate, D detail) {
-    return Single(SingleForm::naxc, One(age, yearsDeferred, yearsCertain, 300, ppy, i, table, mode, selectAge, cola,
-                                        immediate, detail));
+    return Single(SingleForm::naxc, age, yearsDeferred, yearsCertain, 300, ppy, i, table, mode, selectAge, cola,
+                  immediate, detail);
 }
 QN_C_EXPORT(qnx_mnaxc, qnFailureValue)
 (double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i, T table, I32 mode,
  double selectAge, R cola, bool immediate, D detail) {
-    return Single(SingleForm::mnaxc, One(age, yearsDeferred, yearsCertain, yearsPaid, ppy, i, table, mode, selectAge,
-                                         cola, immediate, detail));
+    return Single(SingleForm::mnaxc, age, yearsDeferred, yearsCertain, yearsPaid, ppy, i, table, mode, selectAge, cola,
+                  immediate, detail);
 }
 
 // ---- Joint life -----------------------------------------------------------
@@ -494,8 +484,8 @@ QN_C_EXPORT(qnx_mnaxc, qnFailureValue)
 QN_C_EXPORT(qnx_mnaxy, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, R i, T table1, T table2, I32 mode,
  double select1, double select2, R cola, bool immediate, D detail) {
-    return Joint(JointForm::mnaxy, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, 0, 0, i, table1, table2, mode,
-                                       select1, select2, cola, immediate, detail));
+    return Joint(JointForm::mnaxy, age1, age2, yearsDeferred, 0, yearsPaid, ppy, i, table1, table2, mode, select1,
+                 select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_nExy, qnFailureValue)
 (double age1, double age2, double yearsToPayment, R i, T table1, T table2, I32 mode, double select1, double select2,
@@ -506,44 +496,44 @@ QN_C_EXPORT(qnx_nExy, qnFailureValue)
 QN_C_EXPORT(qnx_axy, qnFailureValue)
 (double age1, double age2, I16 ppy, R i, T table1, T table2, double select1, double select2, R cola, bool immediate,
  D detail) {
-    return Joint(JointForm::axy, Two(age1, age2, 0, 0, 300, ppy, 0, 0, i, table1, table2, 0, select1, select2, cola,
-                                     immediate, detail));
+    return Joint(JointForm::axy, age1, age2, 0, 0, 300, ppy, i, table1, table2, 0, select1, select2, cola, immediate,
+                 detail);
 }
 QN_C_EXPORT(qnx_axyn, qnFailureValue)
 (double age1, double age2, double yearsPaid, I16 ppy, R i, T table1, T table2, double select1, double select2, R cola,
  bool immediate, D detail) {
-    return Joint(JointForm::axyn, Two(age1, age2, 0, 0, yearsPaid, ppy, 0, 0, i, table1, table2, 0, select1, select2,
-                                      cola, immediate, detail));
+    return Joint(JointForm::axyn, age1, age2, 0, 0, yearsPaid, ppy, i, table1, table2, 0, select1, select2, cola,
+                 immediate, detail);
 }
 QN_C_EXPORT(qnx_naxy, qnFailureValue)
 (double age1, double age2, double yearsDeferred, I16 ppy, R i, T table1, T table2, I32 mode, double select1,
  double select2, R cola, bool immediate, D detail) {
-    return Joint(JointForm::naxy, Two(age1, age2, yearsDeferred, 0, 300, ppy, 0, 0, i, table1, table2, mode, select1,
-                                      select2, cola, immediate, detail));
+    return Joint(JointForm::naxy, age1, age2, yearsDeferred, 0, 300, ppy, i, table1, table2, mode, select1, select2,
+                 cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_axyc, qnFailureValue)
 (double age1, double age2, double yearsCertain, I16 ppy, R i, T table1, T table2, double select1, double select2,
  R cola, bool immediate, D detail) {
-    return Joint(JointForm::axyc, Two(age1, age2, 0, yearsCertain, 300, ppy, 0, 0, i, table1, table2, 0, select1,
-                                      select2, cola, immediate, detail));
+    return Joint(JointForm::axyc, age1, age2, 0, yearsCertain, 300, ppy, i, table1, table2, 0, select1, select2, cola,
+                 immediate, detail);
 }
 QN_C_EXPORT(qnx_axync, qnFailureValue)
 (double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1, T table2, double select1,
  double select2, R cola, bool immediate, D detail) {
-    return Joint(JointForm::axync, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, 0, 0, i, table1, table2, 0,
-                                       select1, select2, cola, immediate, detail));
+    return Joint(JointForm::axync, age1, age2, 0, yearsCertain, yearsPaid, ppy, i, table1, table2, 0, select1, select2,
+                 cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_naxyc, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, R i, T table1, T table2, I32 mode,
  double select1, double select2, R cola, bool immediate, D detail) {
-    return Joint(JointForm::naxyc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, 0, 0, i, table1, table2,
-                                       mode, select1, select2, cola, immediate, detail));
+    return Joint(JointForm::naxyc, age1, age2, yearsDeferred, yearsCertain, 300, ppy, i, table1, table2, mode, select1,
+                 select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_mnaxyc, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, R i, T table1,
  T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
-    return Joint(JointForm::mnaxyc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, 0, 0, i, table1,
-                                        table2, mode, select1, select2, cola, immediate, detail));
+    return Joint(JointForm::mnaxyc, age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, i, table1, table2, mode,
+                 select1, select2, cola, immediate, detail);
 }
 
 // ---- Last survivor --------------------------------------------------------
@@ -551,50 +541,50 @@ QN_C_EXPORT(qnx_mnaxyc, qnFailureValue)
 QN_C_EXPORT(qnx_LSA, qnFailureValue)
 (double age1, double age2, I16 ppy, double ct1, double ct2, R i, T table1, T table2, double select1, double select2,
  R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::LSA, Two(age1, age2, 0, 0, 300, ppy, ct1, ct2, i, table1, table2, 0, select1,
-                                           select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::LSA, age1, age2, 0, 0, 300, ppy, ct1, ct2, i, table1, table2, 0, select1, select2,
+                cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_LSAn, qnFailureValue)
 (double age1, double age2, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1, T table2, double select1,
  double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::LSAn, Two(age1, age2, 0, 0, yearsPaid, ppy, ct1, ct2, i, table1, table2, 0,
-                                            select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::LSAn, age1, age2, 0, 0, yearsPaid, ppy, ct1, ct2, i, table1, table2, 0, select1,
+                select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_nLSA, qnFailureValue)
 (double age1, double age2, double yearsDeferred, I16 ppy, double ct1, double ct2, R i, T table1, T table2, I32 mode,
  double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::nLSA, Two(age1, age2, yearsDeferred, 0, 300, ppy, ct1, ct2, i, table1, table2,
-                                            mode, select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::nLSA, age1, age2, yearsDeferred, 0, 300, ppy, ct1, ct2, i, table1, table2, mode,
+                select1, select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_mnLSA, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
  T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::mnLSA, Two(age1, age2, yearsDeferred, 0, yearsPaid, ppy, ct1, ct2, i, table1,
-                                             table2, mode, select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::mnLSA, age1, age2, yearsDeferred, 0, yearsPaid, ppy, ct1, ct2, i, table1, table2,
+                mode, select1, select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_LSAc, qnFailureValue)
 (double age1, double age2, double yearsCertain, I16 ppy, double ct1, double ct2, R i, T table1, T table2,
  double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::LSAc, Two(age1, age2, 0, yearsCertain, 300, ppy, ct1, ct2, i, table1, table2, 0,
-                                            select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::LSAc, age1, age2, 0, yearsCertain, 300, ppy, ct1, ct2, i, table1, table2, 0, select1,
+                select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_LSAnc, qnFailureValue)
 (double age1, double age2, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2, R i, T table1,
  T table2, double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::LSAnc, Two(age1, age2, 0, yearsCertain, yearsPaid, ppy, ct1, ct2, i, table1,
-                                             table2, 0, select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::LSAnc, age1, age2, 0, yearsCertain, yearsPaid, ppy, ct1, ct2, i, table1, table2, 0,
+                select1, select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_nLSAc, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsCertain, I16 ppy, double ct1, double ct2, R i, T table1,
  T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::nLSAc, Two(age1, age2, yearsDeferred, yearsCertain, 300, ppy, ct1, ct2, i, table1,
-                                             table2, mode, select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::nLSAc, age1, age2, yearsDeferred, yearsCertain, 300, ppy, ct1, ct2, i, table1, table2,
+                mode, select1, select2, cola, immediate, detail);
 }
 QN_C_EXPORT(qnx_mnLSAc, qnFailureValue)
 (double age1, double age2, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double ct1, double ct2,
  R i, T table1, T table2, I32 mode, double select1, double select2, R cola, bool immediate, D detail) {
-    return Last(LastSurvivorForm::mnLSAc, Two(age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, i,
-                                              table1, table2, mode, select1, select2, cola, immediate, detail));
+    return Last(LastSurvivorForm::mnLSAc, age1, age2, yearsDeferred, yearsCertain, yearsPaid, ppy, ct1, ct2, i, table1,
+                table2, mode, select1, select2, cola, immediate, detail);
 }
 
 // ---- Flat-rate flavour ----------------------------------------------------

@@ -43,6 +43,20 @@ enum class LastSurvivorForm { LSA, LSAn, nLSA, mnLSA, LSAc, LSAnc, nLSAc, mnLSAc
 
 // Every argument a family uses; forms ignore what they do not take.
 struct AnnuityArgs {
+    AnnuityArgs() = default;
+    // A call's arguments, each member written once from its value: a record
+    // cleared whole and then written field by field takes a block store
+    // whose start-up shows on every call.
+    AnnuityArgs(double firstAge, double secondAge, double yearsDeferred, double yearsCertain, double yearsPaid,
+                std::int32_t ppy, double firstContinues, double secondContinues, const qnRateSchedule* rates,
+                const char16_t* firstTable, const char16_t* secondTable, std::int32_t deferralMode,
+                double firstSelect, double secondSelect, const qnRateSchedule* colaRates, bool paidAtEnd,
+                qnDetailRecord* record)
+        : age1(firstAge), age2(secondAge), deferred(yearsDeferred), certain(yearsCertain), paid(yearsPaid), m(ppy),
+          continueTo1(firstContinues), continueTo2(secondContinues), interest(rates), table1(firstTable),
+          table2(secondTable), mode(deferralMode), selectAge1(firstSelect), selectAge2(secondSelect), cola(colaRates),
+          immediate(paidAtEnd), detail(record) {}
+
     double age1 = 0.0;
     double age2 = 0.0;
     double deferred = 0.0;
@@ -65,9 +79,9 @@ struct AnnuityArgs {
     qnDetailRecord* detail = nullptr;
 };
 
-// Each reworks `a` in place (the caller's own copy): passed by value, the
-// arguments just written field by field would be read back wide, which
-// waits on every call.
+// Each reworks `a` in place (the caller's own record): passed by value, the
+// arguments just written field by field would be copied, read back wide,
+// which waits on every call.
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a);
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a);
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a);

@@ -568,9 +568,11 @@ TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
 // payment loop's own products, so they give its value to the bit: the
 // value alone against the same call with an exhibit, which walks the loop.
 // Schedules at the edges of the reading and anywhere, at D = 0, deferred
-// and in force.
+// and in force; whole ages on the ultimate table, part ages on the select
+// one.
 TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
     std::mt19937_64 g(931);
+    std::mt19937_64 part(9311);
     qnDetailRecord* detail = AcquireDetailMemory(1);
     ASSERT_NE(detail, nullptr);
     const auto withExhibit = [detail](auto call) {
@@ -593,10 +595,19 @@ TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
         const auto annuity = [&](qnDetailRecord* r) {
             return qnx_nax(age, d, 1, flat.data(), kSult, 0, -1, cola.data(), trial % 4 == 1, r);
         };
+        // A part age on the select table, selected up to two years before
+        // (drawn apart, so that the other forms see the same trials).
+        const double partAge = age + Uniform(part, 0.0, 1.0);
+        const double selected = partAge - std::floor(Uniform(part, 0.0, 3.0));
+        const auto selectAnnuity = [&](qnDetailRecord* r) {
+            return qnx_nax(partAge, d, 1, flat.data(), kSelect, 0, selected, cola.data(), trial % 4 == 3, r);
+        };
         const struct {
             const char* name;
             double sum, loop;
-        } forms[] = {{"nAAx", cover(nullptr), withExhibit(cover)}, {"nax", annuity(nullptr), withExhibit(annuity)}};
+        } forms[] = {{"nAAx", cover(nullptr), withExhibit(cover)},
+                     {"nax", annuity(nullptr), withExhibit(annuity)},
+                     {"nax, select table", selectAnnuity(nullptr), withExhibit(selectAnnuity)}};
         for (const auto& f : forms) {
             if (f.sum == f.loop) continue;
             if (differ++ < 8)
