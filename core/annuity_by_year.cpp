@@ -90,8 +90,9 @@ private:
 // walker may count two payments in the year of age of the last one (a last
 // payment within the tolerance of its next birthday counts as the second
 // of its year): the payment before it is then read in that same year, at
-// the fraction at which the walk enters each earlier year.
-double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
+// the fraction at which the walk enters each earlier year. Kept apart from
+// the sum of several payments a year, whose loops keep their own registers.
+[[gnu::noinline]] double Yearly(const qnPaymentSchedule& schedule, const qnPaymentIterator& it, const qnSurvivorship& w,
               std::int32_t mode, bool level) {
     const int sameYear = std::max(w.StepsLeft() - 1, 0);
     YearReader l(w.Table(), schedule, w.WholeAge() + sameYear, w.RestartFraction());
