@@ -3,7 +3,9 @@
 // benchmark, so that a loaded machine slows both alike.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace bench_core {
@@ -40,6 +42,26 @@ void RaceAndReport(benchmark::State& state, Call call, Bound bound, const std::s
     state.counters[callName + "_ns"] = t.callNs / t.calls;
     state.counters[boundName + "_ns"] = t.boundNs / t.calls;
     state.counters["ratio"] = t.callNs / t.boundNs;
+}
+
+// Times several callables in turns within one benchmark, a batch of each
+// per iteration, so that a loaded machine slows them alike: the time per
+// call of each, in the order given.
+template <int Batch, class... Calls>
+std::array<double, sizeof...(Calls)> TimeInTurns(benchmark::State& state, Calls... calls) {
+    using Clock = std::chrono::steady_clock;
+    std::array<double, sizeof...(Calls)> ns{};
+    for (auto _ : state) {
+        std::size_t k = 0;
+        const auto batch = [&](auto& call) {
+            const auto t0 = Clock::now();
+            for (int j = 0; j < Batch; ++j) benchmark::DoNotOptimize(call());
+            ns[k++] += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        };
+        (batch(calls), ...);
+    }
+    for (double& t : ns) t /= static_cast<double>(state.iterations()) * Batch;
+    return ns;
 }
 
 } // namespace bench_core

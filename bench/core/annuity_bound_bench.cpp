@@ -7,14 +7,14 @@
 // can be folded at compile time.
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "bench/core/alternating_batches.h"
+#include "bench/core/sample_rates.h"
 #include "core/exports_conventions.h"
 #include "dataservice/setup.h"
 #include "platform/win/clock.h"
-#include "tables/array_type.h"
-#include "tables/mortality_table.h"
 #include "tests/core/exports_service.h"
 
 #define QN_HAVE_CORE_TYPES
@@ -37,11 +37,10 @@ struct Ready {
     bool ok = false;
     Ready() {
         ok = qnEnsureSetup() && qn_ax(65, 12, 0.05, kUltimate, -1, 0.0, false, nullptr) != QN_FAILURE_VALUE;
-        qn::core::detail::TableHandle table;
-        if (!ok || !table.Find(kUltimate)) return;
-        const qnArrayType& rates = *table.Table()->GetRates();
-        firstAge = rates.FirstAge();
-        for (int x = rates.FirstAge(); x <= rates.LastAge(); ++x) q.push_back(rates.Value(static_cast<std::int16_t>(x)));
+        bench_core::SampleRates rates;
+        if (!ok || !bench_core::ReadSampleRates(kUltimate, rates)) return;
+        q = std::move(rates.q);
+        firstAge = rates.firstAge;
     }
 };
 
