@@ -139,23 +139,31 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
 
 double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kDateReach) / 12.0; }
 
+// The time after the benefit start of the first payment at the spouse age
+// v (a spouse-age start of the general path, 0 for none).
+double SpouseStartTime(const Reversion& a, double v) {
+    return v - a.spouseValAge - (a.memberBenStartAge - a.memberValAge);
+}
+
 // The latest time of the benefit schedule that a payment of the general
 // path can reach: the annuity of each month of death up to
 // the stop age reads it a month later than the one before (one more when
-// the benefit starts at the decrement), and
+// the benefit starts at the decrement), those of deaths before a spouse
+// age the payments start at read it from that age's time, and
 // no spouse annuity is paid longer than StopYears or past the spouse's stop
 // age A. A year is added to spare.
-double BenefitHorizon(const Reversion& a, double A) {
+double BenefitHorizon(const Reversion& a, double v, double A) {
     const double paid = std::max(0.0, std::min(a.stopYears, A - a.spouseDecAge));
-    return std::max(0.0, a.StopAge() - a.memberDecAge) + 2.0 * kMonth + paid + 1.0;
+    const double lastDeath = std::max(0.0, a.StopAge() - a.memberDecAge) + 2.0 * kMonth;
+    return std::max(lastDeath, SpouseStartTime(a, v)) + paid + 1.0;
 }
 
 // The part of the benefit schedule the walk reads: from the segment in
 // force at the horizon on (those before it start later than any payment),
 // or the whole schedule.
-const qnRateSchedule* WalkedBenefits(const Reversion& a, double A) {
+const qnRateSchedule* WalkedBenefits(const Reversion& a, double v, double A) {
     if (a.walk == BenefitWalk::Whole) return a.benefits;
-    return qnRateSchedule::InForce(a.benefits, BenefitHorizon(a, A));
+    return qnRateSchedule::InForce(a.benefits, BenefitHorizon(a, v, A));
 }
 
 // The spouse's deferred, temporary annuity with a certain period, without
@@ -185,12 +193,13 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
     const double A = CeilMonths(a.spouseStopAge);
-    const qnRateSchedule* benefits = WalkedBenefits(a, A);
+    const qnRateSchedule* benefits = WalkedBenefits(a, v, A);
     const qnRateSchedule interest[1] = {{0.0, a.interestRate, 1.0, 0.0}};
-    // The annuity of each month of death reads the benefit schedule a month
-    // later than the one before: `months` months after the schedule's time
-    // 0 at its start, a count and not a sum of steps, so that every payment
-    // reads the schedule at its own date.
+    // A payment reads the benefit schedule at its time after the benefit
+    // start, less a deferral given in years. The annuity of each month of
+    // death starts a month later than the one before and reads the schedule
+    // `months` months after its time 0 at its start, a count and not a sum
+    // of steps, so that every payment reads the schedule at its own date.
     double months = 0.0;
     double E = 0.0;
     double c = a.memberBenStartAge - a.memberDecAge;
@@ -207,11 +216,17 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         if (!(J > 0.0)) break;
         double K = a.spouseDecAge + c;
         double L;
+        // Payments from a spouse age reached after the death start there,
+        // and read the schedule from that age's time after the benefit
+        // start, whenever the member died.
+        double shift = months / 12.0;
         if (a.paymentsStart < 20.0) {
             L = (a.memberDecAge - a.memberValAge) + c + a.paymentsStart;
         } else {
-            L = std::max((a.memberDecAge - a.memberValAge) + c, v - a.spouseValAge);
+            const double atDeath = (a.memberDecAge - a.memberValAge) + c;
+            L = std::max(atDeath, v - a.spouseValAge);
             K = std::max(v, K);
+            if (L > atDeath) shift = SpouseStartTime(a, v);
         }
         const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
         const double paid = std::min(a.stopYears, A - K);
@@ -229,7 +244,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             J *= s;
         }
         a.detail->request = -2;
-        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, months / 12.0);
+        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
         months += 1.0;
@@ -250,8 +265,15 @@ bool SaneArguments(const Reversion& a) {
     return a.stopYears >= 0.0 && std::isfinite(a.stopYears) && std::isfinite(a.interestRate);
 }
 
-double* Run(const Reversion& a) {
-    if (!SaneArguments(a)) return nullptr;
+double* Run(const Reversion& given) {
+    if (!SaneArguments(given)) return nullptr;
+    // The benefit starts no earlier than the decrement: a start given
+    // before it is the decrement, the spouse's then SpouseDecAge.
+    Reversion a = given;
+    if (a.memberBenStartAge < a.memberDecAge) {
+        a.memberBenStartAge = a.memberDecAge;
+        a.spouseBenStartAge = a.spouseDecAge;
+    }
     if (!qn::core::detail::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
         !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;

@@ -218,7 +218,8 @@ namespace {
 // the whole schedule must give the same pairs, to the last bit, whatever
 // limits the walk: the stop age, StopYears, the spouse's stop age, a start
 // at the decrement (one more month's shift) or years later, a deferral or a
-// certain period counted in years or as an age.
+// certain period counted in years or as an age, a spouse age at which the
+// payments start long after the last insured death.
 TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
     using qn::core::detail::BenefitWalk;
     struct Arguments {
@@ -229,6 +230,7 @@ TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
         {50, 60, 60, 47, 57, 57, 0, 5, 10, 120, 100},      {65, 65, 65, 62, 62, 62, 1, 0, 100, 121, 121},
         {50, 60, 70, 47, 57, 67, 2, 0, 1e308, 121, 121}, {55, 55, 55, 52, 52, 52, 0, 10, 30, 90, 80},
         {60, 60, 62, 58, 58, 60, 70, 75, 40, 121, 10},   {40, 50, 50, 40, 50, 50, 0.5, 3, 200, 121, 121},
+        {60, 60, 60, 58, 58, 58, 88, 1e-6, 5, 121, 1},
     };
     std::vector<qnRateSchedule> yearly(2413), timed(2414);
     std::vector<double> values, pairs;
@@ -440,6 +442,127 @@ TEST_F(ExportsTest, ReversionMovesLittleForAMomentsDeferralOrCertainty) {
             const double levelMove = std::fabs(ReversionOf(l, paymentsStart, certainTo, level).at(1) / levelAt0 - 1);
             const double ratedMove = std::fabs(ReversionOf(l, paymentsStart, certainTo, rated).at(1) / ratedAt0 - 1);
             EXPECT_LE(ratedMove, spread * levelMove + 1e-12) << "level moves " << levelMove << ", spread " << spread;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Contracts whose payments start at a spouse age (from 3 years before the
+// spouse's benefit start age to 8 years after it), m = 1, 2, 4 or 12. Half
+// of them are of the kind both paths weigh alike: monthly payments from a
+// month's end, the benefit starting at the decrement, AnySpouse false.
+Lives SpouseAgeLives(std::mt19937_64& rng, double& paymentsStart) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Lives l = RandomLives(rng);
+    const std::int16_t frequencies[] = {1, 2, 4, 12};
+    l.m = frequencies[rng() % 4];
+    double after = -3.0 + 11.0 * u(rng);
+    if (rng() % 2 == 0) {
+        l.m = 12;
+        l.anySpouse = false;
+        l.spouseStart -= l.memberStart - l.memberDec;
+        l.memberStart = l.memberDec;
+        after = std::round(12.0 * after) / 12.0;
+    } else if (rng() % 2 == 0) {
+        after = std::round(12.0 * after) / 12.0;
+    }
+    paymentsStart = l.spouseStart + after;
+    return l;
+}
+
+// With payments from a spouse age, a payment reads the benefit schedule at
+// its own time after the benefit start on both paths, whenever the member
+// died. The general path (forced by a certain period of a moment, or by a
+// certain age at the spouse's benefit start, which certifies nothing)
+// weighs the payments a little otherwise, the amounts not at all: the
+// value of any benefit moves, relative to it, at most as much as a level
+// benefit's times the spread of the amounts paid; where the level value
+// does not move, neither does any other.
+TEST_F(ExportsTest, ReversionFromASpouseAgeReadsOneScheduleOnBothPaths) {
+    std::mt19937_64 rng(99004);
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    for (int trial = 0; trial < 48; ++trial) {
+        double paymentsStart = 0.0;
+        const Lives l = SpouseAgeLives(rng, paymentsStart);
+        const Pieces pieces = RandomPieces(rng);
+        const bool early = rng() % 2 == 0;
+        const double spread = Spread(pieces, 121.0 - l.spouseDec);
+        const double levelDirect = ReversionOf(l, paymentsStart, 0, level).at(1);
+        ASSERT_GT(levelDirect, 0.0);
+        for (const double certainTo : {1e-6, l.spouseStart}) {
+            const double levelMove = std::fabs(ReversionOf(l, paymentsStart, certainTo, level).at(1) / levelDirect - 1);
+            for (const auto& benefits : {Rated(pieces, early), Stepped(pieces, early)}) {
+                SCOPED_TRACE(testing::Message() << "trial " << trial << ", start " << paymentsStart << ", certain "
+                                                << certainTo << ", m " << l.m << ", any " << l.anySpouse
+                                                << ", member " << l.memberVal << "/" << l.memberDec << "/"
+                                                << l.memberStart << ", " << benefits.size() << " segments");
+                const double direct = ReversionOf(l, paymentsStart, 0, benefits).at(1);
+                const double general = ReversionOf(l, paymentsStart, certainTo, benefits).at(1);
+                EXPECT_LE(std::fabs(general / direct - 1), spread * levelMove + 1e-12)
+                    << "level moves " << levelMove << ", spread " << spread;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> ReversionPairsOf(const double (&ages)[6], double paymentsStart, double certainTo, double stopYears,
+                                     std::int16_t m, const std::vector<qnRateSchedule>& benefits, bool anySpouse) {
+    qnDetailRecord* d = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(ages[0], ages[1], ages[2], ages[3], ages[4], ages[5], paymentsStart, certainTo,
+                                    stopYears, 121, m, benefits.data(), 0.05, T, T, 121, anySpouse, d);
+    std::vector<double> out;
+    if (pairs != nullptr) out.assign(pairs, pairs + 302);
+    ReleaseDetailMemory(d);
+    return out;
+}
+
+// A benefit start given before the decrement is no start: the benefit
+// starts at the decrement, the member at MemberDecAge and the spouse at
+// SpouseDecAge, on both paths. Random contracts of every form (the
+// direct path, payments from a spouse age, a deferral or a certain period
+// in years, StopYears windows), the benefit start before, at or after the
+// decrement: no year's expected payments and no value is below 0, and a
+// start before the decrement pays what a start at it pays.
+TEST_F(ExportsTest, ReversionStartsNoEarlierThanTheDecrement) {
+    std::mt19937_64 rng(99005);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::int16_t frequencies[] = {1, 2, 4, 12};
+    for (int trial = 0; trial < 60; ++trial) {
+        const double memberDec = 55.0 + 20.0 * u(rng);
+        const double before = std::floor(6.0 * u(rng));
+        const double younger = -5.0 + 13.0 * u(rng);
+        const int form = static_cast<int>(rng() % 5);
+        const double spouseDec = memberDec - younger;
+        const double paymentsStart[] = {0, spouseDec + 8.0 * u(rng) - 2.0, 0, 2.0 * u(rng), 0};
+        const double certainTo[] = {0, 0, 5.0 * u(rng), 0, spouseDec + 10.0 * u(rng)};
+        const double stopYears = u(rng) < 0.5 ? 100.0 : 1.0 + std::floor(20.0 * u(rng));
+        const std::int16_t m = frequencies[rng() % 4];
+        const bool anySpouse = rng() % 2 == 0;
+        const Pieces pieces = RandomPieces(rng);
+        const auto benefits = Rated(pieces, rng() % 2 == 0);
+        // The benefit start up to 5 years before the decrement, at it or up
+        // to 3 years after it.
+        const double start = memberDec + (u(rng) < 0.2 ? 0.0 : -5.0 + 8.0 * u(rng));
+        const double ages[6] = {memberDec - before, memberDec, start, spouseDec - before, spouseDec,
+                                spouseDec + (start - memberDec)};
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", form " << form << ", member " << ages[0] << "/"
+                                        << ages[1] << "/" << ages[2] << ", spouse " << ages[3] << "/" << ages[4]
+                                        << "/" << ages[5] << ", m " << m << ", stop " << stopYears);
+        const auto pairs = ReversionPairsOf(ages, paymentsStart[form], certainTo[form], stopYears, m, benefits, anySpouse);
+        ASSERT_EQ(pairs.size(), 302u);
+        EXPECT_GT(pairs[1], 0.0);
+        for (std::size_t i = 0; i < pairs.size(); ++i) ASSERT_GE(pairs[i], 0.0) << "value " << i;
+        if (start < memberDec) {
+            const double atDecrement[6] = {ages[0], ages[1], ages[1], ages[3], ages[4], ages[4]};
+            EXPECT_EQ(pairs, ReversionPairsOf(atDecrement, paymentsStart[form], certainTo[form], stopYears, m, benefits,
+                                              anySpouse));
         }
     }
 }

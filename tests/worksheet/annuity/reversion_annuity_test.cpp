@@ -231,6 +231,55 @@ TEST_F(ReversionAnnuityCalls, AYearlyIncreaseOnEveryPath) {
     }
 }
 
+// One contract, one answer. Payments from a spouse age read the benefit
+// schedule at their time after the benefit start on both paths: the direct
+// path and the general one (a certain period of a moment) agree row by row
+// for a step and for a yearly increase, as they do for a level benefit. A
+// benefit start before the decrement starts the benefit at the decrement:
+// no expected payment below 0, and the pairs of the start at the decrement.
+TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
+    using Args = std::vector<std::string>;
+    const auto call = [&](const Args& args) {
+        std::vector<Value> values;
+        for (const std::string& a : args) values.push_back(qn::host::ParseValue(a));
+        for (const char* last : {kSult, kSult, "FALSE"}) values.push_back(qn::host::ParseValue(last));
+        const Value v = h.Call("ReversionAnnuity", values);
+        EXPECT_EQ(v.kind, Value::Kind::Multi) << v.ToText();
+        return v;
+    };
+    const struct {
+        Args a, b;
+        double tolerance;  // relative to the first row's value; 0: the same pairs
+    } pairs[] = {
+        {{"65", "65", "65", "62", "62", "62", "70", "0", "100", "121", "121", "12", "{0,1;8,2}", "0.05"},
+         {"65", "65", "65", "62", "62", "62", "70", "1E-6", "100", "121", "121", "12", "{0,1;8,2}", "0.05"},
+         1e-12},
+        {{"60", "60", "60", "50", "50", "50", "65", "0", "100", "121", "121", "12", "0.03", "0.05"},
+         {"60", "60", "60", "50", "50", "50", "65", "0.0001", "100", "121", "121", "12", "0.03", "0.05"},
+         1e-12},
+        {{"60", "65", "60", "57", "62", "57", "0", "0", "100", "121", "121", "12", "1", "0.05"},
+         {"60", "65", "65", "57", "62", "62", "0", "0", "100", "121", "121", "12", "1", "0.05"}, 0},
+        {{"65", "65", "63", "62", "62", "60", "0", "0", "100", "121", "121", "12", "1", "0.05"},
+         {"65", "65", "65", "62", "62", "62", "0", "0", "100", "121", "121", "12", "1", "0.05"}, 0},
+        {{"60", "65", "60", "57", "62", "57", "1E-6", "0", "100", "121", "121", "12", "1", "0.05"},
+         {"60", "65", "65", "57", "62", "62", "1E-6", "0", "100", "121", "121", "12", "1", "0.05"}, 0},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << p.a[1] << " " << p.a[2] << " " << p.a[6] << " " << p.a[7] << " "
+                                        << p.a[12]);
+        const Value a = call(p.a), b = call(p.b);
+        ASSERT_EQ(a.kind, Value::Kind::Multi);
+        ASSERT_EQ(b.kind, Value::Kind::Multi);
+        ASSERT_EQ(a.items.size(), 302u);
+        ASSERT_EQ(b.items.size(), 302u);
+        ASSERT_GT(Pair(b, 0, 1), 0.0);
+        for (std::size_t k = 0; k < 302; ++k) {
+            EXPECT_GE(a.items[k].num, 0.0) << "value " << k;
+            EXPECT_NEAR(a.items[k].num, b.items[k].num, p.tolerance * Pair(b, 0, 1)) << "value " << k;
+        }
+    }
+}
+
 TEST_F(ReversionAnnuityCalls, Refusals) {
     const Value refused = Value::Error(15);
     // No payment count the core can divide the year by.
