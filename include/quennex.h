@@ -694,12 +694,14 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    member age. BenefitSchedule is read as a cost-of-living schedule (see
    above) on both paths: a payment read at time t is the factor of the
    segment in force at t grown by its rate over the whole years from its
-   origin, divided by PaymentsPerYear. The direct path reads a payment at
-   its time after MemberBenStartAge; the general path at that time less
-   the spouse's wait from the end of the month of the member's death (at
-   the earliest MemberBenStartAge) to the first payment: PaymentsStart
-   below 20, or the time to the spouse age PaymentsStart. BenefitSchedule
-   is not changed. */
+   origin, divided by PaymentsPerYear. The benefit starts at
+   MemberBenStartAge, or at the decrement when that is later (a start
+   before MemberDecAge is taken as MemberDecAge, the spouse's as
+   SpouseDecAge). Both paths read a payment at its time after the benefit
+   start, whenever the member died, less PaymentsStart when that is below
+   20; payments from a spouse age PaymentsStart (20 and over) read it at
+   their own time after the benefit start. BenefitSchedule is not
+   changed. */
 double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                   double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,
