@@ -528,8 +528,8 @@ std::vector<double> ReversionPairsOf(const double (&ages)[6], double paymentsSta
 // SpouseDecAge, on both paths. Random contracts of every form (the
 // direct path, payments from a spouse age, a deferral or a certain period
 // in years, StopYears windows), the benefit start before, at or after the
-// decrement: no year's expected payments and no value is below 0, and a
-// start before the decrement pays what a start at it pays.
+// decrement: no year's expected payments are below 0, and a start before
+// the decrement pays what a start at it pays.
 TEST_F(ExportsTest, ReversionStartsNoEarlierThanTheDecrement) {
     std::mt19937_64 rng(99005);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -558,7 +558,12 @@ TEST_F(ExportsTest, ReversionStartsNoEarlierThanTheDecrement) {
         const auto pairs = ReversionPairsOf(ages, paymentsStart[form], certainTo[form], stopYears, m, benefits, anySpouse);
         ASSERT_EQ(pairs.size(), 302u);
         EXPECT_GT(pairs[1], 0.0);
-        for (std::size_t i = 0; i < pairs.size(); ++i) ASSERT_GE(pairs[i], 0.0) << "value " << i;
+        // Values at the start of the last years are what is left of the
+        // first after the years' payments: a rounding's width below 0 at most.
+        for (int y = 0; y < 151; ++y) {
+            ASSERT_GE(pairs[2 * y], 0.0) << "payments of year " << y;
+            ASSERT_GE(pairs[2 * y + 1], -1e-12 * pairs[1]) << "value at year " << y;
+        }
         if (start < memberDec) {
             const double atDecrement[6] = {ages[0], ages[1], ages[1], ages[3], ages[4], ages[4]};
             EXPECT_EQ(pairs, ReversionPairsOf(atDecrement, paymentsStart[form], certainTo[form], stopYears, m, benefits,

@@ -274,7 +274,9 @@ TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
         ASSERT_EQ(b.items.size(), 302u);
         ASSERT_GT(Pair(b, 0, 1), 0.0);
         for (std::size_t k = 0; k < 302; ++k) {
-            EXPECT_GE(a.items[k].num, 0.0) << "value " << k;
+            if (k % 2 == 0) {
+                EXPECT_GE(a.items[k].num, 0.0) << "payments of year " << k / 2;
+            }
             EXPECT_NEAR(a.items[k].num, b.items[k].num, p.tolerance * Pair(b, 0, 1)) << "value " << k;
         }
     }
