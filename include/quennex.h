@@ -640,7 +640,13 @@ double vbtpxy(double Age1, double Age2, double t, const char* TableName1, const 
 /* ---- Social Security and plan limits ----
    Status QN_STATUS_OK, or a negative status with nothing written. Before the
    set-up has succeeded every lookup answers QN_STATUS_NO_ARRAY_GROUP; when
-   memory runs out, QN_STATUS_NO_MEMORY. */
+   memory runs out, QN_STATUS_NO_MEMORY. Under LawYear L the published
+   figures count up to L - 1 (cost-of-living increases; AssumedCOLA after),
+   L - 2 (average wages; a later year grows the last one counted by
+   NationalAvgWageIncreases a year and is rounded to the cent) and L (wage
+   bases; a later year is the 1994 base times the average wage of two years
+   before over that of 1992, both under the law year min(L, last published
+   base), to the nearest 300). */
 int32_t qn_SSAnnualCOLA(int32_t LawYear, int32_t Year, double AssumedCOLA, double* out);
 int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
 int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);

@@ -48,6 +48,18 @@ double JointExpectancy(int x, int y) {
     }
     return sum / (L(x) * L(y));
 }
+// The joint expectation summed a day at a time: the trapezoid rule with a
+// step of 1/365 over the joint survival, survivorship linear within each
+// year of each life.
+double DailyJointExpectancy(int x, int y) {
+    double sum = 0.5;  // half of day 0, where both live for certain
+    for (int j = 1;; ++j) {
+        const double t = j / 365.0;
+        if (x + t >= 121 || y + t >= 121) break;
+        sum += Lfrac(x + t) * Lfrac(y + t) / (L(x) * L(y));
+    }
+    return sum / 365;
+}
 
 TEST_F(ExportsTest, SingleLifeValuesFollowMakehamsLaw) {
     struct Case {
@@ -118,6 +130,24 @@ TEST_F(ExportsTest, TwoLifeValuesAndCodes) {
          QN_SURVIVAL_AGE_BELOW_SELECT, 0},
     };
     for (const auto& k : cases) EXPECT_NEAR(k.value, k.expected, k.tolerance) << k.what;
+}
+
+TEST_F(ExportsTest, JointLifeExpectancyIsTheDailySumJustAboveTheIntegral) {
+    // Within each year the joint survival is a product of two falling lines,
+    // convex, so the daily trapezoids lie above it, by little: a few
+    // hundred-millionths at middle ages, more where both lives are oldest.
+    const struct {
+        int x, y;
+        double mostAbove;
+    } cases[] = {{70, 67, 1e-7}, {65, 60, 1e-7}, {20, 20, 1e-7}, {100, 100, 5e-7}, {110, 90, 5e-7}, {119, 119, 3e-6}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << " and " << k.y);
+        const double e = qn_JointLifeExp(k.x, k.y, T, T, -1, -1);
+        EXPECT_NEAR(e, DailyJointExpectancy(k.x, k.y), 1e-10);
+        const double above = e - JointExpectancy(k.x, k.y);
+        EXPECT_GT(above, 0.0);
+        EXPECT_LT(above, k.mostAbove);
+    }
 }
 
 TEST_F(ExportsTest, HugeAgesAndTermsLieBeyondTheTable) {

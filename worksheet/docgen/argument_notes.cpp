@@ -89,8 +89,9 @@ constexpr Note kFunctionNotes[] = {
      " is empty leaves its decrement out; Final must have one. Left out, `DecrementTiming` is 0"
      " (middle of year), `TypeOfTables` 0 (associated single decrement tables) and `Request` 0 (in columns)."
      " What each result row and column holds, the timings, how the tables are combined and a worked call are"
-     " in [Service tables](conventions.md#service-tables). \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines,"
-     " at the same spacing, to the edge of the range the formula is entered over, and \"In table (checking)\""
+     " in [Service tables](conventions.md#service-tables). \"In columns\" and \"In rows\" continue the lines with \"NA\" filler lines"
+     " (\"NA\", a \"Date of Dec\" of 1 that is no decrement's date, and 0 for the other four numbers), at the"
+     " same spacing, to the edge of the range the formula is entered over, and \"In table (checking)\""
      " fills the range with empty texts, while that padded result is at most 1,048,576 cells (\"In rows\""
      " with `DecrementModelSize` 1: 174,762 rows of 6 columns, 174,762 \u00d7 6 = 1,048,572 cells). Over a larger"
      " range the result holds only its own lines or rows, and Excel shows #N/A in the rest of it.\n"},
