@@ -301,7 +301,9 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
             r[kAge2] = s2.age + t;
             r[kLife1Payment] = ct1 * share * invM;
             r[kLife2Payment] = ct2 * share * invM;
-            r[kJointPayment] = U * share * invM;
+            // + 0.0: the joint part (below 0 when the shares add up to more
+            // than 1) of a payment of weight 0 is 0, not -0.
+            r[kJointPayment] = U * share * invM + 0.0;
             r[kLife1Survival] = a1;
             r[kLife2Survival] = a2;
             r[kJointSurvival] = a12;
@@ -360,7 +362,7 @@ double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const q
                 r[kAge2] = age2 + t;
                 r[kLife1Payment] = ct1 * payment * invM;
                 r[kLife2Payment] = ct2 * payment * invM;
-                r[kJointPayment] = (1.0 - ct1 - ct2) * payment * invM;
+                r[kJointPayment] = (1.0 - ct1 - ct2) * payment * invM + 0.0;  // not -0, as above
                 r[kLife1Survival] = r[kLife2Survival] = r[kJointSurvival] = product;
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;

@@ -52,12 +52,13 @@ bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
     return true;
 }
 
-// Both lives' walkers, each built in place (declared cleared and filled
-// later, a walker takes a block store on every call), standing on the last
-// payment of the schedule whose last payment comes first.
-struct AlignedWalkers {
+// Both lives' walkers kept in step, each built in place (declared cleared
+// and filled later, a walker takes a block store on every call): both stand
+// on the same payment, the last of the schedule whose last payment comes
+// first.
+struct LockstepWalkers {
     qnSurvivorship life1, life2;
-    AlignedWalkers(const qnPaymentSchedule& s1, const qnSurvivorshipTable& view1, const qnPaymentSchedule& s2,
+    LockstepWalkers(const qnPaymentSchedule& s1, const qnSurvivorshipTable& view1, const qnPaymentSchedule& s2,
                    const qnSurvivorshipTable& view2, bool deferred, std::int32_t mode)
         : life1(s1, view1, deferred, mode), life2(s2, view2, deferred, mode) {
         life1.Align(life2, s1.paymentCount, s2.paymentCount);
@@ -182,19 +183,19 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const qnPaymentSchedule& governing = s2.lastPaymentTime > s1.lastPaymentTime ? s1 : s2;
     const bool eitherBeyond = s1.startBeyondEnd || s2.startBeyondEnd;
 
-    const auto walkers = [&] { return AlignedWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
+    const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
         return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
     };
-    auto jointCore = [&](AlignedWalkers& w, std::int32_t b, double c) {
+    auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
         return qnJointAnnuityCore(s1, s2, it, w.life1, w.life2, a.detail, b, c, a.mode);
     };
 
     if (!certainForm) {
         if (eitherBeyond) return zero();
-        AlignedWalkers w = walkers();
+        LockstepWalkers w = walkers();
         return jointCore(w, -1, 0.0);
     }
 
@@ -221,7 +222,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
             if (eitherBeyond) return zero();
             break;
         default: {  // naxyc, mnaxyc: the walkers first, then the rule
-            AlignedWalkers w = walkers();
+            LockstepWalkers w = walkers();
             if (certainOutlasts) {
                 double weight1 = 1.0, weight2 = 1.0;
                 CertainWeights(a.mode, w.life1, w.life2, weight1, weight2);
@@ -230,7 +231,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
             return jointCore(w, certain.paymentCount - 1, certain.lastWeight);
         }
     }
-    AlignedWalkers w = walkers();
+    LockstepWalkers w = walkers();
     return jointCore(w, certain.paymentCount - 1, certain.lastWeight);
 }
 

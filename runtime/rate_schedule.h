@@ -97,10 +97,14 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
 // otherwise.
 double qnNominalDiscountRate(std::int32_t m, double i);
 
-// Moves the time origin of a schedule forward by x years: every segment up to
-// the one in force at the new time 0, which becomes the terminal one (split
-// in two when the new time 0 falls between its anniversaries). The schedule
-// must have room for one segment beyond that one.
+// Moves the time origin of a schedule forward by x years, so that every time
+// t reads what x + t read before. The segments that take over after x move
+// back by x. The one in force at x (as InForce finds it) holds from the new
+// time 0 and keeps its rate, factor and anniversaries, its origin moved back
+// by x: level, or with its origin now at 0, it becomes the terminal one;
+// otherwise a level terminal segment with its factor at x follows it, never
+// read from time 0 on. The schedule must have room for one segment beyond
+// the one in force.
 void qnShiftRateSchedule(qnRateSchedule* schedule, double x);
 
 // The number of the next date, from now on, of a grid of m dates a year

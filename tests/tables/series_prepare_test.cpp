@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "runtime/calc_constants.h"
 #include "tables/series_prepare.h"
 
 namespace {
-
-constexpr double kEps = 3.1623153207852663e-9;
+using qn::runtime::kEps;
 
 struct Prepared {
     qnPreparedSeriesHead head;

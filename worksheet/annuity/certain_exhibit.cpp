@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <cmath>
 #include <iterator>
 
 #include "worksheet/annuity/detail_exhibit.h"
@@ -27,6 +25,12 @@ struct CertainScan {
         return qnExhibitPeriod(DetailRow(d, k)[kTime], perYear, d->timing != 0);
     }
     bool Done() const { return next >= d->rowCount; }
+    // The period of the last row whose payment has a value (-1 when none
+    // has): from the next period on the value shown is 0.
+    std::int32_t LastValuedPeriod() const {
+        const std::int32_t k = LastValuedRow(d, kPaymentValue);
+        return k < 0 ? -1 : PeriodOf(k);
+    }
     // Payments, payments x time and their present value in period p.
     void Take(std::int32_t p, double& paid, double& paidTime, double& pv) {
         paid = paidTime = pv = 0.0;
@@ -39,13 +43,15 @@ struct CertainScan {
     }
 };
 
-// Periods counted up to the last payment (years: int(t) + 1).
+// The years (quarters) the exhibits list: from 0 to the one of the last row,
+// which in arrear on a year's end is the year it ends. The arrays and the
+// sizes a one-cell caller is given are counted from it.
 std::int32_t PeriodCount(const qnDetailRecord* d, int perYear) {
-    const double t = DetailRow(d, d->rowCount - 1)[kTime];
-    return perYear == 1 ? static_cast<std::int32_t>(std::trunc(t)) + 1 : qnExhibitPeriod(t, 4, d->timing != 0) + 1;
+    return CertainScan{d, perYear}.PeriodOf(d->rowCount - 1) + 1;
 }
 
-// Requests 2 and 3.
+// Requests 2 and 3: the value at the start of each period, 0 after the
+// last payment.
 void Summary(const char16_t* title, int rows, int columns, int perYear, const qnDetailRecord* d, double value,
              CXlOper& result, const qnRateSchedule* interest) {
     CertainScan scan{d, perYear};
@@ -63,11 +69,12 @@ void Summary(const char16_t* title, int rows, int columns, int perYear, const qn
         v = D.Roll(v, j, 0.0);
     }
     PutNum(result, 3 + first, 3, v);
+    const std::int32_t lastValued = scan.LastValuedPeriod();
     for (std::int32_t i = first; !scan.Done() && i <= count; ++i) {
         double paid, paidTime, pv;
         scan.Take(i, paid, paidTime, pv);
         v = D.Roll(v, i, pv);
-        PutNum(result, 4 + i, 3, v);
+        PutNum(result, 4 + i, 3, i >= lastValued ? 0.0 : v);
         PutNum(result, 3 + i, 0, i * step);
         PutNum(result, 3 + i, 1, paid != 0.0 ? paidTime / paid : i * step);
         PutNum(result, 3 + i, 2, paid);
@@ -84,40 +91,27 @@ std::int32_t LastPayingYear(const qnDetailRecord* d) {
 }
 
 // Requests -2, -3 and -4: cash flows at row p, values at row valueRow + p,
-// for the periods up to `last`; the rows after it pay nothing, so the value
-// after it is the one left. Returns the last period with a payment other
-// than 0 (-1 if none).
-std::int32_t CashFlow(int valueRow, int perYear, std::int32_t last, const qnDetailRecord* d, double value,
-                      CXlOper& result, const qnRateSchedule* interest) {
+// for the periods up to `last`, 0 after the last payment.
+void CashFlow(int valueRow, int perYear, std::int32_t last, const qnDetailRecord* d, double value, CXlOper& result,
+              const qnRateSchedule* interest) {
     CertainScan scan{d, perYear};
     const DiscountColumn D(d, interest, perYear);
     const std::int32_t first = scan.PeriodOf(0);
     const int valueColumn = valueRow == 0 ? 1 : 0;  // the stacked exhibit has one column
-    std::int32_t lastPaying = -1;
     double v = value;
     for (std::int32_t j = 0; j < first; ++j) {
         PutNum(result, valueRow + j, valueColumn, v);
         v = D.Roll(v, j, 0.0);
     }
     PutNum(result, valueRow + first, valueColumn, v);
+    const std::int32_t lastValued = scan.LastValuedPeriod();
     for (std::int32_t i = first; !scan.Done() && i <= last; ++i) {
         double paid, paidTime, pv;
         scan.Take(i, paid, paidTime, pv);
         v = D.Roll(v, i, pv);
-        PutNum(result, valueRow + i + 1, valueColumn, v);
+        PutNum(result, valueRow + i + 1, valueColumn, i >= lastValued ? 0.0 : v);
         PutNum(result, i, 0, paid);
-        if (paid != 0.0) lastPaying = i;
     }
-    return lastPaying;
-}
-
-void AnnualCashFlow(int rows, int columns, const qnDetailRecord* d, double value, CXlOper& result,
-                    const qnRateSchedule* interest) {
-    qnAllocResultArray(result, rows, columns, CXlOper(0.0));
-    const std::int32_t lastPaying = CashFlow(0, 1, PeriodCount(d, 1), d, value, result, interest);
-    // Rows after the last cash flow show no value left.
-    for (std::int32_t r = std::min(PeriodCount(d, 1) + 1, rows - 1); r > lastPaying && r >= 0; --r)
-        PutNum(result, r, 1, 0.0);
 }
 
 }  // namespace
@@ -135,14 +129,12 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     const bool oneCell = qnIsOneCell(callerRows, callerColumns);
     const int perYear = request == 3 || request == -3 ? 4 : 1;
     const std::int32_t count = PeriodCount(d, perYear);
-    // The year the last payment is counted in.
-    const std::int32_t lastYear = qnExhibitPeriod(DetailRow(d, d->rowCount - 1)[kTime], 1, d->timing != 0);
     // Each array grows to the calling range within the padding bound: the
     // rows always, the columns of the quarterly exhibit and the cash flows
     // as well.
     const qnResultSize range{callerRows, callerColumns};
     if (request == 2) {
-        return Summary(title, qnPaddedRows(lastYear + 5, 4, callerRows), 4, 1, d, value, result, interest);
+        return Summary(title, qnPaddedRows(count + 4, 4, callerRows), 4, 1, d, value, result, interest);
     }
     if (request == 3) {
         if (oneCell) return qnExhibitSizeText(result, count + 4, 4);
@@ -163,9 +155,8 @@ void qnCertainAnnuityExhibit(const char16_t* title, int callerRows, int callerCo
     // The size text names the rows the array really has.
     if (oneCell) return qnExhibitSizeText(result, count + 2, 2);
     const qnResultSize size = qnPaddedSize({count + 2, 2}, range);
-    if (request == -2) return AnnualCashFlow(size.rows, size.columns, d, value, result, interest);
     qnAllocResultArray(result, size.rows, size.columns, CXlOper(0.0));
-    CashFlow(0, 4, count, d, value, result, interest);
+    CashFlow(0, perYear, count, d, value, result, interest);
 }
 
 }  // namespace qn::worksheet::annuity

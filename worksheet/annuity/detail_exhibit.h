@@ -50,10 +50,11 @@ struct LifeColumns {
     // The record of a life beyond its table (one row, timing flag clear)
     // holds the time the cover starts rather than the end of its period.
     bool zeroRowAtStart = false;
-    // Columns Request 1 shows: the record's own (0), or the layout's where
-    // the record carries columns nobody writes.
-    int shownColumns;
-    const char16_t* const* paymentHeaders;  // one per shown column (Request 1)
+    // Request 1 shows the layout's columns, one under each of these
+    // headings, however many more the record carries: the last-survivor
+    // insurance record's columns that nobody writes, the discount column of
+    // the one-row record of a life beyond its table.
+    const char16_t* const* paymentHeaders;
     int paymentHeaderCount;
     std::array<const char16_t*, 7> summaryHeaders;  // lives + 5 of them (Requests 2 and 3)
 };

@@ -42,6 +42,16 @@ inline const double* DetailRow(const qnDetailRecord* d, std::int32_t k) {
     return d->rows + static_cast<std::int64_t>(k) * d->valuesPerRow;
 }
 
+// The last row whose payment has a value (its present value, in column
+// `valueColumn`, is not 0), or -1 when none has. After the period it falls
+// in nothing is left to pay: the value an exhibit shows there is 0, not the
+// rounding its steps leave.
+inline std::int32_t LastValuedRow(const qnDetailRecord* d, int valueColumn) {
+    for (std::int32_t k = d->rowCount - 1; k >= 0; --k)
+        if (DetailRow(d, k)[valueColumn] != 0.0) return k;
+    return -1;
+}
+
 // The discount at the start of period p: the record's last column where
 // the record holds that row, else the interest schedule itself, so a short
 // record is never read past. The one-row records of a life beyond its table

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runtime/calc_constants.h"
+
 namespace qn::worksheet::annuity {
 
 bool qnIsNearZero(double a, double b) {
@@ -26,9 +28,8 @@ void qnExhibitMinMax(const qnRateSchedule* schedule, double& lowest, double& hig
 }
 
 std::int32_t qnExhibitPeriod(double t, int perYear, bool timing) {
-    constexpr double kStartShift = 3.1623153207852663e-09;
-    constexpr double kEndShift = -2.8460837887067397e-08;
-    const double shifted = t + (timing ? kEndShift : kStartShift);
+    using qn::runtime::kDueYearReach, qn::runtime::kImmediateYearReach;
+    const double shifted = t + (timing ? -kImmediateYearReach : kDueYearReach);
     return static_cast<std::int32_t>(std::trunc(perYear * shifted));
 }
 

@@ -45,7 +45,6 @@ constexpr LifeColumns TwoLifeInsurance(const char16_t* const* paymentHeaders) {
                        .shares = {{{kAmount, kMortalityCharge}}},
                        .presentValue = kBenefitValue,
                        .insurance = true,
-                       .shownColumns = kColumns,
                        .paymentHeaders = paymentHeaders,
                        .paymentHeaderCount = kColumns,
                        .summaryHeaders = kTwoLifeInsuranceSummaryHeaders};
@@ -65,7 +64,6 @@ const LifeColumns kLifeInsuranceColumns{
     .presentValue = life_insurance::kBenefitValue,
     .insurance = true,
     .zeroRowAtStart = true,
-    .shownColumns = life_insurance::kColumns,
     .paymentHeaders = kLifeInsurancePaymentHeaders,
     .paymentHeaderCount = life_insurance::kColumns,
     .summaryHeaders = {u"Year", u"Beginning Age of Insured", u"Weighted Time of Insurance Payments",

@@ -50,12 +50,10 @@ struct LifeScan {
     }
     bool Done() const { return next >= d->rowCount; }
     // The period of the last row whose payment has a value (-1 when none
-    // has): from the next period on nothing is left to pay, and the value
-    // there is 0, not the rounding the steps leave.
+    // has): from the next period on the value shown is 0.
     std::int32_t LastValuedPeriod() const {
-        for (std::int32_t k = d->rowCount - 1; k >= 0; --k)
-            if (DetailRow(d, k)[c.presentValue] != 0.0) return PeriodOf(k);
-        return -1;
+        const std::int32_t k = LastValuedRow(d, c.presentValue);
+        return k < 0 ? -1 : PeriodOf(k);
     }
     PeriodSums Take(std::int32_t period) {
         PeriodSums s;
@@ -90,9 +88,8 @@ std::array<double, 2> StartAges(const LifeColumns& c, const qnDetailRecord* d, i
 
 void PaymentDetail(const LifeColumns& c, const char16_t* title, int callerRows, const qnDetailRecord* d,
                    double value, CXlOper& result) {
-    const int columns = c.shownColumns > 0 ? std::min(c.shownColumns, d->valuesPerRow) : d->valuesPerRow;
-    PutPaymentDetail(result, title, value, callerRows, d, columns, c.paymentHeaders,
-                     std::min(columns, c.paymentHeaderCount));
+    const int columns = std::min(c.paymentHeaderCount, d->valuesPerRow);
+    PutPaymentDetail(result, title, value, callerRows, d, columns, c.paymentHeaders, columns);
 }
 
 // One summary row: label, ages, weighted time, scheduled payments (average
@@ -202,7 +199,6 @@ const LifeColumns kSingleLifeColumns{
     .shares = {{{single_life::kPayment, single_life::kSurvival}}},
     .presentValue = single_life::kPaymentValue,
     .insurance = false,
-    .shownColumns = 0,
     .paymentHeaders = kSingleLifePaymentHeaders,
     .paymentHeaderCount = single_life::kColumns,
     .summaryHeaders = {u"Year", u"Beginning Age", u"Weighted Time of Expected Payments", u"Scheduled Payments",

@@ -89,7 +89,7 @@ std::string AnnuityClosingRow(const addin::FunctionRow& row, const LifeColumns* 
 }
 
 void Layout(std::ostringstream& out, int kind, const std::string& perPayment, const std::string& closingRow,
-            const std::string& perPeriod, int periodColumns, bool insurance, bool certain) {
+            const std::string& perPeriod, int periodColumns, bool insurance) {
     const char* what = insurance ? "period of cover" : "payment";
     out << "\nExhibits (`Request` other than 0; enter the function over a range, which the exhibit fills"
            " and pads while the padded exhibit holds at most 1,048,576 cells; over a larger range it is its own"
@@ -102,10 +102,7 @@ void Layout(std::ostringstream& out, int kind, const std::string& perPayment, co
            " Request 1 lists, and after them a row that holds only the value, "
         << periodColumns << " columns: " << perPeriod
         << ". The last column holds the value at the start of the year (see the conventions); after the last "
-        << what
-        << (certain ? " it is what the steps leave of the value, 0 up to rounding that grows with the payments and"
-                     " the years they run.\n"
-                   : " it is 0.\n")
+        << what << " it is 0.\n"
         << "- \u22121: the single equivalent rate, the one flat interest rate that gives the same value.\n"
         << "- \u22122 and \u22123: two columns without headings, one row per year (quarter): the expected "
         << (insurance ? "death benefits" : "payments") << " of the period and the value at its start.\n";
@@ -115,12 +112,21 @@ void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& 
     const std::u16string_view functionName = row.name;
     const annuity::CertainHeadings h = annuity::qnCertainExhibitHeadings();
     Layout(out, kind, Headings(h.payment), AnnuityClosingRow(row, nullptr), Headings(h.summary),
-           static_cast<int>(h.summary.size()), false, true);
+           static_cast<int>(h.summary.size()), false);
     if (functionName == u"nac")
         out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
                " start of each year from row 151; later payments answer #N/A.\n";
     out << "- Size: Request 1 needs 3 rows more than the rows it lists; Requests 2 and 3 fill 4 rows more than the"
-           " years (quarters) they list, \u22122 and \u22123 two more.\n";
+           " years (quarters) they list, \u22122 and \u22123 two more";
+    if (functionName == u"vn")
+        out << ": `vn 3 0.05 @missing @missing -2` fills 7 rows, years 0 to 4 (the row after the payment).\n";
+    else if (functionName == u"ac")
+        out << ": `ac 8 1 0.05 @missing @missing @missing -2` fills 11 rows, years 0 to 8 (the row after the last"
+               " payment, at time 8), and paid at the end of each year `ac 8 1 0.05 @missing TRUE @missing -2`"
+               " fills 11 rows too (that row, at time 9, belongs to year 8, which it ends).\n";
+    else
+        out << ": paid at the end of each half year, `nac 0 0.66 2 0.05 @missing TRUE @missing -2` fills 3 rows,"
+               " year 0 alone (its part payment, at time 1, belongs to year 0, which it ends).\n";
     out << "- Entered in one cell, Requests 3, \u22122" << (functionName == u"nac" ? ", \u22123 and \u22124" : " and \u22123")
         << " answer the size of the range their exhibit needs, as a text (`ac 10 1 0.05 \u2026 \u22122` gives"
            " \"qnExhibit Rows=13 Columns=2\"); Requests 1 and 2 answer their array, of which the cell shows the"
@@ -240,12 +246,11 @@ std::string ExhibitReference(const addin::FunctionRow& row) {
     if (c == nullptr) {
         CertainLayout(out, kind, row);
     } else {
-        const int shown = c->shownColumns > 0 ? c->shownColumns : c->paymentHeaderCount;
+        const int shown = c->paymentHeaderCount;
         const int summary = c->lives + 5;
         Layout(out, kind, Headings({c->paymentHeaders, static_cast<std::size_t>(shown)}),
                c->insurance ? kCoverClosingRow : AnnuityClosingRow(row, c),
-               Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance,
-               false);
+               Headings({c->summaryHeaders.data(), static_cast<std::size_t>(summary)}), summary, c->insurance);
         LifeSize(out, row, *c);
     }
     return out.str();

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/calc_constants.h"
 #include "tests/worksheet/annuity/annuity_host_fixture.h"
 
 namespace annuitytest {
 namespace {
-
 using QnxVn = double (*)(double, const void*, const void*, void*);
 using QnxAx = double (*)(double, std::int16_t, const void*, const char16_t*, double, const void*, bool, void*);
 using GetRate = bool (*)(const char16_t*, double*, void*);
 
 // The tolerance of the arrays' steps: kept this far before their times under
 // spot rates and after them under late spot rates.
-constexpr double kEps = 3.1623153207852663e-9;
+using qn::runtime::kEps;
 
 class CertainAndRates : public ::testing::Test {
 protected:

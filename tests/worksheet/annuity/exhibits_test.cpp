@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
@@ -18,6 +19,16 @@ using annuitytest::SharedHost;
 using qn::host::Value;
 
 const Value& At(const Value& a, int r, int c) { return a.items[static_cast<std::size_t>(r * a.cols + c)]; }
+
+// The first cell of an exhibit that holds a negative zero, as "row, column"
+// (a cell shows it as -0), or "" when none does.
+std::string NegativeZeroCell(const Value& a) {
+    for (int r = 0; r < a.rows; ++r)
+        for (int c = 0; c < a.cols; ++c)
+            if (At(a, r, c).kind == Value::Kind::Num && At(a, r, c).num == 0.0 && std::signbit(At(a, r, c).num))
+                return std::to_string(r) + ", " + std::to_string(c);
+    return "";
+}
 
 class Exhibits : public ::testing::Test {
 protected:
@@ -381,6 +392,45 @@ TEST_F(Exhibits, InsuranceOfALifeBeyondItsTableShowsItsOwnAge) {
     EXPECT_NEAR(At(two, 3, 2).num, 62.0, 1e-12);
 }
 
+// Request 1 of a life beyond its table lists its one row under the
+// layout's headings, one over every column: the record of that row carries
+// a further column (its discount column) that no exhibit shows.
+TEST_F(Exhibits, PaymentDetailOfALifeBeyondItsTableHasAHeadingOverEveryColumn) {
+    auto& h = SharedHost();
+    From(1, 1);
+    const char* const m = "@missing";
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        int columns;
+    } cases[] = {
+        {"nEx", {"117", "10", "0.05", kSult, m, m, m, m, "1"}, 6},
+        {"ax", {"121", "12", "0.05", kSult, m, m, "TRUE", m, "1"}, 6},
+        {"nax", {"117", "10", "1", "0.05", kSult, m, m, m, m, m, "1"}, 6},
+        {"axy", {"121", "60", "1", "0.05", kSult, kSult, m, m, m, m, m, "1"}, 8},
+        {"naxy", {"117", "60", "10", "4", "0.05", kSult, kSult, m, m, m, m, m, m, "1"}, 8},
+        {"LSA", {"121", "121", "1", "1", "0.5", "0.05", kSult, kSult, m, m, m, m, m, "1"}, 11},
+        {"AAx", {"125", "1", "0.05", kSult, m, m, m, "1"}, 6},
+        {"nAAxy", {"117", "60", "10", "1", "0.05", kSult, kSult, m, m, m, m, m, "1"}, 7},
+        {"nLSI", {"117", "117", "10", "1", "0.05", kSult, kSult, m, m, m, m, m, "1"}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args[0] + " " + c.args[1]);
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(qn::host::ParseValue(a));
+        const Value a = h.Call(c.name, args);
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        EXPECT_EQ(At(a, 0, 1).num, 0.0);
+        ASSERT_GE(a.rows, 4);
+        EXPECT_EQ(a.cols, c.columns);
+        for (int col = 0; col < a.cols; ++col) {
+            EXPECT_EQ(At(a, 2, col).kind, Value::Kind::Str) << "column " << col;
+            EXPECT_FALSE(At(a, 2, col).str.empty()) << "column " << col;
+            EXPECT_EQ(At(a, 3, col).kind, Value::Kind::Num) << "column " << col;
+        }
+    }
+}
+
 // A whole-year term ends with a row of weight 0 a year after its last
 // payment: the stacked exhibit counts the years of payments, so one whose
 // last payment falls in year 148 fits, the closing row in year 149 or not.
@@ -510,6 +560,8 @@ TEST_F(Exhibits, AfterTheLastPaymentTheValueIsExactlyZero) {
         args.back() = Value::Number(request);
         const Value a = h.Call(name, args);
         ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        EXPECT_EQ(NegativeZeroCell(rows), "") << "Request 1";
+        EXPECT_EQ(NegativeZeroCell(a), "");
 
         const int perYear = request == 3 || request == -3 ? 4 : 1;
         const bool atEnd = insurance || inArrear;
@@ -550,4 +602,173 @@ TEST_F(Exhibits, AfterTheLastPaymentTheValueIsExactlyZero) {
         }
     }
     EXPECT_GT(zeroCells, 200);
+}
+
+// ---------------------------------------------------------------- certain
+
+namespace {
+
+// A random certain cash flow at a flat 5 %: ac or nac, in advance or in
+// arrear, 1 to 12 payments a year, a term (and for nac a deferral) of whole
+// years, a few ulps or a hair (1e-9 years, within the time tolerance) off
+// one, or a part of a year. Fixed seed by the caller.
+struct CertainCall {
+    const char* name;
+    std::vector<Value> args;  // up to Request, the last
+    bool inArrear;
+    int perYear;
+    std::string text;
+};
+
+CertainCall RandomCertainCall(std::mt19937& random) {
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    const auto nearWhole = [&](double whole) {
+        double t = whole;
+        const int ulps = static_cast<int>(pick({0, 0, 1, 4}));
+        const double toward = pick({-HUGE_VAL, HUGE_VAL});
+        for (int k = 0; k < ulps; ++k) t = std::nextafter(t, toward);
+        return t + pick({0, 0, 0, -1e-9, 1e-9});
+    };
+    CertainCall c;
+    c.name = pick({0, 1}) == 0 ? "ac" : "nac";
+    c.inArrear = pick({0, 1}) == 1;
+    c.perYear = static_cast<int>(pick({1, 2, 4, 12}));
+    const double term = pick({0, 1}) == 0 ? nearWhole(pick({1, 3, 8, 12})) : pick({0.66, 0.5, 2.25, 3.4, 7.75});
+    std::ostringstream text;
+    text << std::setprecision(17) << c.name << "(";
+    if (std::strcmp(c.name, "nac") == 0) {
+        const double deferred = pick({0, 0, 1, 2.5}) == 0 ? 0.0 : nearWhole(pick({1, 2, 5}));
+        c.args.push_back(Value::Number(deferred));
+        text << deferred << ",";
+    }
+    c.args.push_back(Value::Number(term));
+    c.args.push_back(Value::Number(c.perYear));
+    c.args.push_back(Value::Number(0.05));
+    c.args.push_back(Value::MissingArg());
+    c.args.push_back(Value::Boolean(c.inArrear));
+    c.args.push_back(Value::MissingArg());
+    c.args.push_back(Value::Number(1));
+    text << term << "," << c.perYear << ",0.05," << (c.inArrear ? "in arrear" : "in advance");
+    c.text = text.str();
+    return c;
+}
+
+// Request 1's rows: time and present value of each.
+std::vector<std::pair<double, double>> PaymentRows(const Value& rows) {
+    std::vector<std::pair<double, double>> out;
+    for (int r = 3; r < rows.rows && At(rows, r, 0).kind == Value::Kind::Num; ++r)
+        out.emplace_back(At(rows, r, 0).num, At(rows, r, 3).num);
+    return out;
+}
+
+// The period (year, or quarter) a row belongs to: a row on a boundary
+// belongs to the period it starts, or in arrear to the one it ends.
+int PeriodOfRow(double t, int perYear, bool inArrear) {
+    const double p = t * perYear;
+    return static_cast<int>(inArrear ? std::ceil(p - 1e-7) - 1 : std::floor(p + 1e-7));
+}
+
+// The rows of an exhibit array, or the rows its one-cell size text names.
+int RowsOf(const Value& v) {
+    if (v.kind == Value::Kind::Multi) return v.rows;
+    const std::u16string prefix = u"qnExhibit Rows=";
+    if (v.kind != Value::Kind::Str || v.str.rfind(prefix, 0) != 0) return -1;
+    return std::stoi(std::string(v.str.begin() + prefix.size(), v.str.end()));
+}
+
+}  // namespace
+
+// The certain exhibits by year and quarter list each period from time 0 to
+// the one of the last row Request 1 lists; with their headings they fill 4
+// rows more, the cash flows 2 more, and the size a one-cell caller is
+// given is the size of the array. Payments in arrear whose last row falls
+// on a year's end were counted a year more by the cash flows and their
+// size than by the yearly exhibit.
+TEST_F(Exhibits, CertainExhibitsFillTheRowsTheirSizeStates) {
+    auto& h = SharedHost();
+    std::mt19937 random(20261215);
+    for (int call = 0; call < 250; ++call) {
+        CertainCall c = RandomCertainCall(random);
+        SCOPED_TRACE(c.text);
+        const auto answer = [&](int request, int rows, int cols) {
+            c.args.back() = Value::Number(request);
+            From(rows, cols);
+            return h.Call(c.name, c.args);
+        };
+        const Value detail = answer(1, 1, 1);
+        ASSERT_EQ(detail.kind, Value::Kind::Multi) << detail.ToText();
+        const auto rows = PaymentRows(detail);
+        ASSERT_FALSE(rows.empty());
+        for (const int perYear : {1, 4}) {
+            SCOPED_TRACE(perYear == 1 ? "by year" : "by quarter");
+            const int periods = PeriodOfRow(rows.back().first, perYear, c.inArrear) + 1;
+            const int summary = perYear == 1 ? 2 : 3, cashFlow = -summary;
+            EXPECT_EQ(RowsOf(answer(summary, 2, 4)), periods + 4);
+            EXPECT_EQ(RowsOf(answer(cashFlow, 2, 2)), periods + 2);
+            EXPECT_EQ(RowsOf(answer(cashFlow, 1, 1)), periods + 2);
+            if (perYear == 4) {
+                EXPECT_EQ(RowsOf(answer(summary, 1, 1)), periods + 4);
+            }
+        }
+    }
+}
+
+// Every value cell of the certain exhibits by year and by quarter
+// (Requests 2, 3, -2, -3, and -4 of nac) against the rows of Request 1, as
+// the life exhibits are checked: what the later rows' present values are
+// worth at the start of each period, and exactly 0 (not a negative zero)
+// after the period of the last row that has a value, where the steps leave
+// a rounding.
+TEST_F(Exhibits, CertainExhibitsShowZeroAfterTheLastPayment) {
+    auto& h = SharedHost();
+    std::mt19937 random(20261216);
+    int zeroCells = 0;
+    for (int call = 0; call < 200; ++call) {
+        CertainCall c = RandomCertainCall(random);
+        SCOPED_TRACE(c.text);
+        const auto answer = [&](int request, int rows, int cols) {
+            c.args.back() = Value::Number(request);
+            From(rows, cols);
+            return h.Call(c.name, c.args);
+        };
+        const Value detail = answer(1, 1, 1);
+        ASSERT_EQ(detail.kind, Value::Kind::Multi) << detail.ToText();
+        const auto rows = PaymentRows(detail);
+        ASSERT_FALSE(rows.empty());
+        const double value = At(detail, 0, 1).num;
+        std::vector<int> requests = {2, 3, -2, -3};
+        if (std::strcmp(c.name, "nac") == 0) requests.push_back(-4);
+        for (const int request : requests) {
+            SCOPED_TRACE(testing::Message() << "Request " << request);
+            const int perYear = request == 3 || request == -3 ? 4 : 1;
+            const Value a = request == -4 ? answer(-4, 300, 1) : answer(request, 2, 4);
+            if (request == -4 && a.kind == Value::Kind::Err) continue;  // payments past the stacked years
+            ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+            EXPECT_EQ(NegativeZeroCell(a), "");
+            int lastValued = -1;
+            for (const auto& [t, pv] : rows)
+                if (pv != 0.0) lastValued = PeriodOfRow(t, perYear, c.inArrear);
+            const int lastPeriod = PeriodOfRow(rows.back().first, perYear, c.inArrear);
+            const auto cell = [&](int p) -> const Value& {
+                return request > 0 ? At(a, 3 + p, 3) : request == -4 ? At(a, 150 + p, 0) : At(a, p, 1);
+            };
+            for (int p = 0; p <= lastPeriod + 1; ++p) {
+                const Value& shown = cell(p);
+                ASSERT_EQ(shown.kind, Value::Kind::Num) << "period " << p;
+                if (p > lastValued) {
+                    EXPECT_TRUE(shown.num == 0.0 && !std::signbit(shown.num)) << "period " << p << ": " << shown.num;
+                    ++zeroCells;
+                    continue;
+                }
+                const double growth = std::pow(1.05, static_cast<double>(p) / perYear);
+                double worth = 0.0;
+                for (const auto& [t, pv] : rows)
+                    if (PeriodOfRow(t, perYear, c.inArrear) >= p) worth += pv * growth;
+                EXPECT_NEAR(shown.num, worth, 1e-12 * std::max(1.0, value) * growth) << "period " << p;
+            }
+        }
+    }
+    EXPECT_GT(zeroCells, 400);
 }

@@ -84,10 +84,12 @@ TEST_F(Render, SingleLifeSizesPerRequest) {
     EXPECT_EQ(Num(cf, 3, 1), 0.0);
 }
 
-// Request 1 cell by cell, for a layout showing all of its record's columns,
-// one showing fewer, and the certain annuity's: the title and value, a
-// blank row, the headings, the shown columns of each payment row, and a
-// blank in every other cell (the caller's range may reach below).
+// Request 1 cell by cell, for records wider than their layouts (the one-row
+// record of a life beyond its table carries its discount column, the
+// last-survivor cover's has columns nobody writes), which show the layout's
+// columns alone, and the certain annuity's: the title and value, a blank
+// row, the headings, the shown columns of each payment row, and a blank in
+// every other cell (the caller's range may reach below).
 TEST_F(Render, PaymentDetailAnswersEveryCell) {
     using Renderer = void (*)(const char16_t*, int, int, std::int16_t, qnDetailRecord*, double, CXlOper&,
                               const qnRateSchedule*);
@@ -101,7 +103,7 @@ TEST_F(Render, PaymentDetailAnswersEveryCell) {
         int recordColumns, shown, headings, callerRows;
     };
     const Case cases[] = {
-        {"single life, record wider than its headings", qnLifeAnnuityExhibit, 7, 7, 6, 0},
+        {"single life, record wider than its headings", qnLifeAnnuityExhibit, 7, 6, 6, 0},
         {"last survivor cover, columns nobody writes", lastSurvivor, 11, 7, 7, 9},
         {"certain", qnCertainAnnuityExhibit, 5, 4, 4, 2},
     };
@@ -151,8 +153,9 @@ double CertainValue(int years) { return (1 - std::pow(1.05, -years)) / 0.05; }
 
 TEST_F(Render, CertainOneCellSizeTextsNameTheArraysRows) {
     struct Case { std::int16_t request; const char16_t* text; int rows; int columns; };
-    // Ten yearly payments ending at t = 10 (payments at period ends).
-    for (const Case c : {Case{-2, u"qnExhibit Rows=13 Columns=2", 13, 2}, Case{-4, u"qnExhibit Rows=300 Columns=1", 300, 1}}) {
+    // Ten yearly payments ending at t = 10 (payments at period ends), so in
+    // years 0 to 9: ten years, the value after them and a row of 0.
+    for (const Case c : {Case{-2, u"qnExhibit Rows=12 Columns=2", 12, 2}, Case{-4, u"qnExhibit Rows=300 Columns=1", 300, 1}}) {
         SCOPED_TRACE(c.request);
         CXlOper one, array;
         qnDetailMemory a(Certain(10)), b(Certain(10));
