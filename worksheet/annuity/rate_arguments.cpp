@@ -22,7 +22,10 @@ constexpr double kLargestHorizon = 1.0e6;
 
 // A header row: its first cell a text beginning with "@"; `shift` gets the
 // number that goes with it. The interest reader reads the text narrow, where
-// an empty text throws (the frame turns that into #VALUE!).
+// an empty text throws (the frame turns that into #VALUE!). The shift is
+// read as numbers are (a Boolean or a numeric text gives its number); a cell
+// that gives none (another text, an error, an empty cell) is no shift, and
+// the array is refused rather than read from time 0.
 RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shiftColumn, double& shift) {
     const CXlOper label = array.Cell(0, 0);
     if (narrow) {
@@ -31,7 +34,10 @@ RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shift
         const std::u16string text = label.ToWString();
         if (text.empty() || text[0] != u'@') return kRateBadHeader;
     }
-    shift = qnNumberOr(array.Cell(shiftRow, shiftColumn), 0.0);
+    const CXlOper cell = array.Cell(shiftRow, shiftColumn);
+    bool isNumber = false;
+    shift = cell.ToDouble(&isNumber);
+    if (!isNumber || cell.IsNil()) return kRateShiftOutOfRange;
     if (!qnInRange(shift, -kMaxRateShift, kMaxRateShift)) return kRateShiftOutOfRange;
     return kRateOk;
 }

@@ -175,6 +175,25 @@ TEST_F(CertainAndRates, AShiftAtTheReachOfAStepDiscountsFromIt) {
     EXPECT_NEAR(rows[2].expected, 9.24455130252042, 1e-13);
 }
 
+// The shift beside or below "@" is read as numbers are: a Boolean and a
+// numeric text give their number (refusals_test has the cells that give
+// none).
+TEST_F(CertainAndRates, TheShiftReadsAsANumber) {
+    const struct {
+        const char* shifted;
+        const char* same;
+    } rows[] = {
+        {"{\"@\",TRUE;0,0.05;1,0.1}", "{\"@\",1;0,0.05;1,0.1}"},
+        {"{\"@\",FALSE;0,0.05;1,0.1}", "{0,0.05;1,0.1}"},
+        {"{\"@\";\"2\";0.05;0.06;0.07;0.08}", "{\"@\";2;0.05;0.06;0.07;0.08}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shifted);
+        EXPECT_EQ(h.Number("ac", {"3", "1", row.shifted}), h.Number("ac", {"3", "1", row.same}));
+        EXPECT_EQ(h.Number("vn", {"3", "0.05", row.shifted}), h.Number("vn", {"3", "0.05", row.same}));
+    }
+}
+
 // An array with an "@" header of N years discounts from N: `vn 0` is 1 and
 // each payment of `ac` and `nax` at t takes P(0, N + t) / P(0, N) of the
 // array without the header, as `vn` reads it, for N anywhere and within two
