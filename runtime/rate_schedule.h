@@ -55,6 +55,17 @@ struct qnRateSchedule {
         while (!Reaches(from, t)) ++from;
         return from;
     }
+    // A step written on a time (a spot rate's, a cost-of-living value's, a
+    // year of a one-column array) is kept kStepLead before it, so that a
+    // payment on the time takes the step however its time rounds.
+    static constexpr double kStepLead = qn::runtime::kEps;
+    static constexpr double SpotFrom(double time) { return time - kStepLead; }
+    // Whether the lookup at t reaches the step written on `time`: a reader
+    // that keeps the steps a reading can take asks this.
+    static bool ReachesStepOn(double time, double t) {
+        const qnRateSchedule step{time, 0.0, 1.0, SpotFrom(time)};
+        return Reaches(&step, t);
+    }
     static double DiscountAt(const qnRateSchedule* schedule, double t) { return InForce(schedule, t)->Discount(t); }
     // The cost-of-living factor at t: every reader of a schedule (the walk
     // of the payments, a single reading, a cover's running period) answers

@@ -92,7 +92,7 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
             s.from = s.origin;
         } else {
             s.factor = std::pow(1.0 + s.rate, s.origin);
-            s.from = timing == qnTimingSpot ? s.origin - kEps : s.origin + kEps;
+            s.from = timing == qnTimingSpot ? qnRateSchedule::SpotFrom(s.origin) : s.origin + kEps;
         }
     }
     const qnPreparedSeriesHead head{static_cast<std::uint32_t>(16 + 32 * m), qnPreparedSeriesBase, layout, timing,
@@ -174,7 +174,8 @@ QN_C_EXPORT(qn_PrepareCOLASeries, false)
             out[n] = {0.0, 0.0, 1.0, 0.0};
             for (int i = n - 1; i >= 0; --i) {
                 const double r = values[n - i - 1];
-                out[i] = {static_cast<double>(n - i), r, (1.0 + r) * out[i + 1].factor, n - i - kEps};
+                const double year = n - i;
+                out[i] = {year, r, (1.0 + r) * out[i + 1].factor, qnRateSchedule::SpotFrom(year)};
             }
             written = n + 1;
         } else if (n < 31 && laterSmall) {
@@ -188,12 +189,12 @@ QN_C_EXPORT(qn_PrepareCOLASeries, false)
                     rate = values[k];
                     factor *= 1.0 + rate;
                 }
-                out[n - 1 - k] = {static_cast<double>(k), rate, factor, k == 0 ? 0.0 : k - kEps};
+                out[n - 1 - k] = {static_cast<double>(k), rate, factor, k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
             }
             written = n;
         } else {
             for (int k = 0; k < n; ++k)
-                out[n - 1 - k] = {static_cast<double>(k), 0.0, values[k], k == 0 ? 0.0 : k - kEps};
+                out[n - 1 - k] = {static_cast<double>(k), 0.0, values[k], k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
             written = n;
         }
     } else {
@@ -201,7 +202,7 @@ QN_C_EXPORT(qn_PrepareCOLASeries, false)
         for (int k = n - 1; k >= 0; --k) {
             const double t = values[2 * k];
             if (std::isnan(t) || std::isnan(values[2 * k + 1])) return false;
-            out[n - 1 - k] = {t, 0.0, values[2 * k + 1], t - kEps};
+            out[n - 1 - k] = {t, 0.0, values[2 * k + 1], qnRateSchedule::SpotFrom(t)};
         }
         written = n;
         if (values[0] > 0.0) out[written++] = {0.0, 0.0, 0.0, 0.0};  // nothing is paid before the first time

@@ -22,7 +22,10 @@ constexpr double kLargestHorizon = 1.0e6;
 
 // A header row: its first cell a text beginning with "@"; `shift` gets the
 // number that goes with it. The interest reader reads the text narrow, where
-// an empty text throws (the frame turns that into #VALUE!).
+// an empty text throws (the frame turns that into #VALUE!). The shift is
+// read as numbers are (a Boolean or a numeric text gives its number); a cell
+// that gives none (another text, an error, an empty cell) is no shift, and
+// the array is refused rather than read from time 0.
 RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shiftColumn, double& shift) {
     const CXlOper label = array.Cell(0, 0);
     if (narrow) {
@@ -31,7 +34,10 @@ RateStatus ReadHeader(const CXlOper& array, bool narrow, int shiftRow, int shift
         const std::u16string text = label.ToWString();
         if (text.empty() || text[0] != u'@') return kRateBadHeader;
     }
-    shift = qnNumberOr(array.Cell(shiftRow, shiftColumn), 0.0);
+    const CXlOper cell = array.Cell(shiftRow, shiftColumn);
+    bool isNumber = false;
+    shift = cell.ToDouble(&isNumber);
+    if (!isNumber || cell.IsNil()) return kRateShiftOutOfRange;
     if (!qnInRange(shift, -kMaxRateShift, kMaxRateShift)) return kRateShiftOutOfRange;
     return kRateOk;
 }
@@ -41,6 +47,16 @@ bool HasHeader(const CXlOper& array) { return array.Cell(0, 0).IsString(); }
 // The horizon's whole years, or -1 when it cannot be one.
 int WholeYears(double horizon) { return qnWholeInRange(horizon, 0.0, kLargestHorizon, -1); }
 
+// The last year of a one-column array that a reading up to the horizon can
+// take, or -1 when the horizon cannot be one. Year k is a step written on
+// time k, which the lookup reaches a little before k: the year after the
+// horizon's whole years counts when the horizon lies within that reach.
+int LastYearReached(double horizon) {
+    const int whole = WholeYears(horizon);
+    if (whole < 0) return -1;
+    return qnRateSchedule::ReachesStepOn(whole + 1.0, horizon) ? whole + 1 : whole;
+}
+
 
 RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& out, double shift) {
     if (count < 1) return kRatePrepareFailed;
@@ -49,9 +65,10 @@ RateStatus PrepareInterest(const double* entries, int count, PreparedInterest& o
                : kRatePrepareFailed;
 }
 
-// One column of yearly rates: (year, rate) pairs for years 0 to the horizon.
-// With a header the years still run to the whole horizon (the shift widened
-// it): the two header rows are not taken off the years a second time.
+// One column of yearly rates: (year, rate) pairs for years 0 to the last one
+// a reading up to the horizon takes. With a header the years still run that
+// far (the shift widened the horizon): the two header rows are not taken off
+// the years a second time.
 RateStatus ReadYearlyRates(const CXlOper& array, int rows, PreparedInterest& out, double horizon) {
     double shift = 0.0;
     int headerRows = 0;
@@ -61,7 +78,7 @@ RateStatus ReadYearlyRates(const CXlOper& array, int rows, PreparedInterest& out
         horizon += shift;
         if (rows <= headerRows) return kRateTooManyRows;
     }
-    const int years = WholeYears(horizon);
+    const int years = LastYearReached(horizon);
     if (years < 0) return kRateShiftOutOfRange;
     const int count = std::min(rows - headerRows, years + 1);
     double entries[2 * kMaxInterestRows];
@@ -110,8 +127,9 @@ RateStatus PrepareCola(const double* entries, int count, int layout, qnRateSched
                : kRatePrepareFailed;
 }
 
-// One column of yearly values from year 0 up to the horizon. As with the
-// interest array, a header does not shorten the years read.
+// One column of yearly values from year 0 up to the last year a reading up
+// to the horizon takes. As with the interest array, a header does not
+// shorten the years read.
 RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, double horizon) {
     double shift = 0.0;
     int headerRows = 0;
@@ -121,7 +139,7 @@ RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, d
         horizon += shift;
         if (rows <= headerRows) return kRateTooManyRows;
     }
-    const int years = WholeYears(horizon);
+    const int years = LastYearReached(horizon);
     if (years < 0) return kRateShiftOutOfRange;
     const int end = std::min(rows, years + 1 + headerRows);
     double values[kMaxColaRows];

@@ -32,7 +32,7 @@ enum RateStatus : std::int16_t {
     kRateTooManyColumns = -5,
     kRatePrepareFailed = -6,    // the core refused the entries
     kRateBadHeader = -7,        // a header text not beginning with "@"
-    kRateShiftOutOfRange = -8,  // an "@" shift that is not 0..kMaxRateShift years
+    kRateShiftOutOfRange = -8,  // an "@" shift that is not a number of 0..kMaxRateShift years
     kRateNoSeries = -9,         // a stored-series query the core cannot answer
     kRateDateWithoutValuation = -10,  // a COLA date with no valuation date to measure it from
 };

@@ -2,6 +2,7 @@
 // arguments through the host: each form gives the value of the equivalent
 // number rate or prepared series.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <random>
@@ -175,6 +176,25 @@ TEST_F(CertainAndRates, AShiftAtTheReachOfAStepDiscountsFromIt) {
     EXPECT_NEAR(rows[2].expected, 9.24455130252042, 1e-13);
 }
 
+// The shift beside or below "@" is read as numbers are: a Boolean and a
+// numeric text give their number (refusals_test has the cells that give
+// none).
+TEST_F(CertainAndRates, TheShiftReadsAsANumber) {
+    const struct {
+        const char* shifted;
+        const char* same;
+    } rows[] = {
+        {"{\"@\",TRUE;0,0.05;1,0.1}", "{\"@\",1;0,0.05;1,0.1}"},
+        {"{\"@\",FALSE;0,0.05;1,0.1}", "{0,0.05;1,0.1}"},
+        {"{\"@\";\"2\";0.05;0.06;0.07;0.08}", "{\"@\";2;0.05;0.06;0.07;0.08}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shifted);
+        EXPECT_EQ(h.Number("ac", {"3", "1", row.shifted}), h.Number("ac", {"3", "1", row.same}));
+        EXPECT_EQ(h.Number("vn", {"3", "0.05", row.shifted}), h.Number("vn", {"3", "0.05", row.same}));
+    }
+}
+
 // An array with an "@" header of N years discounts from N: `vn 0` is 1 and
 // each payment of `ac` and `nax` at t takes P(0, N + t) / P(0, N) of the
 // array without the header, as `vn` reads it, for N anywhere and within two
@@ -261,9 +281,7 @@ TEST_F(CertainAndRates, AnArrayShiftedByAtDiscountsFromTheShift) {
             }
         for (std::size_t k = 0, near = shifts.size(); k < near; ++k) shifts.push_back(anywhere(random));
         // P(0, T) from the array without its header. A column is read as
-        // its (year, rate) rows: `vn` cuts a column at the whole years of
-        // its time, which leaves out the year of a step that the lookup
-        // reaches from 1.5 tolerances before it.
+        // its (year, rate) rows, which give the same readings.
         const Value plain = array({a.name, a.rows, false}, false, 0.0);
         for (const double n : shifts) {
             SCOPED_TRACE(testing::Message() << "@ " << std::setprecision(17) << n);
@@ -277,6 +295,114 @@ TEST_F(CertainAndRates, AnArrayShiftedByAtDiscountsFromTheShift) {
             EXPECT_TRUE(oneOf(acMonthly.num, sums(plain, n, monthly, monthlyWeights)))
                 << "ac 2 12: " << acMonthly.ToText();
             EXPECT_TRUE(oneOf(nax.num, sums(plain, n, lifetime, survival))) << "nax 65 0 1: " << nax.ToText();
+        }
+    }
+}
+
+// A one-column array is its (year, value) rows: the two forms give one
+// value at every time, interest and cost of living, with and without an
+// "@" shift, in vn, ac and nac. Half the times lie within a few tolerances
+// or a few ulps of a whole year of the array's clock, a third of those in
+// the 1.5 tolerances before the year from which the lookup takes its step
+// (a column cut at the whole years of the horizon leaves that year out).
+// Cost-of-living columns of factors, of yearly increases and of a starting
+// factor then increases, each against the factors it makes; times stay
+// within the rows, where the forms agree without extrapolating.
+TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
+    std::mt19937_64 random(1050003);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // An "@" header: two rows of a column, one row of two columns.
+    const auto header = [](std::vector<Value>& items, bool oneColumn, double n) {
+        items.push_back(Value::Text(std::string_view("@")));
+        items.push_back(Value::Number(n));
+        return oneColumn ? 2 : 1;
+    };
+    const auto column = [&](const std::vector<double>& values, bool shifted, double n) {
+        std::vector<Value> items;
+        int rows = shifted ? header(items, true, n) : 0;
+        for (double v : values) items.push_back(Value::Number(v)), ++rows;
+        return Value::Array(rows, 1, std::move(items));
+    };
+    const auto twoColumns = [&](const std::vector<double>& factors, bool shifted, double n) {
+        std::vector<Value> items;
+        int rows = shifted ? header(items, false, n) : 0;
+        for (std::size_t k = 0; k < factors.size(); ++k, ++rows) {
+            items.push_back(Value::Number(static_cast<double>(k)));
+            items.push_back(Value::Number(factors[k]));
+        }
+        return Value::Array(rows, 2, std::move(items));
+    };
+    // A time of the array's clock near a whole year.
+    const auto nearYear = [&](int k) {
+        switch (integer(0, 2)) {
+            case 0: return k + uniform(-1.5, -1.0) * kEps;
+            case 1: return k + uniform(-3.0, 3.0) * kEps;
+            default: {
+                double t = k;
+                const int ulps = integer(-8, 8);
+                for (int u = 0; u < std::abs(ulps); ++u) t = std::nextafter(t, ulps * HUGE_VAL);
+                return t;
+            }
+        }
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = integer(2, 9);  // rows
+        std::vector<double> rates(n), cola(n), factors;
+        for (double& r : rates) r = uniform(-0.02, 0.12);
+        const int colaForm = integer(0, 2);
+        double factor = 1.0;
+        for (int k = 0; k < n; ++k) {
+            if (colaForm == 0) {
+                cola[k] = uniform(0.3, 3.0) * (integer(0, 3) == 0 ? -1 : 1);
+                factors.push_back(cola[k]);
+            } else if (colaForm == 1) {  // the increase of value k from year k + 1 on
+                cola[k] = uniform(-0.05, 0.1);
+                factors.push_back(factor);
+                factor = (1.0 + cola[k]) * factor;
+            } else {  // a starting factor in year 0, the increase of value k from year k on
+                cola[k] = k == 0 ? uniform(0.3, 3.0) : uniform(-0.05, 0.1);
+                factor = k == 0 ? cola[0] : factor * (1.0 + cola[k]);
+                factors.push_back(factor);
+            }
+        }
+        if (colaForm == 1) factors.push_back(factor);  // year n's, after the last increase
+        const bool shifted = integer(0, 1) == 1;
+        double shift = 0.0;
+        if (shifted) shift = integer(0, 1) == 1 ? nearYear(integer(0, n - 2)) : uniform(0.0, n - 2.0);
+        shift = std::max(shift, 0.0);
+        // The time of the calls, on the array's clock: to n - 1 and a few
+        // tolerances (n when the factors are yearly increases).
+        const int lastYear = colaForm == 1 ? n : n - 1;
+        const double at = integer(0, 1) == 1 ? nearYear(integer(static_cast<int>(std::ceil(shift)), lastYear))
+                                             : uniform(shift, static_cast<double>(lastYear));
+        const double t = std::max(at - shift, 0.0);
+        const Value rateOne = column(rates, shifted, shift), colaOne = column(cola, shifted, shift);
+        const Value rateTwo = twoColumns(rates, shifted, shift), colaTwo = twoColumns(factors, shifted, shift);
+        const double m = std::array{1.0, 2.0, 4.0, 12.0}[integer(0, 3)];
+        const double deferred = uniform(0.0, t);
+        const Value flat = Value::Number(0.04), missing = Value::MissingArg();
+        const Value immediate = Value::Boolean(integer(0, 1) == 1);
+        const auto calls = [&](const Value& r, const Value& c) {
+            return std::vector<Value>{
+                h.Call("vn", {Value::Number(t), r}),
+                h.Call("vn", {Value::Number(t), flat, c}),
+                h.Call("vn", {Value::Number(t), r, c}),
+                h.Call("ac", {Value::Number(t), Value::Number(m), r, c, immediate}),
+                h.Call("nac", {Value::Number(deferred), Value::Number(t - deferred), Value::Number(m), r, c}),
+            };
+        };
+        const std::vector<Value> one = calls(rateOne, colaOne), two = calls(rateTwo, colaTwo);
+        // The forms keep different years beyond the horizon, which some of
+        // the payment loops tell apart (a level schedule or not), to the
+        // last few bits.
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(two[i].kind, Value::Kind::Num) << two[i].ToText();
+            ASSERT_EQ(one[i].kind, Value::Kind::Num) << one[i].ToText();
+            EXPECT_NEAR(one[i].num, two[i].num, 4e-15 * std::fabs(two[i].num))
+                << std::setprecision(17) << "call " << i << " at t = " << t << ", shift " << (shifted ? shift : -1.0)
+                << ", m = " << m << ", deferred " << deferred << ", cola form " << colaForm << ", rates "
+                << rateOne.ToText() << ", cola " << colaOne.ToText();
         }
     }
 }

@@ -505,7 +505,9 @@ TEST_F(Exhibits, StackedCashFlowKeepsEveryPaymentInsideItsRows) {
 // whose payment has a value it is exactly 0, with no rounding left (a term
 // of whole periods closes with a row of weight 0 in a period of its own).
 // The exhibit fills 5 rows more than the number of the last row's period.
-// Random calls of every life and insurance function, fixed seed.
+// Random calls of every life and insurance function, fixed seed, without
+// and with a cost of living (rates, and factors above 1 and below 0, where
+// every present value is negative).
 TEST_F(Exhibits, AfterTheLastPaymentTheValueIsExactlyZero) {
     auto& h = SharedHost();
     const char* const functions[] = {
@@ -529,7 +531,7 @@ TEST_F(Exhibits, AfterTheLastPaymentTheValueIsExactlyZero) {
             {u"YearsDeferred", pick({0, 2, 1.5})},   {u"YearsCertain", pick({0, 2, 5})},
             {u"PPY", pick({1, 2, 4, 12})},            {u"PayMode", pick({1, 2, 4, 12})},
             {u"ContinueTo1", pick({1, 0.5})},         {u"ContinueTo2", pick({0.5, 1, 0})},
-            {u"InterestRate", 0.05}};
+            {u"InterestRate", 0.05},                  {u"COLA", pick({0, 0.03, -0.02, 1.5, -2, -0.5})}};
         const std::u16string wide(name, name + std::strlen(name));
         const auto registration = h.Host().Find(wide);
         ASSERT_TRUE(registration) << name;

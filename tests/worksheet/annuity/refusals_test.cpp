@@ -94,6 +94,16 @@ TEST(AnnuityRefusals, RateAndCostOfLivingArguments) {
         {"COLA times not rising", "ac", {"10", "1", "0.05", "{0,1;2,1.1;1,1.2}"}},
         {"COLA header not beginning with @", "ac", {"10", "1", "0.05", "{\"x\";1;0.03}"}},
         {"COLA shift beyond 1000 years", "ac", {"10", "1", "0.05", "{\"@\";5000;0.03}"}},
+        // The number beside or below "@" must read as one.
+        {"shift a text", "vn", {"0", "{\"@\",\"x\";0,0.05}"}},
+        {"shift an error", "vn", {"0", "{\"@\",#N/A;0,0.05}"}},
+        {"shift empty", "vn", {"0", "{\"@\",@empty;0,0.05}"}},
+        {"column shift a text", "ac", {"10", "1", "{\"@\";\"two\";0.05;0.06}"}},
+        {"column shift an error", "ac", {"10", "1", "{\"@\";#DIV/0!;0.05;0.06}"}},
+        {"COLA shift a text", "vn", {"3", "0.05", "{\"@\",\"x\";0,1;1,1.1}"}},
+        {"COLA shift an error", "vn", {"3", "0.05", "{\"@\",#N/A;0,1;1,1.1}"}},
+        {"COLA column shift empty", "vn", {"3", "0.05", "{\"@\";@empty;0.03;0.02}"}},
+        {"COLA column shift an error", "ac", {"10", "1", "0.05", "{\"@\";#VALUE!;0.03;0.02}"}},
     });
 }
 
