@@ -104,7 +104,7 @@ enum class SingleCover { AAx, AAxn, nAAx, mnAAx };
 enum class TwoLifeCover { AAxy, AAxyn, nAAxy, mnAAxy, LSI, LSIn, nLSI, mnLSI };
 
 double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     const bool deferredForm = form == SingleCover::nAAx || form == SingleCover::mnAAx;
     const bool termForm = form == SingleCover::AAxn || form == SingleCover::mnAAx;
     if (!deferredForm) {
@@ -132,7 +132,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
 
 double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     using C = TwoLifeCover;
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     const bool deferredForm = form == C::nAAxy || form == C::mnAAxy || form == C::nLSI || form == C::mnLSI;
     const bool termForm = form == C::AAxyn || form == C::mnAAxy || form == C::LSIn || form == C::mnLSI;
     const bool firstDeath = form == C::AAxy || form == C::AAxyn || form == C::nAAxy || form == C::mnAAxy;

@@ -252,7 +252,8 @@ bool SaneArguments(const Reversion& a) {
 
 double* Run(const Reversion& a) {
     if (!SaneArguments(a)) return nullptr;
-    if (!qn::core::detail::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
+    if (!qn::core::detail::SetupReady() || a.detail == nullptr || !qnDetailRecordOfThisLoad(a.detail) ||
+        a.detail->rows == nullptr ||
         !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;
     const bool general = a.GeneralPath();

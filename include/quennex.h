@@ -65,7 +65,12 @@
  *    YearsDeferred 0 or above answers QN_FAILURE_VALUE.
  *  - detail: null for the value only, or a record from AcquireDetailMemory
  *    with its request set; the calculation fills its rows. Return it with
- *    ReleaseDetailMemory.
+ *    ReleaseDetailMemory. A record belongs to the load of the library that
+ *    handed it out: one kept over an unload (dlclose) and handed to a
+ *    calculation of a later load, or one the caller made itself, is
+ *    refused: the calculation answers its failure (QN_FAILURE_VALUE;
+ *    qnxsprev2 null, qnImportNamedItem 0) and writes nothing into it, and
+ *    ReleaseDetailMemory leaves it alone.
  *  - No C++ exception leaves these functions.
  *  - Memory running out. No function ends the calling process because
  *    memory runs out, in the call or on the way into it: it answers its
