@@ -94,7 +94,7 @@ double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs
         return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
     }
     const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
-    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, a.detail,
+    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, life.lastPaymentTime, a.detail,
                             qnSingleInsuranceColumns, true);
 }
 
@@ -183,8 +183,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     // survivors at the start of the cover.
     const bool restIsNothing = zero || (firstDeath && (w1.Lu() == 0.0 || w2.Lu() == 0.0));
     const double later = restIsNothing ? 0.0 : rest();
-    return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, a.detail,
-                            firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
+    return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, governing.lastPaymentTime,
+                            a.detail, firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
 }
 
 }  // namespace qn::core::detail
