@@ -79,7 +79,7 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
 }
 
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
@@ -138,7 +138,7 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == JointForm::naxy || form == JointForm::mnaxy || form == JointForm::naxyc || form == JointForm::mnaxyc;
@@ -237,7 +237,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
 
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     using L = LastSurvivorForm;
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm = form == L::nLSA || form == L::mnLSA || form == L::nLSAc || form == L::mnLSAc;
     const bool termForm = form == L::LSAn || form == L::mnLSA || form == L::LSAnc || form == L::mnLSAc;
@@ -328,7 +328,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
 
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
                       const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail) {
-    if (!ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
+    if (!DetailAccepted(detail) || !ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
     std::int32_t mode = 0;
     qnColaClock clock;
     if (!ShiftPastStart(deferred, nullptr, &paid, immediate, m, clock, mode)) return F;

@@ -55,6 +55,14 @@ bool ValidInterest(const qnRateSchedule* schedule);
 // A cost-of-living schedule from a caller (null means no increase).
 bool ValidCola(const qnRateSchedule* schedule);
 
+// A detail record a calculation may fill: none, or one of this load
+// (qnDetailRecordOfThisLoad). Every export that takes a record asks this
+// before it reads the record; a refused record gets the failure value and
+// nothing written.
+inline bool DetailAccepted(const qnDetailRecord* detail) {
+    return detail == nullptr || qnDetailRecordOfThisLoad(detail);
+}
+
 inline bool ValidFrequency(std::int32_t m) { return m >= 1 && m <= 366; }
 inline bool ValidMode(std::int32_t mode) { return mode >= -2 && mode <= 1; }
 

@@ -43,7 +43,8 @@ struct HeldItem {
 
 QN_C_EXPORT(qnImportNamedItem, 0)(const char16_t* Name, qnDetailRecord* Detail) {
     try {
-        if (!qn::admin::SetupReady() || Detail == nullptr || Name == nullptr || Name[0] == 0) return 0;
+        if (!qn::admin::SetupReady() || !qnDetailRecordOfThisLoad(Detail) || Name == nullptr || Name[0] == 0)
+            return 0;
         const std::size_t capacity = RowBytes(Detail);
         if (capacity == 0) return 0;
         HeldItem held(qnGetServerData(Name, false));

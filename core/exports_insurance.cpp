@@ -94,7 +94,7 @@ double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs
         return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
     }
     const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
-    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, a.detail,
+    return AddRunningPeriod(running, deaths, a.interest, a.m, rest, !restIsNothing, life.lastPaymentTime, a.detail,
                             qnSingleInsuranceColumns, true);
 }
 
@@ -104,7 +104,7 @@ enum class SingleCover { AAx, AAxn, nAAx, mnAAx };
 enum class TwoLifeCover { AAxy, AAxyn, nAAxy, mnAAxy, LSI, LSIn, nLSI, mnLSI };
 
 double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     const bool deferredForm = form == SingleCover::nAAx || form == SingleCover::mnAAx;
     const bool termForm = form == SingleCover::AAxn || form == SingleCover::mnAAx;
     if (!deferredForm) {
@@ -132,7 +132,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
 
 double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     using C = TwoLifeCover;
-    if (!SetupReady()) return F;
+    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
     const bool deferredForm = form == C::nAAxy || form == C::mnAAxy || form == C::nLSI || form == C::mnLSI;
     const bool termForm = form == C::AAxyn || form == C::mnAAxy || form == C::LSIn || form == C::mnLSI;
     const bool firstDeath = form == C::AAxy || form == C::AAxyn || form == C::nAAxy || form == C::mnAAxy;
@@ -183,8 +183,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     // survivors at the start of the cover.
     const bool restIsNothing = zero || (firstDeath && (w1.Lu() == 0.0 || w2.Lu() == 0.0));
     const double later = restIsNothing ? 0.0 : rest();
-    return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, a.detail,
-                            firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
+    return AddRunningPeriod(running, deaths, a.interest, a.m, later, !restIsNothing, governing.lastPaymentTime,
+                            a.detail, firstDeath ? qnJointInsuranceColumns : qnLastSurvivorInsuranceColumns, false);
 }
 
 }  // namespace qn::core::detail

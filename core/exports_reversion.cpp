@@ -274,7 +274,8 @@ double* Run(const Reversion& given) {
         a.memberBenStartAge = a.memberDecAge;
         a.spouseBenStartAge = a.spouseDecAge;
     }
-    if (!qn::core::detail::SetupReady() || a.detail == nullptr || a.detail->rows == nullptr ||
+    if (!qn::core::detail::SetupReady() || a.detail == nullptr || !qnDetailRecordOfThisLoad(a.detail) ||
+        a.detail->rows == nullptr ||
         !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;
     const bool general = a.GeneralPath();

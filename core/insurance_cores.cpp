@@ -190,11 +190,13 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
 }
 
 // A row of the two-life layout: the common head, the second age and the
-// period's charge and values.
+// period's charge and values; the further columns of a wider record
+// (`columns`) hold 0.
 inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1, double age2,
-                       double probability, double term) {
+                       double probability, double term, std::int32_t columns) {
     using namespace layout::two_life_insurance;
     double* r = RowHead<true>(detail, k, it, age1);
+    for (std::int32_t c = kColumns; c < columns; ++c) r[c] = 0.0;
     r[kAge2] = age2 + it.Time();
     r[kAmount] = it.Cola();
     r[kMortalityCharge] = probability;
@@ -262,7 +264,7 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         const double probability = (p1 * p2 - q1 * q2) * e;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
+        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnJointInsuranceColumns);
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
@@ -302,14 +304,14 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         const double probability = (1.0 - r2 * p2) * die1 * e1 + (1.0 - r1 * p1) * die2 * e2 + die1 * die2 * e12;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term);
+        if constexpr (Detail)
+            TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnLastSurvivorInsuranceColumns);
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
-    // The columns past the joint layout's are never written.
+    // The columns past the joint layout's hold 0.
     if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, layout::two_life_insurance::kColumns, layout::two_life_insurance::kDiscount,
-                       vEnd);
+        ClearAfterLast(detail, last + 1, qnLastSurvivorInsuranceColumns, layout::two_life_insurance::kDiscount, vEnd);
     return sum;
 }
 

@@ -154,14 +154,40 @@ std::int64_t qnDetailCapacity(const qnDetailRecord* detail) {
     return (bytes - sizeof(qnDetailRecord)) / sizeof(double);
 }
 
+namespace {
+
+// Rows a year of the discount column a request asks for: 1 (yearly), 4
+// (quarterly) or 0 (none).
+int DiscountSteps(std::int32_t request) {
+    if (request == 2 || request == -2) return 1;
+    if (request == 3 || request == -3) return 4;
+    return 0;
+}
+
+// The cells that neither the payment rows nor the discount column define,
+// set to 0: the discount cell of a payment row beyond the column's last
+// row, and the family's cells of a row beyond the payment rows, which
+// holds only the column. A pooled block keeps whatever it held before.
+void ClearOutsideLayout(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, std::int64_t discountLast) {
+    const std::int64_t perRow = detail->valuesPerRow;
+    // A payment row's discount cell: one store a row, stepped by pointer.
+    double* const past = detail->rows + rows * perRow + columns;
+    for (double* cell = detail->rows + (discountLast + 1) * perRow + columns; cell < past; cell += perRow) *cell = 0.0;
+    for (std::int64_t k = rows; k <= discountLast; ++k) std::fill_n(detail->rows + k * perRow, columns, 0.0);
+}
+
+}  // namespace
+
+std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPaymentTime) {
+    const int steps = DiscountSteps(request);
+    if (steps == 0) return -1;
+    return steps * (static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 2);
+}
+
 bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
                    const qnRateSchedule* interest, bool timing) {
     const std::int32_t request = detail->request;
-    const bool yearly = request == 2 || request == -2;
-    const bool quarterly = request == 3 || request == -3;
-    std::int64_t extraLast = -1;
-    if (yearly) extraLast = static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 2;
-    if (quarterly) extraLast = 4 * static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 8;
+    const std::int64_t extraLast = qnDetailDiscountLastRow(request, lastPaymentTime);
     const std::int32_t perRow = columns + (extraLast >= 0 ? 1 : 0);
     const std::int64_t needRows = std::max<std::int64_t>(rows, extraLast + 1);
     if (rows < 0 || needRows * perRow > qnDetailCapacity(detail)) {
@@ -171,11 +197,14 @@ bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t ro
     }
     detail->valuesPerRow = perRow;
     detail->timing = timing ? 1 : 0;
-    if (yearly)
+    if (extraLast < 0) return true;
+    if (DiscountSteps(request) == 1) {
         qnRateSchedule::WriteYearlyDiscounts(interest, detail->rows + columns, perRow,
                                              static_cast<std::int32_t>(extraLast));
-    if (quarterly)
+    } else {
         qnRateSchedule::WriteQuarterlyDiscounts(interest, detail->rows + columns, perRow,
                                                 static_cast<std::int32_t>(extraLast));
+    }
+    ClearOutsideLayout(detail, columns, rows, extraLast);
     return true;
 }

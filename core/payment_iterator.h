@@ -334,11 +334,20 @@ inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
 // Doubles the rows of a detail record can hold.
 std::int64_t qnDetailCapacity(const qnDetailRecord* detail);
 
+// The last row of the discount column that requests 2/-2 (v(k), k years)
+// and 3/-3 (v(k/4)) add for payments that end at `lastPaymentTime`: one
+// whole year beyond the year of the last payment; -1 for every other
+// request, which adds no column.
+std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPaymentTime);
+
 // Lays out a detail record for one calculation: `columns` family columns
 // plus, for requests 2/-2 and 3/-3, the yearly or quarterly discount column,
 // which it writes. `rows` counts the payment rows and the cleared row after
-// them. False, with the record left empty, when the rows would not fit:
-// the calculation then fails instead of writing past the block.
+// them, which the calculation writes. Every other cell of the layout is set
+// to 0 here: the discount cell of a row beyond the column's last row, and
+// the family's cells of a row beyond `rows`. False, with the record left
+// empty, when the rows would not fit: the calculation then fails instead of
+// writing past the block.
 bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
                    const qnRateSchedule* interest, bool timing);
 

@@ -44,8 +44,10 @@ void PutRow(double* r, std::int32_t columns, const RunningPeriod& p, const Runni
 
 // Moves the rows the rest of the cover wrote, with the cleared row after
 // them, one row down; the discount column written for the whole record
-// stays where it is. False when one more row does not fit.
-bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns) {
+// (payments ending at `lastPaymentTime`) stays where it is, and the row
+// the move adds holds 0 in it when the column does not reach it. False
+// when one more row does not fit.
+bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime) {
     const std::int32_t written = detail->rowCount + 1;
     const std::int32_t perRow = detail->valuesPerRow;
     if (perRow < columns || static_cast<std::int64_t>(written + 1) * perRow > qnDetailCapacity(detail)) return false;
@@ -53,6 +55,8 @@ bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns) {
         const double* from = qnDetailRow(detail, k);
         std::copy(from, from + columns, qnDetailRow(detail, k + 1));
     }
+    if (perRow > columns && written > qnDetailDiscountLastRow(detail->request, lastPaymentTime))
+        qnDetailRow(detail, written)[columns] = 0.0;
     ++detail->rowCount;
     return true;
 }
@@ -120,14 +124,14 @@ double SurvivalBetween(const qnSurvivorshipTable& view, double selectAge, double
 }
 
 double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths, const qnRateSchedule* interest,
-                        std::int32_t m, double rest, bool restWrote, qnDetailRecord* detail, std::int32_t columns,
-                        bool timing) {
+                        std::int32_t m, double rest, bool restWrote, double restLastPaymentTime,
+                        qnDetailRecord* detail, std::int32_t columns, bool timing) {
     if (rest == qnFailureValue) return rest;
     const double v = qnRateSchedule::DiscountAt(interest, period.end);
     const double value = deaths.probability * v * period.cola;
     if (detail != nullptr) {
         if (restWrote) {
-            if (!MakeRoomForFirstRow(detail, columns)) return qnFailureValue;
+            if (!MakeRoomForFirstRow(detail, columns, restLastPaymentTime)) return qnFailureValue;
         } else {
             if (!qnDetailBegin(detail, columns, 2, 0.0, interest, timing)) return qnFailureValue;
             detail->rowCount = 1;

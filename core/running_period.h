@@ -42,11 +42,12 @@ struct RunningDeaths {
 
 // The running period's value added to `rest`, the value of the later
 // periods. With a detail record the period's row goes first: before the
-// rows the rest wrote (`restWrote`), or alone in a record of `columns`
-// family columns begun here (`timing` as the cores set it). The failure
-// value when the row does not fit.
+// rows the rest wrote (`restWrote`, its schedule's last payment at
+// `restLastPaymentTime`), or alone in a record of `columns` family columns
+// begun here (`timing` as the cores set it). The failure value when the row
+// does not fit.
 double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths, const qnRateSchedule* interest,
-                        std::int32_t m, double rest, bool restWrote, qnDetailRecord* detail, std::int32_t columns,
-                        bool timing);
+                        std::int32_t m, double rest, bool restWrote, double restLastPaymentTime,
+                        qnDetailRecord* detail, std::int32_t columns, bool timing);
 
 }  // namespace qn::core::detail

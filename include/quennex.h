@@ -65,7 +65,20 @@
  *    YearsDeferred 0 or above answers QN_FAILURE_VALUE.
  *  - detail: null for the value only, or a record from AcquireDetailMemory
  *    with its request set; the calculation fills its rows. Return it with
- *    ReleaseDetailMemory.
+ *    ReleaseDetailMemory. A record belongs to the load of the library that
+ *    handed it out: one kept over an unload (dlclose) and handed to a
+ *    calculation of a later load, or one the caller made itself, is
+ *    refused: the calculation answers its failure (QN_FAILURE_VALUE;
+ *    qnxsprev2 null, qnImportNamedItem 0) and writes nothing into it, and
+ *    ReleaseDetailMemory leaves it alone.
+ *    The rows: rowCount rows of valuesPerRow values, one a payment (a
+ *    period of cover) in time order; the life forms add a row after them,
+ *    0 but for its discount. Requests 2 and -2 (3 and -3) add a last column:
+ *    the discount factor at each whole year (quarter) from time 0 to one
+ *    whole year beyond the year of the last payment. A payment row beyond
+ *    its reach holds 0 in it, and the rows beyond the payment rows hold only
+ *    this column, their other cells 0. No cell of the rows so described
+ *    keeps what the record's memory held before the call.
  *  - No C++ exception leaves these functions.
  *  - Memory running out. No function ends the calling process because
  *    memory runs out, in the call or on the way into it: it answers its

@@ -202,9 +202,15 @@ QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
     return record;
 }
 
+bool qnDetailRecordOfThisLoad(const qnDetailRecord* record) {
+    // The reference is checked against the pool's own records before it is
+    // followed, so a kept record's old place is never read.
+    return record != nullptr && IsPoolBlock(record->block) && record->block->memory == record;
+}
+
 namespace {
 void ReleaseRecord(qnDetailRecord* record) noexcept {
-    if (!record || !IsPoolBlock(record->block) || record->block->memory != record) return;
+    if (!qnDetailRecordOfThisLoad(record)) return;
     qnPoolRelease(record->block);
 }
 }  // namespace

@@ -71,6 +71,12 @@ std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valu
 // Detail memory of the C interface. Acquire waits until a block of its class
 // is free; it returns null only when the block's memory cannot be allocated.
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
+// True for a record that AcquireDetailMemory of this load of the library
+// handed out: its block reference names one of the pool's blocks, and that
+// block holds the record. A record kept over an unload (its reference names
+// the old load's place) or one the caller made is not: the release leaves
+// it alone and every calculation refuses it before reading its header.
+bool qnDetailRecordOfThisLoad(const qnDetailRecord* record);
 QN_EXPORT void ReleaseDetailMemory(qnDetailRecord* record);
 QN_EXPORT void qn_ReleasePooledMemoryPtr(void* pointer);
 

@@ -93,6 +93,11 @@ step exit-in-calls-dlopen 450 bash -c "$exit_ways" exits "${with_service[@]}" \
   "$build_dir/fuzz/qn_exit_in_calls_dlopen" --library "$build_dir/Quennex.xll"
 step_asan=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0 step reload-cycles 450 "${with_service[@]}" \
   "$build_dir/fuzz/qn_reload_cycles" --library "$build_dir/Quennex.xll" --cycles 60 --slack-kib 32768
+# A detail record kept over an unload and handed to the next load's
+# calculations, the library loaded where it was and elsewhere: every one
+# refuses it, none reads through the old load's place.
+step kept-record-reload 300 "${with_service[@]}" "$build_dir/fuzz/qn_kept_record_reload" \
+  --library "$build_dir/Quennex.xll" --cycles 6
 
 # Infinite and huge times in the certain annuities and the discount columns:
 # no conversion of a time that does not fit (UBSan stops at its first report).
