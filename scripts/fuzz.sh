@@ -94,9 +94,9 @@ step exit-in-calls-dlopen 450 bash -c "$exit_ways" exits "${with_service[@]}" \
 step_asan=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0 step reload-cycles 450 "${with_service[@]}" \
   "$build_dir/fuzz/qn_reload_cycles" --library "$build_dir/Quennex.xll" --cycles 60 --slack-kib 32768
 # Threads that end while the program unloads the add-in (tests/core/
-# unload_thread_ends.c): every shape, 2 runs of 20 cycles each, no run ending
-# by a signal.
-step unload-thread-ends 450 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
+# unload_thread_ends.c): every shape, 2 runs of 20 cycles each (some 20 s a
+# run under the sanitizers on a busy machine), no run ending by a signal.
+step unload-thread-ends 900 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
   --library "$build_dir/Quennex.xll" --runs 2 --cycles 20
 
 # Infinite and huge times in the certain annuities and the discount columns:

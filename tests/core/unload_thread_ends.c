@@ -20,7 +20,7 @@
  *            a connection for the thread.
  * The parent counts the children that ended otherwise than with status 0:
  * a signal, or a call that did not answer (status 1). A child that hangs
- * ends after 60 s by its alarm, and counts.
+ * ends after 120 s by its alarm, and counts.
  * Needs the data service's settings in the environment (with_service.sh).
  * Prints one line a shape and exits 0 when every run ended with status 0.
  */
@@ -140,7 +140,7 @@ static void one_cycle(void) {
 
 static int child(int cycles) {
     int cycle;
-    alarm(60);
+    alarm(120);
     for (cycle = 0; cycle < cycles; ++cycle) one_cycle();
     fflush(NULL);
     _exit(atomic_load(&wrong_answers) == 0 ? 0 : 1);
