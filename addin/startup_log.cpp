@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/entry/kept_until_unload.h"
 #include "platform/entry/thread_storage.h"
 #include "platform/win/clock.h"
 #include "platform/win/known_folder.h"
@@ -15,8 +16,9 @@ namespace {
 
 constexpr std::uintmax_t kMaxLogBytes = 262144;
 
+// Kept through an exit, under calls that may still set or read it.
 std::mutex g_stageMutex;
-std::string g_stage;
+qn::entry::KeptUntilUnload<std::string> g_stage;
 
 bool TooLong(const std::filesystem::path& file) {
     std::error_code ec;
@@ -53,12 +55,12 @@ void qnStartupLog(const char* message) noexcept {
 
 std::string qnStartupStage() {
     std::lock_guard<std::mutex> lock(g_stageMutex);
-    return g_stage;
+    return *g_stage;
 }
 
 void qnSetStartupStage(const char* step) {
     std::lock_guard<std::mutex> lock(g_stageMutex);
-    g_stage = step ? step : "unknown initialization step";
+    *g_stage = step ? step : "unknown initialization step";
 }
 
 void qnLogStartupStage(const char* step) noexcept {

@@ -79,6 +79,9 @@ function(qn_add_xll_module target)
   get_property(libs GLOBAL PROPERTY QN_XLL_LIBRARIES)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".xll")
+  # The library that gives threads' storage back when they end
+  # (platform/entry/thread_ends/) is found beside the add-in.
+  set_target_properties(${target} PROPERTIES BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   # Whole archives through the linker flags: an area library is also reached
   # through the dependencies of other areas, and CMake refuses one library

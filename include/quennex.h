@@ -139,8 +139,13 @@
  *    requests still in flight and may end the process by a signal. Such a
  *    program starts OpenSSL with OPENSSL_INIT_NO_ATEXIT too, or waits for
  *    its requests before it exits, or ends with quick_exit() or _exit().
- *    An unload (dlclose), which must wait until every call has returned,
- *    releases all of it: it closes every connection to the data service
+ *    An unload (dlclose), which must wait until every call has returned
+ *    (threads that made calls may still be ending, joined or detached:
+ *    each thread's storage is given back once, by the thread or by the
+ *    unload, and no ending thread runs the library's code once it is gone;
+ *    what gives it back lives in libQuennexThreadEnds.so, which the library
+ *    needs beside it and which stays loaded once loaded), releases all of
+ *    it: it closes every connection to the data service
  *    that any thread keeps, gives back every thread's storage and the memory
  *    of every pooled block (detail records, series information) that was
  *    given back, so the library is unmapped and loading it again starts

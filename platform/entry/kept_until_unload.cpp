@@ -1,5 +1,7 @@
 #include "platform/entry/kept_until_unload.h"
 
+#include "platform/entry/thread_storage.h"
+
 #include <atomic>
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* library);
@@ -15,7 +17,12 @@ std::atomic<bool> finalised{false};
 std::atomic<bool> exiting{false};
 std::atomic<bool> watching{false};
 
-__attribute__((destructor)) void MarkFinalised() { finalised.store(true, std::memory_order_release); }
+// At an unload it is the first of the library's ends: threads that end from
+// here on no longer give back their storage through the library's code.
+__attribute__((destructor)) void MarkFinalised() {
+    finalised.store(true, std::memory_order_release);
+    qn::entry::AtLibraryEnd(&qn::entry::detail::StopThreadEnds, [] {});
+}
 
 // An unload runs the library's exit handlers after its finaliser; an exit
 // runs this one before any finaliser.

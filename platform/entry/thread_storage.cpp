@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/entry/kept_until_unload.h"
+#include "platform/entry/thread_ends/thread_ends.h"
 
 namespace qn::entry {
 
@@ -60,22 +61,40 @@ ThreadBlock* FirstBlock() noexcept {
 }
 
 // The key whose destructor gives a thread's block back when the thread
-// exits. Deleted when the library unloads, so that no thread calls into a
-// library that is gone; the unload gives every block back itself. When the
-// process ends the blocks stay. Calling threads read `usable` while the
-// library unloads.
+// exits. Both live in a library that is never unloaded (thread_ends/): a
+// thread may end while this library unloads, and its destructor calls
+// ThreadEnded only until the unload begins (StopThreadEnds). The unload
+// then gives every block left back itself; the process's exit leaves them.
+// Calling threads read `usable` while the library unloads.
+void ThreadEnded(void* block);
+
 struct ExitKey {
     pthread_key_t key{};
     std::atomic<bool> usable{false};
-    ExitKey() noexcept { usable.store(pthread_key_create(&key, ReleaseBlock) == 0, std::memory_order_release); }
+    ExitKey() noexcept { usable.store(qn_thread_ends_open(ThreadEnded, &key) != 0, std::memory_order_release); }
     ~ExitKey() {
-        if (usable.exchange(false, std::memory_order_acq_rel)) pthread_key_delete(key);
-        // No thread is in a call of a library being unloaded: every
-        // thread's block, and what its slots hold, goes back now.
-        AtLibraryEnd([] { while (ThreadBlock* block = FirstBlock()) ReleaseBlock(block); }, [] {});
+        // No thread is in a call of a library being unloaded, and none
+        // gives its block back any more: every thread's block, and what its
+        // slots hold, goes back now. An exit only stops the threads that end
+        // during it from giving theirs back.
+        AtLibraryEnd(
+            [] {
+                StopThreadEnds();  // done already when the unload began
+                while (ThreadBlock* block = FirstBlock()) ReleaseBlock(block);
+            },
+            [this] {
+                if (usable.exchange(false, std::memory_order_acq_rel)) qn_thread_ends_close(ThreadEnded, 0);
+            });
     }
 };
 ExitKey g_exit;
+
+// A thread that ends: its block of this load, which only this thread can
+// know (a thread that made no call since an earlier load of the library
+// still holds that load's block, given back by its unload).
+void ThreadEnded(void* block) {
+    if (block != nullptr && block == tBlock) ReleaseBlock(block);
+}
 
 void ReleaseBlock(void* block) noexcept {
     auto* b = static_cast<ThreadBlock*>(block);
@@ -164,6 +183,10 @@ bool MakeBlock() noexcept {
     tBlock = block;
     WatchForExit();
     return true;
+}
+
+void StopThreadEnds() noexcept {
+    if (g_exit.usable.exchange(false, std::memory_order_acq_rel)) qn_thread_ends_close(ThreadEnded, 1);
 }
 
 std::size_t RegisterSlot(void (*destroy)(void*)) noexcept {

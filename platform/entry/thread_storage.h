@@ -11,7 +11,10 @@
 //    tests when the library holds any other thread-local storage.
 //  - The pointer leads to the thread's block, taken from malloc on the
 //    thread's first call and given back when the thread exits, or when the
-//    library is unloaded (every thread's block then). EnterThread
+//    library is unloaded (every thread's block then). A thread may end
+//    while the library unloads: what gives its block back when it ends
+//    lives in a library of its own that is never unloaded
+//    (thread_ends/thread_ends.h), and each block goes back once. EnterThread
 //    makes it; when there is no memory for it, EnterThread is false having
 //    taken nothing, and the entry answers its failure.
 //  - Every piece of per-thread state is a PerThread<T> slot of that block:
@@ -72,6 +75,11 @@ inline ThreadBlock* Block() noexcept {
     ThreadBlock* block = tBlock;
     return block != nullptr || MakeBlock() ? tBlock : nullptr;
 }
+
+// The start of an unload, before anything of the library goes: no thread
+// that ends gives its block back from here on (the unload gives back every
+// block itself), and those giving theirs back now have done so on return.
+void StopThreadEnds() noexcept;
 
 // Slot registration, while the library loads: the slot's index, and how
 // the thread's object in it is destroyed (null for a value in place).

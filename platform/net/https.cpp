@@ -412,9 +412,23 @@ int Limit(int a, int b) {
     return a > INT32_MAX - b ? INT32_MAX : a + b;
 }
 
+// Whether a little memory can still be had. Memory that has run out does
+// not come back by waiting, and a transfer that cannot take what it needs
+// to go on (the TLS library's records among it) may not fail by itself:
+// it finds its socket ready again and again and turns until its time limit.
+bool MemoryLeft() noexcept {
+    constexpr std::size_t kProbeBytes = 256;
+    void* probe = std::malloc(kProbeBytes);
+    // The probe must really be taken: an optimiser that sees only a malloc
+    // and its free may remove both.
+    asm volatile("" : : "r"(probe) : "memory");
+    std::free(probe);
+    return probe != nullptr;
+}
+
 // Runs the transfer until `done` holds, the transfer ends, or limitMs passes
-// (0: no limit). False with the last error set when the transfer failed or
-// the limit passed.
+// (0: no limit). False with the last error set when the transfer failed, the
+// limit passed or memory ran out.
 template <typename Done>
 bool Drive(Request& request, int limitMs, Done done) {
     if (request.multi == nullptr) return Fail(request, request.failure ? request.failure : ERROR_HTTP_INTERNAL_ERROR);
@@ -442,6 +456,7 @@ bool Drive(Request& request, int limitMs, Done done) {
             request.trust->Prepare();
             continue;
         }
+        if (!MemoryLeft()) return Fail(request, win::ERROR_NOT_ENOUGH_MEMORY);
         int wait = 100;
         if (limitMs > 0) {
             const auto elapsed =

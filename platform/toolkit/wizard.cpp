@@ -6,24 +6,28 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/entry/kept_until_unload.h"
+
 namespace {
 std::atomic<bool> g_wizardOpen{false};
 std::atomic<bool> g_hookInstalled{false};
 std::atomic<std::thread::id> g_hookThread{};
+// What calls read and write is kept through an exit (calls on other threads
+// may still be running then); an unload destroys it.
 std::mutex g_lastMutex;
-std::string g_lastFunction;
+qn::entry::KeptUntilUnload<std::string> g_lastFunction;
 
 struct ListRegistry {
     std::mutex mutex;
     std::vector<const CXlWizExUIArgumentListCreator*> lists;
 };
 ListRegistry& Registry() {
-    static ListRegistry registry;
-    return registry;
+    static qn::entry::KeptUntilUnload<ListRegistry> registry;
+    return *registry;
 }
 std::deque<CXlWizExUIArgumentListCreator>& Kept() {
-    static std::deque<CXlWizExUIArgumentListCreator> kept;
-    return kept;
+    static qn::entry::KeptUntilUnload<std::deque<CXlWizExUIArgumentListCreator>> kept;
+    return *kept;
 }
 }  // namespace
 
@@ -45,14 +49,14 @@ void CWizardHook::OnFunctionCalled(const char* functionName) noexcept {
         return;
     try {
         std::lock_guard<std::mutex> lock(g_lastMutex);
-        g_lastFunction = functionName ? functionName : "";
+        *g_lastFunction = functionName ? functionName : "";
     } catch (...) {
     }
 }
 
 std::string CWizardHook::LastFunction() {
     std::lock_guard<std::mutex> lock(g_lastMutex);
-    return g_lastFunction;
+    return *g_lastFunction;
 }
 
 CXlWizExUIArgumentListCreator::CXlWizExUIArgumentListCreator(const char16_t* functionName,

@@ -54,6 +54,48 @@ TEST_F(MemoryPool, PooledPointersCarryTheirBlock) {
     EXPECT_EQ(qnPoolClassFree(0), 32);
 }
 
+// A block that holds a copy has no back reference: the copy starts at the
+// block's first byte, in the class its size asks for.
+TEST_F(MemoryPool, AcquiredCopiesStartAtTheBlock) {
+    std::vector<std::uint8_t> source(5000);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (const std::uint32_t n : {1u, 1024u, 4097u, 5000u}) {
+        qnPoolBlock* block = qnPoolAcquireCopy(source.data(), n, false);
+        ASSERT_NE(block, nullptr) << n;
+        EXPECT_EQ(block->sizeClass, qnPoolSizeClass(n)) << n;
+        EXPECT_EQ(std::memcmp(block->memory, source.data(), n), 0) << n;
+        qnPoolRelease(block);
+    }
+    EXPECT_EQ(qnPoolAcquireCopy(source.data(), 0, false), nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(qnPoolClassFree(k), 32) << k;
+}
+
+// Trimming frees the memory of the classes none of whose blocks is in use,
+// and only theirs; a trimmed block is allocated afresh on its next use.
+TEST_F(MemoryPool, TrimFreesOnlyClassesWithNoBlockInUse) {
+    qnPoolBlock* idle = qnPoolAcquire(3000, false);     // class 1, given back
+    qnPoolBlock* held = qnPoolAcquire(20000, false);    // class 3, kept
+    qnPoolBlock* heldMate = qnPoolAcquire(20000, false);
+    ASSERT_TRUE(idle && held && heldMate);
+    qnPoolRelease(idle);
+    qnPoolRelease(heldMate);
+    qnPoolTrim();
+    EXPECT_EQ(idle->memory, nullptr);
+    EXPECT_EQ(idle->size, 0u);
+    EXPECT_NE(held->memory, nullptr);
+    EXPECT_NE(heldMate->memory, nullptr);  // free, but its class has a block in use
+    EXPECT_EQ(heldMate->size, qnPoolClassSize(3));
+    for (int k = 0; k < qnPoolClassCount; ++k) EXPECT_EQ(qnPoolClassFree(k), k == 3 ? 31 : 32) << k;
+    std::memset(held->memory, 0x5A, held->size);  // the block in use kept its memory whole
+    qnPoolRelease(held);
+
+    qnPoolBlock* again = qnPoolAcquire(3000, false);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->memory, nullptr);
+    EXPECT_EQ(again->size, qnPoolClassSize(1));
+    qnPoolRelease(again);
+}
+
 TEST_F(MemoryPool, ForeignPointersAreIgnored) {
     void* held = qnPoolAlloc(100, false);
     ASSERT_NE(held, nullptr);
