@@ -99,10 +99,11 @@ step_asan=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0 step reload-cycle
 step kept-record-reload 300 "${with_service[@]}" "$build_dir/fuzz/qn_kept_record_reload" \
   --library "$build_dir/Quennex.xll" --cycles 6
 # Threads that end while the program unloads the add-in (tests/core/
-# unload_thread_ends.c): every shape, 2 runs of 20 cycles each (some 20 s a
-# run under the sanitizers on a busy machine), no run ending by a signal.
-step unload-thread-ends 900 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
-  --library "$build_dir/Quennex.xll" --runs 2 --cycles 20
+# unload_thread_ends.c): every shape, one run of 12 cycles (some 12 s a run
+# under the sanitizers on a busy machine; the gcc build's test runs more), no
+# run ending by a signal.
+step unload-thread-ends 600 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
+  --library "$build_dir/Quennex.xll" --runs 1 --cycles 12
 
 # Infinite and huge times in the certain annuities and the discount columns:
 # no conversion of a time that does not fit (UBSan stops at its first report).
