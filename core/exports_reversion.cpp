@@ -243,7 +243,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             if (s < 0.0) return false;
             J *= s;
         }
-        a.detail->request = -2;
+        a.detail->request = qnFoldYearsRequest;
         const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;

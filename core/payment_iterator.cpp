@@ -159,7 +159,7 @@ namespace {
 // Rows a year of the discount column a request asks for: 1 (yearly), 4
 // (quarterly) or 0 (none).
 int DiscountSteps(std::int32_t request) {
-    if (request == 2 || request == -2) return 1;
+    if (request == 2 || request == -2 || request == qnFoldYearsRequest) return 1;
     if (request == 3 || request == -3) return 4;
     return 0;
 }
@@ -205,6 +205,6 @@ bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t ro
         qnRateSchedule::WriteQuarterlyDiscounts(interest, detail->rows + columns, perRow,
                                                 static_cast<std::int32_t>(extraLast));
     }
-    ClearOutsideLayout(detail, columns, rows, extraLast);
+    if (request != qnFoldYearsRequest) ClearOutsideLayout(detail, columns, rows, extraLast);
     return true;
 }

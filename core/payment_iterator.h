@@ -334,6 +334,12 @@ inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
 // Doubles the rows of a detail record can hold.
 std::int64_t qnDetailCapacity(const qnDetailRecord* detail);
 
+// The request the library's own year tables set on a record they fold
+// themselves (the reversion's spouse annuity of each month of death): the
+// layout of -2, without setting the cells outside it, which the fold never
+// reads and which the next annuity lays out again.
+inline constexpr std::int32_t qnFoldYearsRequest = -1002;
+
 // The last row of the discount column that requests 2/-2 (v(k), k years)
 // and 3/-3 (v(k/4)) add for payments that end at `lastPaymentTime`: one
 // whole year beyond the year of the last payment; -1 for every other
