@@ -603,7 +603,8 @@ bool FitsArray(int rows, int columns, const CXlNumberRows& numbers) {
            numbers.values != nullptr && numbers.stride >= columns;
 }
 
-// Writes the block of numbers into its rows of `items`.
+// Writes the block of numbers into its rows of `items`; a -0 of the block
+// (a zero payment times a negative factor) is written as 0, as a sheet shows it.
 void PutNumberRows(XLOPER12* items, int columns, const CXlNumberRows& numbers) noexcept {
     static const XLOPER12 kNumber = [] {
         XLOPER12 x = Nil<Interface12>();
@@ -615,7 +616,7 @@ void PutNumberRows(XLOPER12* items, int columns, const CXlNumberRows& numbers) n
         const double* row = numbers.values + k * numbers.stride;
         for (int j = 0; j < columns; ++j, ++out) {
             *out = kNumber;
-            out->val.num = row[j];
+            out->val.num = row[j] + 0.0;  // -0 is written as 0
         }
     }
 }

@@ -13,7 +13,8 @@
 
 namespace qn::worksheet::annuity {
 
-inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v); }
+// A cell never shows -0: a payment of 0 times a negative factor is 0.
+inline void PutNum(CXlOper& result, int row, int column, double v) { result.SetCellNum(row, column, v + 0.0); }
 inline void PutText(CXlOper& result, int row, int column, const char16_t* text) {
     result.Cell(row, column).SetString(text);
 }
