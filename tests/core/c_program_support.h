@@ -1,5 +1,6 @@
-/* What the C programs of these tests share: an export found or the program
- * ended, a whole file as a text, and the address space the process holds. */
+/* What the C programs of these tests share: the library opened and set up,
+ * an export found or the program ended, a whole file as a text, and the
+ * address space the process holds. */
 #ifndef QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
 #define QN_TESTS_CORE_C_PROGRAM_SUPPORT_H
 
@@ -21,6 +22,29 @@ static inline void* export_or_exit(void* library, const char* program, const cha
     }
     return found;
 }
+
+/* The library at `path` opened (dlopen), or the program ended with 2,
+   naming dlopen's reason. */
+static inline void* open_or_exit(const char* path, const char* program) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        fprintf(stderr, "%s: %s\n", program, dlerror());
+        _exit(2);
+    }
+    return library;
+}
+
+#ifdef QUENNEX_H
+/* The library's one-time set-up run, or the program ended with `status`
+   (for the programs that include the library's header first). */
+static inline void setup_or_exit(void* library, const char* program, int status) {
+    const qn_char16* message = NULL;
+    if (((__typeof__(qn_SetupDLL)*)export_or_exit(library, program, "qn_SetupDLL"))(&message) != 1) {
+        fprintf(stderr, "%s: the set-up failed\n", program);
+        _exit(status);
+    }
+}
+#endif
 
 /* A whole file as a NUL-terminated text from malloc, or NULL. */
 static inline char* read_file(const char* path) {

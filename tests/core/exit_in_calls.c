@@ -45,9 +45,9 @@
 #include <uchar.h>
 #include <unistd.h>
 
-#include "c_program_support.h"
-
 #include "include/quennex.h"
+
+#include "c_program_support.h"
 
 enum Way { kWarm, kFromMain, kFromThread, kReturn, kSyncOnly };
 static const char* const kWayNames[] = {"warm", "main", "thread", "return", "sync"};
@@ -124,22 +124,15 @@ static void start_threads(int count, void* (*loop)(void*), void* argument) {
 /* One run: the threads in their calls, then the way's end. Returns only for
    the way that returns from main. */
 static int child(unsigned seed, const char* path, enum Way way) {
-    const qn_char16* message = NULL;
     alarm(30); /* a run that hangs ends here, and counts */
-    if (path != NULL && (library = dlopen(path, RTLD_NOW | RTLD_LOCAL)) == NULL) {
-        fprintf(stderr, "qn_exit_in_calls: %s\n", dlerror());
-        _exit(2);
-    }
+    if (path != NULL) library = open_or_exit(path, "qn_exit_in_calls");
     ax = (__typeof__(qn_ax)*)entry("qn_ax");
     lx_array = (__typeof__(qn_lxArray)*)entry("qn_lxArray");
     free_array = (__typeof__(qn_FreeArray)*)entry("qn_FreeArray");
     wage_index = (__typeof__(qn_SSNAW)*)entry("qn_SSNAW");
     sync_with_server = (__typeof__(qnSyncWithServer)*)entry("qnSyncWithServer");
     data_version = (__typeof__(qn_GetDataVersion)*)entry("qn_GetDataVersion");
-    if (((__typeof__(qn_SetupDLL)*)entry("qn_SetupDLL"))(&message) != 1) {
-        fprintf(stderr, "qn_exit_in_calls: the set-up failed\n");
-        _exit(2);
-    }
+    setup_or_exit(library, "qn_exit_in_calls", 2);
     exit_pause_ms = seed % 20;
     switch (way) {
     case kWarm:

@@ -36,9 +36,9 @@
 #include <uchar.h>
 #include <unistd.h>
 
-#include "c_program_support.h"
-
 #include "include/quennex.h"
+
+#include "c_program_support.h"
 
 enum Call { kAnnuity, kDetail, kService };
 static const char* const kCallNames[] = {"annuity", "detail", "service"};
@@ -100,24 +100,16 @@ static void* call_and_end(void* unused) {
 }
 
 static void one_cycle(void) {
-    const qn_char16* message = NULL;
     pthread_t threads[8];
     pthread_attr_t attributes;
     int i;
-    library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        fprintf(stderr, "qn_unload_thread_ends: %s\n", dlerror());
-        _exit(2);
-    }
+    library = open_or_exit(library_path, "qn_unload_thread_ends");
     ax = (__typeof__(qn_ax)*)entry("qn_ax");
     nax = (__typeof__(qn_nax)*)entry("qn_nax");
     acquire_detail = (__typeof__(AcquireDetailMemory)*)entry("AcquireDetailMemory");
     release_detail = (__typeof__(ReleaseDetailMemory)*)entry("ReleaseDetailMemory");
     data_version = (__typeof__(qn_GetDataVersion)*)entry("qn_GetDataVersion");
-    if (((__typeof__(qn_SetupDLL)*)entry("qn_SetupDLL"))(&message) != 1) {
-        fprintf(stderr, "qn_unload_thread_ends: the set-up failed\n");
-        _exit(1);
-    }
+    setup_or_exit(library, "qn_unload_thread_ends", 1);
     returned = 0;
     pthread_attr_init(&attributes);
     if (shape.detached) pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
