@@ -133,13 +133,13 @@ Pairs PlainFromASpouseAge(const Contract& k, const Pieces& pieces, const Survivo
     const double spouseStarts = k.paymentsStart - k.spouseDec;
     const double stopsAt = std::ceil(12.0 * k.spouseStop - 1e-7) / 12 - k.spouseDec;
     double monthStarts = 0.0, monthEnds = std::max(toStart, 1.0 / 12);
-    for (int month = 0; k.memberDec + monthStarts < StopAge(k); ++month) {
+    while (k.memberDec + monthStarts < l.End()) {  // insured for life
         const double died = (l(k.memberDec + monthStarts) - l(k.memberDec + monthEnds)) / lm;
         const double from = k.spouseDec + (k.anySpouse ? monthEnds : 0.0);
         const double first = std::max(monthEnds, spouseStarts);
-        // Paid up to the spouse's stop age (on the months) and for StopYears,
-        // a term that is not a whole number of periods ending with a part
-        // payment.
+        // Paid up to the spouse's stop age (on the months) and for StopYears
+        // from the first payment, a term that is not a whole number of
+        // periods ending with a part payment.
         const double periods = std::min(k.stopYears, stopsAt - first) * k.m;
         for (int n = 0; n < periods; ++n) {
             const double at = first + double(n) / k.m;  // after the decrement
@@ -280,17 +280,18 @@ TEST_F(ReversionTwin, PathsAgreeForAStartAfterTheDecrement) {
 }
 
 // Payments from a spouse age on the general path, the decrement 1 to 8
-// years after the valuation: the spouse-age start is a time after the
-// valuation, the benefit schedule read at each payment's time after the
-// benefit start. Monthly and rarer payments, both settings of AnySpouse,
-// the benefit starting at the decrement or whole months after it, the
-// spouse age from 3 years before the spouse's benefit start to 8 after.
+// years after the valuation (whole months or not): the spouse-age start is
+// a time after the valuation, the benefit schedule read at each payment's
+// time after the benefit start. Monthly and rarer payments, both settings
+// of AnySpouse, the benefit starting at the decrement or whole months after
+// it, the spouse age from 3 years before the spouse's benefit start to 8
+// after.
 TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
     std::mt19937_64 rng(111304);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const std::int16_t frequencies[] = {1, 2, 4, 12};
     for (int trial = 0; trial < 40; ++trial) {
-        const double yearsBefore = double(12 + rng() % 85) / 12;
+        const double yearsBefore = rng() % 2 == 0 ? double(12 + rng() % 85) / 12 : 1.0 + 7.0 * u(rng);
         Contract k = Lives(rng, yearsBefore, rng() % 2 == 0 ? 0.0 : double(1 + rng() % 24) / 12);
         k.m = frequencies[rng() % std::size(frequencies)];
         k.anySpouse = rng() % 2 == 0;
