@@ -115,12 +115,14 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
         // back before the first entry: compared as a double, never converted.
         const double back = std::trunc((j - a.m * B) + (j < a.m * B ? -1e-9 : 1e-9)) - j0;
         const double D = dead[p] - (back >= 0.0 ? dead[static_cast<std::size_t>(back)] : 0.0);
-        const double S = SpouseAlive(a, spouse, ls, double(j) / a.m);
-        // The payment's time after the benefit start, at which it reads the
-        // benefit schedule as the general path's annuities read theirs: the
-        // cost-of-living reading, a rated segment's factor grown over the
-        // whole years from its origin.
-        const double t = double(p + 1) / a.m;
+        // The payment's time after the benefit start: the time at which it
+        // is weighed is the time at which it is paid, and at which it reads
+        // the benefit schedule as the general path's annuities read theirs
+        // (the cost-of-living reading, a rated segment's factor grown over
+        // the whole years from its origin). A start after the decrement pays
+        // from the start on (j from 0), one at it from a period after it.
+        const double t = double(j) / a.m;
+        const double S = SpouseAlive(a, spouse, ls, t);
         const double T = t + a.memberBenStartAge - a.memberValAge;
         const double amount = qnRateSchedule::ColaAt(a.benefits, t) / a.m;
         const std::int32_t Y = qn::core::detail::PaymentYear(T, false);

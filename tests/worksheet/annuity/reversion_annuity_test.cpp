@@ -237,6 +237,10 @@ TEST_F(ReversionAnnuityCalls, AYearlyIncreaseOnEveryPath) {
 // for a step and for a yearly increase, as they do for a level benefit. A
 // benefit start before the decrement starts the benefit at the decrement:
 // no expected payment below 0, and the pairs of the start at the decrement.
+// A benefit start after the decrement pays each payment at the time at which
+// it weighs it, on the direct path as on the general one; one a month after
+// the decrement pays what the start at it pays, whose first payment has no
+// weight.
 TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
     using Args = std::vector<std::string>;
     const auto call = [&](const Args& args) {
@@ -247,6 +251,8 @@ TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
         EXPECT_EQ(v.kind, Value::Kind::Multi) << v.ToText();
         return v;
     };
+    // An age a month after a whole age.
+    const auto month = [](int age) { return Number(age + 1.0 / 12); };
     const struct {
         Args a, b;
         double tolerance;  // relative to the first row's value; 0: the same pairs
@@ -263,6 +269,10 @@ TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
          {"65", "65", "65", "62", "62", "62", "0", "0", "100", "121", "121", "12", "1", "0.05"}, 0},
         {{"60", "65", "60", "57", "62", "57", "1E-6", "0", "100", "121", "121", "12", "1", "0.05"},
          {"60", "65", "65", "57", "62", "62", "1E-6", "0", "100", "121", "121", "12", "1", "0.05"}, 0},
+        {{"65", "65", "68", "62", "62", "65", "0", "0", "100", "121", "121", "12", "1", "0.05"},
+         {"65", "65", "68", "62", "62", "65", "0", "1E-6", "100", "121", "121", "12", "1", "0.05"}, 1e-12},
+        {{"65", "65", month(65), "62", "62", month(62), "0", "0", "100", "121", "121", "12", "1", "0.05"},
+         {"65", "65", "65", "62", "62", "62", "0", "0", "100", "121", "121", "12", "1", "0.05"}, 1e-12},
     };
     for (const auto& p : pairs) {
         SCOPED_TRACE(testing::Message() << p.a[1] << " " << p.a[2] << " " << p.a[6] << " " << p.a[7] << " "

@@ -1,0 +1,346 @@
+// The reversionary annuity against plain valuations written from what the
+// user's reference says it values, payment by payment, on the sample table
+// (l on the straight line between whole ages): the direct path for benefit
+// starts at and after the decrement, and the general path from a spouse age
+// for a decrement after the valuation. And the two paths against each other
+// where they weigh alike.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/exports_fixture.h"
+#include "tests/core/reversion_benefits.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
+
+using namespace exports_test;
+using namespace reversion_test;
+
+namespace {
+
+constexpr double kInterest = 0.05;
+constexpr int kYears = 151;
+
+// l of the sample table from its whole ages on, on the straight line
+// between them (uniform deaths within each year of age), 0 from the end of
+// the table on.
+class Survivorship {
+public:
+    Survivorship() {
+        std::int32_t rows = 0, columns = 0;
+        double* values = qn_lxArray(kUltimate, &rows, &columns);
+        if (values != nullptr && columns == 1) l_.assign(values, values + rows);
+        qn_FreeArray(values);
+        l_.push_back(0.0);
+    }
+    bool Read() const { return l_.size() > 1 && qn_lx(kFirstAge, kUltimate, -1) == l_.front(); }
+    double End() const { return kFirstAge + static_cast<double>(l_.size() - 1); }
+    double operator()(double age) const {
+        if (age >= End()) return 0.0;
+        const double whole = std::floor(age);
+        const auto k = static_cast<std::size_t>(whole - kFirstAge);
+        return l_[k] - (age - whole) * (l_[k] - l_[k + 1]);
+    }
+
+private:
+    static constexpr double kFirstAge = 20.0;
+    std::vector<double> l_;
+};
+
+struct Contract {
+    double memberVal, memberDec, memberStart, spouseVal, spouseDec, spouseStart;
+    double paymentsStart = 0, certainTo = 0, stopYears = 100, spouseStop = 121, insuranceStop = 121;
+    std::int16_t m = 12;
+    bool anySpouse = false;
+};
+
+using Pairs = std::vector<double>;
+
+std::vector<double> Reversion(const Contract& k, const std::vector<qnRateSchedule>& benefits) {
+    qnDetailRecord* d = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(k.memberVal, k.memberDec, k.memberStart, k.spouseVal, k.spouseDec,
+                                    k.spouseStart, k.paymentsStart, k.certainTo, k.stopYears, k.spouseStop, k.m,
+                                    benefits.data(), kInterest, kUltimate, kUltimate, k.insuranceStop, k.anySpouse, d);
+    Pairs out;
+    if (pairs != nullptr) out.assign(pairs, pairs + 2 * kYears);
+    ReleaseDetailMemory(d);
+    return out;
+}
+
+// A payment of `amount` made T years after the valuation: to the payments
+// of its year, and discounted to the start of that year and of every year
+// before it.
+void Pay(Pairs& pairs, double amount, double T) {
+    const int year = static_cast<int>(std::floor(T + 1e-9));
+    if (year < 0 || amount == 0.0) return;
+    pairs.at(2 * static_cast<std::size_t>(year)) += amount;
+    for (int y = 0; y <= year; ++y) pairs[2 * static_cast<std::size_t>(y) + 1] += amount * std::pow(1 + kInterest, y - T);
+}
+
+double StopAge(const Contract& k) {
+    return k.insuranceStop < 20 ? k.memberDec + k.insuranceStop : k.insuranceStop;
+}
+
+// The direct path: a payment every 1/m years from the benefit start (t = 0
+// on; at a start at the decrement the first has no weight), of the
+// schedule's amount at t over m, weighted by the probability that the
+// member has died and that the spouse is alive at the payment. The member
+// dies after the decrement and before the insurance stop, within StopYears
+// before the payment, a death before the benefit start counting from the
+// start; the spouse's survival counts from the valuation, or from the
+// decrement with AnySpouse, and none is paid from the spouse's stop age on
+// or before a spouse age the payments start at.
+Pairs PlainDirect(const Contract& k, const Pieces& pieces, const Survivorship& l) {
+    Pairs pairs(2 * kYears, 0.0);
+    const double stop = StopAge(k);
+    const double lm = l(k.memberDec), ls = l(k.anySpouse ? k.spouseDec : k.spouseVal);
+    for (int n = 0; k.spouseStart + double(n) / k.m < l.End(); ++n) {
+        const double t = double(n) / k.m;
+        const double spouseAge = k.spouseStart + t;
+        if (spouseAge + 1e-9 >= k.spouseStop || spouseAge < k.paymentsStart) continue;
+        const double diedBy = std::min(k.memberStart + t, stop);
+        const double diedAfter = t >= k.stopYears ? std::min(k.memberStart + t - k.stopYears, stop) : k.memberDec;
+        const double died = (l(diedAfter) - l(diedBy)) / lm;
+        Pay(pairs, AmountAt(pieces, t) / k.m * died * l(spouseAge) / ls, k.memberStart + t - k.memberVal);
+    }
+    return pairs;
+}
+
+// The general path for payments from the spouse age PaymentsStart (on the
+// months from the valuation) with a certain period of a moment or none:
+// the member's death is taken month by month from the benefit start (the
+// first month runs from the decrement to the benefit start when that is
+// later); a death in a month starts the spouse's annuity at the month's
+// end, or at PaymentsStart when that is later, paying every 1/m years the
+// schedule's amount at its time after the benefit start, up to the
+// spouse's stop age counted in whole months. Each payment is
+// weighted by the probability that the member dies in that month and that
+// the spouse lives from the decrement (AnySpouse false) or from the
+// month's end (true) to the payment.
+Pairs PlainFromASpouseAge(const Contract& k, const Pieces& pieces, const Survivorship& l) {
+    Pairs pairs(2 * kYears, 0.0);
+    const double lm = l(k.memberDec);
+    const double toStart = k.memberStart - k.memberDec, toDecrement = k.memberDec - k.memberVal;
+    // Years after the decrement.
+    const double spouseStarts = k.paymentsStart - k.spouseDec;
+    const double stopsAt = std::ceil(12.0 * k.spouseStop - 1e-7) / 12 - k.spouseDec;
+    double monthStarts = 0.0, monthEnds = std::max(toStart, 1.0 / 12);
+    while (k.memberDec + monthStarts < l.End()) {  // insured for life
+        const double died = (l(k.memberDec + monthStarts) - l(k.memberDec + monthEnds)) / lm;
+        const double from = k.spouseDec + (k.anySpouse ? monthEnds : 0.0);
+        const double first = std::max(monthEnds, spouseStarts);
+        // Paid up to the spouse's stop age (on the months) and for StopYears
+        // from the first payment, a term that is not a whole number of
+        // periods ending with a part payment.
+        const double periods = std::min(k.stopYears, stopsAt - first) * k.m;
+        for (int n = 0; n < periods; ++n) {
+            const double at = first + double(n) / k.m;  // after the decrement
+            const double alive = l(k.spouseDec + at) / l(from);
+            const double part = std::min(1.0, periods - n);
+            Pay(pairs, part * AmountAt(pieces, at - toStart) / k.m * died * alive, toDecrement + at);
+        }
+        monthStarts = monthEnds;
+        monthEnds += 1.0 / 12;
+    }
+    return pairs;
+}
+
+double Largest(const Pairs& values) {
+    double largest = 0.0;
+    for (double x : values) largest = std::max(largest, std::fabs(x));
+    return largest;
+}
+
+// Every value of `got` within 1e-12 of the largest of `want` (or of 1).
+void ExpectPairs(const Pairs& got, const Pairs& want) {
+    ASSERT_EQ(got.size(), want.size());
+    const double tolerance = 1e-12 * std::max(1.0, Largest(want));
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], tolerance) << (i % 2 == 0 ? "payments of year " : "value at year ") << i / 2;
+}
+
+// A level benefit, or random pieces written as rated segments or as yearly
+// steps.
+struct Benefits {
+    Pieces pieces;
+    std::vector<qnRateSchedule> schedule;
+    const char* form;
+};
+
+Benefits RandomBenefits(std::mt19937_64& rng) {
+    switch (rng() % 3) {
+        case 0:
+            return {{{0.0, 0.0, 1.0}}, {{0.0, 0.0, 1.0, 0.0}}, "level"};
+        case 1: {
+            Pieces pieces = RandomPieces(rng);
+            return {pieces, Rated(pieces, rng() % 2 == 0), "rated"};
+        }
+        default: {
+            Pieces pieces = RandomPieces(rng);
+            return {pieces, Stepped(pieces, rng() % 2 == 0), "stepped"};
+        }
+    }
+}
+
+// Member and spouse at consistent ages: the spouse up to 5 years older or
+// 10 younger, the member 50 to 80 at the decrement.
+Contract Lives(std::mt19937_64& rng, double yearsBefore, double startAfter) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Contract k{};
+    k.memberDec = 50.0 + 30.0 * u(rng);
+    const double younger = -5.0 + 15.0 * u(rng);
+    k.spouseDec = k.memberDec - younger;
+    k.memberVal = k.memberDec - yearsBefore;
+    k.spouseVal = k.spouseDec - yearsBefore;
+    k.memberStart = k.memberDec + startAfter;
+    k.spouseStart = k.spouseDec + startAfter;
+    return k;
+}
+
+std::ostream& operator<<(std::ostream& out, const Contract& k) {
+    return out << "qnxsprev2(" << k.memberVal << "," << k.memberDec << "," << k.memberStart << "," << k.spouseVal
+               << "," << k.spouseDec << "," << k.spouseStart << ", " << k.paymentsStart << "," << k.certainTo << ","
+               << k.stopYears << "," << k.spouseStop << ", m " << k.m << ", stop " << k.insuranceStop
+               << (k.anySpouse ? ", any spouse" : "") << ")";
+}
+
+class ReversionTwin : public ExportsTest {
+protected:
+    static const Survivorship& Sult() {
+        static const Survivorship l;
+        return l;
+    }
+    void SetUp() override { ASSERT_TRUE(Sult().Read()); }
+};
+
+// The direct path pays each payment at the time at which it weighs it, the
+// benefit starting at the decrement or after it (one payment period after
+// it, or any time up to 5 years): m = 1, 2, 4, 12 and odd frequencies, both
+// settings of AnySpouse, valued at the decrement or before it, payments
+// from a spouse age (on a payment date or between two), StopYears windows,
+// spouse stop ages and insurance stops in years and as ages.
+TEST_F(ReversionTwin, DirectPathPaysWhatThePageWeighs) {
+    std::mt19937_64 rng(110201);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::int16_t frequencies[] = {1, 2, 4, 12, 3, 5, 7, 13, 26};
+    for (int trial = 0; trial < 160; ++trial) {
+        const std::int16_t m = frequencies[rng() % std::size(frequencies)];
+        const double startAfter = std::array<double, 3>{0.0, 1.0 / m, 5.0 * u(rng)}[rng() % 3];
+        const double yearsBefore = u(rng) < 0.5 ? 0.0 : u(rng) < 0.5 ? std::floor(6.0 * u(rng)) : 6.0 * u(rng);
+        Contract k = Lives(rng, yearsBefore, startAfter);
+        k.m = m;
+        k.anySpouse = rng() % 2 == 0;
+        if (u(rng) < 0.3) k.paymentsStart = k.spouseStart + (u(rng) < 0.5 ? double(rng() % 97) / m : 8.0 * u(rng));
+        if (u(rng) < 0.3) k.stopYears = double(1 + rng() % 20);
+        if (u(rng) < 0.2) k.spouseStop = k.spouseStart + 5.0 + 25.0 * u(rng);
+        if (u(rng) < 0.3) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+        const Benefits b = RandomBenefits(rng);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
+        const Pairs pairs = Reversion(k, b.schedule);
+        ASSERT_EQ(pairs.size(), 2u * kYears);
+        ExpectPairs(pairs, PlainDirect(k, b.pieces, Sult()));
+    }
+}
+
+// Valued at the decrement with monthly payments and AnySpouse false, the
+// direct path and the general path (a certain period of a moment) weigh the
+// same payments alike: a benefit start at the decrement or whole months
+// after it, payments from a spouse age on the months or StopYears windows,
+// insurance stops.
+TEST_F(ReversionTwin, PathsAgreeForAStartAfterTheDecrement) {
+    std::mt19937_64 rng(110202);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int trial = 0; trial < 40; ++trial) {
+        Contract k = Lives(rng, 0.0, double(rng() % 37) / 12);
+        // StopYears counts from the death on the direct path, from the first
+        // payment on the general one: a window only without a spouse-age start.
+        if (u(rng) < 0.3) {
+            k.paymentsStart = k.spouseStart + (-24.0 + double(rng() % 121)) / 12;
+        } else if (u(rng) < 0.4) {
+            k.stopYears = double(1 + rng() % 20);
+        }
+        if (u(rng) < 0.3) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+        const Benefits b = RandomBenefits(rng);
+        Contract general = k;
+        general.certainTo = 1e-6;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
+        const Pairs direct = Reversion(k, b.schedule);
+        ASSERT_EQ(direct.size(), 2u * kYears);
+        ASSERT_GT(direct[1], 0.0);
+        ExpectPairs(direct, Reversion(general, b.schedule));
+    }
+}
+
+// Payments from a spouse age on the general path, the decrement 1 to 8
+// years after the valuation (whole months or not): the spouse-age start is
+// a time after the valuation, the benefit schedule read at each payment's
+// time after the benefit start. Monthly and rarer payments, both settings
+// of AnySpouse, the benefit starting at the decrement or whole months after
+// it, the spouse age from 3 years before the spouse's benefit start to 8
+// after.
+TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
+    std::mt19937_64 rng(111304);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::int16_t frequencies[] = {1, 2, 4, 12};
+    for (int trial = 0; trial < 40; ++trial) {
+        const double yearsBefore = rng() % 2 == 0 ? double(12 + rng() % 85) / 12 : 1.0 + 7.0 * u(rng);
+        Contract k = Lives(rng, yearsBefore, rng() % 2 == 0 ? 0.0 : double(1 + rng() % 24) / 12);
+        k.m = frequencies[rng() % std::size(frequencies)];
+        k.anySpouse = rng() % 2 == 0;
+        // On the months from the valuation, where the spouse-age start lies.
+        const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 133) - 36.0;
+        k.paymentsStart = k.spouseVal + months / 12;
+        k.certainTo = rng() % 2 == 0 ? 1e-6 : k.spouseStart;
+        const Benefits b = RandomBenefits(rng);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
+        const Pairs pairs = Reversion(k, b.schedule);
+        ASSERT_EQ(pairs.size(), 2u * kYears);
+        ExpectPairs(pairs, PlainFromASpouseAge(k, b.pieces, Sult()));
+    }
+}
+
+// The rows of the filed reports: a start three years after the decrement
+// pays on the direct path what the general path and the plain valuation
+// pay; a start a month after the decrement what the start at it pays (its
+// first payment has no weight); yearly, the start at 68 what the plain
+// valuation pays. From a spouse age with the decrement three years after
+// the valuation, a step in the benefit 8 years after the benefit start.
+TEST_F(ReversionTwin, FiledRows) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    const double points[] = {0, 1, 8, 2};
+    std::vector<qnRateSchedule> step(4);
+    ASSERT_TRUE(qn_PrepareCOLASeries(points, 2, 2, step.data(), 0.0));
+    const double month = 1.0 / 12;
+    // year: the year whose expected payments the report gives, or -1.
+    const struct {
+        Contract k;
+        const std::vector<qnRateSchedule>& benefits;
+        int year;
+        double payments, value;
+    } rows[] = {
+        {{65, 65, 68, 62, 62, 65}, level, 3, 0.0231372762768451, 2.23500013380606},
+        {{65, 65, 68, 62, 62, 65, 0, 1e-6}, level, 3, 0.0231372762768451, 2.23500013380606},
+        {{65, 65, 65 + month, 62, 62, 62 + month}, level, 0, 0.00270354978613871, 2.25972829615164},
+        {{65, 65, 68, 62, 62, 65, 0, 0, 100, 121, 121, 1}, level, -1, 0, 2.24089818319418},
+        {{60, 63, 63, 60, 63, 63, 66, 1e-6}, step, -1, 0, 2.94755519912405},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.k);
+        const Pairs pairs = Reversion(r.k, r.benefits);
+        ASSERT_EQ(pairs.size(), 2u * kYears);
+        EXPECT_NEAR(pairs[1], r.value, 1e-13 * r.value);
+        if (r.year >= 0) {
+            EXPECT_NEAR(pairs[2 * r.year], r.payments, 1e-13 * r.payments);
+        }
+    }
+}
+
+}  // namespace
