@@ -573,6 +573,11 @@ int32_t qn_AdvanceDate(int32_t date, int32_t years, int32_t months, int32_t days
 double qn_Age(int32_t birth, int32_t asOf, int32_t ageMethod);
 double qn_Service(int32_t hire, int32_t asOf, int32_t serviceMethod);
 int32_t qn_CWON(int32_t date);
+/* qn_DateOfAge (qn_DateOfService) answers the first date, on or after the
+   birth (hire) date, at which the age (service) by the method reaches the
+   target: that date itself for a target of 0 or below. -1 when no date up to
+   31 December 9999 reaches it or a method code is not one of its kind. The
+   searches of both and of points answer no date before the hire date. */
 int32_t qn_DateOfAge(int32_t birth, int32_t ageMethod, double targetAge);
 int32_t qn_DateOfService(int32_t hire, int32_t serviceMethod, double targetService);
 int32_t qn_DateOfAgeService(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,

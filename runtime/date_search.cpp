@@ -36,10 +36,13 @@ inline bool finiteTarget(double x) { return std::isfinite(x) && std::fabs(x) <= 
 
 inline std::int32_t trunc32(double v) { return static_cast<std::int32_t>(v); }
 
+// The first date after `earliest` at which the measure reaches x (to
+// within 1e-12), found by halving a bracket of two years either side of
+// the target's whole years.
 template <class Eval>
-std::int32_t forwardSearch(std::int32_t start, double x, Eval value) {
+std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earliest) {
     const std::int32_t whole = trunc32(x);
-    i64 low = qnAddYearsMonthsDays(start, whole - 2, 0, 0);
+    i64 low = std::max<i64>(qnAddYearsMonthsDays(start, whole - 2, 0, 0), earliest);
     i64 up = qnAddYearsMonthsDays(start, whole + 2, 0, 0);
     // The upper bound stops at the last valid serial; until the search has
     // seen the target reached there, that bound is not yet an answer.
@@ -48,7 +51,14 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value) {
         up = qnMaxSerial;
         upReached = false;
     }
-    for (int i = 0; i < kForwardHalvings; ++i) {
+    // The bracket is tested before each halving: a bracket that starts one
+    // day wide has no date inside it to try.
+    for (int i = 0;; ++i) {
+        if (up - low < 2) {
+            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
+            return static_cast<std::int32_t>(up);
+        }
+        if (i == kForwardHalvings) return qnDateSearchFailed;
         const i64 mid = (low + up) / 2;
         const double v = value(static_cast<std::int32_t>(mid));
         if (x >= v + kReached) {
@@ -57,12 +67,19 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value) {
             up = mid;
             upReached = true;
         }
-        if (up - low < 2) {
-            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
-            return static_cast<std::int32_t>(up);
-        }
     }
-    return qnDateSearchFailed;
+}
+
+// The first date on or after the start at which an age or a service
+// reaches x. Every measure is 0 on its start, so a target of 0 or less is
+// reached there. No date before the start has an age or a service, though a
+// measure read backwards can give one a count of 0 (rounded and whole
+// measures) or above (calendar whole years and months within the start's
+// own year or month): the bracket never reaches back past the day before.
+template <class Eval>
+std::int32_t searchFromStart(std::int32_t start, double x, Eval value) {
+    if (x < kReached) return start;
+    return forwardSearch(start, x, value, i64{start} - 1);
 }
 
 }  // namespace
@@ -71,13 +88,22 @@ std::int32_t qnDateOfAge(std::int32_t birth, std::int32_t ageMethod, double targ
     // A method of the wrong kind evaluates to -1.0 everywhere, which would
     // end the search at its upper bound as if it had succeeded.
     if (!qnIsValidMethod(ageMethod, true) || !finiteTarget(targetAge)) return qnDateSearchFailed;
-    return forwardSearch(birth, targetAge, [&](std::int32_t d) { return qnAgeByMethod(birth, d, ageMethod); });
+    return searchFromStart(birth, targetAge, [&](std::int32_t d) { return qnAgeByMethod(birth, d, ageMethod); });
 }
 
 std::int32_t qnDateOfService(std::int32_t hire, std::int32_t serviceMethod, double targetService) {
     if (!qnIsValidMethod(serviceMethod, false) || !finiteTarget(targetService)) return qnDateSearchFailed;
-    return forwardSearch(hire, targetService,
-                         [&](std::int32_t d) { return qnServiceByMethod(hire, d, serviceMethod); });
+    return searchFromStart(hire, targetService,
+                           [&](std::int32_t d) { return qnServiceByMethod(hire, d, serviceMethod); });
+}
+
+std::int32_t qnDateOfSignedService(std::int32_t from, std::int32_t serviceMethod, double years) {
+    if (!(years < 0.0)) return qnDateOfService(from, serviceMethod, years);
+    if (!qnIsValidMethod(serviceMethod, false) || !finiteTarget(years)) return qnDateSearchFailed;
+    // The service read backwards from `from` is negative and reaches the
+    // years before it.
+    return forwardSearch(from, years, [&](std::int32_t d) { return qnServiceByMethod(from, d, serviceMethod); },
+                         kLowestSearchSerial);
 }
 
 std::int32_t qnDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,

@@ -13,9 +13,16 @@ inline constexpr std::int32_t qnDateSearchFailed = -1;
 
 // First date at which the age (service) by the method reaches the target
 // (to within 1e-12 year), or -1. A target that is only reached after
-// 31 December 9999 gives -1 as well.
+// 31 December 9999 gives -1 as well. The answer is never before the birth
+// (hire): a target of 0 or less is reached on that date itself.
 std::int32_t qnDateOfAge(std::int32_t birth, std::int32_t ageMethod, double targetAge);
 std::int32_t qnDateOfService(std::int32_t hire, std::int32_t serviceMethod, double targetService);
+
+// The date a number of years from `from` ends, counted by the service
+// method: for 0 years or more as qnDateOfService; fewer than 0 count back
+// from `from` (a deferral that ended in the past) to the first date whose
+// service to `from`, read backwards, reaches them.
+std::int32_t qnDateOfSignedService(std::int32_t from, std::int32_t serviceMethod, double years);
 
 // The later of qnDateOfAge and qnDateOfService, or -1 when either fails.
 std::int32_t qnDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,

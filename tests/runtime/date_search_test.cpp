@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "runtime/age_service.h"
 #include "runtime/serial_date.h"
@@ -59,6 +62,132 @@ TEST(DateSearch, ForwardSearchesFindTheFirstDateReached) {
                 ASSERT_GT(r, 0) << birth << ' ' << x << ' ' << m;
                 EXPECT_GT(qnServiceByMethod(birth, r, m), x - 1e-12) << birth << ' ' << x << ' ' << m;
                 EXPECT_LT(qnServiceByMethod(birth, r - 1, m), x - 1e-12) << birth << ' ' << x << ' ' << m;
+            }
+        }
+    }
+}
+
+// The rows: a target of 0 is reached on the start itself, under a
+// rounding method as under the exact ones.
+TEST(DateSearch, ATargetOfZeroIsReachedOnTheStart) {
+    const std::int32_t start = 24365;  // 15 September 1966
+    for (std::int32_t m = 0; m < qnAgeMethodCount; ++m) EXPECT_EQ(qnDateOfAge(start, m, 0.0), start) << m;
+    for (std::int32_t m = 0; m < qnServiceMethodCount; ++m) EXPECT_EQ(qnDateOfService(start, m, 0.0), start) << m;
+    // Age and service reached on their own starts; points at hire.
+    EXPECT_EQ(qnDateOfAgeService(start, start + 400, 4, 6, 0.0, 0.0), start + 400);
+    EXPECT_EQ(qnDateOfAgeServicePoints(start, start + 400, 4, 6, 0.0, 0.0, 100.0), start + 400);
+    EXPECT_EQ(qnDateOfPoints(start, start + 400, 4, 6, 0.0), start + 400);
+}
+
+// Random starts over the whole range of dates (its ends among them), every
+// method, targets near 0: no search answers a date before its start. The
+// answer is the start itself when the start reaches the target (every
+// measure is 0 there, so a target of 0 or less); otherwise the measure
+// reaches the target at the answer and falls short on the day before.
+TEST(DateSearch, NoSearchAnswersBeforeItsStart) {
+    std::mt19937 random(110);
+    std::uniform_int_distribution<std::int32_t> anyDate(1, qnMaxSerial);
+    std::uniform_real_distribution<double> near0(-1.0, 1.5);
+    const double fixed[] = {0.0, -0.0, 1e-13, 9.99e-13, 1e-12, 1e-9, 0.25, 0.5, 1.0, -1e-13, -0.5, -3.0};
+    const std::int32_t edges[] = {1, 2, 59, 60, 61, qnMaxSerial - 400, qnMaxSerial - 1, qnMaxSerial};
+    struct Search {
+        bool isAge;
+        std::int32_t methods;
+    };
+    const Search kinds[] = {{true, qnAgeMethodCount}, {false, qnServiceMethodCount}};
+    int checked = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::int32_t start = trial < 8 ? edges[trial] : anyDate(random);
+        for (int t = 0; t < 16; ++t) {
+            const double x = t < 12 ? fixed[t] : near0(random);
+            for (const Search& kind : kinds) {
+                for (std::int32_t m = 0; m < kind.methods; ++m) {
+                    const std::int32_t r = kind.isAge ? qnDateOfAge(start, m, x) : qnDateOfService(start, m, x);
+                    const auto measure = [&](std::int32_t d) { return qnElapsedByMethod(start, d, m, kind.isAge); };
+                    // Reached: within 1e-12 year of the target or beyond it.
+                    const auto reached = [&](std::int32_t d) { return measure(d) > x - 1e-12; };
+                    SCOPED_TRACE(::testing::Message() << (kind.isAge ? "age " : "service ") << start << ' ' << m
+                                                      << ' ' << x << " -> " << r);
+                    if (r == qnDateSearchFailed) {
+                        // Only a target reached after 31 December 9999.
+                        EXPECT_FALSE(reached(qnMaxSerial));
+                        continue;
+                    }
+                    ++checked;
+                    ASSERT_GE(r, start);
+                    ASSERT_LE(r, qnMaxSerial);
+                    EXPECT_TRUE(reached(r));
+                    if (reached(start)) {
+                        EXPECT_EQ(r, start);
+                    } else {
+                        EXPECT_FALSE(reached(r - 1));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
+}
+
+// The combined searches keep to the same starts: age and service from
+// their own, points from hire, and the earlier of both from hire.
+TEST(DateSearch, CombinedSearchesNeverAnswerBeforeTheirStarts) {
+    std::mt19937 random(1102);
+    std::uniform_int_distribution<std::int32_t> anyDate(1, qnMaxSerial - 20000);
+    std::uniform_int_distribution<std::int32_t> days(0, 3000);
+    std::uniform_real_distribution<double> near0(-1.0, 1.5);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::int32_t birth = anyDate(random);
+        const std::int32_t hire = birth + days(random);
+        const std::int32_t am = trial % qnAgeMethodCount, sm = trial % qnServiceMethodCount;
+        const double age = near0(random), service = near0(random), points = near0(random) * 5;
+        SCOPED_TRACE(::testing::Message() << birth << ' ' << hire << ' ' << am << ' ' << sm << ' ' << age << ' '
+                                          << service << ' ' << points);
+        const std::int32_t both = qnDateOfAgeService(birth, hire, am, sm, age, service);
+        EXPECT_GE(both, hire);
+        EXPECT_EQ(both, std::max(qnDateOfAge(birth, am, age), qnDateOfService(hire, sm, service)));
+        EXPECT_GE(qnDateOfPoints(birth, hire, am, sm, points), hire);
+        EXPECT_GE(qnDateOfAgeServicePoints(birth, hire, am, sm, age, service, points), hire);
+    }
+}
+
+// A deferral counted in years from the valuation date may be negative (a
+// deferral that ended in the past): its end is found before that date, the
+// service read backwards reaching the years. From 0 up it ends on or after
+// the valuation date, as the service searches do.
+TEST(DateSearch, SignedServiceCountsBackForNegativeYears) {
+    const std::int32_t v = D(2025, 1, 1);
+    EXPECT_EQ(qnDateOfSignedService(v, 3, -2.0), D(2023, 1, 1));
+    EXPECT_EQ(qnDateOfSignedService(v, 0, -0.5), D(2024, 7, 2));
+    EXPECT_EQ(qnDateOfSignedService(v, 3, 2.0), D(2027, 1, 1));
+    for (std::int32_t m = 0; m < qnServiceMethodCount; ++m) {
+        EXPECT_EQ(qnDateOfSignedService(v, m, 0.0), v) << m;
+        EXPECT_EQ(qnDateOfSignedService(v, m, 0.75), qnDateOfService(v, m, 0.75)) << m;
+    }
+    EXPECT_EQ(qnDateOfSignedService(v, 14, -2.0), qnDateSearchFailed);
+}
+
+// The implied start dates search backwards from the valuation date: they
+// never answer a date after it, and a duration of 0 (or below 1e-10) is
+// the valuation date itself, under every method.
+TEST(DateSearch, ImpliedStartsNeverFollowTheValuationDate) {
+    std::mt19937 random(1103);
+    std::uniform_int_distribution<std::int32_t> anyDate(1, qnMaxSerial);
+    std::uniform_real_distribution<double> near0(0.0, 1.5);
+    const double fixed[] = {0.0, 1e-13, 9e-11, 1e-10, 1e-9, 0.25, 0.5, 1.0};
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::int32_t asOf = trial < 3 ? std::array{1, 2, qnMaxSerial}[trial] : anyDate(random);
+        for (int t = 0; t < 12; ++t) {
+            const double x = t < 8 ? fixed[t] : near0(random);
+            for (bool isAge : {true, false}) {
+                for (std::int32_t m = 0; m < (isAge ? qnAgeMethodCount : qnServiceMethodCount); ++m) {
+                    const std::int32_t r = qnDateOfDuration(asOf, m, x, isAge);
+                    SCOPED_TRACE(::testing::Message() << asOf << ' ' << m << ' ' << x << ' ' << isAge);
+                    EXPECT_LE(r, asOf);
+                    if (x < 1e-10) {
+                        EXPECT_EQ(r, asOf);
+                    }
+                }
             }
         }
     }

@@ -54,7 +54,7 @@ bool YearsTo(std::int32_t from, double date, double& years) {
 
 bool DeferralEndDate(std::int32_t valuationDate, double years, std::int32_t& date) {
     if (!std::isfinite(years)) return false;
-    date = qnDateOfService(valuationDate, ServiceMethod(), years);
+    date = qnDateOfSignedService(valuationDate, ServiceMethod(), years);
     return date >= 1;
 }
 

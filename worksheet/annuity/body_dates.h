@@ -22,7 +22,8 @@ bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge);
 // Service years from `from` to the end date `date` (> 1096).
 bool YearsTo(std::int32_t from, double date, double& years);
 
-// The day on which `years` of service from the valuation date are reached.
+// The day on which `years` of service from the valuation date are reached;
+// a negative deferral ended that many years before the valuation date.
 bool DeferralEndDate(std::int32_t valuationDate, double years, std::int32_t& date);
 
 }  // namespace qn::worksheet::annuity

@@ -1,30 +1,48 @@
 // SSNRA, SSNRDate, SSERDate and SSEntitlementDate: the retirement age and
 // dates that follow from a date of birth.
 #include "addin/worksheet_entry.h"
+#include "platform/excel/xlapi.h"
+#include "runtime/serial_date.h"
 #include "worksheet/limits/social_security_rows.h"
 #include "worksheet/limits/ss_dates.h"
 
 namespace qn::worksheet::limits {
 namespace {
 
+// A serial the date functions take as a date (1 January 1900 to
+// 31 December 9999); the serial-date library decides.
+bool IsDate(std::int32_t serial) {
+    const double value = serial;
+    std::int32_t whole = 0;
+    return qnIsValidSerial(&value, &whole);
+}
+
+// A date that follows from the date of birth: #VALUE! for a birth date that
+// is no date, and for a date that would fall after 31 December 9999.
+CXlOper* SetDateFromBirth(CXlOper& result, std::int32_t DOB, std::int32_t (*rule)(std::int32_t)) {
+    if (!IsDate(DOB)) return &result.SetError(xlerrValue);
+    const std::int32_t date = rule(DOB);
+    if (!IsDate(date)) return &result.SetError(xlerrValue);
+    result.SetNum(date);
+    return &result;
+}
+
 CXlOper* SSNRAImpl(CXlOper& result, std::int32_t DOB) {
+    if (!IsDate(DOB)) return &result.SetError(xlerrValue);
     result.SetNum(qnSSNormalRetirementAge(DOB));
     return &result;
 }
 
 CXlOper* SSNRDateImpl(CXlOper& result, std::int32_t DOB) {
-    result.SetNum(qnSSNormalRetirementDate(DOB));
-    return &result;
+    return SetDateFromBirth(result, DOB, qnSSNormalRetirementDate);
 }
 
 CXlOper* SSERDateImpl(CXlOper& result, std::int32_t DOB) {
-    result.SetNum(qnSSEarliestRetirementDate(DOB));
-    return &result;
+    return SetDateFromBirth(result, DOB, qnSSEarliestRetirementDate);
 }
 
 CXlOper* SSEntitlementDateImpl(CXlOper& result, std::int32_t DOB) {
-    result.SetNum(qnSSEntitlementDate(DOB));
-    return &result;
+    return SetDateFromBirth(result, DOB, qnSSEntitlementDate);
 }
 
 }  // namespace

@@ -60,4 +60,23 @@ TEST_F(DateExportsTest, TheBuiltInTableAnswersUntilACallerInstallsOne) {
     EXPECT_EQ(install_(nullptr), builtIn);
 }
 
+// The search exports never answer a date before the start: a target of 0,
+// or one below it, is reached on the birth or hire date itself.
+TEST_F(DateExportsTest, SearchesAnswerNoDateBeforeTheirStart) {
+    const auto dateOfAge = Export<decltype(&qn_DateOfAge)>(module_, "qn_DateOfAge");
+    const auto dateOfService = Export<decltype(&qn_DateOfService)>(module_, "qn_DateOfService");
+    const auto both = Export<decltype(&qn_DateOfAgeService)>(module_, "qn_DateOfAgeService");
+    const auto either = Export<decltype(&qn_DateOfAgeServicePoints)>(module_, "qn_DateOfAgeServicePoints");
+    ASSERT_TRUE(dateOfAge && dateOfService && both && either);
+    install_(nullptr);
+    EXPECT_EQ(dateOfService(24365, 6, 0.0), 24365);
+    EXPECT_EQ(dateOfService(24365, 4, 0.0), 24365);
+    EXPECT_EQ(dateOfService(24365, 5, 0.0), 24365);
+    EXPECT_EQ(dateOfAge(24365, 4, 0.0), 24365);
+    EXPECT_EQ(dateOfAge(24365, 0, -2.0), 24365);
+    EXPECT_EQ(dateOfService(24365, 13, -0.5), 24365);
+    EXPECT_EQ(both(24365, 30000, 4, 6, 0.0, 0.0), 30000);
+    EXPECT_EQ(either(24365, 30000, 0, 0, -1.0, -1.0, -1.0), 30000);
+}
+
 }  // namespace

@@ -110,6 +110,14 @@ TEST_F(SingleLifeValues, DatesServeAsAgesAndTerms) {
     EXPECT_NEAR(h.Number("mnaxc", {"65", in10, in20, in20, "1", "0.05", kSult, "@missing", "@missing", "@missing",
                                    "@missing", valuation}),
                 h.Number("mnaxc", {"65", "10", "10", "10", "1", "0.05", kSult}), 1e-12);
+    // A deferral that ended two years ago: the end date counts from its end,
+    // 1 January 2023, and a deferral of 0 from the valuation date.
+    EXPECT_NEAR(h.Number("mnax", {"65", "-2", in10, "1", "0.05", kSult, "@missing", "@missing", "@missing",
+                                  "@missing", valuation}),
+                h.Number("mnax", {"65", "-2", "12", "1", "0.05", kSult}), 1e-12);
+    EXPECT_NEAR(h.Number("mnax", {"65", "0", in10, "1", "0.05", kSult, "@missing", "@missing", "@missing",
+                                  "@missing", valuation}),
+                h.Number("mnax", {"65", "0", "10", "1", "0.05", kSult}), 1e-12);
 }
 
 // Kept as workbooks rely on them: an omitted SelectAge is the age itself,

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,81 @@ TEST_F(LifeFunctions, DatesThroughTheHost) {
     EXPECT_EQ(Call("KHourService", {N(44027), N(45658), kMissing, Value::Boolean(true)}),
               Value::Text(std::string_view("Close in hire year")));
     EXPECT_EQ(Call("AgeDate", {N(22082), N(65)}), N(45823));  // the default method until the user's is read
+}
+
+// Random starts over the whole range of dates, every method, targets near
+// 0: AgeDate and ServiceDate answer the first date on or after the start at
+// which Age (Service) reaches the target (within 1e-12 year); the start
+// itself when it does, a target of 0 above all. The searches of both and of
+// points answer on or after the hire date; the implied dates of birth and
+// hire on or before the valuation date, which a target of 0 gives.
+TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
+    constexpr double kLast = 2958465;
+    std::mt19937 random(1104);
+    std::uniform_real_distribution<double> anyDate(1, kLast + 1);
+    std::uniform_real_distribution<double> near0(0.0, 1.5);
+    const double edges[] = {1, 2, 60, 61, kLast - 800, kLast};
+    const double fixed[] = {0, 1e-13, 1e-12, 1e-9, 0.25, 0.5, 1};
+    struct Search {
+        const char* search;
+        const char* measure;
+        int methods;
+    } searches[] = {{"AgeDate", "Age", 8}, {"ServiceDate", "Service", 13}};
+    const auto reached = [&](const char* measure, double start, double date, double method, double x) {
+        return Number(measure, {N(start), N(date), N(method)}) > x - 1e-12;
+    };
+    for (int trial = 0; trial < 30; ++trial) {
+        const double start = std::floor(trial < 6 ? edges[trial] : anyDate(random));
+        for (int t = 0; t < 9; ++t) {
+            const double x = t < 7 ? fixed[t] : near0(random);
+            for (const Search& s : searches) {
+                for (int m = 0; m < s.methods; ++m) {
+                    const Value r = Call(s.search, {N(start), N(x), N(m)});
+                    SCOPED_TRACE(::testing::Message() << s.search << ' ' << start << ' ' << x << ' ' << m << " -> "
+                                                      << r.ToText());
+                    if (r.kind != Value::Kind::Num) {  // reached only after 31 December 9999
+                        EXPECT_EQ(r, kValueError);
+                        EXPECT_FALSE(reached(s.measure, start, kLast, m, x));
+                        continue;
+                    }
+                    ASSERT_GE(r.num, start);
+                    EXPECT_TRUE(reached(s.measure, start, r.num, m, x));
+                    if (reached(s.measure, start, start, m, x)) {
+                        EXPECT_EQ(r.num, start);
+                    } else {
+                        EXPECT_FALSE(reached(s.measure, start, r.num - 1, m, x));
+                    }
+                }
+            }
+        }
+    }
+    std::uniform_real_distribution<double> birthDates(1, kLast - 40000);
+    std::uniform_real_distribution<double> daysToHire(0, 4000);
+    std::uniform_real_distribution<double> signedNear0(-1.0, 1.5);
+    for (int trial = 0; trial < 400; ++trial) {
+        const double dob = std::floor(birthDates(random)), doh = dob + std::floor(daysToHire(random));
+        const double age = trial % 3 ? near0(random) : 0, service = trial % 5 ? near0(random) : 0;
+        const Value am = N(trial % 8), sm = N(trial % 13);
+        SCOPED_TRACE(::testing::Message() << dob << ' ' << doh << ' ' << age << ' ' << service << ' ' << trial);
+        const Value both = Call("AgeSvcDate", {N(dob), N(doh), N(age), N(service), am, sm});
+        ASSERT_EQ(both.kind, Value::Kind::Num);
+        EXPECT_GE(both.num, doh);
+        EXPECT_EQ(both.num, std::max(Number("AgeDate", {N(dob), N(age), am}), Number("ServiceDate", {N(doh), N(service), sm})));
+        // The targets of points are not refused below 0.
+        const double points = signedNear0(random) * 3;
+        EXPECT_GE(Number("PointsDate", {N(dob), N(doh), N(points), am, sm}), doh);
+        const double anyAge = signedNear0(random), anyService = signedNear0(random);
+        EXPECT_GE(Number("AgeSvcPointsDate", {N(dob), N(doh), N(anyAge), N(anyService), N(points), am, sm}), doh);
+        const double asOf = doh, x = trial % 4 ? near0(random) : 0;
+        const double dobImplied = Number("ImpliedDOB", {N(asOf), N(x), am});
+        const double dohImplied = Number("ImpliedDOH", {N(asOf), N(x), N(trial % 14)});
+        EXPECT_LE(dobImplied, asOf);
+        EXPECT_LE(dohImplied, asOf);
+        if (x == 0) {
+            EXPECT_EQ(dobImplied, asOf);
+            EXPECT_EQ(dohImplied, asOf);
+        }
+    }
 }
 
 TEST_F(LifeFunctions, EligibilityFromACellOrARange) {

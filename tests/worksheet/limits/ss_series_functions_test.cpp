@@ -79,4 +79,52 @@ TEST(SocialSecurityFunctions, RetirementAgeAndDates) {
     EXPECT_EQ(Call("SSEntitlementDate", {N(born1960)}), N(44652));    // 1 April 2022
 }
 
+// A date of birth is a serial the other date functions take, 1 (1 January
+// 1900) to 2958465 (31 December 9999), else #VALUE!, as Age, Service and
+// AdvanceDate answer; a retirement date after 31 December 9999 is no date
+// either.
+TEST(SocialSecurityFunctions, RetirementDatesRefuseSerialsThatAreNoDates) {
+    struct Case {
+        double dob;
+        Value nra, nrd, erd, entitlement;
+    } cases[] = {
+        // 1 January 1900 counts as born in 1899: 65, on 1 January 1965; 62
+        // on 1 January 1962.
+        {1, N(65), N(23743), N(22678), N(22647)},
+        {2958465, N(67), kValueError, kValueError, kValueError},
+        {0, kValueError, kValueError, kValueError, kValueError},
+        {-1, kValueError, kValueError, kValueError, kValueError},
+        {-5, kValueError, kValueError, kValueError, kValueError},
+        {2958466, kValueError, kValueError, kValueError, kValueError},
+        {3000000, kValueError, kValueError, kValueError, kValueError},
+        {2147483647, kValueError, kValueError, kValueError, kValueError},
+        {-2147483648.0, kValueError, kValueError, kValueError, kValueError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dob);
+        EXPECT_EQ(Call("SSNRA", {N(c.dob)}), c.nra);
+        EXPECT_EQ(Call("SSNRDate", {N(c.dob)}), c.nrd);
+        EXPECT_EQ(Call("SSERDate", {N(c.dob)}), c.erd);
+        EXPECT_EQ(Call("SSEntitlementDate", {N(c.dob)}), c.entitlement);
+    }
+    // The last births whose dates fall within 9999 (on 1 December 9999);
+    // for the day after, the date would be 1 January 10000.
+    struct Last {
+        const char* function;
+        double dob;
+    } lasts[] = {
+        {"SSNRDate", 2933964},           // 1 December 9932, 67 on 1 December 9999
+        {"SSERDate", 2935761},           // 2 November 9937
+        {"SSEntitlementDate", 2935791},  // 2 December 9937
+    };
+    for (const Last& l : lasts) {
+        EXPECT_EQ(Call(l.function, {N(l.dob)}), N(2958435)) << l.function;
+        EXPECT_EQ(Call(l.function, {N(l.dob + 1)}), kValueError) << l.function;
+        EXPECT_EQ(Call("SSNRA", {N(l.dob + 1)}), N(67));
+    }
+    // The refusals of the other date functions alike.
+    EXPECT_EQ(Call("Age", {N(2147483647), N(45000)}), kValueError);
+    EXPECT_EQ(Call("AdvanceDate", {N(3000000), N(1), N(0), N(0)}), kValueError);
+}
+
 }  // namespace
