@@ -468,7 +468,8 @@ TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
 // is 0.05), {0.1;0.1;0.1;2} (rates then a later factor) and
 // {0;0;0;0;1.14;1.14;1.14} (nothing before year 4), also behind an "@"
 // shift; the first years of increases, of a start then increases, and of
-// zeros before either still read so.
+// zeros before either still read so. A cell that holds no number ends the
+// column: the rows after it take no part in its reading.
 TEST_F(CertainAndRates, AShortTermReadsTheFirstYearsAsTheWholeColumn) {
     const struct {
         std::vector<const char*> call;
@@ -491,6 +492,8 @@ TEST_F(CertainAndRates, AShortTermReadsTheFirstYearsAsTheWholeColumn) {
         {{"vn", "1", "0", "{0;0;0.02;0.03}"}, 1.0},
         {{"vn", "1", "0", "{0;0;2;0.1}"}, 0.0},
         {{"vn", "2", "0", "{0;0;2;0.1;0.1}"}, 2.0},
+        {{"ac", "1", "1", "0", "{0.1;0.1;\"x\";5}"}, 1.0},
+        {{"ac", "3", "1", "0", "{0.1;0.1;\"x\";5}"}, 3.31},
     };
     for (const auto& row : rows) {
         std::vector<Value> args;
