@@ -11,6 +11,7 @@
 #include "platform/entry/entry.h"
 #include "runtime/date_text.h"
 #include "runtime/text.h"
+#include "tables/cola_column.h"
 
 namespace {
 
@@ -103,6 +104,45 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
     return true;
 }
 
+// Yearly values read as `reading` says: yearly rates from year 1 (n + 1
+// segments), a starting factor then rates, or the factor of each year (n
+// segments each). A segment depends on the values of its own and earlier
+// years alone, so the first years of a column build as the whole column
+// builds them.
+void BuildYearlyCola(const double* values, int n, qnColaColumnReading reading, qnRateSchedule* out) {
+    switch (reading.kind) {
+        case qnColaColumnKind::Rates:
+            // The first increase at time 1.
+            out[n] = {0.0, 0.0, 1.0, 0.0};
+            for (int i = n - 1; i >= 0; --i) {
+                const double r = values[n - i - 1];
+                const double year = n - i;
+                out[i] = {year, r, (1.0 + r) * out[i + 1].factor, qnRateSchedule::SpotFrom(year)};
+            }
+            return;
+        case qnColaColumnKind::StartThenRates: {
+            // The starting factor in its year, 0 before it, then yearly rates.
+            // The factor counts as a rate of 0 in its own year.
+            const int j = reading.start;
+            double factor = 0.0;
+            for (int k = 0; k < n; ++k) {
+                double rate = 0.0;
+                if (k == j) factor = values[j];
+                else if (k > j) {
+                    rate = values[k];
+                    factor *= 1.0 + rate;
+                }
+                out[n - 1 - k] = {static_cast<double>(k), rate, factor, k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
+            }
+            return;
+        }
+        case qnColaColumnKind::Factors:
+            for (int k = 0; k < n; ++k)
+                out[n - 1 - k] = {static_cast<double>(k), 0.0, values[k], k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
+            return;
+    }
+}
+
 }  // namespace
 
 bool qnRebasePreparedSeries(void* series, std::uint32_t capacity, double x, bool setLayout) {
@@ -160,43 +200,10 @@ QN_C_EXPORT(qn_PrepareCOLASeries, false)
         !(shift >= 0.0))
         return false;
     const int n = count;
-    int written = 0;
     if (type == 1) {
         for (int k = 0; k < n; ++k)
             if (std::isnan(values[k])) return false;
-        int j = 0;
-        while (j < n && values[j] == 0.0) ++j;
-        const auto small = [](double v) { return v >= -0.25 && v <= 0.25; };
-        bool laterSmall = true;
-        for (int k = j + 1; k < n; ++k) laterSmall = laterSmall && small(values[k]);
-        if (n < 31 && (j == n || (small(values[j]) && laterSmall))) {
-            // Yearly rates: the first increase at time 1.
-            out[n] = {0.0, 0.0, 1.0, 0.0};
-            for (int i = n - 1; i >= 0; --i) {
-                const double r = values[n - i - 1];
-                const double year = n - i;
-                out[i] = {year, r, (1.0 + r) * out[i + 1].factor, qnRateSchedule::SpotFrom(year)};
-            }
-            written = n + 1;
-        } else if (n < 31 && laterSmall) {
-            // A starting index in year j, then yearly rates. The index is read
-            // from the caller's array and counts as a rate of 0 there.
-            double factor = 0.0;
-            for (int k = 0; k < n; ++k) {
-                double rate = 0.0;
-                if (k == j) factor = values[j];
-                else if (k > j) {
-                    rate = values[k];
-                    factor *= 1.0 + rate;
-                }
-                out[n - 1 - k] = {static_cast<double>(k), rate, factor, k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
-            }
-            written = n;
-        } else {
-            for (int k = 0; k < n; ++k)
-                out[n - 1 - k] = {static_cast<double>(k), 0.0, values[k], k == 0 ? 0.0 : qnRateSchedule::SpotFrom(k)};
-            written = n;
-        }
+        BuildYearlyCola(values, n, qnReadColaColumn(values, n), out);
     } else {
         if (!(values[0] >= 0.0)) return false;
         for (int k = n - 1; k >= 0; --k) {
@@ -204,7 +211,7 @@ QN_C_EXPORT(qn_PrepareCOLASeries, false)
             if (std::isnan(t) || std::isnan(values[2 * k + 1])) return false;
             out[n - 1 - k] = {t, 0.0, values[2 * k + 1], qnRateSchedule::SpotFrom(t)};
         }
-        written = n;
+        int written = n;
         if (values[0] > 0.0) out[written++] = {0.0, 0.0, 0.0, 0.0};  // nothing is paid before the first time
         out[written - 1].fromTime = 0.0;
     }

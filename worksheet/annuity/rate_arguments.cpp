@@ -6,6 +6,7 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
+#include "tables/cola_column.h"
 #include "worksheet/common/operands.h"
 
 namespace qn::worksheet::annuity {
@@ -127,9 +128,30 @@ RateStatus PrepareCola(const double* entries, int count, int layout, qnRateSched
                : kRatePrepareFailed;
 }
 
+// The years 0 to kept - 1 of a column of `count` yearly values, prepared so
+// that they read as the whole column reads. Alone they read alike whenever
+// they reach far enough: the first years of a column of rates are rates,
+// and those that reach a starting factor are that factor then rates. When
+// they would read otherwise they hold factors (those of a column of
+// factors, or the zeros before a starting factor) and go as (year, factor)
+// rows, which read as factors whatever their values. `values` has room for
+// 2 * count numbers.
+RateStatus PrepareKeptYears(double* values, int count, int kept, qnRateSchedule* out, double shift) {
+    if (kept == count || qnReadColaColumn(values, kept) == qnReadColaColumn(values, count))
+        return PrepareCola(values, kept, 1, out, shift);
+    // Spread in place from the last year: row k lands at or after value k.
+    for (int k = kept - 1; k >= 0; --k) {
+        const double factor = values[k];
+        values[2 * k] = k;
+        values[2 * k + 1] = factor;
+    }
+    return PrepareCola(values, kept, 2, out, shift);
+}
+
 // One column of yearly values from year 0 up to the last year a reading up
-// to the horizon takes. As with the interest array, a header does not
-// shorten the years read.
+// to the horizon takes. The whole column is read, for it decides how those
+// years read. As with the interest array, a header does not shorten the
+// years read.
 RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, double horizon) {
     double shift = 0.0;
     int headerRows = 0;
@@ -141,16 +163,17 @@ RateStatus ReadYearlyCola(const CXlOper& array, int rows, qnRateSchedule* out, d
     }
     const int years = LastYearReached(horizon);
     if (years < 0) return kRateShiftOutOfRange;
-    const int end = std::min(rows, years + 1 + headerRows);
-    double values[kMaxColaRows];
+    // The first value whatever its cell holds, then the values up to the
+    // first cell that holds no number.
+    double values[2 * kMaxColaRows];
     int count = 0;
     values[count++] = qnNumberOr(array.Cell(headerRows, 0), 0.0);
-    for (int r = headerRows + 1; r < end; ++r) {
+    for (int r = headerRows + 1; r < rows; ++r) {
         const CXlOper cell = array.Cell(r, 0);
         if (!cell.IsNumber()) break;
         values[count++] = cell.GetNum();
     }
-    return PrepareCola(values, count, 1, out, shift);
+    return PrepareKeptYears(values, count, std::min(count, years + 1), out, shift);
 }
 
 // A time of a cost-of-living row: years, or a serial date measured in

@@ -69,7 +69,9 @@ void qnSetScalarCola(double cola, qnRateSchedule* out);
 RateStatus qnReadRateArg(const CXlOper& interest, PreparedInterest& out, double horizon);
 // A cost-of-living array, read up to `horizon` years; dates in a time
 // column are measured from `valuationDate` (0.0: none, and such dates are
-// refused). `out` needs kColaSegments segments.
+// refused). A one-column array's years read as its whole column reads
+// (rates, a starting factor then rates, or factors), however few of them
+// the horizon keeps. `out` needs kColaSegments segments.
 RateStatus qnReadColaArg(const CXlOper& cola, qnRateSchedule* out, double horizon, double valuationDate);
 
 }  // namespace qn::worksheet::annuity

@@ -299,15 +299,57 @@ TEST_F(CertainAndRates, AnArrayShiftedByAtDiscountsFromTheShift) {
     }
 }
 
+// The factors of years 0 to years - 1 that a one-column cost-of-living
+// array gives, written from the words of the page ("Cost-of-living
+// increases") and nothing of the add-in's: fewer than 31 values that, after
+// any leading zeros, all lie within -0.25..0.25 are increases (row k's
+// raises the payments from anniversary k + 1 on); a first value outside
+// that band followed only by values within it is a starting factor (nothing
+// is paid before its year) then increases (row k's from year k on);
+// otherwise each value is the factor of its year. Past the last row its
+// last increase (or factor) goes on. `defined` gets the years the rows
+// themselves give, before anything goes on.
+std::vector<double> ColumnFactors(const std::vector<double>& v, int years, int& defined) {
+    const auto inBand = [](double x) { return std::fabs(x) <= 0.25; };
+    const int n = static_cast<int>(v.size());
+    int lead = 0;
+    while (lead < n && v[lead] == 0) ++lead;
+    const bool fewValues = n < 31;
+    const bool restInBand = std::all_of(v.begin() + std::min(lead + 1, n), v.end(), inBand);
+    std::vector<double> f(years);
+    if (fewValues && restInBand && (lead == n || inBand(v[lead]))) {
+        defined = n + 1;
+        double factor = 1;
+        for (int k = 0; k < years; ++k) {
+            f[k] = factor;
+            factor *= 1 + v[std::min(k, n - 1)];
+        }
+    } else if (fewValues && restInBand) {
+        defined = n;
+        const double last = n - 1 > lead ? v[n - 1] : 0.0;  // a start in the last row goes on level
+        for (int k = lead; k < years; ++k) f[k] = k == lead ? v[lead] : f[k - 1] * (1 + (k < n ? v[k] : last));
+    } else {
+        defined = n;
+        for (int k = 0; k < years; ++k) f[k] = v[std::min(k, n - 1)];
+    }
+    return f;
+}
+
 // A one-column array is its (year, value) rows: the two forms give one
 // value at every time, interest and cost of living, with and without an
-// "@" shift, in vn, ac and nac. Half the times lie within a few tolerances
-// or a few ulps of a whole year of the array's clock, a third of those in
-// the 1.5 tolerances before the year from which the lookup takes its step
-// (a column cut at the whole years of the horizon leaves that year out).
-// Cost-of-living columns of factors, of yearly increases and of a starting
-// factor then increases, each against the factors it makes; times stay
-// within the rows, where the forms agree without extrapolating.
+// "@" shift, in vn, ac, nac and a temporary life annuity (which reads
+// whole columns), whatever part of the column a call's term keeps. Half the times lie within a few tolerances or a few
+// ulps of a whole year of the array's clock, a third of those in the 1.5
+// tolerances before the year from which the lookup takes its step (a column
+// cut at the whole years of the horizon leaves that year out). The
+// cost-of-living columns take every everyday shape: factors (negative ones
+// too), yearly increases, a starting factor then increases, any of these
+// after leading zeros (a deferred start), a reduced first benefit, a start
+// and increases followed by a later factor, 31 rows or more of increases,
+// and zeros alone; band edges (+-0.25) among the increases. The two-column
+// form holds the factors the page's words give the whole column; the
+// calls' times stay within the years the rows give, where the forms agree
+// without going on past the last row.
 TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
     std::mt19937_64 random(1050003);
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -346,34 +388,43 @@ TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
             }
         }
     };
-    for (int trial = 0; trial < 300; ++trial) {
-        const int n = integer(2, 9);  // rows
-        std::vector<double> rates(n), cola(n), factors;
+    const auto increase = [&] {
+        const int edge = integer(0, 9);
+        return edge == 0 ? 0.25 : edge == 1 ? -0.25 : uniform(-0.05, 0.1);
+    };
+    const auto factor = [&] { return uniform(0.3, 3.0) * (integer(0, 3) == 0 ? -1 : 1); };
+    enum Shape {
+        kFactors, kIncreases, kStartThenIncreases, kZerosThenIncreases, kZerosThenStart, kZerosThenFactors,
+        kReducedFirst, kLaterFactor, kLongIncreases, kZeros, kShapes
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int shape = trial % kShapes;
+        const int n = shape == kLongIncreases ? integer(31, 40) : integer(3, 9);  // rows
+        std::vector<double> rates(n), cola(n);
         for (double& r : rates) r = uniform(-0.02, 0.12);
-        const int colaForm = integer(0, 2);
-        double factor = 1.0;
+        const int zeros = integer(1, n - 2);
         for (int k = 0; k < n; ++k) {
-            if (colaForm == 0) {
-                cola[k] = uniform(0.3, 3.0) * (integer(0, 3) == 0 ? -1 : 1);
-                factors.push_back(cola[k]);
-            } else if (colaForm == 1) {  // the increase of value k from year k + 1 on
-                cola[k] = uniform(-0.05, 0.1);
-                factors.push_back(factor);
-                factor = (1.0 + cola[k]) * factor;
-            } else {  // a starting factor in year 0, the increase of value k from year k on
-                cola[k] = k == 0 ? uniform(0.3, 3.0) : uniform(-0.05, 0.1);
-                factor = k == 0 ? cola[0] : factor * (1.0 + cola[k]);
-                factors.push_back(factor);
+            switch (shape) {
+                case kFactors: cola[k] = factor(); break;
+                case kIncreases: case kLongIncreases: cola[k] = increase(); break;
+                case kStartThenIncreases: cola[k] = k == 0 ? factor() : increase(); break;
+                case kZerosThenIncreases: cola[k] = k < zeros ? 0.0 : increase(); break;
+                case kZerosThenStart: cola[k] = k < zeros ? 0.0 : k == zeros ? factor() : increase(); break;
+                case kZerosThenFactors: cola[k] = k < zeros ? 0.0 : k == zeros ? factor() : cola[k - 1]; break;
+                case kReducedFirst: cola[k] = k == 0 ? uniform(0.05, 0.9) : 1.0; break;
+                case kLaterFactor: cola[k] = k == 0 ? factor() : k == zeros + 1 ? factor() : increase(); break;
+                default: cola[k] = 0.0; break;
             }
         }
-        if (colaForm == 1) factors.push_back(factor);  // year n's, after the last increase
+        int defined = 0;
+        const std::vector<double> factors = ColumnFactors(cola, n + 1, defined);
         const bool shifted = integer(0, 1) == 1;
         double shift = 0.0;
         if (shifted) shift = integer(0, 1) == 1 ? nearYear(integer(0, n - 2)) : uniform(0.0, n - 2.0);
         shift = std::max(shift, 0.0);
-        // The time of the calls, on the array's clock: to n - 1 and a few
-        // tolerances (n when the factors are yearly increases).
-        const int lastYear = colaForm == 1 ? n : n - 1;
+        // The time of the calls, on the array's clock: within the years the
+        // rows give and at most about six years on from the shift.
+        const int lastYear = std::min(defined - 1, static_cast<int>(std::ceil(shift)) + 6);
         const double at = integer(0, 1) == 1 ? nearYear(integer(static_cast<int>(std::ceil(shift)), lastYear))
                                              : uniform(shift, static_cast<double>(lastYear));
         const double t = std::max(at - shift, 0.0);
@@ -381,8 +432,9 @@ TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
         const Value rateTwo = twoColumns(rates, shifted, shift), colaTwo = twoColumns(factors, shifted, shift);
         const double m = std::array{1.0, 2.0, 4.0, 12.0}[integer(0, 3)];
         const double deferred = uniform(0.0, t);
-        const Value flat = Value::Number(0.04), missing = Value::MissingArg();
+        const Value flat = Value::Number(0.04);
         const Value immediate = Value::Boolean(integer(0, 1) == 1);
+        const Value age = Value::Number(uniform(60.0, 75.0)), table = qn::host::ParseValue(kSult);
         const auto calls = [&](const Value& r, const Value& c) {
             return std::vector<Value>{
                 h.Call("vn", {Value::Number(t), r}),
@@ -390,20 +442,110 @@ TEST_F(CertainAndRates, OneColumnArraysReadAsTheirTwoColumnForm) {
                 h.Call("vn", {Value::Number(t), r, c}),
                 h.Call("ac", {Value::Number(t), Value::Number(m), r, c, immediate}),
                 h.Call("nac", {Value::Number(deferred), Value::Number(t - deferred), Value::Number(m), r, c}),
+                h.Call("axn", {age, Value::Number(t), Value::Number(m), r, table, Value::MissingArg(), c}),
             };
         };
         const std::vector<Value> one = calls(rateOne, colaOne), two = calls(rateTwo, colaTwo);
         // The forms keep different years beyond the horizon, which some of
         // the payment loops tell apart (a level schedule or not), to the
-        // last few bits.
+        // last few bits of the payments (factors of either sign near 1 make
+        // sums well below them).
         for (std::size_t i = 0; i < one.size(); ++i) {
             ASSERT_EQ(two[i].kind, Value::Kind::Num) << two[i].ToText();
             ASSERT_EQ(one[i].kind, Value::Kind::Num) << one[i].ToText();
-            EXPECT_NEAR(one[i].num, two[i].num, 4e-15 * std::fabs(two[i].num))
+            const double tolerance = i + 1 == one.size() ? 1e-14 : 4e-15;
+            EXPECT_NEAR(one[i].num, two[i].num, tolerance * std::max(std::fabs(two[i].num), 1.0))
                 << std::setprecision(17) << "call " << i << " at t = " << t << ", shift " << (shifted ? shift : -1.0)
-                << ", m = " << m << ", deferred " << deferred << ", cola form " << colaForm << ", rates "
+                << ", m = " << m << ", deferred " << deferred << ", shape " << shape << ", rates "
                 << rateOne.ToText() << ", cola " << colaOne.ToText();
         }
+    }
+}
+
+// A short term keeps the first years of a column, and they read as the
+// whole column reads: {0;0;1;1;1} holds factors (none in years 0 and 1),
+// so do {0.2;0.2;1;1} (0.2 a year for two years), {1;0.05;0.05;2} (year 1's
+// is 0.05), {0.1;0.1;0.1;2} (rates then a later factor) and
+// {0;0;0;0;1.14;1.14;1.14} (nothing before year 4), also behind an "@"
+// shift; the first years of increases, of a start then increases, and of
+// zeros before either still read so. A cell that holds no number ends the
+// column: the rows after it take no part in its reading.
+TEST_F(CertainAndRates, AShortTermReadsTheFirstYearsAsTheWholeColumn) {
+    const struct {
+        std::vector<const char*> call;
+        double expected;
+    } rows[] = {
+        {{"vn", "1", "0", "{0;0;1;1;1}"}, 0.0},
+        {{"ac", "1", "1", "0", "{0;0;1;1;1}"}, 0.0},
+        {{"ac", "2", "1", "0", "{0;0;1;1;1}"}, 0.0},
+        {{"ac", "3", "1", "0", "{0;0;1;1;1}"}, 1.0},
+        {{"ac", "1", "12", "0", "{0.2;0.2;1;1}"}, 0.2},
+        {{"ac", "1.5", "4", "0", "{0.2;0.2;1;1}"}, 0.3},
+        {{"vn", "1", "0", "{1;0.05;0.05;2}"}, 0.05},
+        {{"ac", "2", "1", "0", "{0.1;0.1;0.1;2}"}, 0.2},
+        {{"ac", "3.97", "12", "0", "{0;0;0;0;1.14;1.14;1.14}"}, 0.0},
+        {{"vn", "0", "0", "{\"@\";1;0;0;1;1;1}"}, 0.0},
+        {{"vn", "1", "0", "{\"@\";1;0;0;1;1;1}"}, 1.0},
+        {{"nac", "1", "1", "1", "0", "{0;0;1;1;1}"}, 0.0},
+        {{"ac", "1", "1", "0", "{0.1;0.1;0.1}"}, 1.0},
+        {{"vn", "1", "0", "{3;0.05;0.1}"}, 3.15},
+        {{"vn", "1", "0", "{0;0;0.02;0.03}"}, 1.0},
+        {{"vn", "1", "0", "{0;0;2;0.1}"}, 0.0},
+        {{"vn", "2", "0", "{0;0;2;0.1;0.1}"}, 2.0},
+        {{"ac", "1", "1", "0", "{0.1;0.1;\"x\";5}"}, 1.0},
+        {{"ac", "3", "1", "0", "{0.1;0.1;\"x\";5}"}, 3.31},
+    };
+    for (const auto& row : rows) {
+        std::vector<Value> args;
+        for (std::size_t i = 1; i < row.call.size(); ++i) args.push_back(qn::host::ParseValue(row.call[i]));
+        const Value v = h.Call(row.call[0], args);
+        ASSERT_EQ(v.kind, Value::Kind::Num) << row.call[0] << " " << row.call[1] << " " << v.ToText();
+        EXPECT_NEAR(v.num, row.expected, 1e-14) << row.call[0] << " " << row.call[1] << " " << row.call.back();
+    }
+}
+
+// The reversion's benefit schedule is read as any cost-of-living argument:
+// a one-column schedule gives the pairs of its two-column form, the factors
+// the page's words give the whole column, run on past its rows.
+TEST_F(CertainAndRates, OneColumnBenefitSchedulesReadAsTheirTwoColumnForm) {
+    const struct {
+        std::vector<double> column;
+        double shift;  // an "@" header when above 0
+    } schedules[] = {
+        {{0, 0, 1, 1, 1}, 0},  {{0.2, 0.2, 1, 1}, 0},   {{1, 0.05, 0.05, 2}, 0},   {{0, 0, 2, 0.03}, 0},
+        {{0.02, 0.02, 0.03}, 0}, {{3, 0.05, 0.1}, 0}, {{0, 0, 1, 1, 1}, 1.5}, {{0, 0.02, 0.25}, 2},
+    };
+    const auto call = [&](const Value& benefits) {
+        std::vector<Value> args;
+        for (const char* a : {"65", "65", "65", "62", "62", "62", "0", "0", "100", "121", "121", "12"})
+            args.push_back(qn::host::ParseValue(a));
+        args.push_back(benefits);
+        for (const char* a : {"0.05", kSult, kSult, "FALSE"}) args.push_back(qn::host::ParseValue(a));
+        return h.Call("ReversionAnnuity", args);
+    };
+    for (const auto& s : schedules) {
+        int defined = 0;
+        const std::vector<double> factors = ColumnFactors(s.column, 80, defined);
+        std::vector<Value> one, two;
+        if (s.shift > 0) {
+            for (auto* items : {&one, &two}) items->push_back(Value::Text(std::string_view("@")));
+            one.push_back(Value::Number(s.shift));
+            two.push_back(Value::Number(s.shift));
+        }
+        for (double v : s.column) one.push_back(Value::Number(v));
+        for (std::size_t k = 0; k < factors.size(); ++k) {
+            two.push_back(Value::Number(static_cast<double>(k)));
+            two.push_back(Value::Number(factors[k]));
+        }
+        const int header = s.shift > 0 ? 1 : 0;
+        const Value a = call(Value::Array(static_cast<int>(one.size()), 1, one));
+        const Value b = call(Value::Array(static_cast<int>(factors.size()) + header, 2, two));
+        SCOPED_TRACE(Value::Array(static_cast<int>(one.size()), 1, one).ToText());
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        ASSERT_EQ(b.kind, Value::Kind::Multi) << b.ToText();
+        ASSERT_EQ(a.items.size(), b.items.size());
+        for (std::size_t k = 0; k < a.items.size(); ++k)
+            EXPECT_NEAR(a.items[k].num, b.items[k].num, 1e-13 * std::fabs(b.items[k].num)) << "value " << k;
     }
 }
 
