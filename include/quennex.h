@@ -670,13 +670,26 @@ int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageI
 int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
 /* LimitType 0 compensation (401(a)(17)), 1 defined benefit (415(b)), 2
    defined contribution (415(c)), 3 elective deferral (402(g)), 4 SIMPLE
-   deferral, 5 catch-up, 6 SIMPLE catch-up. Request 0: the limit rounded
-   down to its increment, never below the published limits of the ten years
-   before (a double written to out); 1 (or negative): unrounded; 2 the
-   description, 3 the description, two line feeds and the comments, 4 the
-   published reference, each a NUL-terminated UTF-16 text in out, whose size
-   in UTF-16 units is outUnits (a text that does not fit, or a Request above
-   4, gives QN_STATUS_NO_SUCH_VALUE). */
+   deferral, 5 catch-up, 6 SIMPLE catch-up. Requests 0 and 1 write a double
+   to out. With L = min(LawYear, last published year), a LimitYear up to L
+   is its published limit (before the first published year, the first
+   one), a later LimitYear the limit of L grown by CPI a year. Request 0
+   raises that to the highest published limit of the ten years ending with
+   LimitYear, or with L for a later one (LimitType 0: only of those after
+   1994, after 1989 when L is before 1994), and rounds a projected limit
+   down to its increment, that highest limit too: where it is no multiple
+   of the increment the answer lies below it (type 3 under LawYear 1989 for
+   1990 at CPI 0: 7500, below 1989's 7627). Increments: 5000 (type 1), 1000
+   (type 2), 500 (types 3 to 6); type 0 none under a LawYear before 1994,
+   10000 under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
+   unrounded. Type 0 writes 9999999 under a LawYear before 1989 (no limit
+   yet) and 200000 for a LimitYear before 1989; another type under a
+   LawYear before its first published year answers
+   QN_STATUS_BEFORE_FIRST_YEAR. Request 2: the description, 3 the
+   description, two line feeds and the comments, 4 the published reference,
+   each a NUL-terminated UTF-16 text in out, whose size in UTF-16 units is
+   outUnits (a text that does not fit, or a Request above 4, gives
+   QN_STATUS_NO_SUCH_VALUE). */
 int32_t qn_USPensionLimit(int32_t LimitType, int32_t LawYear, int32_t LimitYear, double CPI, int16_t Request,
                           void* out, int32_t outUnits);
 
