@@ -35,8 +35,8 @@
  *    more than 1e6 years ago, or an infinite time ago, answer
  *    QN_FAILURE_VALUE.
  *  - The longest schedules taken, the terminal segment counted: 513
- *    segments of interest (a rate record) and 2414 of cost of living (what
- *    qn_PrepareCOLASeries writes for 2412 values at most). A schedule with
+ *    segments of interest (a rate record) and 2414 of cost of living (the
+ *    room qn_PrepareCOLASeries is given for 2412 values). A schedule with
  *    no terminal segment within them (2415 cost-of-living segments or 514
  *    of interest), or with a NaN in one, makes the call answer
  *    QN_FAILURE_VALUE (qnxsprev2: null).
@@ -117,10 +117,20 @@
  *    aside for such libraries). When libraries loaded before it with
  *    static thread-local data of their own have used that reserve up,
  *    dlopen answers null and dlerror() says "cannot allocate memory in
- *    static TLS block"; nothing else happens. The remedy is a larger
- *    reserve, set in the environment the program starts with, for instance
+ *    static TLS block"; nothing else happens. Two copies of the library
+ *    under two file names, each loaded while the other is still loaded and
+ *    then the older one unloaded, use the reserve up too: glibc takes back
+ *    an unloaded copy's room only when it was the last placed, so each such
+ *    cycle keeps 8 bytes, and in a small C program the 215th dlopen of the
+ *    kind answered null (the 211th when the program links libstdc++). One
+ *    copy unloaded and loaded again gets its room back each time, however
+ *    often. The remedy is a larger reserve, set in the environment the
+ *    program starts with, for instance
  *    GLIBC_TUNABLES=glibc.rtld.optional_static_tls=4096, or linking the
- *    program with the library, which then needs no reserve.
+ *    program with the library, which then needs no reserve; against copies
+ *    loaded in turn the larger reserve only puts the failure off (the
+ *    663rd dlopen with 4096 bytes): unload the old copy before loading the
+ *    new one.
  *    Loading runs nothing of the TLS library (OpenSSL): the library starts
  *    it on its first digest or request to the data service, where a start
  *    that fails for want of memory answers that call's failure.
@@ -514,10 +524,12 @@ bool qn_SeriesInformation(const qn_char16* query, void** out);
    P(0, N) of the series without the shift, with the segment in force at N
    the one the lookup finds there, so it reads 1 at its new time 0. */
 bool qn_PrepareRateSeries(const double* values, uint16_t count, uint16_t type, void* out, double shift);
-/* A cost-of-living schedule from at most 2412 values: out holds count + 2
-   segments. A shift of 0 or more years moves the whole schedule's time
-   origin forward by that many (a negative one fails): read at t, the
-   schedule gives what it gives at shift + t without the shift. */
+/* A cost-of-living schedule from 1 to 2412 values (count): out must hold
+   count + 2 segments, the room to give, of which the schedule written takes
+   at most count + 1, its terminal segment last (3 yearly rates write 4). A
+   shift of 0 or more years moves the whole schedule's time origin forward
+   by that many (a negative one fails): read at t, the schedule gives what
+   it gives at shift + t without the shift. */
 bool qn_PrepareCOLASeries(const double* values, uint16_t count, uint16_t type, qnRateSchedule* out,
                           double shift);
 /* The query text into out, which holds QN_SERIES_QUERY_UNITS units; a text
@@ -596,11 +608,14 @@ int32_t qn_FirstOfNextYear(int32_t yearOrDate);
 int32_t qn_NearestYear(int32_t date);
 
 /* ---- Life tables ----
-   Each answers QN_FAILURE_VALUE when the set-up has not succeeded, the table
-   is missing or the ages lie outside the table; ages at or past the end of
-   the table give 0. qn_tpx, vbtpx, qn_tqx and qn_etqx pass the negative
-   survival codes through; the two-life forms pass the first life's negative
-   code (else the second's) through instead of multiplying two codes. */
+   Each answers QN_FAILURE_VALUE when the set-up has not succeeded or the
+   table is missing; ages at or past the end of the table give 0. An age
+   below the table gives QN_FAILURE_VALUE too, but from the survival
+   probabilities, where the survival codes rule: qn_tpx, vbtpx, qn_tqx and
+   qn_etqx answer the negative survival code (QN_SURVIVAL_AGE_BELOW_TABLE,
+   -3000, for an age below the table), and the two-life forms pass the first
+   life's negative code (else the second's) through instead of multiplying
+   two codes. */
 double qn_qx(int16_t Age, qn_name TableName, int16_t SelectAge);
 double qn_lx(double Age, qn_name TableName, double SelectAge);
 double qn_tpx(double Age, double t, qn_name TableName, double SelectAge);
@@ -640,8 +655,10 @@ bool qn_PopulateST(double n, double x, double y, qn_name TableName, double* out)
    (any other table, bad arguments). Release it with qn_FreeArray. */
 double* qn_PeriodPaymentVars(double Age, double StartAge, double Term, int16_t PPY, qn_name TableName,
                              double SelectAge);
-/* Improvement rate of a scale; callers pass Year and -2 for the two retired
-   projection parameters (anything else gives QN_RETIRED_PARAMETER_VALUE). */
+/* Improvement rate of a scale at Age in Year. ProjectionYear and
+   ProjectionRate are retired: pass ProjectionYear = Year (or 0) and
+   ProjectionRate -2 (any value below -1); anything else gives
+   QN_RETIRED_PARAMETER_VALUE. */
 double qn_ScaleRate(int16_t Age, qn_name ScaleName, int16_t Year, int16_t ProjectionYear, double ProjectionRate);
 /* One attribute of a table. Items 0-7 copy a NUL-terminated UTF-16 text into
    out (0 Title, 1 Description, 2 Comments, 3 Published reference, 4 Created
@@ -675,13 +692,26 @@ int32_t qn_SSNAW(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageI
 int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double NationalAvgWageIncreases, double* out);
 /* LimitType 0 compensation (401(a)(17)), 1 defined benefit (415(b)), 2
    defined contribution (415(c)), 3 elective deferral (402(g)), 4 SIMPLE
-   deferral, 5 catch-up, 6 SIMPLE catch-up. Request 0: the limit rounded
-   down to its increment, never below the published limits of the ten years
-   before (a double written to out); 1 (or negative): unrounded; 2 the
-   description, 3 the description, two line feeds and the comments, 4 the
-   published reference, each a NUL-terminated UTF-16 text in out, whose size
-   in UTF-16 units is outUnits (a text that does not fit, or a Request above
-   4, gives QN_STATUS_NO_SUCH_VALUE). */
+   deferral, 5 catch-up, 6 SIMPLE catch-up. Requests 0 and 1 write a double
+   to out. With L = min(LawYear, last published year), a LimitYear up to L
+   is its published limit (before the first published year, the first
+   one), a later LimitYear the limit of L grown by CPI a year. Request 0
+   raises that to the highest published limit of the ten years ending with
+   LimitYear, or with L for a later one (LimitType 0: only of those after
+   1994, after 1989 when L is before 1994), and rounds a projected limit
+   down to its increment, that highest limit too: where it is no multiple
+   of the increment the answer lies below it (type 3 under LawYear 1989 for
+   1990 at CPI 0: 7500, below 1989's 7627). Increments: 5000 (type 1), 1000
+   (type 2), 500 (types 3 to 6); type 0 none under a LawYear before 1994,
+   10000 under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
+   unrounded. Type 0 writes 9999999 under a LawYear before 1989 (no limit
+   yet) and 200000 for a LimitYear before 1989; another type under a
+   LawYear before its first published year answers
+   QN_STATUS_BEFORE_FIRST_YEAR. Request 2: the description, 3 the
+   description, two line feeds and the comments, 4 the published reference,
+   each a NUL-terminated UTF-16 text in out, whose size in UTF-16 units is
+   outUnits (a text that does not fit, or a Request above 4, gives
+   QN_STATUS_NO_SUCH_VALUE). */
 int32_t qn_USPensionLimit(int32_t LimitType, int32_t LawYear, int32_t LimitYear, double CPI, int16_t Request,
                           void* out, int32_t outUnits);
 
@@ -702,9 +732,10 @@ double qnUniformRand(void);
    150 from the valuation, then the value at the start of each year of the
    payments from then on. 1, or 0 with Out untouched: bad arguments, COLA
    points that do not form a series, no detail memory, a failed annuity, or
-   payments past year 150. Points: (time, index) pairs for vbac; 151 times
-   then 151 index values for vbmnaxc, of which the first PointCount (1 to
-   151) are used. */
+   payments past year 150. Points: PointCount (1 to 2412) (time, index)
+   pairs for vbac, at least one: with none it answers 0 and writes nothing,
+   and a level annuity is the one point {0, 1}; 151 times then 151 index
+   values for vbmnaxc, of which the first PointCount (1 to 151) are used. */
 int32_t vbac(double YearsPaid, int16_t PPY, double InterestRate, int16_t IsImmediate, int16_t PointCount,
              const double* Points, double* Out);
 int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEndDate, int32_t PaymentEndDate,

@@ -92,6 +92,15 @@ TEST_F(ExportsTest, SingleLifeValuesFollowMakehamsLaw) {
         {"e past end", qn_LifeExp(121, T, -1), 0.0, 0},
         {"solve p = 1", qn_tpxSolve(65, 1.0, T, -1), 0.0, 0},
         {"q below the table", qn_qx(19, T, -1), F, 0},
+        // Below the table the survival probabilities answer their code, the
+        // other values the failure value.
+        {"p below the table", qn_tpx(19, 5, T, -1), QN_SURVIVAL_AGE_BELOW_TABLE, 0},
+        {"q of t below the table", qn_tqx(19, 5, T, -1), QN_SURVIVAL_AGE_BELOW_TABLE, 0},
+        {"etqx below the table", qn_etqx(19, 5, T, -1, -1), QN_SURVIVAL_AGE_BELOW_TABLE, 0},
+        {"vbtpx below the table", vbtpx(19, 5, "Standard Ultimate Life Table", -1), QN_SURVIVAL_AGE_BELOW_TABLE, 0},
+        {"l below the table", qn_lx(19, T, -1), F, 0},
+        {"deferred q below the table", qn_tpqx(19, 5, T, -1), F, 0},
+        {"e below the table", qn_LifeExp(19, T, -1), F, 0},
         {"select above age", qn_tpx(60, 5, T, 61), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
         {"etqx passes the code", qn_etqx(60, 5, T, 61, -1), QN_SURVIVAL_AGE_BELOW_SELECT, 0},
         {"missing table", qn_tpx(60, 5, u"No Such Table", -1), F, 0},
@@ -279,6 +288,8 @@ TEST_F(ExportsTest, ImprovementScaleRates) {
     EXPECT_NEAR(qn_ScaleRate(50, S, 2020, 2020, -2), 0.02, 1e-12);
     EXPECT_NEAR(qn_ScaleRate(85, S, 2020, 0, -2), 0.01, 1e-12);
     EXPECT_EQ(qn_ScaleRate(50, S, 2020, 0, 0.01), QN_RETIRED_PARAMETER_VALUE);
+    EXPECT_EQ(qn_ScaleRate(50, S, 2020, 2019, -2), QN_RETIRED_PARAMETER_VALUE);
+    EXPECT_EQ(qn_ScaleRate(50, S, 2020, 2020, -1), QN_RETIRED_PARAMETER_VALUE);
     EXPECT_EQ(qn_ScaleRate(50, T, 2020, 2020, -2), F);  // not a scale
 }
 

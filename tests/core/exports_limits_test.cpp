@@ -112,7 +112,7 @@ TEST_F(ExportsTest, PlanLimitRules) {
     // Projected with CPI and rounded down to the limit's increment.
     EXPECT_EQ(Limit(2, 2026, 2028), std::trunc(72000 * 1.0609 / 1000) * 1000);
     EXPECT_NEAR(Limit(2, 2026, 2028, 0.03, 1), 72000 * 1.0609, 1e-6);
-    // Never below the published limits of the years before.
+    // Held up by the published limits of the years before.
     EXPECT_EQ(Limit(1, 2026, 2028, -0.05), 290000);
     EXPECT_EQ(Limit(0, 1988, 2020), 9999999.0);
     EXPECT_EQ(Limit(0, 2020, 1988), 200000.0);
@@ -139,6 +139,32 @@ TEST_F(ExportsTest, PlanLimitRules) {
     char16_t small[8] = {u'x', 0};
     EXPECT_EQ(qn_USPensionLimit(0, 2026, 2026, 0.03, 2, small, 8), QN_STATUS_NO_SUCH_VALUE);
     EXPECT_EQ(std::u16string(small), u"x");
+}
+
+// Under the older law years: the compensation limit's increment follows the
+// law year, the limits that hold a projection up are rounded down with it,
+// and the compensation limit looks back only past its 1994 cut.
+TEST_F(ExportsTest, ProjectedLimitsUnderOlderLawYears) {
+    struct Case {
+        const char* what;
+        int type, law, year;
+        double cpi, rounded, unrounded;
+    } cases[] = {
+        {"no increment before 1994", 0, 1993, 1995, 0.05, 260013, 235840 * 1.05 * 1.05},
+        {"10000 to 2001", 0, 2001, 2004, 0.03, 180000, 170000 * 1.03 * 1.03 * 1.03},
+        {"5000 from 2002", 0, 2002, 2003, 0.03, 205000, 206000},
+        {"1989's 7627 rounded down", 3, 1989, 1990, 0.0, 7500, 7627},
+        {"1990's 102582 rounded down", 1, 1990, 1991, 0.0, 100000, 102582},
+        {"1993's 115641 rounded down", 1, 1993, 1994, 0.0, 115000, 115641},
+        {"1994's 9240 rounded down", 3, 1994, 1998, 0.0, 9000, 9240},
+        {"nothing before 1995 holds it up", 0, 1996, 1997, -0.1, 150000, 135000},
+        {"nothing holds it up under 1994", 0, 1994, 1995, -0.1, 130000, 135000},
+        {"1990 to 1993 under 1993", 0, 1993, 1994, -0.1, 235840, 235840 * 0.9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Limit(c.type, c.law, c.year, c.cpi), c.rounded) << c.what;
+        EXPECT_NEAR(Limit(c.type, c.law, c.year, c.cpi, 1), c.unrounded, 1e-6) << c.what;
+    }
 }
 
 // Years at the ends of the 32-bit range: a law year so early that the years

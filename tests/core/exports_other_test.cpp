@@ -76,6 +76,8 @@ TEST_F(ExportsTest, CertainAnnuityYearTable) {
     }
     std::fill(out, out + 302, -7.0);
     EXPECT_EQ(vbac(3, 0, 0.0, 0, 1, noIncrease, out), 0);
+    // No cost-of-living point: not even a level annuity, nothing written.
+    EXPECT_EQ(vbac(3, 1, 0.0, 0, 0, noIncrease, out), 0);
     // Payments past year 150 do not fit the table.
     EXPECT_EQ(vbac(200, 1, 0.05, 0, 1, noIncrease, out), 0);
     EXPECT_EQ(out[0], -7.0);

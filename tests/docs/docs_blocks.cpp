@@ -292,6 +292,11 @@ const std::vector<ShortFigureSource>& ShortFigureSources() {
         {"conventions.md", "the increase of 2025 is the published ", "2025           0.028"},
         {"conventions.md", "those of 2026 to 2029 are `CPI`, ", "2026           0.025"},
         {"conventions.md", "that of 2025 stays ", "2025           0.028"},
+        // The delayed-retirement credits, from the rule's own table.
+        {"conventions.md", "1933, 1934 | ", "{1934, 0.055}", "worksheet/limits/ss_dates.cpp"},
+        {"conventions.md", "1937, 1938 | ", "{1938, 0.065}", "worksheet/limits/ss_dates.cpp"},
+        {"conventions.md", "1941, 1942 | ", "{1942, 0.075}", "worksheet/limits/ss_dates.cpp"},
+        {"conventions.md", "births in 1942 earn ", "{1942, 0.075}", "worksheet/limits/ss_dates.cpp"},
         // The valuation requests' tables and formulas.
         {"valuation-json.md", "a benefit of ", R"("formula": "return 0.015 * EE.Salary)", "examples/plan.json"},
         {"valuation-json.md", "with a pension of ", "return 0.015 * fap * Current.ExitService;"},

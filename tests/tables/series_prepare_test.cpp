@@ -251,6 +251,37 @@ TEST(PrepareColaSeries, ThreeReadingsOfYearlyValues) {
     ExpectSegment(out[2], 0, 0, 1.0, 0);
 }
 
+// The caller gives room for count + 2 segments; the schedule written is at
+// most count + 1 of them, ending with the terminal segment, and the room
+// past it is left as it was.
+TEST(PrepareColaSeries, WritesAtMostOneSegmentMoreThanItsValues) {
+    const struct {
+        const char* what;
+        std::vector<double> values;
+        std::uint16_t count, type;
+        double shift;
+        int terminal;  // where the terminal segment lands
+    } cases[] = {
+        {"three yearly rates", {0, 0.02, 0.03}, 3, 1, 0.0, 3},
+        {"a starting factor and a rate", {100, 0.02}, 2, 1, 0.0, 1},
+        {"yearly factors", {1.0, 1.5, 2.0}, 3, 1, 0.0, 2},
+        {"pairs from time 2", {2, 1.0, 5, 1.2}, 2, 2, 0.0, 2},
+        {"pairs from time 0", {0, 1.0, 5, 1.2}, 2, 2, 0.0, 1},
+        {"a rate moved a month", {0.02}, 1, 1, 1.0 / 12.0, 1},
+        {"rates moved past a step", {0.02, 0.03, 0.04}, 3, 1, 1.5, 3},
+    };
+    const qnRateSchedule untouched{-9.0, -9.0, -9.0, -9.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<qnRateSchedule> out(c.count + 2u, untouched);
+        ASSERT_TRUE(qn_PrepareCOLASeries(c.values.data(), c.count, c.type, out.data(), c.shift));
+        int terminal = 0;
+        while (terminal <= c.count && !(out[terminal].originTime == 0.0 && out[terminal].fromTime == 0.0)) ++terminal;
+        EXPECT_EQ(terminal, c.terminal);
+        EXPECT_EQ(std::memcmp(&out[c.count + 1u], &untouched, sizeof untouched), 0);
+    }
+}
+
 TEST(PrepareColaSeries, PairsAndRefusals) {
     qnRateSchedule out[8];
     double late[] = {2, 1.0, 5, 1.2};
