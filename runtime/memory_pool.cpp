@@ -190,8 +190,7 @@ void qnPoolTrim() {
 }
 
 QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
-    const std::int16_t periods = static_cast<std::int16_t>(frequency);
-    const bool large = periods > 24;
+    const bool large = frequency > 24;
     qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, true);
     if (!block) return nullptr;
     auto* record = static_cast<qnDetailRecord*>(block->memory);

@@ -70,6 +70,8 @@ std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valu
 
 // Detail memory of the C interface. Acquire waits until a block of its class
 // is free; it returns null only when the block's memory cannot be allocated.
+// The frequency is read whole: above 24 the large block (16 MiB, the large
+// flag 1), 24 and below, 0 and negatives included, the small one (1 MiB).
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
 // True for a record that AcquireDetailMemory of this load of the library
 // handed out: its block reference names one of the pool's blocks, and that

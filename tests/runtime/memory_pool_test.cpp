@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -125,21 +128,25 @@ TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
     EXPECT_EQ(qnPoolClassFree(1), 32);
 }
 
+// The frequency is read whole: every value above 24 takes the large block
+// (large flag 1), every other one, 0 and negatives included, the small one;
+// no value is read by its low 16 bits (65560 is not 24, 32768 not -32768).
 TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
-    struct Case {
-        std::int32_t frequency;
-        std::uint32_t blockSize;
-        std::uint8_t large;
-    };
-    const Case cases[] = {{12, 1u << 20, 0}, {24, 1u << 20, 0}, {25, 1u << 24, 1}, {366, 1u << 24, 1},
-                          {65560, 1u << 20, 0}};
-    for (const Case& c : cases) {
-        qnDetailMemory detail(c.frequency);
-        ASSERT_TRUE(detail) << c.frequency;
-        EXPECT_EQ(detail->block->size, c.blockSize) << c.frequency;
-        EXPECT_EQ(detail->large, c.large) << c.frequency;
+    std::vector<std::int32_t> frequencies = {INT32_MIN, -65536 + 366, -32768, -366, -1, 0, 1, 12, 24, 25,
+                                             366, 32767, 32768, 40000, 65535, 65536, 65536 + 24, 65536 + 366,
+                                             65560, INT32_MAX};
+    std::mt19937 random(111);
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX), near(-140000, 140000);
+    for (int i = 0; i < 200; ++i) frequencies.push_back(i % 2 ? any(random) : near(random));
+    for (const std::int32_t frequency : frequencies) {
+        const bool large = frequency > 24;
+        const std::uint32_t blockSize = large ? 1u << 24 : 1u << 20;
+        qnDetailMemory detail(frequency);
+        ASSERT_TRUE(detail) << frequency;
+        EXPECT_EQ(detail->block->size, blockSize) << frequency;
+        EXPECT_EQ(detail->large, large ? 1 : 0) << frequency;
         EXPECT_EQ(reinterpret_cast<std::uint8_t*>(detail->rows), reinterpret_cast<std::uint8_t*>(detail.get()) + 40);
-        EXPECT_EQ(qnDetailRowCapacity(detail.get(), 10), static_cast<std::int32_t>((c.blockSize - 40) / 80));
+        EXPECT_EQ(qnDetailRowCapacity(detail.get(), 10), static_cast<std::int32_t>((blockSize - 40) / 80));
     }
     EXPECT_EQ(qnPoolClassFree(5), 32);
     EXPECT_EQ(qnPoolClassFree(7), 32);
