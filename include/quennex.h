@@ -254,6 +254,11 @@ typedef const qn_char16* qn_name;
    reason when one is known; the text belongs to the library. A failed
    set-up is not run again in the same process. */
 int16_t qn_SetupDLL(const qn_char16** message);
+/* A detail record for a calculation's rows, waiting until a block is free.
+   The frequency is read whole, as the 32-bit number it is: above 24 (up to
+   2147483647) the large block of 16 MiB, with large set to 1; 24 and below,
+   0 and negatives included, the small block of 1 MiB. Null only when the
+   block's memory cannot be allocated. */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 

@@ -110,7 +110,7 @@ qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
         qnSemaphoreRelease(*classUnits, 1);
         return nullptr;
     }
-    if (!block->memory) {
+    if (!qnPoolBlockMemory(block)) {
         const std::uint32_t size = qnPoolClassSize(k);
         void* memory = std::calloc(1, size);
         if (!memory) {
@@ -118,14 +118,15 @@ qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
             qnSemaphoreRelease(*classUnits, 1);
             return nullptr;
         }
-        block->memory = memory;
         block->size = size;
+        block->memory.store(memory, std::memory_order_relaxed);
     }
     return block;
 }
 
-void qnPoolRelease(qnPoolBlock* block) {
-    if (!IsPoolBlock(block)) return;
+namespace {
+// Returns a block that the caller found to be one of the pool's.
+void GiveBack(qnPoolBlock* block) {
     {
         std::lock_guard<std::mutex> held(block->free.mutex);
         if (block->free.count != 0) return;  // free already
@@ -134,28 +135,35 @@ void qnPoolRelease(qnPoolBlock* block) {
     block->free.wake.notify_all();
     if (qnSemaphore* classUnits = ClassSemaphore(block->sizeClass)) qnSemaphoreRelease(*classUnits, 1);
 }
+}  // namespace
+
+void qnPoolRelease(qnPoolBlock* block) {
+    if (IsPoolBlock(block)) GiveBack(block);
+}
 
 void* qnPoolAlloc(std::uint32_t n, bool wait) {
     if (n > UINT32_MAX - 8) return nullptr;
     qnPoolBlock* block = qnPoolAcquire(n + 8, wait);
     if (!block) return nullptr;
-    std::memcpy(block->memory, &block, sizeof block);
-    return static_cast<std::uint8_t*>(block->memory) + 8;
+    void* memory = qnPoolBlockMemory(block);
+    std::memcpy(memory, &block, sizeof block);
+    return static_cast<std::uint8_t*>(memory) + 8;
 }
 
 void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait) {
     if (n > UINT32_MAX - 16) return nullptr;
     qnPoolBlock* block = qnPoolAcquire(n + 16, wait);
     if (!block) return nullptr;
-    std::memcpy(block->memory, &block, sizeof block);
-    auto* data = static_cast<std::uint8_t*>(block->memory) + 8;
+    void* memory = qnPoolBlockMemory(block);
+    std::memcpy(memory, &block, sizeof block);
+    auto* data = static_cast<std::uint8_t*>(memory) + 8;
     if (n) std::memcpy(data, source, n);
     return data;
 }
 
 qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait) {
     qnPoolBlock* block = qnPoolAcquire(n, wait);
-    if (block && n) std::memcpy(block->memory, source, n);
+    if (block && n) std::memcpy(qnPoolBlockMemory(block), source, n);
     return block;
 }
 
@@ -163,8 +171,11 @@ void qnPoolFree(void* pointer) {
     if (!pointer) return;
     qnPoolBlock* block;
     std::memcpy(&block, static_cast<std::uint8_t*>(pointer) - 8, sizeof block);
-    if (!IsPoolBlock(block) || static_cast<std::uint8_t*>(block->memory) + 8 != pointer) return;
-    qnPoolRelease(block);
+    if (!IsPoolBlock(block)) return;
+    // The block may be another thread's, or have no memory at all.
+    const auto* memory = static_cast<const std::uint8_t*>(block->memory.load(std::memory_order_relaxed));
+    if (memory == nullptr || memory + 8 != pointer) return;
+    GiveBack(block);
 }
 
 // The releases need no storage of the thread: without it, they release all
@@ -175,8 +186,7 @@ QN_C_EXPORT(qn_ReleasePooledMemoryPtr, [](void* pointer) noexcept { qnPoolFree(p
 bool qnPoolBlockIsFree(qnPoolBlock* block) { return qnSemaphoreCount(block->free) != 0; }
 
 void qnPoolBlockFreeMemory(qnPoolBlock* block) {
-    std::free(block->memory);
-    block->memory = nullptr;
+    std::free(block->memory.exchange(nullptr, std::memory_order_relaxed));
     block->size = 0;
 }
 
@@ -190,11 +200,10 @@ void qnPoolTrim() {
 }
 
 QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
-    const std::int16_t periods = static_cast<std::int16_t>(frequency);
-    const bool large = periods > 24;
+    const bool large = frequency > 24;
     qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, true);
     if (!block) return nullptr;
-    auto* record = static_cast<qnDetailRecord*>(block->memory);
+    auto* record = static_cast<qnDetailRecord*>(qnPoolBlockMemory(block));
     std::memset(record, 0, sizeof(qnDetailRecord));
     record->block = block;
     record->rows = reinterpret_cast<double*>(reinterpret_cast<std::uint8_t*>(record) + sizeof(qnDetailRecord));
@@ -204,14 +213,19 @@ QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
 
 bool qnDetailRecordOfThisLoad(const qnDetailRecord* record) {
     // The reference is checked against the pool's own records before it is
-    // followed, so a kept record's old place is never read.
-    return record != nullptr && IsPoolBlock(record->block) && record->block->memory == record;
+    // followed, so a kept record's old place is never read. The block may be
+    // another thread's, being acquired or given back at this moment: its
+    // memory field is read as the atomic it is. Only its value is compared,
+    // nothing is read through it, so no order is needed: a record the
+    // caller holds names a block whose memory cannot change meanwhile.
+    return record != nullptr && IsPoolBlock(record->block) &&
+           record->block->memory.load(std::memory_order_relaxed) == record;
 }
 
 namespace {
 void ReleaseRecord(qnDetailRecord* record) noexcept {
     if (!qnDetailRecordOfThisLoad(record)) return;
-    qnPoolRelease(record->block);
+    GiveBack(record->block);
 }
 }  // namespace
 

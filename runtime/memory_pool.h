@@ -3,6 +3,7 @@
 // allocated on first use and kept for the life of the process, counted by one
 // semaphore per class and one per block. Detail memory for exhibits sits on
 // top of it and is part of the exported C interface.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +15,12 @@ constexpr int qnPoolBlocksPerClass = 32;
 
 // One block of the pool. Records 32k to 32k + 31 belong to class k.
 struct qnPoolBlock {
-    void* memory = nullptr;  // null until first use
+    // Null until first use. Written only by the thread that holds the block
+    // (or by a trim or an unload, when no thread does), but read without the
+    // block's lock when a record is checked (qnDetailRecordOfThisLoad): an
+    // atomic, read and written relaxed (the block's semaphore orders what
+    // its holders do with it).
+    std::atomic<void*> memory{nullptr};
     qnSemaphore free{1};     // 1 = free, 0 = taken
     std::uint32_t size = 0;  // bytes, 0 until allocated
     std::int16_t sizeClass = 0;
@@ -33,6 +39,8 @@ struct qnDetailRecord {
     std::uint8_t reserved1[6];
 };
 static_assert(sizeof(qnDetailRecord) == 40, "the detail header is a C interface layout");
+static_assert(std::atomic<void*>::is_always_lock_free && sizeof(std::atomic<void*>) == sizeof(void*),
+              "a block's memory field is a plain pointer in size and costs no lock");
 
 // Size class of a request of n > 0 bytes (may exceed 15).
 int qnPoolSizeClass(std::uint32_t n);
@@ -68,8 +76,13 @@ bool qnInitDetailMemory();
 // record: the bound a calculation checks before it writes a row.
 std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow);
 
+// The memory of a block its caller holds (the block's semaphore orders it).
+inline void* qnPoolBlockMemory(const qnPoolBlock* block) { return block->memory.load(std::memory_order_relaxed); }
+
 // Detail memory of the C interface. Acquire waits until a block of its class
 // is free; it returns null only when the block's memory cannot be allocated.
+// The frequency is read whole: above 24 the large block (16 MiB, the large
+// flag 1), 24 and below, 0 and negatives included, the small one (1 MiB).
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
 // True for a record that AcquireDetailMemory of this load of the library
 // handed out: its block reference names one of the pool's blocks, and that

@@ -79,13 +79,15 @@ done
 # reload_cycles.c): exits while threads loop on requests to the data service
 # (from main, from a thread, a return from main, only synchronisations),
 # linked with the add-in and loading it with dlopen, no run ending by a
-# signal; and reloads that take and give back pooled memory with the
-# address space and resident memory flat (the address checks' quarantine
-# off, so that freed memory goes back at once; the address checks' runtime
-# keeps some 250 KiB a load of its own, so the bound is 32 MiB over the 50
-# cycles after the warm-up, against the 17 MiB a cycle that pool blocks kept
-# over an unload would hold). Each against a stand-in service of its own; a
-# child run ends after 30 s at most.
+# signal; and reloads that take and give back pooled memory, no pool block
+# left after an unload but the one the program keeps (counted through the
+# address checks' allocation hooks), with the address space and resident
+# memory flat (the address checks' quarantine off, so that freed memory
+# goes back at once; the address checks' runtime keeps some 250 KiB a load
+# of its own, so the bound is 32 MiB over the 50 cycles after the warm-up,
+# against the 17 MiB a cycle that pool blocks kept over an unload would
+# hold). Each against a stand-in service of its own; a child run ends after
+# 30 s at most.
 with_service=(bash tests/core/with_service.sh "$build_dir/tools/dataservice/qn-dataservice")
 exit_ways='for way in main thread return sync; do "$@" --way $way --runs 25 || exit 1; done'
 step exit-in-calls 450 bash -c "$exit_ways" exits "${with_service[@]}" "$build_dir/fuzz/qn_exit_in_calls"

@@ -17,11 +17,19 @@
  * the library with dlclose: every connection is then closed, and every
  * pooled block given back freed, by the unload itself. The first cycle also
  * keeps a detail record over its unload, which stays the program's: its
- * rows are written and read again after the dlclose. After the first W cycles (10 by
- * default) the descriptors, the address space (VmSize) and the resident
- * memory are taken as the base; after the last cycle the descriptors must
- * be the base's and the address space and the resident memory each at most
- * K KiB (1024 by default) above theirs.
+ * rows are written and read again after the dlclose. After every unload the
+ * program counts the library's pool blocks still allocated
+ * (pool_block_count.h): the kept record's must be the only one.
+ * After the first W cycles (10 by default) the descriptors, the address
+ * space (VmSize), the resident memory and what the allocator holds (handed
+ * out, and in all) are taken as the base; after the last cycle the
+ * descriptors must be the base's, the allocator's memory handed out at
+ * most K KiB (1024 by default) above its base, and the address space and
+ * the resident memory each at most K KiB above theirs besides what the
+ * allocator holds more than at its base. That is room that freed blocks
+ * left in the allocator's heap, kept there for reuse (a large block's
+ * worth, now and then, as the allocations of a cycle happen to fall): the
+ * count of blocks, not the address space, tells a block kept from it.
  * Needs the service's settings in the environment (with_service.sh).
  * Prints the figures and exits 0 when they hold, else 1.
  */
@@ -39,6 +47,9 @@
 #include <unistd.h>
 
 #include "c_program_support.h"
+#include "pool_block_count.h"
+
+#include <malloc.h>
 
 typedef int16_t (*setup_fn)(const char16_t**);
 typedef double* (*lx_fn)(const char16_t*, int32_t*, int32_t*);
@@ -151,6 +162,30 @@ static void check_kept_detail(void) {
     memset(kept_rows, 0xC3, kept_bytes);
 }
 
+/* The pool blocks left after an unload: only the kept record's. */
+static void check_pool_blocks(int cycle) {
+    const int left = pool_blocks_allocated();
+    char text[128];
+    if (left == 1) return;
+    if (left < 0) fail("more pool blocks at once than the count follows", cycle);
+    snprintf(text, sizeof text, "%d pool blocks allocated after the unload (only the kept record's expected)", left);
+    fail(text, cycle);
+}
+
+/* What the allocator holds, in KiB: handed out, and in all (handed out or
+   kept for reuse). */
+struct AllocatorFigures {
+    long long handed_out_kib, held_kib;
+};
+
+static struct AllocatorFigures allocator_figures(void) {
+    const struct mallinfo2 figures = mallinfo2();
+    struct AllocatorFigures kib;
+    kib.handed_out_kib = (long long)((figures.uordblks + figures.hblkhd) / 1024);
+    kib.held_kib = (long long)((figures.arena + figures.hblkhd) / 1024);
+    return kib;
+}
+
 /* ------------------------------------------------- the long-lived thread */
 
 static pthread_mutex_t worker_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -211,6 +246,7 @@ static void one_cycle(int cycle) {
     if (data_version() != first_version || worker_data_version() != first_version)
         fail("a call after ShutdownDI6VOZ did not answer as before", cycle);
     if (dlclose(library) != 0) fail(dlerror(), cycle);
+    check_pool_blocks(cycle);
     if (cycle == 1) check_kept_detail();
     library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (library != NULL) {
@@ -220,9 +256,18 @@ static void one_cycle(int cycle) {
     library = NULL;
 }
 
+/* A growth beyond its bound: prints it and answers 1. */
+static int grew(const char* what, long long kib, long long slack_kib) {
+    if (kib <= slack_kib) return 0;
+    fprintf(stderr, "qn_reload_cycles: %s grew %lld KiB (allowed: %lld)\n", what, kib, slack_kib);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     int cycles = 200, warm_up = 10, i, base_descriptors = -1, descriptors = -1;
     long long slack_kib = 1024, base_kib = -1, kib = -1, peak_kib = 0, base_vm_kib = -1, vm_kib = -1;
+    long long allocator_growth_kib;
+    struct AllocatorFigures base_allocator = {0, 0}, allocator = {0, 0};
     pthread_t thread;
     for (i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) library_path = argv[++i];
@@ -244,10 +289,12 @@ int main(int argc, char** argv) {
         descriptors = open_descriptors();
         kib = resident_kib();
         vm_kib = (long long)(address_space_bytes() / 1024);
+        allocator = allocator_figures();
         if (i == warm_up) {
             base_descriptors = descriptors;
             base_kib = kib;
             base_vm_kib = vm_kib;
+            base_allocator = allocator;
         }
         if (kib > peak_kib) peak_kib = kib;
     }
@@ -256,25 +303,26 @@ int main(int argc, char** argv) {
     pthread_cond_broadcast(&worker_wake);
     pthread_mutex_unlock(&worker_lock);
     pthread_join(thread, NULL);
+    /* Room the allocator holds more than at the base, handed out or not. */
+    allocator_growth_kib = allocator.held_kib - base_allocator.held_kib;
+    if (allocator_growth_kib < 0) allocator_growth_kib = 0;
     printf("%d cycles: descriptors %d after cycle %d, %d after the last; address space %lld KiB after cycle "
            "%d, %lld KiB after the last; resident %lld KiB after cycle %d, %lld KiB after the last (peak %lld "
-           "KiB); the library stayed mapped after %d of the unloads\n",
+           "KiB); the allocator handed out %lld KiB after cycle %d, %lld KiB after the last, and holds %lld KiB "
+           "more in all; the library stayed mapped after %d of the unloads\n",
            cycles, base_descriptors, warm_up, descriptors, base_vm_kib, warm_up, vm_kib, base_kib, warm_up, kib,
-           peak_kib, unloads_kept_mapped);
+           peak_kib, base_allocator.handed_out_kib, warm_up, allocator.handed_out_kib, allocator_growth_kib,
+           unloads_kept_mapped);
     if (descriptors != base_descriptors) {
         fprintf(stderr, "qn_reload_cycles: %d descriptors more than after the warm-up\n",
                 descriptors - base_descriptors);
         return 1;
     }
-    if (vm_kib - base_vm_kib > slack_kib) {
-        fprintf(stderr, "qn_reload_cycles: the address space grew %lld KiB (allowed: %lld)\n", vm_kib - base_vm_kib,
-                slack_kib);
+    if (grew("the memory the allocator handed out", allocator.handed_out_kib - base_allocator.handed_out_kib,
+             slack_kib) ||
+        grew("the address space, besides the allocator's,", vm_kib - base_vm_kib - allocator_growth_kib,
+             slack_kib) ||
+        grew("resident memory, besides the allocator's,", kib - base_kib - allocator_growth_kib, slack_kib))
         return 1;
-    }
-    if (kib - base_kib > slack_kib) {
-        fprintf(stderr, "qn_reload_cycles: resident memory grew %lld KiB (allowed: %lld)\n", kib - base_kib,
-                slack_kib);
-        return 1;
-    }
     return 0;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -63,7 +66,7 @@ TEST_F(MemoryPool, AcquiredCopiesStartAtTheBlock) {
         qnPoolBlock* block = qnPoolAcquireCopy(source.data(), n, false);
         ASSERT_NE(block, nullptr) << n;
         EXPECT_EQ(block->sizeClass, qnPoolSizeClass(n)) << n;
-        EXPECT_EQ(std::memcmp(block->memory, source.data(), n), 0) << n;
+        EXPECT_EQ(std::memcmp(qnPoolBlockMemory(block), source.data(), n), 0) << n;
         qnPoolRelease(block);
     }
     EXPECT_EQ(qnPoolAcquireCopy(source.data(), 0, false), nullptr);
@@ -80,23 +83,24 @@ TEST_F(MemoryPool, TrimFreesOnlyClassesWithNoBlockInUse) {
     qnPoolRelease(idle);
     qnPoolRelease(heldMate);
     qnPoolTrim();
-    EXPECT_EQ(idle->memory, nullptr);
+    EXPECT_EQ(qnPoolBlockMemory(idle), nullptr);
     EXPECT_EQ(idle->size, 0u);
-    EXPECT_NE(held->memory, nullptr);
-    EXPECT_NE(heldMate->memory, nullptr);  // free, but its class has a block in use
+    EXPECT_NE(qnPoolBlockMemory(held), nullptr);
+    EXPECT_NE(qnPoolBlockMemory(heldMate), nullptr);  // free, but its class has a block in use
     EXPECT_EQ(heldMate->size, qnPoolClassSize(3));
     for (int k = 0; k < qnPoolClassCount; ++k) EXPECT_EQ(qnPoolClassFree(k), k == 3 ? 31 : 32) << k;
-    std::memset(held->memory, 0x5A, held->size);  // the block in use kept its memory whole
+    std::memset(qnPoolBlockMemory(held), 0x5A, held->size);  // the block in use kept its memory whole
     qnPoolRelease(held);
 
     qnPoolBlock* again = qnPoolAcquire(3000, false);
     ASSERT_NE(again, nullptr);
-    ASSERT_NE(again->memory, nullptr);
+    ASSERT_NE(qnPoolBlockMemory(again), nullptr);
     EXPECT_EQ(again->size, qnPoolClassSize(1));
     qnPoolRelease(again);
 }
 
 TEST_F(MemoryPool, ForeignPointersAreIgnored) {
+    qnPoolTrim();  // no block of class 0 has memory: the one taken next is its first
     void* held = qnPoolAlloc(100, false);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(qnPoolClassFree(0), 31);
@@ -110,9 +114,54 @@ TEST_F(MemoryPool, ForeignPointersAreIgnored) {
     qn_ReleasePooledMemoryPtr(foreign + 8);
     auto* fake = reinterpret_cast<qnDetailRecord*>(foreign);
     ReleaseDetailMemory(fake);
+    // And one to the block after it, which has no memory at all.
+    qnPoolBlock* bare = real + 1;
+    ASSERT_EQ(qnPoolBlockMemory(bare), nullptr);
+    std::memcpy(foreign, &bare, sizeof bare);
+    qn_ReleasePooledMemoryPtr(foreign + 8);
+    ReleaseDetailMemory(fake);
+    // A block record that is not one of the pool's, taken as it seems.
+    qnPoolBlock outside;
+    outside.free.count = 0;
+    qnPoolRelease(&outside);
     EXPECT_EQ(qnPoolClassFree(0), 31);
     qnPoolFree(held);
     EXPECT_EQ(qnPoolClassFree(0), 32);
+}
+
+// A record the caller made names a block another thread acquires (its
+// memory allocated), gives back and trims (its memory freed) at the same
+// moment: the check reads the block's memory field as it changes, never
+// takes the made record for the pool's, and always takes a held record.
+TEST_F(MemoryPool, MadeRecordsCheckedWhileTheirBlockComesAndGoes) {
+    qnPoolBlock* target = nullptr;
+    {
+        qnDetailMemory first(12);
+        ASSERT_TRUE(first);
+        target = first->block;
+    }
+    alignas(8) std::uint8_t made[64] = {};
+    std::memcpy(made, &target, sizeof target);
+    const auto* madeRecord = reinterpret_cast<const qnDetailRecord*>(made);
+    std::atomic<bool> done{false};
+    std::atomic<int> taken{0}, refused{0};
+    std::thread checker([&] {
+        while (!done.load()) (qnDetailRecordOfThisLoad(madeRecord) ? taken : refused).fetch_add(1);
+    });
+    int heldRefused = 0;
+    for (int i = 0; i < 100; ++i) {
+        {
+            qnDetailMemory held(12);  // the class's first free block: the target
+            if (!qnDetailRecordOfThisLoad(held.get())) ++heldRefused;
+        }
+        qnPoolTrim();  // no block of the class in use: its memory goes
+    }
+    done = true;
+    checker.join();
+    EXPECT_EQ(taken.load(), 0);
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(heldRefused, 0);
+    EXPECT_EQ(qnPoolClassFree(5), 32);
 }
 
 TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
@@ -125,21 +174,25 @@ TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
     EXPECT_EQ(qnPoolClassFree(1), 32);
 }
 
+// The frequency is read whole: every value above 24 takes the large block
+// (large flag 1), every other one, 0 and negatives included, the small one;
+// no value is read by its low 16 bits (65560 is not 24, 32768 not -32768).
 TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
-    struct Case {
-        std::int32_t frequency;
-        std::uint32_t blockSize;
-        std::uint8_t large;
-    };
-    const Case cases[] = {{12, 1u << 20, 0}, {24, 1u << 20, 0}, {25, 1u << 24, 1}, {366, 1u << 24, 1},
-                          {65560, 1u << 20, 0}};
-    for (const Case& c : cases) {
-        qnDetailMemory detail(c.frequency);
-        ASSERT_TRUE(detail) << c.frequency;
-        EXPECT_EQ(detail->block->size, c.blockSize) << c.frequency;
-        EXPECT_EQ(detail->large, c.large) << c.frequency;
+    std::vector<std::int32_t> frequencies = {INT32_MIN, -65536 + 366, -32768, -366, -1, 0, 1, 12, 24, 25,
+                                             366, 32767, 32768, 40000, 65535, 65536, 65536 + 24, 65536 + 366,
+                                             65560, INT32_MAX};
+    std::mt19937 random(111);
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX), near(-140000, 140000);
+    for (int i = 0; i < 200; ++i) frequencies.push_back(i % 2 ? any(random) : near(random));
+    for (const std::int32_t frequency : frequencies) {
+        const bool large = frequency > 24;
+        const std::uint32_t blockSize = large ? 1u << 24 : 1u << 20;
+        qnDetailMemory detail(frequency);
+        ASSERT_TRUE(detail) << frequency;
+        EXPECT_EQ(detail->block->size, blockSize) << frequency;
+        EXPECT_EQ(detail->large, large ? 1 : 0) << frequency;
         EXPECT_EQ(reinterpret_cast<std::uint8_t*>(detail->rows), reinterpret_cast<std::uint8_t*>(detail.get()) + 40);
-        EXPECT_EQ(qnDetailRowCapacity(detail.get(), 10), static_cast<std::int32_t>((c.blockSize - 40) / 80));
+        EXPECT_EQ(qnDetailRowCapacity(detail.get(), 10), static_cast<std::int32_t>((blockSize - 40) / 80));
     }
     EXPECT_EQ(qnPoolClassFree(5), 32);
     EXPECT_EQ(qnPoolClassFree(7), 32);
