@@ -53,16 +53,11 @@ inline std::int64_t qnDetailRowsThatFit(const qnDetailRecord* detail, std::int32
     return qnDetailCapacity(detail) / perRow;
 }
 
-// The request the library's own year tables set on a record they fold
-// themselves (the reversion's spouse annuity of each month of death): the
-// layout of -2.
-inline constexpr std::int32_t qnFoldYearsRequest = -1002;
-
 // Rows a year of the discount column a request asks for: 1 for requests
 // 2 and -2 (v(k), k years), 4 for 3 and -3 (v(k/4)), 0 for every other
 // request, which adds no column.
 inline std::int32_t qnDetailDiscountSteps(std::int32_t request) {
-    if (request == 2 || request == -2 || request == qnFoldYearsRequest) return 1;
+    if (request == 2 || request == -2) return 1;
     if (request == 3 || request == -3) return 4;
     return 0;
 }

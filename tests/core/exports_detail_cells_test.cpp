@@ -63,67 +63,7 @@ struct RecordCall {
     double (*call)(const RecordDraw&, qnDetailRecord*);
 };
 
-const char16_t* const T1 = kUltimate;
-const char16_t* const T2 = kSelect;
-
-const RecordCall kRecordCalls[] = {
-    {"qnx_nac", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_nac(d.deferred, d.paid, d.m, d.interest, d.cola, d.immediate, r);
-     }},
-    {"qnx_ac", false,
-     [](const RecordDraw& d, qnDetailRecord* r) { return qnx_ac(d.paid, d.m, d.interest, d.cola, d.immediate, r); }},
-    {"qnx_vn", false,
-     [](const RecordDraw& d, qnDetailRecord* r) { return qnx_vn(std::fabs(d.deferred), d.interest, d.cola, r); }},
-    {"qnx_ax", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_ax(d.age1, d.m, d.interest, T1, -1, d.cola, d.immediate, r);
-     }},
-    {"qnx_mnax", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_mnax(d.age1, d.deferred, d.paid, d.m, d.interest, T2, d.mode, -1, d.cola, d.immediate, r);
-     }},
-    {"qnx_naxc", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_naxc(d.age1, d.deferred, d.certain, d.m, d.interest, T1, d.mode, -1, d.cola, d.immediate, r);
-     }},
-    {"qnx_axnc", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_axnc(d.age1, d.certain, d.paid, d.m, d.interest, T1, -1, d.cola, d.immediate, r);
-     }},
-    {"qnx_mnaxy", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_mnaxy(d.age1, d.age2, d.deferred, d.paid, d.m, d.interest, T1, T2, d.mode, -1, -1, d.cola,
-                          d.immediate, r);
-     }},
-    {"qnx_naxyc", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_naxyc(d.age1, d.age2, d.deferred, d.certain, d.m, d.interest, T1, T1, d.mode, -1, -1, d.cola,
-                          d.immediate, r);
-     }},
-    {"qnx_nLSA", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_nLSA(d.age1, d.age2, d.deferred, d.m, d.ct1, d.ct2, d.interest, T1, T2, d.mode, -1, -1, d.cola,
-                         d.immediate, r);
-     }},
-    {"qnx_mnLSAc", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_mnLSAc(d.age1, d.age2, d.deferred, d.certain, d.paid, d.m, d.ct1, d.ct2, d.interest, T1, T1,
-                           d.mode, -1, -1, d.cola, d.immediate, r);
-     }},
-    {"qnx_mnAAx", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_mnAAx(d.age1, d.deferred, d.paid, d.m, d.interest, T1, d.mode, -1, d.cola, r);
-     }},
-    {"qnx_nAAxy", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_nAAxy(d.age1, d.age2, d.deferred, d.m, d.interest, T1, T2, d.mode, -1, -1, d.cola, r);
-     }},
-    {"qnx_mnLSI", false,
-     [](const RecordDraw& d, qnDetailRecord* r) {
-         return qnx_mnLSI(d.age1, d.age2, d.deferred, d.paid, d.m, d.interest, T1, T1, d.mode, -1, -1, d.cola, r);
-     }},
-};
+#include "record_export_calls.h"
 
 const RecordCall& CallNamed(const std::string& name) {
     for (const RecordCall& c : kRecordCalls)
@@ -302,7 +242,7 @@ TEST_F(DetailCellsTest, CertainPaymentsFillEveryCell) {
 TEST_F(DetailCellsTest, RandomCallsLeaveNoCellOfTheBlock) {
     std::mt19937 random(20261215);
     const std::int16_t frequencies[] = {1, 2, 3, 4, 12, 24, 26, 52, 366};
-    const std::int32_t requests[] = {1, -1, 2, -2, 3, -3, 0, 4, -4};
+    const std::int32_t requests[] = {1, -1, 2, -2, 3, -3, 0, 4, -4, -1002};
     const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(random); };
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     int valued = 0, calls = 0;
@@ -317,7 +257,7 @@ TEST_F(DetailCellsTest, RandomCallsLeaveNoCellOfTheBlock) {
             // The largest frequencies take the 16 MiB records: fewer of them.
             d.m = frequencies[pick(i % 4 == 0 ? 9 : 7)];
             d.immediate = pick(2) == 0;
-            d.request = requests[pick(9)];
+            d.request = pick(12) == 0 ? static_cast<std::int32_t>(random()) : requests[pick(10)];
             d.mode = static_cast<std::int32_t>(pick(2));
             d.interest = pick(2) == 0 ? kFive : kStepped;
             d.cola = pick(2) == 0 ? nullptr : kTwoPercent;
@@ -457,6 +397,42 @@ TEST_F(DetailCellsTest, DiscountColumnOfAHugeTimeIsRefusedBeforeItIsSized) {
         ASSERT_LT(lastRow, rows);
         EXPECT_NEAR(record->rows[lastRow * 5 + 4], DiscountOf(slow, lastYear + 2.0), 1e-12) << request;
         EXPECT_EQ(qnx_vn(lastYear + 0.5, slow, nullptr, record.get()), qnFailureValue) << request;
+    }
+}
+
+// The reversion values a spouse annuity for each month of death in the
+// caller's record (the general path) or sums the months itself (the direct
+// path). Either way the record comes back with the request its caller set
+// and no cell of the rows it describes, nor of the pairs, as the block held
+// it; and the caller's next call with the record lays out what that
+// request asks for.
+TEST_F(DetailCellsTest, ReversionLeavesTheCallersRequest) {
+    const qnRateSchedule level[1] = {{0.0, 0.0, 1.0, 0.0}};
+    const RecordCall& ax = CallNamed("qnx_ax");
+    for (const std::int32_t request : {2, 0, -2, 3, -1002, 1, 7919}) {
+        for (const double certainTo : {1e-6, 0.0}) {
+            qnDetailMemory record = PoisonedRecord(12);
+            ASSERT_TRUE(record);
+            record->request = request;
+            const double* pairs = qnxsprev2(65, 65, 65, 62, 62, 62, 70, certainTo, 100, 121, 12, level, 0.05, kUltimate,
+                                            kUltimate, 121, 0, record.get());
+            ASSERT_NE(pairs, nullptr) << request << ", CertainTo " << certainTo;
+            EXPECT_EQ(record->request, request) << "CertainTo " << certainTo;
+            for (int i = 0; i < 302; ++i) ASSERT_TRUE(Defined(pairs[i])) << request << ": pair value " << i;
+            const std::int64_t cells = static_cast<std::int64_t>(record->rowCount) * record->valuesPerRow;
+            for (std::int64_t i = 0; i < cells; ++i)
+                ASSERT_TRUE(Defined(record->rows[i])) << request << ", CertainTo " << certainTo << ": cell " << i;
+
+            std::memset(record->rows, kPoisonByte,
+                        static_cast<std::size_t>(qnDetailRowCapacity(record.get(), 1)) * sizeof(double));
+            RecordDraw d;
+            d.request = request;
+            d.interest = kFive;
+            const double value = ax.call(d, record.get());
+            ASSERT_NE(value, qnFailureValue);
+            EXPECT_EQ(Named(ax.name, d, FirstFault(FamilyOf(ax.name), d, kFive, record.get(), value)), "")
+                << "after qnxsprev2 with CertainTo " << certainTo;
+        }
     }
 }
 
