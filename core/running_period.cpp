@@ -139,11 +139,8 @@ double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths
             const std::int32_t discount = deaths.lives == 1
                                               ? static_cast<std::int32_t>(layout::life_insurance::kDiscount)
                                               : static_cast<std::int32_t>(layout::two_life_insurance::kDiscount);
-            if (alone.HasColumn()) {
-                qnDetailClearAfterLast<qnDetailCells::WithColumn>(detail, 1, columns, discount, v);
-            } else {
-                qnDetailClearAfterLast<qnDetailCells::Family>(detail, 1, columns, discount, v);
-            }
+            // A discount column reaches beyond both rows and writes their cells of it.
+            qnDetailClearAfterLast<qnDetailCells::Family>(detail, 1, columns, discount, v);
             alone.WriteColumn(interest);
         }
         PutRow(qnDetailRow(detail, 0), columns, period, deaths, v, value, 1.0 / m);

@@ -277,7 +277,8 @@ TEST_F(DetailCellsTest, RandomCallsLeaveNoCellOfTheBlock) {
 // A cover begun in the past adds the running period's row before the rows
 // of the rest of the cover, which move down one with their closing row;
 // where the discount column ends on that row, the row keeps the column's
-// discount there. Single and two-life covers, on one life's table and two.
+// discount there. Single and two-life covers, on one life's table and two;
+// lives at the end of their table leave the running period's row alone.
 TEST_F(DetailCellsTest, CoverBegunInThePastKeepsTheColumnOnItsClosingRow) {
     {
         qnDetailMemory record = PoisonedRecord(1);
@@ -294,10 +295,10 @@ TEST_F(DetailCellsTest, CoverBegunInThePastKeepsTheColumnOnItsClosingRow) {
         for (const double deferred : {-0.1, -0.45, -0.9, -1.3, -2.75}) {
             for (const double paid : {1.0, 1.5, 2.0, 3.0, 4.25}) {
                 for (const std::int16_t m : {1, 2, 4}) {
-                    for (const std::int32_t request : {2, -3}) {
+                    for (const std::int32_t request : {2, -3, 1}) {
                         RecordDraw d;
-                        d.age1 = 60;
-                        d.age2 = 57;
+                        d.age1 = paid == 1.5 ? 120.6 : 60;
+                        d.age2 = paid == 1.5 ? 120.8 : 57;
                         d.deferred = deferred;
                         d.paid = paid;
                         d.m = m;
@@ -317,7 +318,7 @@ TEST_F(DetailCellsTest, CoverBegunInThePastKeepsTheColumnOnItsClosingRow) {
                             "");
                         const std::int32_t R = record->rowCount;
                         const double last = record->rows[(R - 1) * record->valuesPerRow] - 1.0 / m;
-                        closing += DiscountRows(request, last) - 1 == R ? 1 : 0;
+                        closing += DiscountRequest(request) && DiscountRows(request, last) - 1 == R ? 1 : 0;
                     }
                 }
             }
@@ -397,6 +398,7 @@ TEST_F(DetailCellsTest, DiscountColumnOfAHugeTimeIsRefusedBeforeItIsSized) {
         ASSERT_LT(lastRow, rows);
         EXPECT_NEAR(record->rows[lastRow * 5 + 4], DiscountOf(slow, lastYear + 2.0), 1e-12) << request;
         EXPECT_EQ(qnx_vn(lastYear + 0.5, slow, nullptr, record.get()), qnFailureValue) << request;
+        EXPECT_EQ(record->rowCount * record->valuesPerRow, 0) << request;
     }
 }
 
