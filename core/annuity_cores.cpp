@@ -11,15 +11,15 @@ namespace {
 
 namespace layout = qn::core::layout;
 using qn::core::detail::Checked;
-using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
 using qn::core::detail::RunSumsApply;
 using qn::core::detail::RunTerms;
 using qn::core::detail::SumByRuns;
 
-template <bool Detail>
-double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
-                qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
+                                              const qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b,
+                                              double c, std::int32_t mode) {
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -50,8 +50,8 @@ double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, c
         const double payment = isLast ? it.Cola() * W : it.Cola();
         const double term = payment * p * it.V();
         sum += term;
-        if constexpr (Detail) {
-            double* r = qnDetailRow(detail, k);
+        if constexpr (Cells != qnDetailCells::None) {
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
             using namespace layout::single_life;
             r[kTime] = t;
@@ -64,8 +64,8 @@ double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, c
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -117,7 +117,7 @@ double JointByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, qnP
     return SumByRuns(family, it, it.V(), w1, it.Remaining(), w2, it.Remaining()) * it.Period();
 }
 
-template <bool Detail>
+template <qnDetailCells Cells>
 double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                  const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail, std::int32_t b,
                  double c, std::int32_t mode) {
@@ -162,8 +162,8 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         }
         const double term = weight * it.V() * it.Cola() * factor;
         sum += term;
-        if constexpr (Detail) {
-            double* r = qnDetailRow(detail, k);
+        if constexpr (Cells != qnDetailCells::None) {
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnJointAnnuityColumns);
             const double t = it.Time();
             using namespace layout::joint_life;
             r[kTime] = t;
@@ -179,9 +179,15 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         w1.Step();
         w2.Step();
     }
-    if constexpr (Detail) ClearAfterLast(detail, last + 1, qnJointAnnuityColumns, layout::joint_life::kDiscount, vLast);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnJointAnnuityColumns, layout::joint_life::kDiscount, vLast);
     return sum * invM;
 }
+
+// The joint part of a last-survivor payment, jointShare x payment / m:
+// below 0 where the shares to each life alone add up to more than 1, and 0,
+// not -0, for a payment of 0.
+inline double JointPayment(double jointShare, double payment, double invM) { return jointShare * payment * invM + 0.0; }
 
 struct LastSurvivorFactors {
     double R = 1.0, P = 1.0, O = 1.0, Q = 1.0;
@@ -242,7 +248,7 @@ double LastSurvivorByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& 
     return SumByRuns(family, it, it.V(), w1, n1, w2, n2) * it.Period();
 }
 
-template <bool Detail>
+template <qnDetailCells Cells>
 double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                         const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
                         std::int32_t b, double c, std::int32_t mode, double ct1, double ct2) {
@@ -292,8 +298,8 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
         const double share = it.Cola() * weight;
         const double term = it.V() * share * (ct1 * a1 + ct2 * a2 + U * a12);
         sum += term;
-        if constexpr (Detail) {
-            double* r = qnDetailRow(detail, k);
+        if constexpr (Cells != qnDetailCells::None) {
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnLastSurvivorAnnuityColumns);
             const double t = it.Time();
             using namespace layout::joint_survivor;
             r[kTime] = t;
@@ -301,9 +307,7 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
             r[kAge2] = s2.age + t;
             r[kLife1Payment] = ct1 * share * invM;
             r[kLife2Payment] = ct2 * share * invM;
-            // + 0.0: the joint part (below 0 when the shares add up to more
-            // than 1) of a payment of weight 0 is 0, not -0.
-            r[kJointPayment] = U * share * invM + 0.0;
+            r[kJointPayment] = JointPayment(U, share, invM);
             r[kLife1Survival] = a1;
             r[kLife2Survival] = a2;
             r[kJointSurvival] = a12;
@@ -313,17 +317,25 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
-    if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, layout::joint_survivor::kDiscount, vLast);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnLastSurvivorAnnuityColumns, layout::joint_survivor::kDiscount,
+                                      vLast);
     return sum * invM;
 }
 
 // Certain payments: Detail rows per family, no row cleared after the last.
 enum class CertainFamily { Single, Joint, LastSurvivor };
 
-template <bool Detail, CertainFamily Family>
-double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
-                   qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+constexpr std::int32_t CertainColumns(CertainFamily family) {
+    return family == CertainFamily::Single  ? qnSingleAnnuityColumns
+           : family == CertainFamily::Joint ? qnJointAnnuityColumns
+                                            : qnLastSurvivorAnnuityColumns;
+}
+
+template <qnDetailCells Cells, CertainFamily Family>
+[[gnu::always_inline]] inline double CertainLoop(double age1, double age2, const qnPaymentSchedule& s,
+                                                 const qnPaymentIterator& iterator, qnDetailRecord* detail,
+                                                 double weight1, double weight2, double ct1, double ct2) {
     qnPaymentIterator it = iterator;  // in locals, as for the life loops
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
@@ -334,8 +346,8 @@ double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const q
         const double payment = (k == last ? s.lastWeight : 1.0) * it.Cola();
         const double term = payment * it.V() * product;
         sum += term;
-        if constexpr (Detail) {
-            double* r = qnDetailRow(detail, k);
+        if constexpr (Cells != qnDetailCells::None) {
+            double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
             const double t = it.Time();
             if constexpr (Family == CertainFamily::Single) {
                 using namespace layout::single_life;
@@ -362,7 +374,7 @@ double CertainLoop(double age1, double age2, const qnPaymentSchedule& s, const q
                 r[kAge2] = age2 + t;
                 r[kLife1Payment] = ct1 * payment * invM;
                 r[kLife2Payment] = ct2 * payment * invM;
-                r[kJointPayment] = (1.0 - ct1 - ct2) * payment * invM + 0.0;  // not -0, as above
+                r[kJointPayment] = JointPayment(1.0 - ct1 - ct2, payment, invM);
                 r[kLife1Survival] = r[kLife2Survival] = r[kJointSurvival] = product;
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;
@@ -377,15 +389,17 @@ template <CertainFamily Family>
 double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
                   qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
     if (detail == nullptr)
-        return Checked(CertainLoop<false, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
-    const std::int32_t columns = Family == CertainFamily::Single  ? qnSingleAnnuityColumns
-                                 : Family == CertainFamily::Joint ? qnJointAnnuityColumns
-                                                                  : qnLastSurvivorAnnuityColumns;
+        return Checked(CertainLoop<qnDetailCells::None, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
     const std::int32_t G = it.Remaining();
-    if (!qnDetailBegin(detail, columns, G, s.lastPaymentTime, it.InterestSchedule(), it.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(CertainLoop<true, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
+    const double value =
+        layout.HasColumn()
+            ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
+            : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+    layout.WriteColumn(it.InterestSchedule());
+    return Checked(value);
 }
 
 }  // namespace
@@ -397,14 +411,17 @@ double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& i
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
-        return Checked(LifeLoop<false>(schedule, iterator, walker, detail, b, c, mode));
+        return Checked(LifeLoop<qnDetailCells::None>(schedule, iterator, walker, detail, b, c, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime,
-                       iterator.InterestSchedule(), iterator.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(LifeLoop<true>(schedule, iterator, walker, detail, b, c, mode));
+    const double value = layout.HasColumn()
+                             ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
+                             : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }
 
 double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
@@ -416,14 +433,20 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
-        return Checked(JointLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
+        return Checked(
+            JointLoop<qnDetailCells::None>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnJointAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                       iterator.InterestSchedule(), iterator.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnJointAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                                iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(JointLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode));
+    const double value =
+        layout.HasColumn()
+            ? JointLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode)
+            : JointLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }
 
 double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
@@ -436,16 +459,22 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
         if (b < 0 && RunSumsApply(iterator) && walks1 && walks2)
             return Checked(LastSurvivorByRuns(schedule1, schedule2, iterator, walker1, walker2, mode, continueTo1,
                                               continueTo2));
-        return Checked(LastSurvivorLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
-                                               continueTo1, continueTo2));
+        return Checked(LastSurvivorLoop<qnDetailCells::None>(schedule1, schedule2, iterator, walker1, walker2, detail,
+                                                             b, c, mode, continueTo1, continueTo2));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnLastSurvivorAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                       iterator.InterestSchedule(), iterator.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnLastSurvivorAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                                iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(LastSurvivorLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
-                                          continueTo1, continueTo2));
+    const double value =
+        layout.HasColumn()
+            ? LastSurvivorLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b,
+                                                          c, mode, continueTo1, continueTo2)
+            : LastSurvivorLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c,
+                                                      mode, continueTo1, continueTo2);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }
 
 double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,

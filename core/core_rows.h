@@ -16,13 +16,4 @@ inline double Checked(double value) { return std::isnan(value) ? qnFailureValue 
 // a / b, taken as 0 where nobody is left to divide by.
 inline double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
 
-// Row after the last payment: zeros, with the discount of the last payment
-// repeated in its column.
-inline void ClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn,
-                           double v) {
-    double* r = qnDetailRow(detail, row);
-    std::fill(r, r + columns, 0.0);
-    r[vColumn] = v;
-}
-
 }  // namespace qn::core::detail

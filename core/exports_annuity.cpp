@@ -326,6 +326,36 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
                                      a.mode, a.continueTo1, a.continueTo2);
 }
 
+namespace {
+
+// The certain payments from the last to the first, each with its row of
+// the record as `Cells` says.
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline double CertainPayments(qnPaymentIterator& it, const qnPaymentSchedule& schedule,
+                                                     std::int32_t m, qnDetailRecord* detail) {
+    const std::int32_t count = it.Remaining();
+    const double share = 1.0 / m;
+    double sum = 0.0;
+    do {
+        const std::int32_t k = it.Index();
+        const double weight = k == count - 1 ? schedule.lastWeight : 1.0;
+        const double payment = weight * it.Cola() * share;
+        const double value = payment * it.V();
+        sum += value;
+        if constexpr (Cells != qnDetailCells::None) {
+            double* row = qnDetailPaymentRow<Cells>(detail, k, layout::certain::kColumns);
+            using namespace layout::certain;
+            row[kTime] = it.Time();
+            row[kPayment] = payment;
+            row[kDiscount] = it.V();
+            row[kPaymentValue] = value;
+        }
+    } while (it.Next());
+    return sum;
+}
+
+}  // namespace
+
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
                       const qnRateSchedule* cola, bool immediate, qnDetailRecord* detail) {
     if (!DetailAccepted(detail) || !ValidFrequency(m) || !ValidInterest(interest) || !ValidCola(cola)) return F;
@@ -336,29 +366,18 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
     schedule.SetCertainOnly(deferred + (immediate ? 1.0 / m : 0.0), paid, m);
     if (schedule.error) return F;
     qnPaymentIterator it(interest, cola, schedule, immediate, clock);
-    const std::int32_t count = it.Remaining();
-    if (detail != nullptr) {
-        if (!qnDetailBegin(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, interest, immediate))
-            return F;
+    double sum;
+    if (detail == nullptr) {
+        sum = CertainPayments<qnDetailCells::None>(it, schedule, m, detail);
+    } else {
+        const std::int32_t count = it.Remaining();
+        const qnDetailLayout rows(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, immediate);
+        if (!rows.Fits()) return F;
         detail->rowCount = count;
+        sum = rows.HasColumn() ? CertainPayments<qnDetailCells::WithColumn>(it, schedule, m, detail)
+                               : CertainPayments<qnDetailCells::Family>(it, schedule, m, detail);
+        rows.WriteColumn(interest);
     }
-    const double share = 1.0 / m;
-    double sum = 0.0;
-    do {
-        const std::int32_t k = it.Index();
-        const double weight = k == count - 1 ? schedule.lastWeight : 1.0;
-        const double payment = weight * it.Cola() * share;
-        const double value = payment * it.V();
-        sum += value;
-        if (detail != nullptr) {
-            double* row = qnDetailRow(detail, k);
-            using namespace layout::certain;
-            row[kTime] = it.Time();
-            row[kPayment] = payment;
-            row[kDiscount] = it.V();
-            row[kPaymentValue] = value;
-        }
-    } while (it.Next());
     return std::isfinite(sum) ? sum : F;
 }
 

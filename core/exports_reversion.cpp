@@ -189,9 +189,27 @@ double SpouseAnnuity(const Reversion& a, double deferral, double certain, double
     return qn::core::detail::SingleLifeAnnuity(qn::core::detail::SingleForm::mnaxc, s);
 }
 
+// The spouse annuities lay the caller's record out as request -2 does, with
+// the yearly discount column the fold reads; the request the caller set is
+// back in the record on every way out of the walk.
+class YearlyColumnRequest {
+public:
+    explicit YearlyColumnRequest(qnDetailRecord* record) : record_(record), callers_(record->request) {
+        record->request = -2;
+    }
+    ~YearlyColumnRequest() { record_->request = callers_; }
+    YearlyColumnRequest(const YearlyColumnRequest&) = delete;
+    YearlyColumnRequest& operator=(const YearlyColumnRequest&) = delete;
+
+private:
+    qnDetailRecord* record_;
+    std::int32_t callers_;
+};
+
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                  Pairs& pairs) {
     if (a.NothingInsured()) return true;
+    const YearlyColumnRequest yearly(a.detail);
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
     const double A = CeilMonths(a.spouseStopAge);
@@ -245,7 +263,6 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             if (s < 0.0) return false;
             J *= s;
         }
-        a.detail->request = qnFoldYearsRequest;
         const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;

@@ -11,7 +11,6 @@ namespace {
 
 namespace layout = qn::core::layout;
 using qn::core::detail::Checked;
-using qn::core::detail::ClearAfterLast;
 using qn::core::detail::Ratio;
 using qn::core::detail::RunSumsApply;
 using qn::core::detail::RunTerms;
@@ -176,11 +175,12 @@ double SecondDeathByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s
 bool Walks(const qnSurvivorship& w) { return w.Lu() == 0.0 || w.Walking(); }
 
 // Common row head of the insurance layouts: end of the period and the
-// age(s) at its beginning.
-template <bool Detail>
-double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1) {
-    if constexpr (!Detail) return nullptr;
-    double* r = qnDetailRow(detail, k);
+// age(s) at its beginning, in the row of a record of `columns` family
+// columns.
+template <qnDetailCells Cells>
+double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1,
+                std::int32_t columns) {
+    double* r = qnDetailPaymentRow<Cells>(detail, k, columns);
     // The two-life layouts begin as the one-life layout does.
     static_assert(layout::SameColumn(layout::two_life_insurance::kTimeAtEnd, layout::life_insurance::kTimeAtEnd) &&
                   layout::SameColumn(layout::two_life_insurance::kAge1, layout::life_insurance::kAge));
@@ -192,10 +192,11 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
 // A row of the two-life layout: the common head, the second age and the
 // period's charge and values; the further columns of a wider record
 // (`columns`) hold 0.
+template <qnDetailCells Cells>
 inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1, double age2,
                        double probability, double term, std::int32_t columns) {
     using namespace layout::two_life_insurance;
-    double* r = RowHead<true>(detail, k, it, age1);
+    double* r = RowHead<Cells>(detail, k, it, age1, columns);
     for (std::int32_t c = kColumns; c < columns; ++c) r[c] = 0.0;
     r[kAge2] = age2 + it.Time();
     r[kAmount] = it.Cola();
@@ -204,7 +205,7 @@ inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIt
     r[kBenefitValue] = term;
 }
 
-template <bool Detail>
+template <qnDetailCells Cells>
 double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker,
                   qnDetailRecord* detail, std::int32_t mode) {
     // The walk goes on copies in locals, which the compiler keeps in
@@ -222,8 +223,8 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         const double probability = (w.Lt() - end) * scale;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) {
-            double* r = RowHead<true>(detail, k, it, s.age);
+        if constexpr (Cells != qnDetailCells::None) {
+            double* r = RowHead<Cells>(detail, k, it, s.age, qnSingleInsuranceColumns);
             using namespace layout::life_insurance;
             r[kAmount] = it.Cola();
             r[kMortalityCharge] = probability;
@@ -233,12 +234,13 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount, vEnd);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount,
+                                      vEnd);
     return sum;
 }
 
-template <bool Detail>
+template <qnDetailCells Cells>
 double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                       const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
                       std::int32_t mode) {
@@ -264,17 +266,19 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         const double probability = (p1 * p2 - q1 * q2) * e;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail) TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnJointInsuranceColumns);
+        if constexpr (Cells != qnDetailCells::None)
+            TwoLifeRow<Cells>(detail, k, it, s1.age, s2.age, probability, term, qnJointInsuranceColumns);
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
     }
-    if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount, vEnd);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount,
+                                      vEnd);
     return sum;
 }
 
-template <bool Detail>
+template <qnDetailCells Cells>
 double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                        const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
                        std::int32_t mode) {
@@ -304,14 +308,15 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         const double probability = (1.0 - r2 * p2) * die1 * e1 + (1.0 - r1 * p1) * die2 * e2 + die1 * die2 * e12;
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
-        if constexpr (Detail)
-            TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnLastSurvivorInsuranceColumns);
+        if constexpr (Cells != qnDetailCells::None)
+            TwoLifeRow<Cells>(detail, k, it, s1.age, s2.age, probability, term, qnLastSurvivorInsuranceColumns);
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     // The columns past the joint layout's hold 0.
-    if constexpr (Detail)
-        ClearAfterLast(detail, last + 1, qnLastSurvivorInsuranceColumns, layout::two_life_insurance::kDiscount, vEnd);
+    if constexpr (Cells != qnDetailCells::None)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnLastSurvivorInsuranceColumns,
+                                      layout::two_life_insurance::kDiscount, vEnd);
     return sum;
 }
 
@@ -325,14 +330,17 @@ double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIte
         if (RunSumsApply(iterator) && walker.Walking()) return Checked(SingleByRuns(iterator, walker, mode));
         if (SingleYearlyWithColaApplies(iterator, walker))
             return Checked(SingleYearlyWithCola(iterator, walker, mode));
-        return Checked(SingleLoop<false>(schedule, iterator, walker, detail, mode));
+        return Checked(SingleLoop<qnDetailCells::None>(schedule, iterator, walker, detail, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnSingleInsuranceColumns, G + 1, schedule.lastPaymentTime,
-                       iterator.InterestSchedule(), true))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnSingleInsuranceColumns, G + 1, schedule.lastPaymentTime, true);
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(SingleLoop<true>(schedule, iterator, walker, detail, mode));
+    const double value = layout.HasColumn()
+                             ? SingleLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, mode)
+                             : SingleLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }
 
 double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
@@ -344,14 +352,20 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(FirstDeathByRuns(iterator, walker1, walker2, mode));
-        return Checked(FirstDeathLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
+        return Checked(
+            FirstDeathLoop<qnDetailCells::None>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnJointInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                       iterator.InterestSchedule(), iterator.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnJointInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                                iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(FirstDeathLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
+    const double value =
+        layout.HasColumn()
+            ? FirstDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
+            : FirstDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }
 
 double qnLastSurvivorInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaymentSchedule& schedule2,
@@ -360,12 +374,18 @@ double qnLastSurvivorInsuranceCore(const qnPaymentSchedule& schedule1, const qnP
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && Walks(walker1) && Walks(walker2))
             return Checked(SecondDeathByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
-        return Checked(SecondDeathLoop<false>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
+        return Checked(
+            SecondDeathLoop<qnDetailCells::None>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    if (!qnDetailBegin(detail, qnLastSurvivorInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                       iterator.InterestSchedule(), iterator.Immediate()))
-        return qnFailureValue;
+    const qnDetailLayout layout(detail, qnLastSurvivorInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
+                                iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    return Checked(SecondDeathLoop<true>(schedule1, schedule2, iterator, walker1, walker2, detail, mode));
+    const double value =
+        layout.HasColumn()
+            ? SecondDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
+            : SecondDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }

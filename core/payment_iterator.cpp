@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
-namespace {
-
-constexpr std::uint32_t kSmallDetailBytes = 771840;
-constexpr std::uint32_t kLargeDetailBytes = 11770560;
-
-}  // namespace
-
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
                              const qnPaymentSchedule& schedule, bool immediate, const qnColaClock& clock) {
     // Every member is assigned below, so nothing is cleared first (a block
@@ -62,29 +54,12 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     remaining_ = G;
 }
 
-namespace {
-
-// Header and row 0 of a one-row record; false when it does not fit.
-double* ZeroRecord(qnDetailRecord* detail, std::int32_t columns, bool immediate) {
-    if (detail == nullptr || detail->rows == nullptr) return nullptr;
-    if (qnDetailCapacity(detail) < 2 * static_cast<std::int64_t>(columns)) return nullptr;
-    detail->rowCount = 1;
-    detail->valuesPerRow = columns;
-    detail->timing = immediate ? 1 : 0;
-    double* row = detail->rows;
-    std::fill(row, row + 2 * columns, 0.0);
-    row[columns + columns - 1] = 1.0;  // marker in the last column of row 1
-    return row;
-}
-
-}  // namespace
-
 double qnPaymentIterator::ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
                                      qnDetailRecord* detail) {
     SkipAll();
     // The one-life insurance record shares these columns.
     using namespace qn::core::layout::single_life;
-    double* row = ZeroRecord(detail, kColumns + 1, immediate);
+    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
     const double period = 1.0 / m;
     row[kTime] = startAge - age;
@@ -99,7 +74,7 @@ double qnPaymentIterator::ZeroJoint(double age1, double startAge1, double startA
                                     qnDetailRecord* detail) {
     SkipAll();
     using namespace qn::core::layout::joint_life;
-    double* row = ZeroRecord(detail, kColumns + 1, immediate);
+    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
     row[kTime] = startAge1 - age1;
     row[kAge1] = startAge1;
@@ -114,7 +89,7 @@ double qnPaymentIterator::ZeroTwoLifeInsurance(double age1, double startAge1, do
                                                bool immediate, qnDetailRecord* detail) {
     SkipAll();
     using namespace qn::core::layout::two_life_insurance;
-    double* row = ZeroRecord(detail, kColumns + 1, immediate);
+    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
     row[kTimeAtEnd] = startAge1 - age1 + 1.0 / m;
     row[kAge1] = startAge1;
@@ -129,7 +104,7 @@ double qnPaymentIterator::ZeroLastSurvivor(double age1, double startAge1, double
                                            qnDetailRecord* detail) {
     SkipAll();
     using namespace qn::core::layout::joint_survivor;
-    double* row = ZeroRecord(detail, kColumns + 1, immediate);
+    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
     row[kTime] = startAge1 - age1;
     row[kAge1] = startAge1;
@@ -140,71 +115,4 @@ double qnPaymentIterator::ZeroLastSurvivor(double age1, double startAge1, double
     row[kDiscount] = v_;
     row[kColumns] = 1.0;
     return 0.0;
-}
-
-std::int64_t qnDetailCapacity(const qnDetailRecord* detail) {
-    if (detail == nullptr || detail->rows == nullptr) return 0;
-    std::uint32_t bytes;
-    if (detail->block != nullptr && detail->block->size != 0) {
-        bytes = detail->block->size;
-    } else {
-        bytes = detail->large ? kLargeDetailBytes : kSmallDetailBytes;
-    }
-    if (bytes <= sizeof(qnDetailRecord)) return 0;
-    return (bytes - sizeof(qnDetailRecord)) / sizeof(double);
-}
-
-namespace {
-
-// Rows a year of the discount column a request asks for: 1 (yearly), 4
-// (quarterly) or 0 (none).
-int DiscountSteps(std::int32_t request) {
-    if (request == 2 || request == -2 || request == qnFoldYearsRequest) return 1;
-    if (request == 3 || request == -3) return 4;
-    return 0;
-}
-
-// The cells that neither the payment rows nor the discount column define,
-// set to 0: the discount cell of a payment row beyond the column's last
-// row, and the family's cells of a row beyond the payment rows, which
-// holds only the column. A pooled block keeps whatever it held before.
-void ClearOutsideLayout(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, std::int64_t discountLast) {
-    const std::int64_t perRow = detail->valuesPerRow;
-    // A payment row's discount cell: one store a row, stepped by pointer.
-    double* const past = detail->rows + rows * perRow + columns;
-    for (double* cell = detail->rows + (discountLast + 1) * perRow + columns; cell < past; cell += perRow) *cell = 0.0;
-    for (std::int64_t k = rows; k <= discountLast; ++k) std::fill_n(detail->rows + k * perRow, columns, 0.0);
-}
-
-}  // namespace
-
-std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPaymentTime) {
-    const int steps = DiscountSteps(request);
-    if (steps == 0) return -1;
-    return steps * (static_cast<std::int64_t>(std::trunc(lastPaymentTime)) + 2);
-}
-
-bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
-                   const qnRateSchedule* interest, bool timing) {
-    const std::int32_t request = detail->request;
-    const std::int64_t extraLast = qnDetailDiscountLastRow(request, lastPaymentTime);
-    const std::int32_t perRow = columns + (extraLast >= 0 ? 1 : 0);
-    const std::int64_t needRows = std::max<std::int64_t>(rows, extraLast + 1);
-    if (rows < 0 || needRows * perRow > qnDetailCapacity(detail)) {
-        detail->rowCount = 0;
-        detail->valuesPerRow = 0;
-        return false;
-    }
-    detail->valuesPerRow = perRow;
-    detail->timing = timing ? 1 : 0;
-    if (extraLast < 0) return true;
-    if (DiscountSteps(request) == 1) {
-        qnRateSchedule::WriteYearlyDiscounts(interest, detail->rows + columns, perRow,
-                                             static_cast<std::int32_t>(extraLast));
-    } else {
-        qnRateSchedule::WriteQuarterlyDiscounts(interest, detail->rows + columns, perRow,
-                                                static_cast<std::int32_t>(extraLast));
-    }
-    if (request != qnFoldYearsRequest) ClearOutsideLayout(detail, columns, rows, extraLast);
-    return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
 // Walks a payment schedule from the last payment to the first, keeping the
 // discount factor of the current payment, the one a period later and the
-// cost-of-living factor, all updated by multiplication. Also the detail-row
-// layouts shared by the calculation cores.
+// cost-of-living factor, all updated by multiplication.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "runtime/calc_constants.h"
-#include "core/detail_layouts.h"
+#include "core/detail_record.h"
 #include "core/payment_schedule.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -321,42 +320,3 @@ private:
     double period_ = 1.0;
     double deferral_ = 0.0;
 };
-
-// Column counts of the calculation families (core/detail_layouts.h).
-inline constexpr std::int32_t qnSingleAnnuityColumns = qn::core::layout::single_life::kColumns;
-inline constexpr std::int32_t qnJointAnnuityColumns = qn::core::layout::joint_life::kColumns;
-inline constexpr std::int32_t qnLastSurvivorAnnuityColumns = qn::core::layout::joint_survivor::kColumns;
-inline constexpr std::int32_t qnSingleInsuranceColumns = qn::core::layout::life_insurance::kColumns;
-inline constexpr std::int32_t qnJointInsuranceColumns = qn::core::layout::two_life_insurance::kColumns;
-inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
-    qn::core::layout::two_life_insurance::kLastSurvivorColumns;
-
-// Doubles the rows of a detail record can hold.
-std::int64_t qnDetailCapacity(const qnDetailRecord* detail);
-
-// The request the library's own year tables set on a record they fold
-// themselves (the reversion's spouse annuity of each month of death): the
-// layout of -2, without setting the cells outside it, which the fold never
-// reads and which the next annuity lays out again.
-inline constexpr std::int32_t qnFoldYearsRequest = -1002;
-
-// The last row of the discount column that requests 2/-2 (v(k), k years)
-// and 3/-3 (v(k/4)) add for payments that end at `lastPaymentTime`: one
-// whole year beyond the year of the last payment; -1 for every other
-// request, which adds no column.
-std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPaymentTime);
-
-// Lays out a detail record for one calculation: `columns` family columns
-// plus, for requests 2/-2 and 3/-3, the yearly or quarterly discount column,
-// which it writes. `rows` counts the payment rows and the cleared row after
-// them, which the calculation writes. Every other cell of the layout is set
-// to 0 here: the discount cell of a row beyond the column's last row, and
-// the family's cells of a row beyond `rows`. False, with the record left
-// empty, when the rows would not fit: the calculation then fails instead of
-// writing past the block.
-bool qnDetailBegin(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime,
-                   const qnRateSchedule* interest, bool timing);
-
-inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
-    return detail->rows + static_cast<std::int64_t>(row) * detail->valuesPerRow;
-}

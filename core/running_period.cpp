@@ -50,7 +50,7 @@ void PutRow(double* r, std::int32_t columns, const RunningPeriod& p, const Runni
 bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime) {
     const std::int32_t written = detail->rowCount + 1;
     const std::int32_t perRow = detail->valuesPerRow;
-    if (perRow < columns || static_cast<std::int64_t>(written + 1) * perRow > qnDetailCapacity(detail)) return false;
+    if (perRow < columns || written + 1 > qnDetailRowsThatFit(detail, perRow)) return false;
     for (std::int32_t k = written - 1; k >= 0; --k) {
         const double* from = qnDetailRow(detail, k);
         std::copy(from, from + columns, qnDetailRow(detail, k + 1));
@@ -133,12 +133,15 @@ double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths
         if (restWrote) {
             if (!MakeRoomForFirstRow(detail, columns, restLastPaymentTime)) return qnFailureValue;
         } else {
-            if (!qnDetailBegin(detail, columns, 2, 0.0, interest, timing)) return qnFailureValue;
+            const qnDetailLayout alone(detail, columns, 2, 0.0, timing);
+            if (!alone.Fits()) return qnFailureValue;
             detail->rowCount = 1;
             const std::int32_t discount = deaths.lives == 1
                                               ? static_cast<std::int32_t>(layout::life_insurance::kDiscount)
                                               : static_cast<std::int32_t>(layout::two_life_insurance::kDiscount);
-            ClearAfterLast(detail, 1, columns, discount, v);
+            // A discount column reaches beyond both rows and writes their cells of it.
+            qnDetailClearAfterLast<qnDetailCells::Family>(detail, 1, columns, discount, v);
+            alone.WriteColumn(interest);
         }
         PutRow(qnDetailRow(detail, 0), columns, period, deaths, v, value, 1.0 / m);
     }

@@ -4,8 +4,12 @@
  * first report): certain annuities deferred an infinite or huge time either
  * way, and interest segments in force since an infinite or huge time before
  * 0, valued and written as exhibits with their yearly and quarterly
- * discount columns. Each answer must be a number or the failure value; a
- * conversion of a time that does not fit stops the program.
+ * discount columns; and single payments and certain annuities an infinite
+ * or huge time away written into records that ask for those columns, which
+ * cannot fit (a column's size from such a time is refused before the time
+ * becomes a count). Each answer must be a number or the failure value; a
+ * conversion of a time that does not fit, or a size that overflows, stops
+ * the program.
  */
 #include <math.h>
 #include <stdio.h>
@@ -21,7 +25,7 @@ static int Check(const char* what, double value) {
 }
 
 int main(void) {
-    const double times[] = {INFINITY, -INFINITY, 1e308, -1e308, 1e300, -1e300};
+    const double times[] = {INFINITY, -INFINITY, 1e308, -1e308, 1e300, -1e300, 1.9e18, 2e18, 6e18, 7e18};
     const int ppy[] = {1, 12, 366};
     int failed = 0;
     for (unsigned i = 0; i < sizeof times / sizeof times[0]; ++i) {
@@ -42,6 +46,16 @@ int main(void) {
                 if (detail == NULL) continue;
                 detail->request = request;
                 failed |= Check("qnx_nac exhibit", qnx_nac(1, 10, m, interest, colaFrom, false, detail));
+                ReleaseDetailMemory(detail);
+            }
+            for (int request = -3; request <= 3; ++request) {
+                qnDetailRecord* detail = AcquireDetailMemory(m);
+                if (detail == NULL) continue;
+                detail->request = request;
+                failed |= Check("qn_vn exhibit", qn_vn(fabs(t), 0.05, 0.02, detail));
+                failed |= Check("qnx_vn exhibit", qnx_vn(fabs(t), interest, cola, detail));
+                failed |= Check("qn_nac exhibit deferred", qn_nac(t, 1, m, 0.05, 0.02, false, detail));
+                failed |= Check("qnx_nac exhibit deferred", qnx_nac(t, 1, m, interest, cola, true, detail));
                 ReleaseDetailMemory(detail);
             }
         }

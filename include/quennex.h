@@ -77,8 +77,10 @@
  *    the discount factor at each whole year (quarter) from time 0 to one
  *    whole year beyond the year of the last payment. A payment row beyond
  *    its reach holds 0 in it, and the rows beyond the payment rows hold only
- *    this column, their other cells 0. No cell of the rows so described
- *    keeps what the record's memory held before the call.
+ *    this column, their other cells 0; a column that would not fit the
+ *    record makes the call answer its failure. Every other request lays out
+ *    the columns alone. No cell of the rows so described keeps what the
+ *    record's memory held before the call, and no call changes the request.
  *  - No C++ exception leaves these functions.
  *  - Memory running out. No function ends the calling process because
  *    memory runs out, in the call or on the way into it: it answers its

@@ -1,0 +1,179 @@
+#pragma once
+// What the cells of a detail record hold, decided here for every
+// calculation that writes one. A calculation lays out its family's columns
+// (core/detail_layouts.h), one row a payment in time order; requests 2 and
+// -2 (3 and -3) add the discount column: v at each whole year (quarter) k
+// from time 0 to one whole year beyond the year of the last payment. Every
+// other request uses the family's columns as they stand. A pooled block
+// keeps whatever it held before, so every cell a layout describes is
+// written by the call, each where its row is written:
+// - a payment row by the calculation's walk, which sets the row's cell of
+//   the discount column to 0 as it writes the row (qnDetailPaymentRow);
+// - the row the life cores clear after the payments (qnDetailClearAfterLast);
+// - after the walk, the discount column, over the payment rows as far as
+//   it reaches and on the rows beyond them, which hold it alone, their
+//   other cells 0 (qnDetailLayout::WriteColumn).
+// The zero-value records of a life beyond its table are one row of their
+// own layout (qnDetailOneRow).
+#include <algorithm>
+#include <cstdint>
+
+#include "core/detail_layouts.h"
+#include "runtime/memory_pool.h"
+#include "runtime/rate_schedule.h"
+
+// Column counts of the calculation families (core/detail_layouts.h).
+inline constexpr std::int32_t qnSingleAnnuityColumns = qn::core::layout::single_life::kColumns;
+inline constexpr std::int32_t qnJointAnnuityColumns = qn::core::layout::joint_life::kColumns;
+inline constexpr std::int32_t qnLastSurvivorAnnuityColumns = qn::core::layout::joint_survivor::kColumns;
+inline constexpr std::int32_t qnSingleInsuranceColumns = qn::core::layout::life_insurance::kColumns;
+inline constexpr std::int32_t qnJointInsuranceColumns = qn::core::layout::two_life_insurance::kColumns;
+inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
+    qn::core::layout::two_life_insurance::kLastSurvivorColumns;
+
+// Doubles the rows of a detail record can hold: its block's, or for a
+// block whose size is not recorded the size AcquireDetailMemory asks for.
+inline std::int64_t qnDetailCapacity(const qnDetailRecord* detail) {
+    constexpr std::uint32_t kSmallDetailBytes = 771840;
+    constexpr std::uint32_t kLargeDetailBytes = 11770560;
+    if (detail == nullptr || detail->rows == nullptr) return 0;
+    std::uint32_t bytes;
+    if (detail->block != nullptr && detail->block->size != 0) {
+        bytes = detail->block->size;
+    } else {
+        bytes = detail->large ? kLargeDetailBytes : kSmallDetailBytes;
+    }
+    if (bytes <= sizeof(qnDetailRecord)) return 0;
+    return (bytes - sizeof(qnDetailRecord)) / sizeof(double);
+}
+
+// Rows of `perRow` values (at least 1) that the record can hold: a count
+// of rows is compared with this, never multiplied by the row's width.
+inline std::int64_t qnDetailRowsThatFit(const qnDetailRecord* detail, std::int32_t perRow) {
+    return qnDetailCapacity(detail) / perRow;
+}
+
+// Rows a year of the discount column a request asks for: 1 for requests
+// 2 and -2 (v(k), k years), 4 for 3 and -3 (v(k/4)), 0 for every other
+// request, which adds no column.
+inline std::int32_t qnDetailDiscountSteps(std::int32_t request) {
+    if (request == 2 || request == -2) return 1;
+    if (request == 3 || request == -3) return 4;
+    return 0;
+}
+
+// A last row no record reaches: that of a column for payments too far away
+// to fit any record (an infinite time, NaN).
+inline constexpr std::int64_t qnDetailNoColumnRoom = 2147483647;
+
+// The last row of a column of `steps` rows a year (1 or 4) for payments
+// that end at `lastPaymentTime`: one whole year beyond the year of the
+// last payment. A time too far away is answered before it becomes a count.
+inline std::int64_t qnDetailColumnLastRow(std::int32_t steps, double lastPaymentTime) {
+    // Years of payments from which no discount column fits any record: its
+    // rows, one a year or four, would outnumber the doubles of the largest
+    // block (1.5 million) many times over, while four rows a year of this
+    // many years still count in 32 bits.
+    constexpr double kMostColumnYears = 5e8;
+    // Payments before time 0 end the column where a payment at 0 does.
+    const double years = std::max(lastPaymentTime, 0.0);
+    if (!(years < kMostColumnYears)) return qnDetailNoColumnRoom;
+    return steps * (static_cast<std::int64_t>(years) + 2);
+}
+
+// The last row of the discount column a request adds for payments that end
+// at `lastPaymentTime`; -1 for a request that adds none.
+inline std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPaymentTime) {
+    const std::int32_t steps = qnDetailDiscountSteps(request);
+    return steps == 0 ? -1 : qnDetailColumnLastRow(steps, lastPaymentTime);
+}
+
+inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
+    return detail->rows + static_cast<std::int64_t>(row) * detail->valuesPerRow;
+}
+
+// How a calculation's walk writes its payment rows: not at all (the value
+// alone), its family's columns, or those and the row's cell of the
+// discount column.
+enum class qnDetailCells { None, Family, WithColumn };
+
+// Row k, where a walk writes its family's `columns` cells: with a discount
+// column, the row's cell of it is set to 0 here (the column, written after
+// the walk, holds v there as far as it reaches).
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline double* qnDetailPaymentRow(qnDetailRecord* detail, std::int32_t k, std::int32_t columns) {
+    double* r = qnDetailRow(detail, k);
+    if constexpr (Cells == qnDetailCells::WithColumn) r[columns] = 0.0;
+    return r;
+}
+
+// One calculation's layout of a record: `columns` family columns and
+// `rows` rows the calculation writes (its payment rows, and the row it
+// clears after them), with the discount column the record's request asks
+// for, reaching one whole year beyond the year of `lastPaymentTime`.
+class qnDetailLayout {
+public:
+    // Sets the record's row width and timing flag; when the rows or the
+    // column would not fit the block, the record is left empty (no rows)
+    // and Fits() is false: the calculation then fails instead of writing
+    // past the block.
+    qnDetailLayout(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime, bool timing)
+        : detail_(detail), columns_(columns), rows_(rows), steps_(qnDetailDiscountSteps(detail->request)) {
+        if (steps_ != 0) columnLast_ = qnDetailColumnLastRow(steps_, lastPaymentTime);
+        const std::int32_t perRow = columns + (steps_ != 0 ? 1 : 0);
+        const std::int64_t needed = std::max<std::int64_t>(rows, columnLast_ + 1);
+        fits_ = rows >= 0 && needed <= qnDetailRowsThatFit(detail, perRow);
+        if (!fits_) {
+            detail->rowCount = 0;
+            detail->valuesPerRow = 0;
+            return;
+        }
+        detail->valuesPerRow = perRow;
+        detail->timing = timing ? 1 : 0;
+    }
+    bool Fits() const { return fits_; }
+    // How the walk writes the payment rows of this layout.
+    bool HasColumn() const { return steps_ != 0; }
+    // After the walk, on a layout that fits: the discount column over the
+    // rows as far as it reaches, and the rows beyond the calculation's
+    // rows, which hold the column alone (their other cells 0).
+    void WriteColumn(const qnRateSchedule* interest) const {
+        if (columnLast_ < 0) return;
+        const std::int64_t perRow = columns_ + 1;
+        double* const rows = detail_->rows;
+        // The rows beyond the calculation's: 0, then the column over them.
+        if (columnLast_ >= rows_) std::fill(rows + rows_ * perRow, rows + (columnLast_ + 1) * perRow, 0.0);
+        const auto last = static_cast<std::int32_t>(columnLast_);
+        const auto stride = static_cast<std::int32_t>(perRow);
+        if (steps_ == 1) {
+            qnRateSchedule::WriteYearlyDiscounts(interest, rows + columns_, stride, last);
+        } else {
+            qnRateSchedule::WriteQuarterlyDiscounts(interest, rows + columns_, stride, last);
+        }
+    }
+
+private:
+    qnDetailRecord* detail_;
+    std::int32_t columns_;
+    std::int32_t rows_;
+    std::int32_t steps_;  // rows of the column a year: 1, 4, or 0 for none
+    std::int64_t columnLast_ = -1;
+    bool fits_ = false;
+};
+
+// The row after the last payment of a life core, in a record of `columns`
+// family columns: 0 in every cell, its discount-column cell too (the
+// column writes it where it reaches), but for the discount at payment `v`
+// in column `vColumn`.
+template <qnDetailCells Cells>
+inline void qnDetailClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn,
+                                   double v) {
+    double* r = qnDetailPaymentRow<Cells>(detail, row, columns);
+    std::fill(r, r + columns, 0.0);
+    r[vColumn] = v;
+}
+
+// Header and two rows of `columns` cells, 0 but for 1 in the last cell of
+// row 1, of a one-row record (a life beyond its table); null when there is
+// no record or it does not fit.
+double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate);
