@@ -113,14 +113,17 @@ private:
         // count of the walk's carried from payment to payment.
         qnPaymentIterator walk = it;
         while (walk.NextCola()) {
-            const std::int32_t run = walk.ColaRunAhead();
             double c = walk.Cola();
-            for (std::int32_t j = 0;; ++j) {
+            l.Down();
+            v *= s;
+            sum += c * (l.AtFraction() * scale) * v;
+            const std::int32_t run = walk.ColaRunAhead();
+            if (run == 0) continue;
+            for (std::int32_t j = run; j > 0; --j) {
+                c = walk.OneYearLess(c);
                 l.Down();
                 v *= s;
                 sum += c * (l.AtFraction() * scale) * v;
-                if (j == run) break;
-                c = walk.OneYearLess(c);
             }
             walk.SkipColaRun(run, c);
         }

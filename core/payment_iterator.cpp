@@ -45,7 +45,9 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
         colaYearCertain_ = false;
         colaLevel_ = true;
     } else {
-        ReadColaSegment(std::max(G - 1, 0));
+        const std::int32_t last = std::max(G - 1, 0);
+        const double t = ColaTimeOf(last);
+        ReadColaSegment(last, t, qnRateSchedule::InForce(colaSchedule_, t));
         // Level when the latest segment, without increases, is the one the
         // reading finds at the last payment's date and at the first's.
         colaLevel_ = colaSegment_ == colaSchedule_ && colaSegment_->annualRate == 0.0 &&

@@ -97,6 +97,9 @@ public:
     // sum may step with OneYearLess alone. 0 where the next payment asks it.
     std::int32_t ColaRunAhead() const {
         const std::int32_t ahead = std::min(stepsToColaChange_, remaining_) - 1;
+        // The next payment asks again (as after most asks): nothing more
+        // to look at.
+        if (ahead <= 0) return 0;
         if (colaSegment_->annualRate == 0.0) return ahead;
         return m_ == 1 && colaYearCertain_ && stepsToColaYear_ == 1 ? ahead : 0;
     }
@@ -182,12 +185,21 @@ private:
     // after x, and the walk asks the reading again where it enters the year
     // of the origin, which the truncation makes two years long; otherwise
     // it asks the reading at the payment in doubt and at every year's end.
+    // A walk that asks the reading again at the next payment takes no year
+    // back before it: the count is not needed there (the last payment of a
+    // segment, the walk's first payment) and is left uncertain.
     [[gnu::always_inline]] void CountYear(const qnRateSchedule& seg, double t, std::int32_t k) {
+        if (stepsToColaChange_ <= 1) {
+            colaYearCertain_ = false;
+            return;
+        }
         const double lowest = colaYears_ >= 1.0 ? colaYears_ : colaYears_ - 1.0;
         const double x = m_ * (seg.YearsRun(t) - lowest);
         const double doubt = m_ * kYearDoubt * (1.0 + std::fabs(t) + std::fabs(seg.originTime));
+        // rint is nearbyint without its inexact flag, which nothing reads,
+        // and is inlined where nearbyint is a call.
         colaYearCertain_ =
-            std::fabs(x - std::nearbyint(x)) > doubt && std::isnormal(colaBack_) && std::isnormal(cola_);
+            std::fabs(x - std::rint(x)) > doubt && std::isnormal(colaBack_) && std::isnormal(cola_);
         if (!colaYearCertain_) {
             stepsToColaYear_ = StepsToCheck(x);
             return;
@@ -199,28 +211,30 @@ private:
             // The factor of year 1, (1 + r)^1 x F: a power of 1 is its base
             // exactly.
             colaYearCertain_ = std::isnormal(colaStep_ * seg.factor);
-        } else if (k > 0) {
+        } else if (k > 0 && stepsToColaYear_ < stepsToColaChange_) {
             // The factor of the first payment's year; that of the current
             // one, already known normal, where the two are the same year.
+            // (A walk that asks again before the year ends takes no year
+            // back by the count.)
             const double first = seg.ColaYears(ColaTimeOf(0));
             colaYearCertain_ = first == colaYears_ || std::isnormal(seg.ColaOfYears(first));
         }
     }
     static constexpr double kYearDoubt = qn::runtime::kYearDoubt;
-    // Payment k enters the segment in force at its reading time: its factor
-    // is the schedule's reading there.
-    [[gnu::always_inline]] void ReadColaSegment(std::int32_t k) {
-        const double t = ColaTimeOf(k);
-        colaSegment_ = qnRateSchedule::InForce(colaSegment_, t);
-        const qnRateSchedule& seg = *colaSegment_;
+    // Payment k, read at t, enters `inForce`, the segment in force there as
+    // the reading finds it: its factor is the schedule's reading there.
+    [[gnu::always_inline]] void ReadColaSegment(std::int32_t k, double t, const qnRateSchedule* inForce) {
+        colaSegment_ = inForce;
+        const qnRateSchedule& seg = *inForce;
         stepsToColaChange_ = StepsInSegment(seg, t, k);
         colaStep_ = 1.0 + seg.annualRate;
-        colaBack_ = 1.0 / colaStep_;
         if (seg.annualRate == 0.0) {
+            colaBack_ = 1.0;  // 1 / 1, without the division
             cola_ = seg.factor;
             stepsToColaYear_ = stepsToColaChange_;
             return;
         }
+        colaBack_ = 1.0 / colaStep_;
         colaYears_ = seg.ColaYears(t);
         cola_ = seg.ColaOfYears(colaYears_);
         CountYear(seg, t, k);
@@ -234,7 +248,7 @@ private:
         const double t = ColaTimeOf(k);
         const qnRateSchedule* seg = qnRateSchedule::InForce(colaSegment_, t);
         if (seg != colaSegment_) {
-            ReadColaSegment(k);
+            ReadColaSegment(k, t, seg);
             return;
         }
         stepsToColaChange_ = StepsInSegment(*seg, t, k);

@@ -3,6 +3,7 @@
 // first, ending with the terminal segment (origin 0, from-time 0). A schedule
 // is addressed by its first segment.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -16,7 +17,12 @@ struct qnRateSchedule {
     double factor;      // accumulated value of 1 at the origin time
     double fromTime;    // the segment applies from this time on
 
-    bool IsTerminal() const { return originTime == 0.0 && fromTime == 0.0; }
+    // Both times zero (of either sign): their bits, the signs' aside, are
+    // all 0. One test of the two words, where comparing the two doubles
+    // takes two tests, each with its not-a-number case.
+    bool IsTerminal() const {
+        return ((std::bit_cast<std::uint64_t>(originTime) | std::bit_cast<std::uint64_t>(fromTime)) << 1) == 0;
+    }
 
     // Accumulated value at time t of 1 at time 0, from this segment, and the
     // discount factor, its reciprocal.
@@ -49,7 +55,8 @@ struct qnRateSchedule {
     // payments and its counts, the fast paths' level test) asks this.
     static constexpr double kFromTimeReach = qn::runtime::kFromTimeReach;
     static bool Reaches(const qnRateSchedule* s, double t) {
-        return s->IsTerminal() || !(s->fromTime > t + kFromTimeReach);
+        // The from-time first: a segment in force is found by one comparison.
+        return !(s->fromTime > t + kFromTimeReach) || s->IsTerminal();
     }
     static const qnRateSchedule* InForce(const qnRateSchedule* from, double t) {
         while (!Reaches(from, t)) ++from;
@@ -130,7 +137,10 @@ inline double qnNextGridDate(double since, std::int32_t m) {
 // schedule's clock (`shift` ahead), less `lead` for a payment at the end of
 // its period. Every reading of a payment's date is this sum.
 inline double qnColaReadingTime(double shift, double k, double first, std::int32_t m, double lead) {
-    return shift + (k + first) / m - lead;
+    // n / 1 is n to the bit: yearly payments skip the division, which shows
+    // on a short walk's every reading.
+    const double n = k + first;
+    return shift + (m == 1 ? n : n / m) - lead;
 }
 
 // Where the payments a calculation walks read a cost-of-living schedule,

@@ -2,9 +2,10 @@
 // of 2% against the same call without one (and the monthly deferred
 // annuity's exhibit against its value alone), timed in alternating batches
 // in the same run, so that a loaded machine slows both alike. Goals: the
-// ratios 2.33 (yearly annuity), 7.79 (monthly annuity), 1.37 (yearly
-// cover), 2.83 (monthly joint annuity) and 10.2 (exhibit) at most. Run
-// with repetitions and read the medians of the ratio counter.
+// ratios 2.33 (yearly annuity), 1.40 (yearly annuity of ten years and of
+// three), 7.79 (monthly annuity), 1.37 (yearly cover), 2.83 (monthly joint
+// annuity) and 10.2 (exhibit) at most. Run with repetitions
+// and read the medians of the ratio counter.
 #include <benchmark/benchmark.h>
 
 #include "bench/core/alternating_batches.h"
@@ -26,6 +27,7 @@ void Race(benchmark::State& state, Call call, Bound bound) {
 }
 
 double Ax(std::int16_t m, double cola) { return qn_ax(65, m, g_rate, kUltimate, -1, cola, false, nullptr); }
+double Axn(double years, double cola) { return qn_axn(65, years, 1, g_rate, kUltimate, -1, cola, false, nullptr); }
 double NAAx(double cola) { return qn_nAAx(65, 0, 1, g_rate, kUltimate, 0, -1, cola, nullptr); }
 double Axy(double cola) { return qn_axy(65, 62, 12, g_rate, kUltimate, kUltimate, -1, -1, cola, false, nullptr); }
 double Nax(qnDetailRecord* detail) { return qn_nax(70, 0, 12, g_rate, kUltimate, 0, -1, 0.0, false, detail); }
@@ -34,6 +36,20 @@ double Nax(qnDetailRecord* detail) { return qn_nax(70, 0, 12, g_rate, kUltimate,
 void BM_ax_yearly_cola_vs_none(benchmark::State& state) {
     if (!Prepared(state)) return;
     Race(state, [] { return Ax(1, g_cola); }, [] { return Ax(1, 0.0); });
+}
+
+// A short term: the walk's set-up, paid once a call, weighs as much as
+// its payments. Goal: ratio at most 1.40.
+void BM_axn_yearly_ten_years_cola_vs_none(benchmark::State& state) {
+    if (!Prepared(state)) return;
+    Race(state, [] { return Axn(10, g_cola); }, [] { return Axn(10, 0.0); });
+}
+
+// Three payments, each of which asks the schedule again. Goal: ratio at
+// most 1.40.
+void BM_axn_yearly_three_years_cola_vs_none(benchmark::State& state) {
+    if (!Prepared(state)) return;
+    Race(state, [] { return Axn(3, g_cola); }, [] { return Axn(3, 0.0); });
 }
 
 // Goal: ratio at most 7.79.
@@ -76,6 +92,8 @@ void BM_nax_monthly_exhibit_vs_value(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ax_yearly_cola_vs_none);
+BENCHMARK(BM_axn_yearly_ten_years_cola_vs_none);
+BENCHMARK(BM_axn_yearly_three_years_cola_vs_none);
 BENCHMARK(BM_ax_monthly_cola_vs_none);
 BENCHMARK(BM_nAAx_yearly_cola_vs_none);
 BENCHMARK(BM_axy_monthly_cola_vs_none);

@@ -569,7 +569,8 @@ TEST_F(ExportsTest, EveryFastPathAnswersThePaymentLoop) {
 // value alone against the same call with an exhibit, which walks the loop.
 // Schedules at the edges of the reading and anywhere, at D = 0, deferred
 // and in force; whole ages on the ultimate table, part ages on the select
-// one.
+// one; for life and for one to a few years, where most payments start or
+// end a run.
 TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
     std::mt19937_64 g(931);
     std::mt19937_64 part(9311);
@@ -595,6 +596,10 @@ TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
         const auto annuity = [&](qnDetailRecord* r) {
             return qnx_nax(age, d, 1, flat.data(), kSult, 0, -1, cola.data(), trial % 4 == 1, r);
         };
+        const double shortTerm = 1.0 + trial % 6 + (trial % 5 == 0 ? 0.5 : 0.0);
+        const auto temporary = [&](qnDetailRecord* r) {
+            return qnx_mnax(age, d, shortTerm, 1, flat.data(), kSult, 0, -1, cola.data(), trial % 4 == 2, r);
+        };
         // A part age on the select table, selected up to two years before
         // (drawn apart, so that the other forms see the same trials).
         const double partAge = age + Uniform(part, 0.0, 1.0);
@@ -607,6 +612,7 @@ TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
             double sum, loop;
         } forms[] = {{"nAAx", cover(nullptr), withExhibit(cover)},
                      {"nax", annuity(nullptr), withExhibit(annuity)},
+                     {"mnax, a few years", temporary(nullptr), withExhibit(temporary)},
                      {"nax, select table", selectAnnuity(nullptr), withExhibit(selectAnnuity)}};
         for (const auto& f : forms) {
             if (f.sum == f.loop) continue;

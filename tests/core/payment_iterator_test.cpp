@@ -181,7 +181,9 @@ std::vector<std::pair<const char*, std::vector<qnRateSchedule>>> CallerSchedules
 // Every payment of an annuity begun `elapsed` years ago (0: beginning now)
 // takes, through the walk, the schedule's reading at its own date counted
 // from the start: a due payment at its time, an immediate one just before
-// it. However long the annuity runs, whatever the from-times' leads.
+// it. However long the annuity runs (from a single year, where the walk's
+// first payment already asks the reading again, to thirty), whatever the
+// from-times' leads.
 TEST(PaymentIterator, EveryPaymentReadsTheScheduleAtItsDate) {
     using qn::runtime::kEps;
     using qn::runtime::kEps5;
@@ -191,7 +193,7 @@ TEST(PaymentIterator, EveryPaymentReadsTheScheduleAtItsDate) {
             for (const double elapsed : {0.0, 1.0, 2.0, 0.75, 1.3, 3.4}) {
                 for (const int m : {1, 4, 12}) {
                     for (const bool immediate : {false, true}) {
-                        for (const double years : {35.0 / 12, 30.0}) {
+                        for (const double years : {1.0, 2.0, 3.0, 4.0, 35.0 / 12, 30.0}) {
                             SCOPED_TRACE(testing::Message()
                                          << what << ", lead " << lead << ", began " << elapsed << " years ago, m = "
                                          << m << (immediate ? ", immediate" : ", due") << ", " << years << " years");
@@ -217,6 +219,49 @@ TEST(PaymentIterator, EveryPaymentReadsTheScheduleAtItsDate) {
                             } while (it.Next());
                         }
                     }
+                }
+            }
+        }
+    }
+}
+
+// A segment in force long before its origin, with a yearly increase so
+// large, or a loss so steep, that the factors of the early payments leave
+// the range of normal numbers (down to 0 or up to infinity): the walk takes
+// a year back as one year's increase less only while every factor it
+// reaches is normal, so that each payment still takes the reading at its
+// date, to its rounding, and a factor beyond the normal numbers is the
+// reading itself.
+TEST(PaymentIterator, FactorsBeyondTheNormalNumbersAreTheReadings) {
+    const qnRateSchedule interest[] = {{0.0, 0.05, 1.0, 0.0}};
+    const std::vector<std::vector<qnRateSchedule>> schedules = {
+        {{110.0, 999.0, 1.0, 0.0}, {0.0, 0.0, 1.0, 0.0}},
+        {{110.0, 999.0, 1e-290, 0.0}, {0.0, 0.0, 1.0, 0.0}},
+        {{60.0, -0.9999999, 1.0, 0.0}, {0.0, 0.0, 1.0, 0.0}},
+        {{150.0, 1e300, 1.0, 0.0}, {0.0, 0.0, 1.0, 0.0}},
+    };
+    for (const auto& given : schedules) {
+        for (const int m : {1, 2, 12}) {
+            for (const bool immediate : {false, true}) {
+                for (const double years : {1.0, 3.0, 40.0, 107.0, 120.0, 200.0}) {
+                    SCOPED_TRACE(testing::Message() << "rate " << given[0].annualRate << ", factor "
+                                                    << given[0].factor << ", m = " << m
+                                                    << (immediate ? ", immediate" : ", due") << ", " << years
+                                                    << " years");
+                    qnPaymentSchedule s;
+                    s.SetCertainOnly(0.0, years, m);
+                    qnPaymentIterator it(interest, given.data(), s, immediate);
+                    int wrong = 0;
+                    do {
+                        const double n = (immediate ? 1.0 : 0.0) + it.Index();
+                        const double t = immediate ? n / m - qn::runtime::kEps5 : n / m;
+                        const double expected = qnRateSchedule::ColaAt(given.data(), t);
+                        const bool same = std::isnormal(expected)
+                                              ? std::fabs(it.Cola() - expected) <= 1e-12 * expected
+                                              : it.Cola() == expected;
+                        if (!same && wrong++ < 3)
+                            ADD_FAILURE() << "payment " << n << " takes " << it.Cola() << ", not " << expected;
+                    } while (it.Next());
                 }
             }
         }

@@ -298,6 +298,29 @@ TEST(RateSchedule, MeasuresAndReadsEveryLengthWithAnEnd) {
     EXPECT_EQ(qnRateScheduleLength(longest.data()), -1);
 }
 
+// The terminal test answers the plain comparison of both times with 0 for
+// every pair of times: zeros of either sign, not-a-number, infinities,
+// numbers whose bits are all 0 but the sign and the top one (2, -2) or but
+// the lowest (the least subnormal), and ordinary ones. A lookup at any
+// time, even one before 0, stops at the terminal segment.
+TEST(RateSchedule, TheTerminalSegmentIsBothTimesZero) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double times[] = {0.0, -0.0, nan, -nan, inf, -inf, std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(), 2.0, -2.0, 1.0, -1.0, 0.5,
+                            std::numeric_limits<double>::min(), 1e-300, kEps};
+    for (const double origin : times) {
+        for (const double from : times) {
+            const qnRateSchedule segment{origin, 0.02, 1.5, from};
+            EXPECT_EQ(segment.IsTerminal(), origin == 0.0 && from == 0.0) << origin << ", " << from;
+        }
+    }
+    const qnRateSchedule two[2] = {{3.0, 0.0, 2.0, 3.0}, {-0.0, 0.01, 1.0, -0.0}};
+    for (const double t : {-inf, -1.0, -kEps, 0.0, 2.5})
+        EXPECT_EQ(qnRateSchedule::InForce(two, t), two + 1) << t;
+    EXPECT_EQ(qnRateSchedule::InForce(two, 3.0 - kEps / 4), two);
+}
+
 TEST(RateSchedule, NominalDiscountRate) {
     EXPECT_NEAR(qnNominalDiscountRate(1, 0.05), 0.05 / 1.05, 1e-15);
     EXPECT_NEAR(qnNominalDiscountRate(12, 0.05), 12 * (1 - std::pow(1.05, -1.0 / 12)), 1e-15);
