@@ -160,8 +160,12 @@ private:
         if (!(steps >= 1.0)) return 1;
         return steps < kMostSteps ? static_cast<std::int32_t>(steps) : static_cast<std::int32_t>(kMostSteps);
     }
-    // The time at which payment k reads the cost-of-living schedule.
-    double ColaTimeOf(std::int32_t k) const { return qnColaReadingTime(colaShift_, k, colaFirst_, m_, colaLead_); }
+    // The time at which payment k reads the cost-of-living schedule. Kept
+    // inline: a call would take the walk's address, and a loop's copy of
+    // the iterator would then live in memory instead of registers.
+    [[gnu::always_inline]] double ColaTimeOf(std::int32_t k) const {
+        return qnColaReadingTime(colaShift_, k, colaFirst_, m_, colaLead_);
+    }
     // Payments back from one read at t that keep the segment: the walk
     // asks the reading again half a payment before the segment's from-time
     // comes within the reach of a payment's date.
