@@ -774,3 +774,116 @@ TEST_F(Exhibits, CertainExhibitsShowZeroAfterTheLastPayment) {
     }
     EXPECT_GT(zeroCells, 400);
 }
+
+// ------------------------------------------------- two lives, and in force
+
+namespace {
+
+// The arguments of `name` by the names the add-in registered, Request the
+// last: what `byName` gives, the rest missing.
+std::vector<Value> ArgumentsByName(annuitytest::AnnuityHost& h, const char* name,
+                                   const std::map<std::u16string, Value>& byName) {
+    const std::u16string wide(name, name + std::strlen(name));
+    const auto registration = h.Host().Find(wide);
+    EXPECT_TRUE(registration) << name;
+    std::vector<Value> args;
+    if (!registration) return args;
+    for (std::u16string_view rest = registration->argumentText; !rest.empty();) {
+        const std::size_t comma = std::min(rest.find(u','), rest.size());
+        const std::u16string argument(rest.substr(0, comma));
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        const auto known = byName.find(argument);
+        args.push_back(known == byName.end() ? Value::MissingArg() : known->second);
+        if (argument == u"Request") break;
+    }
+    return args;
+}
+
+std::string CallText(const char* name, const std::vector<Value>& args) {
+    std::string text = std::string(name) + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].ToText();
+    return text + ")";
+}
+
+}  // namespace
+
+// A joint-life row's cells make its value: payment x both lives' mortality
+// discounts x interest discount is the row's "Payment Value", in the row
+// where the certain payments end too (partly certain, partly on both
+// lives), so that every period's expected payments follow. And the single
+// equivalent rate of a rate array, the one flat rate at which the expected
+// payments are worth the value, gives the value again as the rate of the
+// call. Random calls of the nine joint-life forms, the certain ones most,
+// with fixed seed: certain periods ending within a payment period or on its
+// boundary, deferrals past and ahead, every deferral mortality code, in
+// advance and in arrear, with and without a cost of living.
+TEST_F(Exhibits, JointLifeRowsMakeTheirValuesAndTheirRatesGiveTheValueAgain) {
+    auto& h = SharedHost();
+    std::mt19937 random(20261216);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    const char* const certainForms[] = {"axyc", "axync", "naxyc", "mnaxyc"};
+    const char* const otherForms[] = {"nExy", "axy", "naxy", "axyn", "mnaxy"};
+    const char* const rateArrays[] = {"{0,0.03;5,0.05}", "{0.06;0.05;0.04;0.03}", "{0,0.02;2,0.07;8,0.04}"};
+    int straddling = 0, rates = 0;
+    for (int call = 0; call < 240; ++call) {
+        const char* name = call % 5 == 4 ? otherForms[call / 5 % std::size(otherForms)]
+                                         : certainForms[call % std::size(certainForms)];
+        const Value table1 = qn::host::ParseValue(pick({0, 1}) == 0 ? kSult : annuitytest::kSelect);
+        const Value table2 = qn::host::ParseValue(pick({0, 1}) == 0 ? kSult : annuitytest::kSelect);
+        std::map<std::u16string, Value> byName = {
+            {u"Age1", Value::Number(pick({45, 60, 65, 72.25, 100}))},
+            {u"Age2", Value::Number(pick({55, 60, 63.5, 90}))},
+            {u"YearsCertain", Value::Number(pick({0.5, 1, 5.29, 10.5, 13, 20}))},
+            {u"YearsPaid", Value::Number(pick({3, 9.68, 12, 25}))},
+            {u"YearsDeferred", Value::Number(pick({0, 2, 1.5, -0.75, -3}))},
+            {u"YearsToPayment", Value::Number(pick({1, 2.5, 10}))},
+            {u"PPY", Value::Number(pick({1, 2, 4, 12}))},
+            {u"InterestRate", qn::host::ParseValue(rateArrays[call % std::size(rateArrays)])},
+            {u"TableName1", table1},
+            {u"TableName2", table2},
+            {u"DeferredMortalityAssumption", Value::Number(pick({0, 1, -1, -2}))},
+            {u"COLA", pick({0, 1}) == 0 ? Value::MissingArg() : Value::Number(pick({0.03, -0.02}))},
+            {u"IsImmediate", Value::Boolean(pick({0, 1}) == 1)},
+            {u"Request", Value::Number(0)}};
+        std::vector<Value> args = ArgumentsByName(h, name, byName);
+        ASSERT_FALSE(args.empty());
+        SCOPED_TRACE(CallText(name, args));
+        From(1, 1);
+        const Value value = h.Call(name, args);
+        ASSERT_EQ(value.kind, Value::Kind::Num) << value.ToText();
+
+        args.back() = Value::Number(1);
+        const Value rows = h.Call(name, args);
+        ASSERT_EQ(rows.kind, Value::Kind::Multi) << rows.ToText();
+        ASSERT_EQ(rows.cols, 8);
+        double sum = 0.0;
+        for (int r = 3; r < rows.rows && At(rows, r, 0).kind == Value::Kind::Num; ++r) {
+            double cells = 1.0;
+            for (const int c : {3, 4, 5, 6}) cells *= At(rows, r, c).num;
+            const double pv = At(rows, r, 7).num;
+            EXPECT_NEAR(cells, pv, 1e-13 * std::fabs(pv) + 1e-300) << "row at time " << At(rows, r, 0).num;
+            sum += pv;
+            const double s1 = At(rows, r, 4).num, s2 = At(rows, r, 5).num;
+            if ((s1 != 1.0 || s2 != 1.0) && r > 3 && At(rows, r - 1, 4).num == 1.0 && At(rows, r - 1, 5).num == 1.0)
+                ++straddling;  // the first row after payments that are certain alone
+        }
+        EXPECT_NEAR(sum, value.num, 1e-12 * std::max(1.0, std::fabs(value.num)));
+
+        args.back() = Value::Number(-1);
+        const Value rate = h.Call(name, args);
+        if (rate.kind != Value::Kind::Num || value.num == 0.0) continue;  // #NUM!: no rate gives the value
+        ++rates;
+        std::vector<Value> flat = args;
+        const auto at = std::find_if(flat.begin(), flat.end(), [&](const Value& v) { return v.kind == Value::Kind::Multi; });
+        ASSERT_NE(at, flat.end());
+        *at = rate;
+        flat.back() = Value::Number(0);
+        const Value again = h.Call(name, flat);
+        ASSERT_EQ(again.kind, Value::Kind::Num) << again.ToText();
+        EXPECT_NEAR(again.num / value.num, 1.0, 1e-9) << "at the rate " << rate.num;
+    }
+    EXPECT_GT(straddling, 30);
+    EXPECT_GT(rates, 150);
+}
