@@ -399,7 +399,7 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
     if (detail == nullptr)
         return Checked(CertainLoop<qnDetailCells::None, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
     const std::int32_t G = it.Remaining();
-    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate());
+    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
@@ -415,14 +415,14 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
+        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
         return Checked(LifeLoop<qnDetailCells::None>(schedule, iterator, walker, detail, b, c, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.Immediate());
+    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value = layout.HasColumn()
@@ -437,7 +437,7 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
         return iterator.ZeroJoint(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                  iterator.Immediate(), detail);
+                                  iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
@@ -446,7 +446,7 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
     }
     const std::int32_t G = iterator.Remaining();
     const qnDetailLayout layout(detail, qnJointAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                                iterator.Immediate());
+                                iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
@@ -472,7 +472,7 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
     }
     const std::int32_t G = iterator.Remaining();
     const qnDetailLayout layout(detail, qnLastSurvivorAnnuityColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                                iterator.Immediate());
+                                iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =

@@ -132,7 +132,7 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
         c = certain.lastWeight;
     }
     qnPaymentIterator it(a.interest, a.cola, life, a.immediate, a.clock);
-    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, a.immediate, a.detail);
+    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, it.InArrear(), a.detail);
     qnSurvivorship walker(life, view, deferredForm, a.mode);
     return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
 }
@@ -186,7 +186,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
+        return it.ZeroJoint(a.age1, start1, start2, a.m, it.InArrear(), a.detail);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -273,7 +273,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, a.immediate, a.detail);
+        return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, it.InArrear(), a.detail);
     };
     auto walk = [&] {
         Walk(w1, s1, view1, deferredForm, a.mode);
@@ -371,7 +371,7 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
         sum = CertainPayments<qnDetailCells::None>(it, schedule, m, detail);
     } else {
         const std::int32_t count = it.Remaining();
-        const qnDetailLayout rows(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, immediate);
+        const qnDetailLayout rows(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, it.InArrear());
         if (!rows.Fits()) return F;
         detail->rowCount = count;
         sum = rows.HasColumn() ? CertainPayments<qnDetailCells::WithColumn>(it, schedule, m, detail)

@@ -325,7 +325,7 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
 double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                  qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t mode) {
     if (walker.Lu() == 0.0)
-        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
+        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker.Walking()) return Checked(SingleByRuns(iterator, walker, mode));
         if (SingleYearlyWithColaApplies(iterator, walker))
@@ -348,7 +348,7 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
                                 qnDetailRecord* detail, std::int32_t mode) {
     if (walker1.Lu() == 0.0 || walker2.Lu() == 0.0)
         return iterator.ZeroTwoLifeInsurance(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                             iterator.Immediate(), detail);
+                                             iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(FirstDeathByRuns(iterator, walker1, walker2, mode));
@@ -357,7 +357,7 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
     }
     const std::int32_t G = iterator.Remaining();
     const qnDetailLayout layout(detail, qnJointInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                                iterator.Immediate());
+                                iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
@@ -379,7 +379,7 @@ double qnLastSurvivorInsuranceCore(const qnPaymentSchedule& schedule1, const qnP
     }
     const std::int32_t G = iterator.Remaining();
     const qnDetailLayout layout(detail, qnLastSurvivorInsuranceColumns, G + 1, iterator.Schedule()->lastPaymentTime,
-                                iterator.Immediate());
+                                iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =

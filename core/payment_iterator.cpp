@@ -10,7 +10,7 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     interest_ = interest;
     colaSchedule_ = cola != nullptr ? cola : qnNoColaSchedule;
     schedule_ = &schedule;
-    immediate_ = immediate ? 1 : 0;
+    inArrear_ = clock.InArrear(immediate) ? 1 : 0;
     m_ = schedule.m > 0 ? schedule.m : 1;
     period_ = m_ == 1 ? 1.0 : 1.0 / m_;  // a division shows on every call
     deferral_ = schedule.deferral;

@@ -71,7 +71,12 @@ public:
     // Index of the current payment (remaining - 1).
     std::int32_t Index() const { return remaining_ - 1; }
     std::int32_t Remaining() const { return remaining_; }
-    bool Immediate() const { return immediate_ != 0; }
+    // The contract pays at the end of each period: the walk is immediate,
+    // or the contract began in the past paid in arrear and is walked as an
+    // annuity-due from its next payment. Its detail record keeps this
+    // timing, so that its exhibits split it as they split the contract not
+    // yet begun.
+    bool InArrear() const { return inArrear_ != 0; }
     std::int32_t M() const { return m_; }
     double Period() const { return period_; }
     const qnPaymentSchedule* Schedule() const { return schedule_; }
@@ -312,7 +317,7 @@ private:
     }
 
     const qnRateSchedule* interest_ = nullptr;
-    std::uint8_t immediate_ = 0;
+    std::uint8_t inArrear_ = 0;
     double v_ = 0.0;
     double vNext_ = 0.0;
     double cola_ = 0.0;

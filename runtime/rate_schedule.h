@@ -156,10 +156,15 @@ struct qnColaClock {
     double elapsed = 0.0;    // payments of the contract before the walk's first
     bool readEarly = false;  // the contract is immediate, whatever the walk is
 
+    // Whether the contract pays at the end of each period, for a walk that
+    // is immediate or not: a contract begun in the past and paid in arrear
+    // is walked as an annuity-due from its next payment on, and keeps its
+    // own timing.
+    bool InArrear(bool immediate) const { return immediate || readEarly; }
     // The first payment's number and the lead of a walk on this clock; the
     // walk is immediate when `immediate` is set or the contract is.
-    double First(bool immediate) const { return elapsed + (immediate || readEarly ? 1.0 : 0.0); }
-    double Lead(bool immediate) const { return immediate || readEarly ? qn::runtime::kReadingLead : 0.0; }
+    double First(bool immediate) const { return elapsed + (InArrear(immediate) ? 1.0 : 0.0); }
+    double Lead(bool immediate) const { return InArrear(immediate) ? qn::runtime::kReadingLead : 0.0; }
     // The time at which payment k of the walk reads the schedule.
     double ReadingTime(double k, std::int32_t m, bool immediate) const {
         return qnColaReadingTime(shift, k, First(immediate), m, Lead(immediate));

@@ -887,3 +887,99 @@ TEST_F(Exhibits, JointLifeRowsMakeTheirValuesAndTheirRatesGiveTheValueAgain) {
     EXPECT_GT(straddling, 30);
     EXPECT_GT(rates, 150);
 }
+
+// A contract in force paid in arrear, begun j whole periods ago, splits
+// into years and quarters as its not-yet-begun twin, the same payments from
+// the next one on (`YearsDeferred` 0, the terms less the j periods), does:
+// its payments keep their dates and their timing, so that a payment at a
+// period's end belongs to the period it ends. The contract has one payment
+// more, due now (1/PPY, certain), which year 0 and quarter 0 count; every
+// later period, the size of each exhibit and the size text a one-cell
+// caller is given are the twin's. Random calls of every deferred annuity
+// that takes a past start, fixed seed.
+TEST_F(Exhibits, InForceInArrearSplitsAsItsTwinNotYetBegun) {
+    auto& h = SharedHost();
+    std::mt19937 random(20261217);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    const char* const functions[] = {"nac",  "nax",   "mnax",   "naxc",   "mnaxc", "naxy",
+                                     "mnaxy", "naxyc", "mnaxyc", "nLSA",  "nLSAc", "mnLSAc"};
+    for (int call = 0; call < 180; ++call) {
+        const char* name = functions[call % std::size(functions)];
+        const int m = static_cast<int>(pick({1, 2, 4, 12}));
+        const int periods = static_cast<int>(pick({1, 2, 3, 7, 8, 12}));
+        const double past = static_cast<double>(periods) / m;
+        const double term = past + pick({1, 2.5, 4, 9.5, 10, 13.25});
+        const double certain = pick({0, 1, 3, 5.5, 20});
+        std::map<std::u16string, Value> byName = {
+            {u"Age", Value::Number(pick({30, 63.75, 70, 85}))}, {u"Age1", Value::Number(pick({60, 65, 70}))},
+            {u"Age2", Value::Number(pick({55, 62, 80}))},      {u"PPY", Value::Number(m)},
+            {u"ContinueTo1", Value::Number(1)},                {u"ContinueTo2", Value::Number(pick({0.5, 1}))},
+            {u"InterestRate", Value::Number(0.05)},            {u"TableName", qn::host::ParseValue(kSult)},
+            {u"TableName1", qn::host::ParseValue(kSult)},      {u"TableName2", qn::host::ParseValue(kSult)},
+            {u"IsImmediate", Value::Boolean(true)},            {u"Request", Value::Number(0)}};
+        byName[u"YearsDeferred"] = Value::Number(-past);
+        byName[u"YearsPaid"] = Value::Number(term);
+        byName[u"YearsCertain"] = Value::Number(certain);
+        std::vector<Value> inForce = ArgumentsByName(h, name, byName);
+        byName[u"YearsDeferred"] = Value::Number(0);
+        byName[u"YearsPaid"] = Value::Number(term - past);
+        byName[u"YearsCertain"] = Value::Number(std::max(0.0, certain - past));
+        std::vector<Value> twin = ArgumentsByName(h, name, byName);
+        ASSERT_FALSE(inForce.empty());
+        SCOPED_TRACE(CallText(name, inForce) + " against " + CallText(name, twin));
+        const bool isCertain = std::strcmp(name, "nac") == 0;
+        const double due = 1.0 / m;  // the payment due now
+
+        for (const int request : {2, 3, -2, -3}) {
+            SCOPED_TRACE(testing::Message() << "Request " << request);
+            inForce.back() = twin.back() = Value::Number(request);
+            // The certain annuities give a one-cell caller the size of their
+            // quarterly exhibit and cash flows; the others their array.
+            From(1, 1);
+            const Value oneCell = h.Call(name, inForce), oneCellTwin = h.Call(name, twin);
+            if (oneCell.kind == Value::Kind::Str || oneCellTwin.kind == Value::Kind::Str) {
+                EXPECT_EQ(oneCell.ToText(), oneCellTwin.ToText());
+            }
+            From(2, 2);
+            const Value a = h.Call(name, inForce), b = h.Call(name, twin);
+            ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+            ASSERT_EQ(b.kind, Value::Kind::Multi) << b.ToText();
+            ASSERT_EQ(a.rows, b.rows);
+            ASSERT_EQ(a.cols, b.cols);
+            const bool cashFlow = request < 0;
+            const int top = cashFlow ? 0 : 3;
+            // The columns period 0 adds the payment due now to (the cash
+            // flow or the payments, scheduled and expected, and the value)
+            // and its weighted time: the certain annuities show the time,
+            // the payments and the value, the others the time, the
+            // scheduled and the expected payments and the value last.
+            const int n = a.cols;
+            const std::vector<int> added = cashFlow    ? std::vector<int>{0, 1}
+                                           : isCertain ? std::vector<int>{2, 3}
+                                                       : std::vector<int>{n - 3, n - 2, n - 1};
+            const int timeColumn = cashFlow ? -1 : isCertain ? 1 : n - 4;
+            const int paidColumn = isCertain ? 2 : n - 2;
+            const double scale = std::max(1.0, std::fabs(At(a, top, n - 1).num));
+            for (int r = top; r < a.rows; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    const Value &x = At(a, r, c), &y = At(b, r, c);
+                    ASSERT_EQ(x.kind, y.kind) << "row " << r << " column " << c;
+                    if (x.kind != Value::Kind::Num) continue;
+                    double expected = y.num;
+                    if (r == top && std::find(added.begin(), added.end(), c) != added.end()) expected += due;
+                    if (c == timeColumn) {
+                        // A time weighted by payments of a rounding's size
+                        // (the part payment a term one ulp past a whole
+                        // number of periods leaves) says nothing.
+                        const double paid = At(b, r, paidColumn).num + (r == top ? due : 0.0);
+                        if (std::fabs(paid) < 1e-9) continue;
+                        if (r == top) expected = y.num * (paid - due) / paid;
+                    }
+                    EXPECT_NEAR(x.num, expected, 1e-12 * scale) << "row " << r << " column " << c;
+                }
+            }
+        }
+    }
+}
