@@ -166,6 +166,12 @@ TEST_F(SingleLifeValues, WholeMonthAgeSelectedOnTheValuationDate) {
             EXPECT_NEAR(selected.num, now.num, 1e-12 * now.num) << name;
         }
     }
+    // Selected a day before, or a select age a millionth of a year below,
+    // the age is no longer selected now; a ten-billionth below, it is.
+    const double selectedNow = h.Call("ax", ax(52.5, missing)).num;
+    EXPECT_NE(h.Call("ax", ax(52.5, n(45657))).num, selectedNow);
+    EXPECT_NE(h.Call("ax", ax(52.5, n(52.5 - 1e-6))).num, selectedNow);
+    EXPECT_EQ(h.Call("ax", ax(52.5, n(52.5 - 1e-10))).num, selectedNow);
 }
 
 TEST_F(SingleLifeValues, BoundsAsTheFamilyCountsThem) {
