@@ -4,12 +4,18 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
+#include "runtime/calc_constants.h"
 #include "runtime/date_search.h"
 
 namespace qn::worksheet::annuity {
 namespace {
 
 constexpr double kLastSerial = 2958465.0;
+
+// A select age less than this from the age is the age itself (selected
+// now): a date of selection on the valuation date, taken to a date of birth
+// and back, lands a rounding or two away from the age.
+constexpr double kSelectAgeReach = qn::runtime::kEps;
 
 std::int32_t AgeMethod() { return qn::addin::DefaultAgeMethod.load(std::memory_order_relaxed); }
 std::int32_t ServiceMethod() { return qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed); }
@@ -43,6 +49,10 @@ bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
         selectAge = qnAgeByMethod(birth, selection, AgeMethod());
     }
     return true;
+}
+
+double SelectAgeNear(double age, double selectAge) {
+    return std::abs(selectAge - age) < kSelectAgeReach ? age : selectAge;
 }
 
 bool YearsTo(std::int32_t from, double date, double& years) {

@@ -19,6 +19,9 @@ bool WholeSerial(double value, std::int32_t& serial);
 // Age and select age of one life at the valuation date (a valid serial).
 bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge);
 
+// The select age to use: one less than the reach from the age is the age.
+double SelectAgeNear(double age, double selectAge);
+
 // Service years from `from` to the end date `date` (> 1096).
 bool YearsTo(std::int32_t from, double date, double& years);
 

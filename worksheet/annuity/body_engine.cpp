@@ -62,16 +62,19 @@ std::int32_t ValuationDate(const BodyOperands& ops) {
 }
 
 // Ages, select ages and their dates. An empty SelectAge cell counts as 0
-// and an omitted one as the age itself (-1): workbooks rely on both.
+// and an omitted one as the age itself (-1): workbooks rely on both. A
+// select age within the reach of the age is the age.
 bool ConvertAges(const BodyDescription& d, const BodyOperands& ops, std::int32_t valuationDate,
                  CoreArguments& a) {
     for (int i = 0; i < d.lives; ++i) {
         a.age[i] = qnNumberOr(*ops.age[i], 0.0);
         const CXlOper& select = *ops.selectAge[i];
         a.selectAge[i] = select.IsMissing() ? -1.0 : select.IsNil() ? 0.0 : qnNumberOr(select, 0.0);
-        if (!IsDate(a.age[i]) && !IsDate(a.selectAge[i])) continue;
-        if (valuationDate <= 0) return false;
-        if (!AgesFromDates(valuationDate, a.age[i], a.selectAge[i])) return false;
+        if (IsDate(a.age[i]) || IsDate(a.selectAge[i])) {
+            if (valuationDate <= 0) return false;
+            if (!AgesFromDates(valuationDate, a.age[i], a.selectAge[i])) return false;
+        }
+        a.selectAge[i] = SelectAgeNear(a.age[i], a.selectAge[i]);
     }
     return true;
 }

@@ -171,7 +171,8 @@ void WriteCheckingPeriods(CXlOper& result, const ServiceLayoutInput& input, int 
         for (int i = 0; i < 11; ++i) result.Cell(r, 3 + i).SetNum(fields[i]);
         result.Cell(r, 14).SetInt(p.decrementDate);
     }
-    // Row n is the final row, or the period on the final date that it replaces.
+    // Row n is the final row, or the period on or after the final date that
+    // it replaces; either way Final falls on the final date at the final age.
     const ServicePeriod& last = input.table.rows[n];
     const int r = 9 + n;
     result.Cell(r, 0).SetInt(in.finalDate);
@@ -182,13 +183,14 @@ void WriteCheckingPeriods(CXlOper& result, const ServiceLayoutInput& input, int 
     // The final row takes every survivor.
     result.Cell(r, 9).SetNum(last.employed);
     result.Cell(r, 10).SetNum(last.employed);
-    result.Cell(r, 13).SetNum(last.decrementAge);
-    result.Cell(r, 14).SetInt(last.decrementDate);
+    result.Cell(r, 13).SetNum(in.finalAge);
+    result.Cell(r, 14).SetInt(in.finalDate);
 }
 
 void WriteChecking(CXlOper& result, const ServiceLayoutInput& input) {
     int n = input.table.n;
-    // A last period that starts on the final date has no rates: the final row replaces it.
+    // A last period whose decrements fall on or after the final date has no
+    // rates: the final row replaces it.
     if (n > 0 && input.table.rows[n - 1].decrementDate >= input.request.inputs.finalDate) --n;
     // Empty texts to the calling range, within the padding bound.
     const qnResultSize size = qnPaddedSize({n + 10, 15}, {input.callerRows, input.callerColumns});

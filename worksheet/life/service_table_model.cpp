@@ -125,23 +125,37 @@ bool SplitYearTimeline(const ServiceInputs& in, InForce& force, const std::array
     }
 }
 
-// Whole-year periods between birthdays, the last one ending at the final age.
+// The birthday on which a member valued at `age` first meets decrements:
+// the valuation date itself when it is a birthday (to the age tolerance),
+// else the next one.
+double FirstBirthday(double age) {
+    const double whole = std::trunc(age);
+    return whole + (age - whole > kAgeTolerance ? 1 : 0);
+}
+
+// Years of age from birthday to birthday, each with its decrements on the
+// birthday that starts it, at that age's rates for the whole year. The first
+// period runs from the valuation date and holds the first birthday; the last
+// runs to the final age, however short. A birthday on or after the final
+// date has none: Final takes every survivor. On each birthday the table in
+// force is that of the highest retirement age it has reached.
 bool BirthdayTimeline(const ServiceInputs& in, InForce& force, ServiceTable& table) {
-    double t = in.valuationAge;
-    double b = std::trunc(t) + (t - std::trunc(t) > kAgeTolerance ? 1 : 0);
+    const double first = FirstBirthday(in.valuationAge);
     for (int k = 0;; ++k) {
         if (k >= kMaxServicePeriods) return false;
         ServicePeriod& row = table.rows[k];
-        row.startAge = t;
-        if (t > in.finalAge) {
+        const double birthday = first + k;
+        const std::int32_t date = qnDateOfAge(in.birth, kCalendarMonths, birthday);
+        if (date >= in.finalDate) {
             row.startAge = in.finalAge;
             table.written = k + 1;
             return true;
         }
-        if (b >= force.NextAge()) force.Advance();
+        row.startAge = k == 0 ? in.valuationAge : birthday;
+        while (force.x != force.c && birthday >= force.NextAge()) force.Advance();
         row.inForce = static_cast<std::int16_t>(force.c);
-        t += 1;
-        b += 1;
+        row.decrementAge = birthday;
+        row.decrementDate = date;
     }
 }
 
@@ -157,12 +171,6 @@ int PeriodCount(const ServiceInputs& in, const ServiceTable& table) {
     return exact >= 0 ? exact : notPast;
 }
 
-double TestAge(const ServiceInputs& in, double start) {
-    if (in.timing != 2) return start;
-    const double whole = std::trunc(start);
-    return whole + (start - whole > kAgeTolerance ? 1 : 0);
-}
-
 bool LookUp(const ServiceInputs& in, RateLookup lookup, double age, double years, const std::u16string& name,
             double& rate) {
     rate = lookup(age, years, name.c_str(), in.valuationAge, in.hireAge);
@@ -174,8 +182,10 @@ bool ReadRates(const ServiceInputs& in, const DecrementSpecs& specs, RateLookup 
     for (int k = 0; k < table.n; ++k) {
         ServicePeriod& row = table.rows[k];
         if (!(row.startAge < in.finalAge)) break;
-        const double length = table.rows[k + 1].startAge - row.startAge;
-        const double a = TestAge(in, row.startAge);
+        // On birthdays a year's rates are whole, at the birthday's age.
+        const bool birthday = in.timing == 2;
+        const double length = birthday ? 1.0 : table.rows[k + 1].startAge - row.startAge;
+        const double a = birthday ? row.decrementAge : row.startAge;
         if (a < in.delayAge - 1e-6 || a >= in.finalAge) continue;
         if (row.inForce > 0 && !LookUp(in, lookup, a, length, specs[row.inForce].table, row.rawRetTerm))
             return false;
@@ -205,8 +215,6 @@ void Survivors(const ServiceInputs& in, ServiceTable& table) {
 }
 
 void DecrementDates(const ServiceInputs& in, const DecrementSpecs& specs, ServiceTable& table) {
-    const double start0 = table.rows[0].startAge;
-    const double b0 = std::trunc(start0) + (start0 - std::trunc(start0) >= kAgeTolerance ? 1 : 0);
     for (int k = 0; k < table.n; ++k) {
         ServicePeriod& row = table.rows[k];
         const double next = table.rows[k + 1].startAge;
@@ -224,9 +232,7 @@ void DecrementDates(const ServiceInputs& in, const DecrementSpecs& specs, Servic
             row.decrementAge = qnAgeByMethod(in.birth, row.decrementDate, kCalendarMonths);
             break;
         default:
-            row.decrementDate = qnDateOfAge(in.birth, kCalendarMonths, b0 + k);
-            row.decrementAge = b0 + k;
-            break;
+            break;  // the birthday timeline placed them
         }
     }
     ServicePeriod& last = table.rows[table.n];

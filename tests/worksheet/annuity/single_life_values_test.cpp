@@ -2,6 +2,11 @@
 // Standard Ultimate Life Table at 5%: the published values, the library's
 // own C exports, and dates given for ages and terms.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/worksheet/annuity/annuity_host_fixture.h"
 
@@ -127,6 +132,46 @@ TEST_F(SingleLifeValues, SelectAgeOmittedAndEmptyDiffer) {
     EXPECT_NEAR(omitted, h.Number("ax", {"65", "1", "0.05", kSelect, "65"}), 1e-12);
     EXPECT_NE(omitted, h.Number("ax", {"65", "1", "0.05", kSelect, "63"}));
     EXPECT_EQ(h.Call("ax", {"65", "1", "0.05", kSelect, "@empty"}), h.Call("ax", {"65", "1", "0.05", kSelect, "0"}));
+}
+
+// A sheet's whole-month age (=626/12) selected on the valuation date: the
+// age goes to a date of birth and back, a rounding off, and is still the
+// age selected now, as the same age typed to 15 digits.
+TEST_F(SingleLifeValues, WholeMonthAgeSelectedOnTheValuationDate) {
+    const Value valuation = Value::Number(45658), missing = Value::MissingArg();
+    const Value table = qn::host::ParseValue(kSelect);
+    const auto n = [](double v) { return Value::Number(v); };
+    // Each form's arguments for an age and a select age.
+    const auto ax = [&](double age, const Value& select) {
+        return std::vector<Value>{n(age), n(1), n(0.03), table, select, missing, missing, valuation};
+    };
+    const auto aax = [&](double age, const Value& select) {
+        return std::vector<Value>{n(age), n(1), n(0.03), table, select, missing, valuation};
+    };
+    const auto nax = [&](double age, const Value& select) {
+        return std::vector<Value>{n(age), n(5), n(12), n(0.03), table, n(0), select, missing, missing, valuation};
+    };
+    const std::pair<const char*, std::function<std::vector<Value>(double, const Value&)>> forms[] = {
+        {"ax", ax}, {"AAx", aax}, {"nax", nax}};
+    for (int months = 30 * 12; months < 90 * 12; ++months) {
+        const double sheet = months / 12.0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", sheet);
+        const double typed = std::strtod(text, nullptr);
+        SCOPED_TRACE(text);
+        for (const auto& [name, args] : forms) {
+            const Value selected = h.Call(name, args(sheet, valuation)), now = h.Call(name, args(typed, missing));
+            ASSERT_EQ(selected.kind, Value::Kind::Num) << name << " gave " << selected.ToText();
+            ASSERT_EQ(now.kind, Value::Kind::Num) << name << " gave " << now.ToText();
+            EXPECT_NEAR(selected.num, now.num, 1e-12 * now.num) << name;
+        }
+    }
+    // Selected a day before, or a select age a millionth of a year below,
+    // the age is no longer selected now; a ten-billionth below, it is.
+    const double selectedNow = h.Call("ax", ax(52.5, missing)).num;
+    EXPECT_NE(h.Call("ax", ax(52.5, n(45657))).num, selectedNow);
+    EXPECT_NE(h.Call("ax", ax(52.5, n(52.5 - 1e-6))).num, selectedNow);
+    EXPECT_EQ(h.Call("ax", ax(52.5, n(52.5 - 1e-10))).num, selectedNow);
 }
 
 TEST_F(SingleLifeValues, BoundsAsTheFamilyCountsThem) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -164,13 +166,96 @@ TEST(ServiceTableModel, ThreeConversionsOfTheFirstPeriod) {
 
 TEST(ServiceTableModel, BirthdayTimingStepsWholeYearsAndEndsAtTheFinalAge) {
     const Built b = Build(Call{}, 2);
-    // 40.5, 41.5, ..., 64.5, then the final row clamped to 65.
-    ASSERT_EQ(b.table.n, 25);
-    EXPECT_DOUBLE_EQ(b.table.rows[24].startAge, 64.5);
-    EXPECT_DOUBLE_EQ(b.table.rows[25].startAge, 65);
+    // From 40.5 (its birthday at 41), then the birthdays 42, ..., 64, then
+    // the final row at 65.
+    ASSERT_EQ(b.table.n, 24);
+    EXPECT_DOUBLE_EQ(b.table.rows[0].startAge, 40.5);
+    EXPECT_DOUBLE_EQ(b.table.rows[1].startAge, 42);
+    EXPECT_DOUBLE_EQ(b.table.rows[23].startAge, 64);
+    EXPECT_DOUBLE_EQ(b.table.rows[24].startAge, 65);
     EXPECT_DOUBLE_EQ(b.table.rows[0].decrementAge, 41);  // the next birthday
     EXPECT_EQ(b.table.rows[0].decrementDate, qnDateOfAge(b.request.inputs.birth, 3, 41));
-    EXPECT_EQ(b.table.rows[14].inForce, kRet1);  // birthday 55 falls in the period from 54.5
+    EXPECT_EQ(b.table.rows[13].inForce, kTermination);  // birthday 54
+    EXPECT_EQ(b.table.rows[14].inForce, kRet1);         // birthday 55
+    // Each birthday takes a whole year's rates.
+    EXPECT_DOUBLE_EQ(b.table.rows[0].rawRetTerm, 0.1);
+    EXPECT_DOUBLE_EQ(b.table.rows[23].rawRetTerm, 0.2);
+}
+
+// Rates that grow with the age and scale with the years asked for, so that
+// a rate read at the wrong age or for a part of a year shows.
+double AgeRate(double age, double years, const char16_t* table, double, double) {
+    const std::u16string name(table);
+    const double perYear = name == u"T" ? 0.003 : name == u"E" ? 0.005 : name == u"N" ? 0.007 : name == u"M" ? 0.0004 : 0;
+    return perYear * age * years;
+}
+
+// Under birthday timing a member leaves only on birthdays, from the first
+// on or after the valuation date up to the last before the final age, each
+// at its age's whole yearly rates and by the table of the highest retirement
+// age it has reached (termination before the lowest). Worked here from the
+// ages alone: ages in hundredths, final and retirement ages in quarters.
+TEST(ServiceTableModel, BirthdayTimingLeavesOnBirthdaysAtWholeYearRates) {
+    std::mt19937 random(120);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int whole = pick(25, 70);
+        const double age = whole + pick(1, 100) / 100.0;  // in (whole, whole + 1]
+        const double finalAge = std::ceil(age * 4) / 4 + pick(0, 24) / 4.0;
+        const bool early = pick(0, 3) > 0, normal = pick(0, 2) > 0;
+        const double earlyAge = (whole - 2) + pick(0, 36) / 4.0;
+        const double normalAge = (early ? earlyAge : whole - 1.0) + pick(1, 6) / 4.0;
+        SCOPED_TRACE(testing::Message() << "age " << age << ", final " << finalAge << ", early "
+                                        << (early ? earlyAge : -1) << ", normal " << (normal ? normalAge : -1));
+        Call call;
+        call.birth = Num(age);
+        call.hire = Num(20);
+        call.range = Range({{u"Final", u"Final", finalAge, {}},
+                            {u"Retirement(3)", {}, {}, {}},
+                            {u"Retirement(2)", normal ? u"Normal" : u"", normalAge, u"N"},
+                            {u"Retirement(1)", early ? u"Early" : u"", earlyAge, u"E"},
+                            {u"Termination", u"Term", {}, u"T"},
+                            {u"Disability", {}, {}, {}},
+                            {u"Death", u"Death", {}, u"M"}});
+        Built b;
+        ASSERT_EQ(call.Read(b.request), nullptr);
+        b.request.inputs.timing = 2;
+        b.request.inputs.typeOfTables = 1;
+        ASSERT_EQ(qnBuildServiceTable(b.request.inputs, b.request.specs, &AgeRate, b.table), ModelStatus::kOk);
+        // A retirement at or past the final age never comes in; one reached
+        // on the valuation date leaves out those below it.
+        const bool hasNormal = normal && normalAge < finalAge;
+        const bool hasEarly = early && earlyAge < finalAge && !(hasNormal && age >= normalAge);
+        const bool hasTerm = !(hasNormal && age >= normalAge) && !(hasEarly && age >= earlyAge);
+        double inService = 1;
+        int k = 0;
+        for (double birthday = whole + 1; birthday < finalAge; ++birthday, ++k) {
+            SCOPED_TRACE(testing::Message() << "birthday " << birthday);
+            ASSERT_LT(k, b.table.n);
+            const ServicePeriod& row = b.table.rows[k];
+            const int expected = hasNormal && birthday >= normalAge ? kRet2
+                                 : hasEarly && birthday >= earlyAge ? kRet1
+                                 : hasTerm                         ? kTermination
+                                                                   : -1;
+            const double q = expected == kRet2 ? 0.007 * birthday
+                             : expected == kRet1 ? 0.005 * birthday
+                             : expected == kTermination ? 0.003 * birthday
+                                                        : 0.0;
+            const double death = 0.0004 * birthday;
+            EXPECT_EQ(row.decrementAge, birthday);
+            EXPECT_EQ(row.inForce, expected);
+            EXPECT_NEAR(row.retTermProb, inService * q, 1e-15);
+            EXPECT_NEAR(row.deathProb, inService * death, 1e-15);
+            inService *= 1 - q - death;
+        }
+        ASSERT_EQ(b.table.n, k);
+        EXPECT_EQ(b.table.rows[k].startAge, finalAge);
+        EXPECT_NEAR(b.table.rows[k].retTermProb, inService, 1e-14);
+        // A member valued on a birthday leaves first on the valuation date.
+        if (age == whole + 1 && k > 0) {
+            EXPECT_EQ(b.table.rows[0].decrementDate, kValDate);
+        }
+    }
 }
 
 TEST(ServiceTableModel, MonteCarloPick) {
@@ -299,6 +384,49 @@ TEST(ServiceTableLayouts, FillTheRangeUpToTheBoundLargerRangesGetTheirOwnSize) {
         for (const auto& [rows, cols] : {std::pair{174762, 1}, {174763, 1}, {1048576, 1}, {1, 16384},
                                          {1048576, 16384}})
             check(rows, cols);
+    }
+}
+
+// The checking table's final row lies on the final date at the final age,
+// as the lines and the pick place Final, also where it takes the place of a
+// last period whose decrements would fall after the final date.
+TEST(ServiceTableLayouts, CheckingFinalRowOnTheFinalDate) {
+    Call call;
+    call.birth = Num(55.25);
+    auto rows = WorkedExample();
+    rows[0].eligibility = 63.5;
+    rows[3].eligibility = 56.25;
+    rows[6].label = {};
+    call.range = Range(rows);
+    Built b = Build(call, 2, 2);
+    const ServiceInputs& in = b.request.inputs;
+    const std::optional<MonteCarloPick> none;
+    CXlOper lines, checking;
+    qnWriteServiceLayout(lines, {b.request, b.table, none, kInColumns, 1});
+    EXPECT_EQ(lines.Cell(1, 1).ToDouble(), in.finalDate);
+    EXPECT_EQ(lines.Cell(2, 1).ToDouble(), 63.5);
+    for (const bool pastTheFinalDate : {false, true}) {
+        SCOPED_TRACE(pastTheFinalDate ? "a last period after the final date" : "as built");
+        Built shown = b;
+        int n = shown.table.n;
+        if (pastTheFinalDate) {
+            ServicePeriod& lastPeriod = shown.table.rows[n - 1];
+            lastPeriod = ServicePeriod{lastPeriod.startAge};
+            lastPeriod.employed = shown.table.rows[n].employed;
+            lastPeriod.decrementAge = 64;
+            lastPeriod.decrementDate = qnDateOfAge(in.birth, 3, 64);
+            --n;
+        }
+        qnWriteServiceLayout(checking, {shown.request, shown.table, none, kCheckingTable, 1});
+        ASSERT_EQ(checking.GetRows(), n + 10);
+        const int r = 9 + n;
+        EXPECT_EQ(TextAt(checking, r, 2), u"Final");
+        EXPECT_EQ(checking.Cell(r, 0).ToDouble(), in.finalDate);
+        EXPECT_EQ(checking.Cell(r, 1).ToDouble(), 63.5);
+        EXPECT_EQ(checking.Cell(r, 13).ToDouble(), 63.5);
+        EXPECT_EQ(checking.Cell(r, 14).ToDouble(), in.finalDate);
+        EXPECT_EQ(checking.Cell(r, 10).ToDouble(), b.table.rows[b.table.n].employed);
+        EXPECT_LT(checking.Cell(r - 1, 14).ToDouble(), in.finalDate);
     }
 }
 
