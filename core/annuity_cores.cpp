@@ -51,20 +51,14 @@ template <qnDetailCells Cells>
         const double term = payment * p * it.V();
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
-            using namespace layout::single_life;
-            r[kTime] = t;
-            r[kAge] = s.age + t;
-            r[kPayment] = payment * invM;
-            r[kSurvival] = p;
-            r[kDiscount] = it.V();
-            r[kPaymentValue] = term * invM;
+            qnDetailSingleLifeRow<Cells>(detail, k, t, s.age + t, payment * invM, p, it.V(), term * invM);
         }
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Cells != qnDetailCells::None)
+    // The year fold reads no row after the payments.
+    if constexpr (Cells == qnDetailCells::Family || Cells == qnDetailCells::WithColumn)
         qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
     return sum * invM;
 }
@@ -347,17 +341,11 @@ template <qnDetailCells Cells, CertainFamily Family>
         const double term = payment * it.V() * product;
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
             const double t = it.Time();
             if constexpr (Family == CertainFamily::Single) {
-                using namespace layout::single_life;
-                r[kTime] = t;
-                r[kAge] = age1 + t;
-                r[kPayment] = payment * invM;
-                r[kSurvival] = weight1;
-                r[kDiscount] = it.V();
-                r[kPaymentValue] = term * invM;
+                qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_life;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -368,6 +356,7 @@ template <qnDetailCells Cells, CertainFamily Family>
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;
             } else {
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_survivor;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -387,17 +376,25 @@ template <qnDetailCells Cells, CertainFamily Family>
 
 template <CertainFamily Family>
 double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
-                  qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
+                  qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2,
+                  qnDetailFor use = qnDetailFor::Caller) {
     if (detail == nullptr)
         return Checked(CertainLoop<qnDetailCells::None, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
     const std::int32_t G = it.Remaining();
-    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate());
+    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate(), use);
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value =
-        layout.HasColumn()
-            ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
-            : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+    double value;
+    if constexpr (Family == CertainFamily::Single) {
+        if (layout.ForFold()) {
+            value = CertainLoop<qnDetailCells::YearFold, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+            layout.WriteColumn(it.InterestSchedule());
+            return Checked(value);
+        }
+    }
+    value = layout.HasColumn()
+                ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
+                : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
     layout.WriteColumn(it.InterestSchedule());
     return Checked(value);
 }
@@ -405,19 +402,24 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 }  // namespace
 
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
-                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
+                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode, qnDetailFor use) {
     if (walker.Lx() == 0.0)
-        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(), detail);
+        return qnDetailZeroSingle(detail, iterator.SkipToFirst(), schedule.age, schedule.startAge, 300.0, schedule.m,
+                                  iterator.Immediate(), use, iterator.InterestSchedule());
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
         return Checked(LifeLoop<qnDetailCells::None>(schedule, iterator, walker, detail, b, c, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.Immediate());
+    // The year fold's rows are the payments alone.
+    const bool fold = use == qnDetailFor::YearFold;
+    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, fold ? G : G + 1, schedule.lastPaymentTime,
+                                iterator.Immediate(), use);
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = layout.HasColumn()
+    const double value = fold ? LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, detail, b, c, mode)
+                         : layout.HasColumn()
                              ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
                              : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
@@ -428,8 +430,8 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return iterator.ZeroJoint(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                  iterator.Immediate(), detail);
+        return qnDetailZeroJoint(detail, iterator.SkipToFirst(), schedule1.age, schedule1.startAge,
+                                 schedule2.startAge, schedule1.m, iterator.Immediate());
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
@@ -478,8 +480,8 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
 }
 
 double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                            qnDetailRecord* detail, double weight) {
-    return RunCertain<CertainFamily::Single>(age, 0.0, schedule, iterator, detail, weight, 1.0, 0.0, 0.0);
+                            qnDetailRecord* detail, double weight, qnDetailFor use) {
+    return RunCertain<CertainFamily::Single>(age, 0.0, schedule, iterator, detail, weight, 1.0, 0.0, 0.0, use);
 }
 
 double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedule& schedule,

@@ -7,6 +7,7 @@
 // interest input that is not a number does the same.
 #include <cstdint>
 
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"
@@ -22,8 +23,10 @@ inline constexpr std::int32_t qnModeLife2 = -2;
 
 // One life. b: index of the payment in which the certain period ends (-1
 // without one); c: the certain schedule's last weight (0 without one).
+// `use`: whom the record is laid out for (its caller, or the year fold).
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
-                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode);
+                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode,
+                         qnDetailFor use = qnDetailFor::Caller);
 
 // Two lives until the first death. The iterator walks the schedule whose
 // last payment comes first, both walkers stand on that payment and the last
@@ -43,7 +46,7 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
 
 // Payments that do not depend on survival after the valuation, weighted.
 double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                            qnDetailRecord* detail, double weight);
+                            qnDetailRecord* detail, double weight, qnDetailFor use = qnDetailFor::Caller);
 double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedule& schedule,
                                  qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1,
                                  double weight2);

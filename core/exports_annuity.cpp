@@ -126,15 +126,17 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
                 }
             }
             qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
-            return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
+            return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight, a.detailFor);
         }
         b = certain.paymentCount - 1;
         c = certain.lastWeight;
     }
     qnPaymentIterator it(a.interest, a.cola, life, a.immediate, a.clock);
-    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, a.immediate, a.detail);
+    if (life.startBeyondEnd)
+        return qnDetailZeroSingle(a.detail, it.SkipToFirst(), a.age1, start, term, a.m, a.immediate, a.detailFor,
+                                  a.interest);
     qnSurvivorship walker(life, view, deferredForm, a.mode);
-    return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
+    return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode, a.detailFor);
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
@@ -186,7 +188,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return it.ZeroJoint(a.age1, start1, start2, a.m, a.immediate, a.detail);
+        return qnDetailZeroJoint(a.detail, it.SkipToFirst(), a.age1, start1, start2, a.m, a.immediate);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -273,7 +275,8 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, a.immediate, a.detail);
+        return qnDetailZeroLastSurvivor(a.detail, it.SkipToFirst(), a.age1, start1, start2, a.continueTo1,
+                                        a.continueTo2, a.m, a.immediate);
     };
     auto walk = [&] {
         Walk(w1, s1, view1, deferredForm, a.mode);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/detail_record.h"
 #include "core/exports_conventions.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -77,6 +78,9 @@ struct AnnuityArgs {
     qnColaClock clock;
     bool immediate = false;
     qnDetailRecord* detail = nullptr;
+    // Whom the record is laid out for (the single-life forms): the caller,
+    // or the library's own year fold.
+    qnDetailFor detailFor = qnDetailFor::Caller;
 };
 
 // Each reworks `a` in place (the caller's own record): passed by value, the

@@ -126,17 +126,12 @@ public:
         return qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
     }
 
-    // One-row records for a life that starts beyond the end of its table;
-    // each steps to the first payment and answers 0. Without a record they
-    // write nothing.
-    double ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
-                      qnDetailRecord* detail);
-    double ZeroJoint(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
-                     qnDetailRecord* detail);
-    double ZeroTwoLifeInsurance(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
-                                qnDetailRecord* detail);
-    double ZeroLastSurvivor(double age1, double startAge1, double startAge2, double continueTo1, double continueTo2,
-                            std::int32_t m, bool immediate, qnDetailRecord* detail);
+    // Steps to the first payment of a walk that values nothing (a life
+    // beyond its table), for what its one-row record shows of it.
+    qnDetailFirstPayment SkipToFirst() {
+        SkipAll();
+        return {cola_, v_};
+    }
 
 private:
     // Most payments a count of the walk holds: more than any schedule has,
