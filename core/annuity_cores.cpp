@@ -50,9 +50,18 @@ template <qnDetailCells Cells>
         const double payment = isLast ? it.Cola() * W : it.Cola();
         const double term = payment * p * it.V();
         sum += term;
-        if constexpr (Cells != qnDetailCells::None) {
+        if constexpr (Cells == qnDetailCells::YearFold) {
+            qnDetailSingleLifeRow<Cells>(detail, k, it.Time(), 0.0, payment * invM, p, it.V(), term * invM);
+        } else if constexpr (Cells != qnDetailCells::None) {
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
-            qnDetailSingleLifeRow<Cells>(detail, k, t, s.age + t, payment * invM, p, it.V(), term * invM);
+            using namespace layout::single_life;
+            r[kTime] = t;
+            r[kAge] = s.age + t;
+            r[kPayment] = payment * invM;
+            r[kSurvival] = p;
+            r[kDiscount] = it.V();
+            r[kPaymentValue] = term * invM;
         }
         if (!it.Next()) break;
         w.Step();
@@ -376,25 +385,17 @@ template <qnDetailCells Cells, CertainFamily Family>
 
 template <CertainFamily Family>
 double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
-                  qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2,
-                  qnDetailFor use = qnDetailFor::Caller) {
+                  qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
     if (detail == nullptr)
         return Checked(CertainLoop<qnDetailCells::None, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
     const std::int32_t G = it.Remaining();
-    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate(), use);
+    const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.Immediate());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    double value;
-    if constexpr (Family == CertainFamily::Single) {
-        if (layout.ForFold()) {
-            value = CertainLoop<qnDetailCells::YearFold, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
-            layout.WriteColumn(it.InterestSchedule());
-            return Checked(value);
-        }
-    }
-    value = layout.HasColumn()
-                ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
-                : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+    const double value =
+        layout.HasColumn()
+            ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
+            : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
     layout.WriteColumn(it.InterestSchedule());
     return Checked(value);
 }
@@ -402,24 +403,20 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 }  // namespace
 
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
-                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode, qnDetailFor use) {
+                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return qnDetailZeroSingle(detail, iterator.SkipToFirst(), schedule.age, schedule.startAge, 300.0, schedule.m,
-                                  iterator.Immediate(), use, iterator.InterestSchedule());
+        return qnDetailZeroSingle(iterator, schedule.age, schedule.startAge, 300.0, schedule.m, iterator.Immediate(),
+                                  detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
         return Checked(LifeLoop<qnDetailCells::None>(schedule, iterator, walker, detail, b, c, mode));
     }
     const std::int32_t G = iterator.Remaining();
-    // The year fold's rows are the payments alone.
-    const bool fold = use == qnDetailFor::YearFold;
-    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, fold ? G : G + 1, schedule.lastPaymentTime,
-                                iterator.Immediate(), use);
+    const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.Immediate());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = fold ? LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, detail, b, c, mode)
-                         : layout.HasColumn()
+    const double value = layout.HasColumn()
                              ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
                              : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
@@ -430,8 +427,8 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return qnDetailZeroJoint(detail, iterator.SkipToFirst(), schedule1.age, schedule1.startAge,
-                                 schedule2.startAge, schedule1.m, iterator.Immediate());
+        return qnDetailZeroJoint(iterator, schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
+                                 iterator.Immediate(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
@@ -480,8 +477,8 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
 }
 
 double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                            qnDetailRecord* detail, double weight, qnDetailFor use) {
-    return RunCertain<CertainFamily::Single>(age, 0.0, schedule, iterator, detail, weight, 1.0, 0.0, 0.0, use);
+                            qnDetailRecord* detail, double weight) {
+    return RunCertain<CertainFamily::Single>(age, 0.0, schedule, iterator, detail, weight, 1.0, 0.0, 0.0);
 }
 
 double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedule& schedule,
@@ -495,4 +492,33 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
                                  double continueTo1, double continueTo2) {
     return RunCertain<CertainFamily::LastSurvivor>(age1, age2, schedule, iterator, detail, weight1, weight2,
                                                    continueTo1, continueTo2);
+}
+
+// The year fold's layouts, apart from the cores the callers' records take,
+// so that those keep their code as it was: the payment rows alone (the
+// fold reads no row after them), then the yearly discounts.
+double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
+                                std::int32_t mode) {
+    if (walker.Lx() == 0.0)
+        return qnDetailZeroSingleForYearFold(iterator, schedule.age, schedule.startAge, iterator.Immediate(), detail);
+    const std::int32_t G = iterator.Remaining();
+    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
+    detail->rowCount = G;
+    const double value = LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, detail, b, c, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
+}
+
+double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                   qnDetailRecord* detail, double weight) {
+    const std::int32_t G = iterator.Remaining();
+    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.Immediate());
+    if (!layout.Fits()) return qnFailureValue;
+    detail->rowCount = G;
+    const double value = CertainLoop<qnDetailCells::YearFold, CertainFamily::Single>(age, 0.0, schedule, iterator,
+                                                                                    detail, weight, 1.0, 0.0, 0.0);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }

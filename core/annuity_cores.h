@@ -23,10 +23,8 @@ inline constexpr std::int32_t qnModeLife2 = -2;
 
 // One life. b: index of the payment in which the certain period ends (-1
 // without one); c: the certain schedule's last weight (0 without one).
-// `use`: whom the record is laid out for (its caller, or the year fold).
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
-                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode,
-                         qnDetailFor use = qnDetailFor::Caller);
+                         qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode);
 
 // Two lives until the first death. The iterator walks the schedule whose
 // last payment comes first, both walkers stand on that payment and the last
@@ -46,10 +44,19 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
 
 // Payments that do not depend on survival after the valuation, weighted.
 double qnCertainAnnuityCore(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                            qnDetailRecord* detail, double weight, qnDetailFor use = qnDetailFor::Caller);
+                            qnDetailRecord* detail, double weight);
 double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedule& schedule,
                                  qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1,
                                  double weight2);
 double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedule& schedule,
                                  qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1, double weight2,
                                  double continueTo1, double continueTo2);
+
+// qnLifeAnnuityCore and qnCertainAnnuityCore with a record (required) laid
+// out for the library's own year fold (qnDetailFor::YearFold) instead of
+// as its request asks.
+double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
+                                std::int32_t mode);
+double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                   qnDetailRecord* detail, double weight);

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+#include "core/payment_iterator.h"
+
+namespace {
+
+// What a zero-value record shows of the walk's first payment.
+struct qnDetailFirstPayment {
+    double cola;
+    double v;
+};
+
+}  // namespace
+
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate) {
     if (detail == nullptr || detail->rows == nullptr) return nullptr;
     if (qnDetailRowsThatFit(detail, columns) < 2) return nullptr;
@@ -14,18 +26,22 @@ double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immedi
     return row;
 }
 
-double qnDetailZeroSingle(qnDetailRecord* detail, qnDetailFirstPayment first, double age, double startAge,
-                          double term, std::int32_t m, bool immediate, qnDetailFor use,
-                          const qnRateSchedule* interest) {
-    if (use == qnDetailFor::YearFold) {
-        if (detail == nullptr || detail->rows == nullptr) return 0.0;
-        const qnDetailLayout layout(detail, 0, 1, startAge - age, immediate, use);
-        if (!layout.Fits()) return 0.0;
-        detail->rowCount = 1;
-        qnDetailSingleLifeRow<qnDetailCells::YearFold>(detail, 0, startAge - age, startAge, 0.0, 0.0, first.v, 0.0);
-        layout.WriteColumn(interest);
-        return 0.0;
-    }
+double qnDetailZeroSingleForYearFold(qnPaymentIterator& it, double age, double startAge, bool immediate,
+                                     qnDetailRecord* detail) {
+    it.SkipAll();
+    if (detail == nullptr || detail->rows == nullptr) return 0.0;
+    const qnDetailYearFoldLayout layout(detail, 1, startAge - age, immediate);
+    if (!layout.Fits()) return 0.0;
+    detail->rowCount = 1;
+    qnDetailSingleLifeRow<qnDetailCells::YearFold>(detail, 0, startAge - age, startAge, 0.0, 0.0, it.V(), 0.0);
+    layout.WriteColumn(it.InterestSchedule());
+    return 0.0;
+}
+
+double qnDetailZeroSingle(qnPaymentIterator& it, double age, double startAge, double term, std::int32_t m,
+                          bool immediate, qnDetailRecord* detail) {
+    it.SkipAll();
+    const qnDetailFirstPayment first{it.Cola(), it.V()};
     // The one-life insurance record shares these columns.
     using namespace qn::core::layout::single_life;
     double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
@@ -39,8 +55,10 @@ double qnDetailZeroSingle(qnDetailRecord* detail, qnDetailFirstPayment first, do
     return 0.0;
 }
 
-double qnDetailZeroJoint(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                         double startAge2, std::int32_t m, bool immediate) {
+double qnDetailZeroJoint(qnPaymentIterator& it, double age1, double startAge1, double startAge2, std::int32_t m,
+                         bool immediate, qnDetailRecord* detail) {
+    it.SkipAll();
+    const qnDetailFirstPayment first{it.Cola(), it.V()};
     using namespace qn::core::layout::joint_life;
     double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
@@ -53,8 +71,10 @@ double qnDetailZeroJoint(qnDetailRecord* detail, qnDetailFirstPayment first, dou
     return 0.0;
 }
 
-double qnDetailZeroTwoLifeInsurance(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                                    double startAge2, std::int32_t m, bool immediate) {
+double qnDetailZeroTwoLifeInsurance(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                    std::int32_t m, bool immediate, qnDetailRecord* detail) {
+    it.SkipAll();
+    const qnDetailFirstPayment first{it.Cola(), it.V()};
     using namespace qn::core::layout::two_life_insurance;
     double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;
@@ -66,9 +86,11 @@ double qnDetailZeroTwoLifeInsurance(qnDetailRecord* detail, qnDetailFirstPayment
     return 0.0;
 }
 
-double qnDetailZeroLastSurvivor(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                                double startAge2, double continueTo1, double continueTo2, std::int32_t m,
-                                bool immediate) {
+double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                double continueTo1, double continueTo2, std::int32_t m, bool immediate,
+                                qnDetailRecord* detail) {
+    it.SkipAll();
+    const qnDetailFirstPayment first{it.Cola(), it.V()};
     using namespace qn::core::layout::joint_survivor;
     double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
     if (row == nullptr) return 0.0;

@@ -100,6 +100,12 @@ inline std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPay
     return steps == 0 ? -1 : qnDetailColumnLastRow(steps, lastPaymentTime);
 }
 
+// A record left with no rows described.
+inline void qnDetailEmpty(qnDetailRecord* detail) {
+    detail->rowCount = 0;
+    detail->valuesPerRow = 0;
+}
+
 inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
     return detail->rows + static_cast<std::int64_t>(row) * detail->valuesPerRow;
 }
@@ -156,59 +162,39 @@ template <qnDetailCells Cells>
 // One calculation's layout of a record: `columns` family columns and
 // `rows` rows the calculation writes (its payment rows, and the row it
 // clears after them), with the discount column the record's request asks
-// for, reaching one whole year beyond the year of `lastPaymentTime`. Laid
-// out for the year fold, the rows are the fold's, with the yearly
-// discounts after them.
+// for, reaching one whole year beyond the year of `lastPaymentTime`.
 class qnDetailLayout {
 public:
     // Sets the record's row width and timing flag; when the rows or the
     // column would not fit the block, the record is left empty (no rows)
     // and Fits() is false: the calculation then fails instead of writing
     // past the block.
-    qnDetailLayout(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime, bool timing,
-                   qnDetailFor use = qnDetailFor::Caller)
-        : detail_(detail),
-          columns_(use == qnDetailFor::YearFold ? qn::core::layout::year_fold::kColumns : columns),
-          rows_(rows),
-          steps_(use == qnDetailFor::YearFold ? 1 : qnDetailDiscountSteps(detail->request)),
-          fold_(use == qnDetailFor::YearFold) {
+    qnDetailLayout(qnDetailRecord* detail, std::int32_t columns, std::int32_t rows, double lastPaymentTime, bool timing)
+        : detail_(detail), columns_(columns), rows_(rows), steps_(qnDetailDiscountSteps(detail->request)) {
         if (steps_ != 0) columnLast_ = qnDetailColumnLastRow(steps_, lastPaymentTime);
-        if (fold_) {
-            // The rows, then the column one value after another.
-            const std::int64_t capacity = qnDetailCapacity(detail);
-            fits_ = rows >= 0 && columnLast_ < capacity && rows <= (capacity - columnLast_ - 1) / columns_;
-        } else {
-            const std::int32_t perRow = columns_ + (steps_ != 0 ? 1 : 0);
-            const std::int64_t needed = std::max<std::int64_t>(rows, columnLast_ + 1);
-            fits_ = rows >= 0 && needed <= qnDetailRowsThatFit(detail, perRow);
-        }
+        const std::int32_t perRow = columns + (steps_ != 0 ? 1 : 0);
+        const std::int64_t needed = std::max<std::int64_t>(rows, columnLast_ + 1);
+        fits_ = rows >= 0 && needed <= qnDetailRowsThatFit(detail, perRow);
         if (!fits_) {
-            detail->rowCount = 0;
-            detail->valuesPerRow = 0;
+            qnDetailEmpty(detail);
             return;
         }
-        detail->valuesPerRow = columns_ + (steps_ != 0 && !fold_ ? 1 : 0);
+        detail->valuesPerRow = perRow;
         detail->timing = timing ? 1 : 0;
     }
     bool Fits() const { return fits_; }
     // How the walk writes the payment rows of this layout.
     bool HasColumn() const { return steps_ != 0; }
-    bool ForFold() const { return fold_; }
     // After the walk, on a layout that fits: the discount column over the
     // rows as far as it reaches, and the rows beyond the calculation's
-    // rows, which hold the column alone (their other cells 0); for the
-    // year fold, the yearly discounts after the rows.
+    // rows, which hold the column alone (their other cells 0).
     void WriteColumn(const qnRateSchedule* interest) const {
         if (columnLast_ < 0) return;
-        double* const rows = detail_->rows;
-        const auto last = static_cast<std::int32_t>(columnLast_);
-        if (fold_) {
-            qnRateSchedule::WriteYearlyDiscounts(interest, rows + std::int64_t{rows_} * columns_, 1, last);
-            return;
-        }
         const std::int64_t perRow = columns_ + 1;
+        double* const rows = detail_->rows;
         // The rows beyond the calculation's: 0, then the column over them.
         if (columnLast_ >= rows_) std::fill(rows + rows_ * perRow, rows + (columnLast_ + 1) * perRow, 0.0);
+        const auto last = static_cast<std::int32_t>(columnLast_);
         const auto stride = static_cast<std::int32_t>(perRow);
         if (steps_ == 1) {
             qnRateSchedule::WriteYearlyDiscounts(interest, rows + columns_, stride, last);
@@ -222,8 +208,41 @@ private:
     std::int32_t columns_;
     std::int32_t rows_;
     std::int32_t steps_;  // rows of the column a year: 1, 4, or 0 for none
-    bool fold_;
     std::int64_t columnLast_ = -1;
+    bool fits_ = false;
+};
+
+// A record laid out for the year fold: `rows` rows of the fold's three
+// cells, then the yearly discounts, one after another, from time 0 to one
+// whole year beyond the year of `lastPaymentTime`.
+class qnDetailYearFoldLayout {
+public:
+    // Sets the record's row width and timing flag; when the rows and the
+    // discounts would not fit the block, the record is left empty and
+    // Fits() is false.
+    qnDetailYearFoldLayout(qnDetailRecord* detail, std::int32_t rows, double lastPaymentTime, bool timing)
+        : detail_(detail), rows_(rows), columnLast_(qnDetailColumnLastRow(1, lastPaymentTime)) {
+        using qn::core::layout::year_fold::kColumns;
+        const std::int64_t capacity = qnDetailCapacity(detail);
+        fits_ = rows >= 0 && columnLast_ < capacity && rows <= (capacity - columnLast_ - 1) / kColumns;
+        if (!fits_) {
+            qnDetailEmpty(detail);
+            return;
+        }
+        detail->valuesPerRow = kColumns;
+        detail->timing = timing ? 1 : 0;
+    }
+    bool Fits() const { return fits_; }
+    // After the walk, on a layout that fits: the discounts after the rows.
+    void WriteColumn(const qnRateSchedule* interest) const {
+        double* const after = detail_->rows + std::int64_t{rows_} * qn::core::layout::year_fold::kColumns;
+        qnRateSchedule::WriteYearlyDiscounts(interest, after, 1, static_cast<std::int32_t>(columnLast_));
+    }
+
+private:
+    qnDetailRecord* detail_;
+    std::int32_t rows_;
+    std::int64_t columnLast_;
     bool fits_ = false;
 };
 
@@ -257,27 +276,25 @@ inline void qnDetailClearAfterLast(qnDetailRecord* detail, std::int32_t row, std
 // no record or it does not fit.
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate);
 
-// What a walk that values nothing shows of its first payment (the payment
-// iterator stepped to it): the cost-of-living factor and the discount.
-struct qnDetailFirstPayment {
-    double cola;
-    double v;
-};
+class qnPaymentIterator;
 
 // The one-row records of a life that starts beyond the end of its table,
-// one a family; each answers 0, the value, and without a record writes
-// nothing. The single-life record laid out for the year fold is its one
-// row (nothing expected, value 0) and the discounts `interest` gives.
-double qnDetailZeroSingle(qnDetailRecord* detail, qnDetailFirstPayment first, double age, double startAge,
-                          double term, std::int32_t m, bool immediate, qnDetailFor use = qnDetailFor::Caller,
-                          const qnRateSchedule* interest = nullptr);
-double qnDetailZeroJoint(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                         double startAge2, std::int32_t m, bool immediate);
-double qnDetailZeroTwoLifeInsurance(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                                    double startAge2, std::int32_t m, bool immediate);
-double qnDetailZeroLastSurvivor(qnDetailRecord* detail, qnDetailFirstPayment first, double age1, double startAge1,
-                                double startAge2, double continueTo1, double continueTo2, std::int32_t m,
-                                bool immediate);
+// one a family, in `detail`: each steps `it` to its first payment, whose cost-of-living
+// factor and discount the row shows, and answers 0, the value; without a
+// record it writes nothing. The single-life record laid out for the year
+// fold (ForYearFold) is its one row (nothing expected, value 0) and the
+// yearly discounts of the iterator's interest.
+double qnDetailZeroSingle(qnPaymentIterator& it, double age, double startAge, double term, std::int32_t m,
+                          bool immediate, qnDetailRecord* detail);
+double qnDetailZeroSingleForYearFold(qnPaymentIterator& it, double age, double startAge, bool immediate,
+                                     qnDetailRecord* detail);
+double qnDetailZeroJoint(qnPaymentIterator& it, double age1, double startAge1, double startAge2, std::int32_t m,
+                         bool immediate, qnDetailRecord* detail);
+double qnDetailZeroTwoLifeInsurance(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                    std::int32_t m, bool immediate, qnDetailRecord* detail);
+double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                double continueTo1, double continueTo2, std::int32_t m, bool immediate,
+                                qnDetailRecord* detail);
 
 // Moves the `columns` cells of the rows a calculation wrote (rowCount
 // rows, with the cleared row after them) one row down, for a row that goes
@@ -287,12 +304,6 @@ double qnDetailZeroLastSurvivor(qnDetailRecord* detail, qnDetailFirstPayment fir
 // in it when the column does not reach it. False, with nothing moved, when
 // one more row does not fit.
 bool qnDetailMoveRowsDown(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime);
-
-// A record left with no rows described.
-inline void qnDetailEmpty(qnDetailRecord* detail) {
-    detail->rowCount = 0;
-    detail->valuesPerRow = 0;
-}
 
 // `years` yearly pairs (2 x years values) put at the start of the rows and
 // described as they are: `years` rows of 2, no other cell; the pairs'

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/detail_record.h"
 #include "core/exports_conventions.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -78,15 +77,15 @@ struct AnnuityArgs {
     qnColaClock clock;
     bool immediate = false;
     qnDetailRecord* detail = nullptr;
-    // Whom the record is laid out for (the single-life forms): the caller,
-    // or the library's own year fold.
-    qnDetailFor detailFor = qnDetailFor::Caller;
 };
 
 // Each reworks `a` in place (the caller's own record): passed by value, the
 // arguments just written field by field would be copied, read back wide,
 // which waits on every call.
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a);
+// The same with the record (required) laid out for the library's own year
+// fold (qnDetailFor::YearFold) instead of as its request asks.
+double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a);
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a);
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a);
 // Payments certain: deferred (before any 1/m of an immediate annuity) and

@@ -186,8 +186,7 @@ double SpouseAnnuity(const Reversion& a, double deferral, double certain, double
     s.cola = benefits;
     s.clock.shift = shift;
     s.detail = a.detail;
-    s.detailFor = qnDetailFor::YearFold;
-    return qn::core::detail::SingleLifeAnnuity(qn::core::detail::SingleForm::mnaxc, s);
+    return qn::core::detail::SingleLifeAnnuityForYearFold(qn::core::detail::SingleForm::mnaxc, s);
 }
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,

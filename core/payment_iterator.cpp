@@ -55,3 +55,4 @@ void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedul
     }
     remaining_ = G;
 }
+

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "runtime/calc_constants.h"
-#include "core/detail_record.h"
 #include "core/payment_schedule.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -124,13 +123,6 @@ public:
     // is the no-increase one.
     static double ColaAt(const qnRateSchedule* cola, double colaTime) {
         return qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
-    }
-
-    // Steps to the first payment of a walk that values nothing (a life
-    // beyond its table), for what its one-row record shows of it.
-    qnDetailFirstPayment SkipToFirst() {
-        SkipAll();
-        return {cola_, v_};
     }
 
 private:
