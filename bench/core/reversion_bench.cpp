@@ -119,10 +119,14 @@ struct LoadedLibrary {
             (detail = acquire(12)) == nullptr)
             error = std::string("cannot set up ") + path;
     }
-    // The general path's call of the row above, over 120 benefit values.
-    double Call(const std::vector<qnRateSchedule>& benefits) const {
-        const double* pairs = reversion(50, 60, 60, 47, 57, 57, 0, 5, 10, 120, 12, benefits.data(), 0.05, kUltimate,
-                                        kUltimate, 100, 1, detail);
+    // The general path (a certain period of a moment) for a member of 65
+    // leaving now, a spouse of 62, level benefits paid for life, insured
+    // to the end of the table: 672 months of death, each a spouse annuity
+    // of up to 700 monthly payments.
+    double Call() const {
+        static const qnRateSchedule level[1] = {{0.0, 0.0, 1.0, 0.0}};
+        const double* pairs =
+            reversion(65, 65, 65, 62, 62, 62, 0, 1e-6, 100, 121, 12, level, 0.05, kUltimate, kUltimate, 121, 0, detail);
         return pairs == nullptr ? QN_FAILURE_VALUE : pairs[1];
     }
 };
@@ -155,13 +159,12 @@ void BM_reversion_general_this_vs_other_library(benchmark::State& state) {
             return;
         }
     }
-    const std::vector<qnRateSchedule>& benefits = r->shortest;
-    const double mine = both.self->Call(benefits), theirs = both.other->Call(benefits);
+    const double mine = both.self->Call(), theirs = both.other->Call();
     if (!(std::fabs(mine - theirs) <= 1e-12 * std::fabs(theirs))) {
         state.SkipWithError("the two builds answer different values");
         return;
     }
-    Race(state, [&] { return both.self->Call(benefits); }, [&] { return both.other->Call(benefits); });
+    Race(state, [&] { return both.self->Call(); }, [&] { return both.other->Call(); });
 }
 
 }  // namespace
