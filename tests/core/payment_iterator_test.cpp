@@ -294,6 +294,17 @@ TEST(PaymentIterator, ZeroRecords) {
     EXPECT_EQ(row[2 * survivor::kColumns + 1], 1.0);
     qnPaymentIterator none(r.interest, r.cola, s, false);
     EXPECT_EQ(qnDetailZeroJoint(none, 64, 65, 62, 12, false, nullptr), 0.0);
+    // Laid out for the year fold: one row (time, nothing expected, value
+    // 0), then the yearly discounts to a year beyond the row's year.
+    std::fill(detail->rows, detail->rows + 16, -7.0);
+    qnPaymentIterator fold(r.interest, r.cola, s, false);
+    EXPECT_EQ(qnDetailZeroSingleForYearFold(fold, 64, 65, false, detail.get()), 0.0);
+    EXPECT_EQ(detail->rowCount, 1);
+    EXPECT_EQ(detail->valuesPerRow, 3);
+    EXPECT_EQ(row[0], 1.0);
+    EXPECT_EQ(row[1], 0.0);
+    EXPECT_EQ(row[2], 0.0);
+    for (int y = 0; y <= 3; ++y) EXPECT_NEAR(row[3 + y], std::pow(1.05, -y), 1e-15) << y;
 }
 
 }  // namespace
