@@ -50,7 +50,9 @@ template <qnDetailCells Cells>
         const double payment = isLast ? it.Cola() * W : it.Cola();
         const double term = payment * p * it.V();
         sum += term;
-        if constexpr (Cells != qnDetailCells::None) {
+        if constexpr (Cells == qnDetailCells::YearFold) {
+            qnDetailSingleLifeRow<Cells>(detail, k, it.Time(), 0.0, payment * invM, p, it.V(), term * invM);
+        } else if constexpr (Cells != qnDetailCells::None) {
             double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
             using namespace layout::single_life;
@@ -64,7 +66,8 @@ template <qnDetailCells Cells>
         if (!it.Next()) break;
         w.Step();
     }
-    if constexpr (Cells != qnDetailCells::None)
+    // The year fold reads no row after the payments.
+    if constexpr (Cells == qnDetailCells::Family || Cells == qnDetailCells::WithColumn)
         qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
     return sum * invM;
 }
@@ -355,17 +358,11 @@ template <qnDetailCells Cells, CertainFamily Family>
         const double term = payment * it.V() * product;
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
             const double t = it.Time();
             if constexpr (Family == CertainFamily::Single) {
-                using namespace layout::single_life;
-                r[kTime] = t;
-                r[kAge] = age1 + t;
-                r[kPayment] = payment * invM;
-                r[kSurvival] = weight1;
-                r[kDiscount] = it.V();
-                r[kPaymentValue] = term * invM;
+                qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_life;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -376,6 +373,7 @@ template <qnDetailCells Cells, CertainFamily Family>
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;
             } else {
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_survivor;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -415,7 +413,8 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return iterator.ZeroSingle(schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(), detail);
+        return qnDetailZeroSingle(iterator, schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(),
+                                  detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
@@ -436,8 +435,8 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return iterator.ZeroJoint(schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                  iterator.InArrear(), detail);
+        return qnDetailZeroJoint(iterator, schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
+                                 iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
@@ -501,4 +500,33 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
                                  double continueTo1, double continueTo2) {
     return RunCertain<CertainFamily::LastSurvivor>(age1, age2, schedule, iterator, detail, weight1, weight2,
                                                    continueTo1, continueTo2);
+}
+
+// The year fold's layouts, apart from the cores the callers' records take,
+// so that those keep their code as it was: the payment rows alone (the
+// fold reads no row after them), then the yearly discounts.
+double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
+                                std::int32_t mode) {
+    if (walker.Lx() == 0.0)
+        return qnDetailZeroSingleForYearFold(iterator, schedule.age, schedule.startAge, iterator.InArrear(), detail);
+    const std::int32_t G = iterator.Remaining();
+    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.InArrear());
+    if (!layout.Fits()) return qnFailureValue;
+    detail->rowCount = G;
+    const double value = LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, detail, b, c, mode);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
+}
+
+double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                   qnDetailRecord* detail, double weight) {
+    const std::int32_t G = iterator.Remaining();
+    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.InArrear());
+    if (!layout.Fits()) return qnFailureValue;
+    detail->rowCount = G;
+    const double value = CertainLoop<qnDetailCells::YearFold, CertainFamily::Single>(age, 0.0, schedule, iterator,
+                                                                                    detail, weight, 1.0, 0.0, 0.0);
+    layout.WriteColumn(iterator.InterestSchedule());
+    return Checked(value);
 }

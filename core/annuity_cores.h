@@ -7,6 +7,7 @@
 // interest input that is not a number does the same.
 #include <cstdint>
 
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"
@@ -50,3 +51,12 @@ double qnJointCertainAnnuityCore(double age1, double age2, const qnPaymentSchedu
 double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedule& schedule,
                                  qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1, double weight2,
                                  double continueTo1, double continueTo2);
+
+// qnLifeAnnuityCore and qnCertainAnnuityCore with a record (required) laid
+// out for the library's own year fold (qnDetailFor::YearFold) instead of
+// as its request asks.
+double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
+                                std::int32_t mode);
+double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+                                   qnDetailRecord* detail, double weight);

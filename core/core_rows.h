@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/calc_constants.h"
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 
 namespace qn::core::detail {

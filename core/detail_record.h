@@ -1,6 +1,7 @@
 #pragma once
 // What the cells of a detail record hold, decided here for every
-// calculation that writes one. A calculation lays out its family's columns
+// calculation that writes one; the cells are written here or through the
+// rows this module hands out. A calculation lays out its family's columns
 // (core/detail_layouts.h), one row a payment in time order; requests 2 and
 // -2 (3 and -3) add the discount column: v at each whole year (quarter) k
 // from time 0 to one whole year beyond the year of the last payment. Every
@@ -8,13 +9,24 @@
 // keeps whatever it held before, so every cell a layout describes is
 // written by the call, each where its row is written:
 // - a payment row by the calculation's walk, which sets the row's cell of
-//   the discount column to 0 as it writes the row (qnDetailPaymentRow);
+//   the discount column to 0 as it writes the row (qnDetailPaymentRow;
+//   the single-life rows through qnDetailSingleLifeRow);
 // - the row the life cores clear after the payments (qnDetailClearAfterLast);
 // - after the walk, the discount column, over the payment rows as far as
 //   it reaches and on the rows beyond them, which hold it alone, their
-//   other cells 0 (qnDetailLayout::WriteColumn).
+//   other cells 0 (qnDetailLayout::WriteColumn);
+// - the rows of a cover begun in the past, moved down one for the running
+//   period's row (qnDetailMoveRowsDown).
 // The zero-value records of a life beyond its table are one row of their
-// own layout (qnDetailOneRow).
+// own layout (qnDetailZeroSingle and its siblings).
+//
+// A record the library lays out for its own year fold (the reversion's
+// spouse annuities, qnDetailFor::YearFold) holds only what the fold reads:
+// a row of three cells a payment (time, expected payment, value), then the
+// yearly discounts v(0), v(1), ... one after another. Whatever a
+// calculation leaves in the record, the reversion describes it at the end
+// as its own 151 yearly pairs (qnDetailYearPairs), or as nothing
+// (qnDetailEmpty).
 #include <algorithm>
 #include <cstdint>
 
@@ -88,14 +100,30 @@ inline std::int64_t qnDetailDiscountLastRow(std::int32_t request, double lastPay
     return steps == 0 ? -1 : qnDetailColumnLastRow(steps, lastPaymentTime);
 }
 
+// A record left with no rows described.
+inline void qnDetailEmpty(qnDetailRecord* detail) {
+    detail->rowCount = 0;
+    detail->valuesPerRow = 0;
+}
+
 inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
     return detail->rows + static_cast<std::int64_t>(row) * detail->valuesPerRow;
 }
 
 // How a calculation's walk writes its payment rows: not at all (the value
-// alone), its family's columns, or those and the row's cell of the
-// discount column.
-enum class qnDetailCells { None, Family, WithColumn };
+// alone), its family's columns, those and the row's cell of the discount
+// column, or the year fold's three cells.
+enum class qnDetailCells { None, Family, WithColumn, YearFold };
+
+// Whom a record is laid out for: its caller, as the request asks, or the
+// library's own year fold.
+enum class qnDetailFor { Caller, YearFold };
+
+// The year fold's row: a payment's time, its expected payment (survival
+// times payment) and its value.
+namespace qn::core::layout::year_fold {
+enum : std::int32_t { kTime, kExpected, kValue, kColumns };
+}
 
 // Row k, where a walk writes its family's `columns` cells: with a discount
 // column, the row's cell of it is set to 0 here (the column, written after
@@ -105,6 +133,30 @@ template <qnDetailCells Cells>
     double* r = qnDetailRow(detail, k);
     if constexpr (Cells == qnDetailCells::WithColumn) r[columns] = 0.0;
     return r;
+}
+
+// Row k of a single-life payment (or a certain payment of one life): its
+// family's columns, or the year fold's cells.
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline void qnDetailSingleLifeRow(qnDetailRecord* detail, std::int32_t k, double time,
+                                                         double age, double payment, double survival, double v,
+                                                         double value) {
+    if constexpr (Cells == qnDetailCells::YearFold) {
+        using namespace qn::core::layout::year_fold;
+        double* r = detail->rows + static_cast<std::int64_t>(k) * kColumns;
+        r[kTime] = time;
+        r[kExpected] = survival * payment;
+        r[kValue] = value;
+    } else if constexpr (Cells != qnDetailCells::None) {
+        using namespace qn::core::layout::single_life;
+        double* r = qnDetailPaymentRow<Cells>(detail, k, kColumns);
+        r[kTime] = time;
+        r[kAge] = age;
+        r[kPayment] = payment;
+        r[kSurvival] = survival;
+        r[kDiscount] = v;
+        r[kPaymentValue] = value;
+    }
 }
 
 // One calculation's layout of a record: `columns` family columns and
@@ -124,8 +176,7 @@ public:
         const std::int64_t needed = std::max<std::int64_t>(rows, columnLast_ + 1);
         fits_ = rows >= 0 && needed <= qnDetailRowsThatFit(detail, perRow);
         if (!fits_) {
-            detail->rowCount = 0;
-            detail->valuesPerRow = 0;
+            qnDetailEmpty(detail);
             return;
         }
         detail->valuesPerRow = perRow;
@@ -161,6 +212,53 @@ private:
     bool fits_ = false;
 };
 
+// A record laid out for the year fold: `rows` rows of the fold's three
+// cells, then the yearly discounts, one after another, from time 0 to one
+// whole year beyond the year of `lastPaymentTime`.
+class qnDetailYearFoldLayout {
+public:
+    // Sets the record's row width and timing flag; when the rows and the
+    // discounts would not fit the block, the record is left empty and
+    // Fits() is false.
+    qnDetailYearFoldLayout(qnDetailRecord* detail, std::int32_t rows, double lastPaymentTime, bool timing)
+        : detail_(detail), rows_(rows), columnLast_(qnDetailColumnLastRow(1, lastPaymentTime)) {
+        using qn::core::layout::year_fold::kColumns;
+        const std::int64_t capacity = qnDetailCapacity(detail);
+        fits_ = rows >= 0 && columnLast_ < capacity && rows <= (capacity - columnLast_ - 1) / kColumns;
+        if (!fits_) {
+            qnDetailEmpty(detail);
+            return;
+        }
+        detail->valuesPerRow = kColumns;
+        detail->timing = timing ? 1 : 0;
+    }
+    bool Fits() const { return fits_; }
+    // After the walk, on a layout that fits: the discounts after the rows.
+    void WriteColumn(const qnRateSchedule* interest) const {
+        double* const after = detail_->rows + std::int64_t{rows_} * qn::core::layout::year_fold::kColumns;
+        qnRateSchedule::WriteYearlyDiscounts(interest, after, 1, static_cast<std::int32_t>(columnLast_));
+    }
+
+private:
+    qnDetailRecord* detail_;
+    std::int32_t rows_;
+    std::int64_t columnLast_;
+    bool fits_ = false;
+};
+
+// The year fold's reading of a record laid out for it: `rowCount` rows,
+// then the yearly discounts.
+struct qnDetailFoldRows {
+    const qnDetailRecord& d;
+    const double* Row(std::int32_t i) const {
+        return d.rows + static_cast<std::int64_t>(i) * qn::core::layout::year_fold::kColumns;
+    }
+    double Time(const double* r) const { return r[qn::core::layout::year_fold::kTime]; }
+    double Expected(const double* r) const { return r[qn::core::layout::year_fold::kExpected]; }
+    double Value(const double* r) const { return r[qn::core::layout::year_fold::kValue]; }
+    double V(std::int32_t year) const { return Row(d.rowCount)[year]; }
+};
+
 // The row after the last payment of a life core, in a record of `columns`
 // family columns: 0 in every cell, its discount-column cell too (the
 // column writes it where it reaches), but for the discount at payment `v`
@@ -177,3 +275,37 @@ inline void qnDetailClearAfterLast(qnDetailRecord* detail, std::int32_t row, std
 // row 1, of a one-row record (a life beyond its table); null when there is
 // no record or it does not fit.
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate);
+
+class qnPaymentIterator;
+
+// The one-row records of a life that starts beyond the end of its table,
+// one a family, in `detail`: each steps `it` to its first payment, whose cost-of-living
+// factor and discount the row shows, and answers 0, the value; without a
+// record it writes nothing. The single-life record laid out for the year
+// fold (ForYearFold) is its one row (nothing expected, value 0) and the
+// yearly discounts of the iterator's interest.
+double qnDetailZeroSingle(qnPaymentIterator& it, double age, double startAge, double term, std::int32_t m,
+                          bool immediate, qnDetailRecord* detail);
+double qnDetailZeroSingleForYearFold(qnPaymentIterator& it, double age, double startAge, bool immediate,
+                                     qnDetailRecord* detail);
+double qnDetailZeroJoint(qnPaymentIterator& it, double age1, double startAge1, double startAge2, std::int32_t m,
+                         bool immediate, qnDetailRecord* detail);
+double qnDetailZeroTwoLifeInsurance(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                    std::int32_t m, bool immediate, qnDetailRecord* detail);
+double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
+                                double continueTo1, double continueTo2, std::int32_t m, bool immediate,
+                                qnDetailRecord* detail);
+
+// Moves the `columns` cells of the rows a calculation wrote (rowCount
+// rows, with the cleared row after them) one row down, for a row that goes
+// first (the running period of a cover begun in the past); the discount
+// column written for the whole record (payments ending at
+// `lastPaymentTime`) stays where it is, and the row the move adds holds 0
+// in it when the column does not reach it. False, with nothing moved, when
+// one more row does not fit.
+bool qnDetailMoveRowsDown(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime);
+
+// `years` yearly pairs (2 x years values) put at the start of the rows and
+// described as they are: `years` rows of 2, no other cell; the pairs'
+// place in the record. Null, with the record empty, when they do not fit.
+double* qnDetailYearPairs(qnDetailRecord* detail, const double* pairs, std::int32_t years);

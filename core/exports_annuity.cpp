@@ -78,8 +78,15 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
     return true;
 }
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
+namespace {
+
+// The single-life forms with a record laid out for its caller, or for the
+// year fold (a record required): two instances, so that the callers' one
+// keeps its code as it was.
+template <qnDetailFor Use>
+double SingleLife(SingleForm form, AnnuityArgs& a) {
     if (!SetupReady() || !DetailAccepted(a.detail)) return F;
+    if (Use == qnDetailFor::YearFold && a.detail == nullptr) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
@@ -126,15 +133,30 @@ double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
                 }
             }
             qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
+            if constexpr (Use == qnDetailFor::YearFold)
+                return qnCertainAnnuityForYearFold(a.age1, certain, it, a.detail, weight);
             return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
         }
         b = certain.paymentCount - 1;
         c = certain.lastWeight;
     }
     qnPaymentIterator it(a.interest, a.cola, life, a.immediate, a.clock);
-    if (life.startBeyondEnd) return it.ZeroSingle(a.age1, start, term, a.m, it.InArrear(), a.detail);
+    if (life.startBeyondEnd)
+        return Use == qnDetailFor::YearFold
+                   ? qnDetailZeroSingleForYearFold(it, a.age1, start, a.immediate, a.detail)
+                   : qnDetailZeroSingle(it, a.age1, start, term, a.m, it.InArrear(), a.detail);
     qnSurvivorship walker(life, view, deferredForm, a.mode);
+    if constexpr (Use == qnDetailFor::YearFold)
+        return qnLifeAnnuityForYearFold(life, it, walker, a.detail, b, c, a.mode);
     return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
+}
+
+}  // namespace
+
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) { return SingleLife<qnDetailFor::Caller>(form, a); }
+
+double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a) {
+    return SingleLife<qnDetailFor::YearFold>(form, a);
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
@@ -186,7 +208,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return it.ZeroJoint(a.age1, start1, start2, a.m, it.InArrear(), a.detail);
+        return qnDetailZeroJoint(it, a.age1, start1, start2, a.m, it.InArrear(), a.detail);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -273,7 +295,8 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return it.ZeroLastSurvivor(a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, it.InArrear(), a.detail);
+        return qnDetailZeroLastSurvivor(it, a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, it.InArrear(),
+                                        a.detail);
     };
     auto walk = [&] {
         Walk(w1, s1, view1, deferredForm, a.mode);

@@ -2,19 +2,21 @@
 // 151 yearly pairs (expected payments, value at the start of the year of
 // the payments from then on). The simple case is a direct month-by-month
 // sum; deferrals and certain periods counted in years take the general path,
-// one spouse annuity per month in which the member may die.
+// one spouse annuity per month in which the member may die, each laid out in
+// the caller's record for the year fold alone and folded into the pairs.
+// Either path leaves the pairs at the start of the record's rows, described
+// as they are, and a failure leaves the record describing nothing.
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "runtime/calc_constants.h"
+#include "core/detail_record.h"
 #include "core/exports_annuity_impl.h"
 #include "core/exports_conventions.h"
 #include "core/exports_reversion_impl.h"
-#include "core/payment_iterator.h"
 #include "core/survivorship.h"
 #include "core/year_table.h"
 #include "platform/export.h"
@@ -30,9 +32,6 @@ using qn::core::detail::kTableYears;
 using qn::core::detail::TableHandle;
 
 using qn::runtime::kDateReach;
-// Where the general path leaves its pairs in the detail rows: behind the
-// rows of the spouse annuities.
-constexpr std::int64_t kGeneralPairsOffset = 48240;
 constexpr double kMonth = 1.0 / 12.0;
 
 struct Reversion {
@@ -170,7 +169,8 @@ const qnRateSchedule* WalkedBenefits(const Reversion& a, double v, double A) {
 
 // The spouse's deferred, temporary annuity with a certain period, without
 // mortality before its first payment (mode 1), its payments reading the
-// benefit schedule `shift` years after the schedule's time 0 at their start.
+// benefit schedule `shift` years after the schedule's time 0 at their start;
+// its rows in the caller's record, laid out for the year fold.
 double SpouseAnnuity(const Reversion& a, double deferral, double certain, double paid,
                      const qnRateSchedule* interest, const qnRateSchedule* benefits, double shift) {
     qn::core::detail::AnnuityArgs s;
@@ -186,30 +186,12 @@ double SpouseAnnuity(const Reversion& a, double deferral, double certain, double
     s.cola = benefits;
     s.clock.shift = shift;
     s.detail = a.detail;
-    return qn::core::detail::SingleLifeAnnuity(qn::core::detail::SingleForm::mnaxc, s);
+    return qn::core::detail::SingleLifeAnnuityForYearFold(qn::core::detail::SingleForm::mnaxc, s);
 }
-
-// The spouse annuities lay the caller's record out as request -2 does, with
-// the yearly discount column the fold reads; the request the caller set is
-// back in the record on every way out of the walk.
-class YearlyColumnRequest {
-public:
-    explicit YearlyColumnRequest(qnDetailRecord* record) : record_(record), callers_(record->request) {
-        record->request = -2;
-    }
-    ~YearlyColumnRequest() { record_->request = callers_; }
-    YearlyColumnRequest(const YearlyColumnRequest&) = delete;
-    YearlyColumnRequest& operator=(const YearlyColumnRequest&) = delete;
-
-private:
-    qnDetailRecord* record_;
-    std::int32_t callers_;
-};
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                  Pairs& pairs) {
     if (a.NothingInsured()) return true;
-    const YearlyColumnRequest yearly(a.detail);
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
     const double A = CeilMonths(a.spouseStopAge);
@@ -265,7 +247,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         }
         const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
-        if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
+        if (J > 0.0 && !qn::core::detail::FoldYearRowsIntoYears(*a.detail, V, J, columns)) return false;
         months += 1.0;
         E = c;
         c += kMonth;
@@ -284,6 +266,8 @@ bool SaneArguments(const Reversion& a) {
     return a.stopYears >= 0.0 && std::isfinite(a.stopYears) && std::isfinite(a.interestRate);
 }
 
+// The pairs, put where the record describes them, or null. The record is
+// one of this load.
 double* Run(const Reversion& given) {
     if (!SaneArguments(given)) return nullptr;
     // The benefit starts no earlier than the decrement: a start given
@@ -293,32 +277,22 @@ double* Run(const Reversion& given) {
         a.memberBenStartAge = a.memberDecAge;
         a.spouseBenStartAge = a.spouseDecAge;
     }
-    if (!qn::core::detail::SetupReady() || a.detail == nullptr || !qnDetailRecordOfThisLoad(a.detail) ||
-        a.detail->rows == nullptr ||
-        !qn::core::detail::ValidFrequency(a.m) || !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
+    if (!qn::core::detail::SetupReady() || a.detail->rows == nullptr || !qn::core::detail::ValidFrequency(a.m) ||
+        !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;
-    const bool general = a.GeneralPath();
-    const std::int64_t offset = general ? kGeneralPairsOffset : 0;
-    if (qnDetailCapacity(a.detail) < offset + 2 * kTableYears) return nullptr;
+    if (qnDetailRowsThatFit(a.detail, 2) < kTableYears) return nullptr;
     TableHandle member, spouse;
     if (!qn::core::detail::FindTwo(a.memberTable, a.spouseTable, member, spouse)) return nullptr;
     Pairs pairs{};
-    bool ok;
-    if (general) {
-        ok = GeneralPath(a, member.View(), spouse.View(), pairs);
-    } else {
-        ok = DirectPath(a, member.View(), spouse.View(), pairs);
-    }
+    const bool ok = a.GeneralPath() ? GeneralPath(a, member.View(), spouse.View(), pairs)
+                                    : DirectPath(a, member.View(), spouse.View(), pairs);
     if (!ok) return nullptr;
     for (double x : pairs)
         if (!std::isfinite(x)) return nullptr;
-    double* out = a.detail->rows + offset;
-    std::memcpy(out, pairs.data(), sizeof pairs);
-    if (!general) {
-        a.detail->rowCount = kTableYears;
-        a.detail->valuesPerRow = 2;
-    }
-    return out;
+    // Both paths leave the pairs at the start of the rows, described as
+    // they are: whatever the spouse annuities of the general path left
+    // behind them is no longer described.
+    return qnDetailYearPairs(a.detail, pairs.data(), kTableYears);
 }
 
 }  // namespace
@@ -335,11 +309,17 @@ double* ReversionPairs(double memberValAge, double memberDecAge, double memberBe
                       spouseBenStartAge, paymentsStart,   certainTo,         stopYears,    spouseStopAge,
                       paymentsPerYear, benefitSchedule,   interestRate,      memberTable,  spouseTable,
                       memberInsuranceStop, anySpouse != 0, detail,           walk};
+    // A record of another load, or none, is left alone.
+    if (detail == nullptr || !qnDetailRecordOfThisLoad(detail)) return nullptr;
+    double* pairs = nullptr;
     try {
-        return Run(a);
+        pairs = Run(a);
     } catch (...) {
-        return nullptr;
+        pairs = nullptr;
     }
+    // However the call fails, the record describes nothing it held before.
+    if (pairs == nullptr) qnDetailEmpty(detail);
+    return pairs;
 }
 
 }  // namespace qn::core::detail

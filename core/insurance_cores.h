@@ -4,6 +4,7 @@
 // that period. Set up as the annuity cores are; the detail rules are theirs.
 #include <cstdint>
 
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"

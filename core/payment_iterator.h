@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "runtime/calc_constants.h"
-#include "core/detail_record.h"
 #include "core/payment_schedule.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -130,18 +129,6 @@ public:
     static double ColaAt(const qnRateSchedule* cola, double colaTime) {
         return qnRateSchedule::ColaAt(cola != nullptr ? cola : qnNoColaSchedule, colaTime);
     }
-
-    // One-row records for a life that starts beyond the end of its table;
-    // each steps to the first payment and answers 0. Without a record they
-    // write nothing.
-    double ZeroSingle(double age, double startAge, double term, std::int32_t m, bool immediate,
-                      qnDetailRecord* detail);
-    double ZeroJoint(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
-                     qnDetailRecord* detail);
-    double ZeroTwoLifeInsurance(double age1, double startAge1, double startAge2, std::int32_t m, bool immediate,
-                                qnDetailRecord* detail);
-    double ZeroLastSurvivor(double age1, double startAge1, double startAge2, double continueTo1, double continueTo2,
-                            std::int32_t m, bool immediate, qnDetailRecord* detail);
 
 private:
     // Most payments a count of the walk holds: more than any schedule has,

@@ -6,6 +6,7 @@
 #include "core/annuity_cores.h"
 #include "core/core_rows.h"
 #include "core/detail_layouts.h"
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 #include "runtime/calc_constants.h"
 
@@ -40,25 +41,6 @@ void PutRow(double* r, std::int32_t columns, const RunningPeriod& p, const Runni
     r[kMortalityCharge] = d.probability;
     r[kDiscount] = v;
     r[kBenefitValue] = value;
-}
-
-// Moves the rows the rest of the cover wrote, with the cleared row after
-// them, one row down; the discount column written for the whole record
-// (payments ending at `lastPaymentTime`) stays where it is, and the row
-// the move adds holds 0 in it when the column does not reach it. False
-// when one more row does not fit.
-bool MakeRoomForFirstRow(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime) {
-    const std::int32_t written = detail->rowCount + 1;
-    const std::int32_t perRow = detail->valuesPerRow;
-    if (perRow < columns || written + 1 > qnDetailRowsThatFit(detail, perRow)) return false;
-    for (std::int32_t k = written - 1; k >= 0; --k) {
-        const double* from = qnDetailRow(detail, k);
-        std::copy(from, from + columns, qnDetailRow(detail, k + 1));
-    }
-    if (perRow > columns && written > qnDetailDiscountLastRow(detail->request, lastPaymentTime))
-        qnDetailRow(detail, written)[columns] = 0.0;
-    ++detail->rowCount;
-    return true;
 }
 
 }  // namespace
@@ -131,7 +113,7 @@ double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths
     const double value = deaths.probability * v * period.cola;
     if (detail != nullptr) {
         if (restWrote) {
-            if (!MakeRoomForFirstRow(detail, columns, restLastPaymentTime)) return qnFailureValue;
+            if (!qnDetailMoveRowsDown(detail, columns, restLastPaymentTime)) return qnFailureValue;
         } else {
             const qnDetailLayout alone(detail, columns, 2, 0.0, timing);
             if (!alone.Fits()) return qnFailureValue;

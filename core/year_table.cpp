@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/detail_layouts.h"
+#include "core/detail_record.h"
 #include "runtime/calc_constants.h"
 
 namespace qn::core::detail {
@@ -18,12 +19,14 @@ constexpr int kTime = single_life::kTime;
 // Each row is followed by the yearly discount column.
 constexpr std::int32_t kCertainWidth = certain::kColumns + 1, kSingleLifeWidth = single_life::kColumns + 1;
 
-// The rows of a single-life annuity or of an annuity certain.
+// The rows of a single-life annuity or of an annuity certain, in the
+// caller's layout of request -2.
 struct Rows {
     const qnDetailRecord& d;
     const double* Row(std::int32_t i) const { return d.rows + static_cast<std::int64_t>(i) * d.valuesPerRow; }
     double V(std::int32_t year) const { return Row(year)[d.valuesPerRow - 1]; }
     bool Certain() const { return d.valuesPerRow == kCertainWidth; }
+    double Time(const double* r) const { return r[kTime]; }
     double Expected(const double* r) const {
         return Certain() ? r[certain::kPayment] : r[single_life::kSurvival] * r[single_life::kPayment];
     }
@@ -31,6 +34,40 @@ struct Rows {
         return Certain() ? r[certain::kPaymentValue] : r[single_life::kPaymentValue];
     }
 };
+
+// The fold of one annuity's rows, read through `rows` (the caller's layout
+// or the year fold's own).
+template <class Reader>
+bool Fold(const Reader& rows, std::int32_t rowCount, double value, double weight, bool immediate, YearColumns out) {
+    // The rows leave out what the value applies to all of them (the
+    // survival over a deferral): it scales the payments and values alike.
+    double total = 0.0;
+    for (std::int32_t i = 0; i < rowCount; ++i) total += rows.Value(rows.Row(i));
+    const double lead = total != 0.0 ? value / total : 0.0;
+    const std::int32_t first = std::max(0, PaymentYear(rows.Time(rows.Row(0)), immediate));
+    const std::int32_t last = PaymentYear(rows.Time(rows.Row(rowCount - 1)), immediate);
+    // The running value of the year after the last payment is 0 and is not
+    // stored, so the last payment year itself must fit.
+    if (last >= kTableYears || last < first) return false;
+    double R = value;
+    for (std::int32_t y = 0; y < first; ++y) {
+        out.second[y * out.stride] += weight * R;
+        R = R * rows.V(y) / rows.V(y + 1);
+    }
+    std::int32_t i = 0;
+    for (std::int32_t y = first; y <= last; ++y) {
+        out.second[y * out.stride] += weight * R;
+        double paid = 0.0, present = 0.0;
+        for (; i < rowCount && PaymentYear(rows.Time(rows.Row(i)), immediate) <= y; ++i) {
+            const double* r = rows.Row(i);
+            paid += rows.Expected(r);
+            present += lead * rows.Value(r);
+        }
+        out.first[y * out.stride] += weight * lead * paid;
+        R = (R - present / rows.V(y)) * rows.V(y) / rows.V(y + 1);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -47,35 +84,13 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
     if (detail.rows == nullptr || detail.rowCount <= 0 ||
         (detail.valuesPerRow != kCertainWidth && detail.valuesPerRow < kSingleLifeWidth))
         return false;
-    const Rows rows{detail};
-    // The rows leave out what the value applies to all of them (the
-    // survival over a deferral): it scales the payments and values alike.
-    double total = 0.0;
-    for (std::int32_t i = 0; i < detail.rowCount; ++i) total += rows.Value(rows.Row(i));
-    const double lead = total != 0.0 ? value / total : 0.0;
-    const std::int32_t first = std::max(0, PaymentYear(rows.Row(0)[kTime], immediate));
-    const std::int32_t last = PaymentYear(rows.Row(detail.rowCount - 1)[kTime], immediate);
-    // The running value of the year after the last payment is 0 and is not
-    // stored, so the last payment year itself must fit.
-    if (last >= kTableYears || last < first) return false;
-    double R = value;
-    for (std::int32_t y = 0; y < first; ++y) {
-        out.second[y * out.stride] += weight * R;
-        R = R * rows.V(y) / rows.V(y + 1);
-    }
-    std::int32_t i = 0;
-    for (std::int32_t y = first; y <= last; ++y) {
-        out.second[y * out.stride] += weight * R;
-        double paid = 0.0, present = 0.0;
-        for (; i < detail.rowCount && PaymentYear(rows.Row(i)[kTime], immediate) <= y; ++i) {
-            const double* r = rows.Row(i);
-            paid += rows.Expected(r);
-            present += lead * rows.Value(r);
-        }
-        out.first[y * out.stride] += weight * lead * paid;
-        R = (R - present / rows.V(y)) * rows.V(y) / rows.V(y + 1);
-    }
-    return true;
+    return Fold(Rows{detail}, detail.rowCount, value, weight, immediate, out);
+}
+
+bool FoldYearRowsIntoYears(const qnDetailRecord& detail, double value, double weight, YearColumns out) {
+    if (detail.rows == nullptr || detail.rowCount <= 0 || detail.valuesPerRow != layout::year_fold::kColumns)
+        return false;
+    return Fold(qnDetailFoldRows{detail}, detail.rowCount, value, weight, false, out);
 }
 
 }  // namespace qn::core::detail

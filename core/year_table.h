@@ -33,4 +33,9 @@ std::int32_t PaymentYear(double t, bool immediate);
 // table's last year.
 bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weight, bool immediate, YearColumns out);
 
+// The same fold of a record laid out for it (qnDetailFor::YearFold: rows
+// of time, expected payment and value, then the yearly discounts), for
+// payments at the start of their periods.
+bool FoldYearRowsIntoYears(const qnDetailRecord& detail, double value, double weight, YearColumns out);
+
 }  // namespace qn::core::detail

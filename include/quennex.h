@@ -752,7 +752,11 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
 /* Reversionary annuity: the spouse's benefit after the member's death, as
    151 (expected payments of the year, value at the start of the year of the
    payments from then on) pairs for years 0 to 150 from the valuation, placed
-   in the rows of detail (a record from AcquireDetailMemory, required). Null
+   at the start of the rows of detail (a record from AcquireDetailMemory,
+   required; the answer is detail->rows), which then describes them alone:
+   rowCount 151, valuesPerRow 2, on either path and whatever the request.
+   A call that answers null leaves the record describing no rows (rowCount
+   and valuesPerRow 0; a refused record is left alone, see above). Null
    when the set-up has not succeeded, a table is missing, the arguments are
    out of range, the spouse annuities do not fit the detail memory or a
    payment falls past year 150. PaymentsStart and CertainTo below 20 are

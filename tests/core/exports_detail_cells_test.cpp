@@ -438,4 +438,62 @@ TEST_F(DetailCellsTest, ReversionLeavesTheCallersRequest) {
     }
 }
 
+// Every way out of the reversion, on both paths and whatever the request,
+// leaves the record describing only what the call wrote: the answer's 151
+// pairs at the start of the rows, described as 151 rows of 2, or, for a
+// call that answers null, nothing. The record comes to each call preset
+// to 100 rows of 7 over the poison, as an earlier exhibit might leave it.
+TEST_F(DetailCellsTest, ReversionDescribesOnlyWhatItWrote) {
+    const qnRateSchedule level[1] = {{0.0, 0.0, 1.0, 0.0}};
+    struct Exit {
+        const char* what;
+        double ages[6];
+        std::int16_t m;
+        const char16_t* spouseTable;
+        double insuranceStop;
+        double interest;
+        bool values[2];  // answers pairs on the direct path, on the general path
+    };
+    const Exit exits[] = {
+        {"paying", {65, 65, 65, 62, 62, 62}, 12, kUltimate, 121, 0.05, {true, true}},
+        {"nothing insured", {65, 65, 65, 62, 62, 62}, 12, kUltimate, 0, 0.05, {true, true}},
+        {"a missing table", {65, 65, 65, 62, 62, 62}, 12, u"No Such Table", 121, 0.05, {false, false}},
+        {"no frequency", {65, 65, 65, 62, 62, 62}, 0, kUltimate, 121, 0.05, {false, false}},
+        // Each spouse annuity fails on the general path; the direct path's
+        // pairs are no numbers.
+        {"interest of -100%", {65, 65, 65, 62, 62, 62}, 12, kUltimate, 121, -1.0, {false, false}},
+        // Daily spouse annuities of a century, the most rows a record of
+        // 12 takes in.
+        {"daily, spouse 20", {65, 65, 65, 20, 20, 20}, 366, kUltimate, 121, 0.05, {true, true}},
+        // The direct path pays the spouse from the benefit start age 30.
+        {"payments past year 150", {20, 100, 100, 20, 100, 30}, 12, kUltimate, 121, 0.05, {false, true}},
+    };
+    for (const std::int32_t request : {1, 2, -2, 3, 0, -1002, 7919}) {
+        for (const bool general : {false, true}) {
+            for (const Exit& e : exits) {
+                qnDetailMemory record = PoisonedRecord(12);
+                ASSERT_TRUE(record);
+                record->request = request;
+                record->rowCount = 100;
+                record->valuesPerRow = 7;
+                const double* pairs = qnxsprev2(e.ages[0], e.ages[1], e.ages[2], e.ages[3], e.ages[4], e.ages[5], 0,
+                                                general ? 1e-6 : 0.0, 100, 121, e.m, level, e.interest, kUltimate,
+                                                e.spouseTable, e.insuranceStop, 0, record.get());
+                const std::string call = std::string(e.what) + (general ? ", general path" : ", direct path") +
+                                         ", request " + std::to_string(request);
+                EXPECT_EQ(record->request, request) << call;
+                ASSERT_EQ(pairs != nullptr, e.values[general ? 1 : 0]) << call;
+                if (pairs == nullptr) {
+                    EXPECT_EQ(record->rowCount * record->valuesPerRow, 0) << call;
+                    continue;
+                }
+                EXPECT_EQ(pairs, record->rows) << call;
+                ASSERT_EQ(record->rowCount, 151) << call;
+                ASSERT_EQ(record->valuesPerRow, 2) << call;
+                for (int i = 0; i < 302; ++i) ASSERT_TRUE(Defined(record->rows[i])) << call << ": cell " << i;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/detail_layouts.h"
 #include "core/exports_conventions.h"
+#include "core/detail_record.h"
 #include "core/payment_iterator.h"
 #include "runtime/calc_constants.h"
 #include "runtime/memory_pool.h"
