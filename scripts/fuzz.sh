@@ -116,9 +116,11 @@ step kept-record-reload 300 "${with_service[@]}" "$build_dir/fuzz/qn_kept_record
 step unload-thread-ends 600 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
   --library "$build_dir/Quennex.xll" --runs 1 --cycles 12
 
-# Infinite and huge times in the certain annuities and the discount columns:
-# no conversion of a time that does not fit (UBSan stops at its first report).
-step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 120 "$build_dir/fuzz/qn_infinite_times"
+# Infinite and huge times in the certain annuities and the discount columns,
+# and select ages past a select table's end, against a stand-in service of
+# its own: no conversion of a time or an age that does not fit (UBSan stops
+# at its first report).
+step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 300 "${with_service[@]}" "$build_dir/fuzz/qn_infinite_times"
 
 # The threaded runtime tests under the thread checks: any report fails
 # (some seconds a program; a minute on a busy machine). The longest history
