@@ -50,13 +50,14 @@ struct Yearly {
 };
 
 // The whole select age a life is laid out from, and its row in a table
-// whose select ages start at `first`. A select age at or past the table's
-// end (the life is past it from the start, so no row is read) is taken as
-// the age itself, as a caller who names no select age has it: the answer
-// is the same for every such select age, and no row number that does not
-// fit 16 bits is ever converted.
+// whose select ages start at `first`. A life at or past the table's end
+// reads no row of it, whatever its select age: the select age is then taken
+// as the age itself, as a caller who names none has it, so that every
+// select age answers alike (one far below the age would put the layout's
+// positions beyond their reach) and no row number that does not fit 16
+// bits is ever converted.
 double SelectBase(double& selectAge, double x, double end, std::int16_t first, std::int16_t& row) {
-    if (selectAge >= end) selectAge = x;
+    if (x >= end) selectAge = x;
     const double whole = std::trunc(selectAge);
     row = static_cast<std::int16_t>(std::min(std::min(whole, end) - first, 32767.0));
     return whole;

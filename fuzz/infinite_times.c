@@ -11,11 +11,12 @@
  * conversion of a time that does not fit, or a size that overflows, stops
  * the program.
  *
- * Then select ages past the end of a select table, up to ones that do not
- * fit a row number of 16 bits, with the stand-in data service's tables (the
- * program runs under tests/core/with_service.sh): no row number from such
- * an age is converted, and every answer equals the one with the select age
- * equal to the age, as no row of the table is read either way.
+ * Then lives past the end of a select table with select ages inside it and
+ * past it, up to ones that do not fit a row number of 16 bits, with the
+ * stand-in data service's tables (the program runs under
+ * tests/core/with_service.sh): no row number from such an age is
+ * converted, and every answer equals the one with the select age equal to
+ * the age, as no row of the table is read either way.
  */
 #include <math.h>
 #include <stdio.h>
@@ -78,8 +79,8 @@ static int SelectAgesPastTheTable(void) {
         return 1;
     }
     for (unsigned i = 0; i < sizeof ages / sizeof ages[0]; ++i) {
-        for (unsigned j = 0; j <= i; ++j) {
-            const double x = ages[i], sa = ages[j];
+        for (unsigned j = 0; j <= i + 2; ++j) {
+            const double x = ages[i], sa = j < 2 ? 50.0 + 60.0 * j : ages[j - 2];
             for (int which = 0; which < kSelectCalls; ++which) {
                 const double past = SelectCall(which, x, sa), at = SelectCall(which, x, x);
                 failed |= Check("a select age past the table", past);
@@ -91,9 +92,12 @@ static int SelectAgesPastTheTable(void) {
             }
         }
     }
-    /* The table's own neighbours, each past its end or not. */
-    for (double sa = 100; sa <= 200; sa += 0.5) {
-        for (int which = 0; which < kSelectCalls; ++which) failed |= Check("a select age near the end", SelectCall(which, 200, sa));
+    /* Ages about the table's end, with select ages about its last. */
+    for (double x = 119; x <= 123; x += 0.25) {
+        for (double sa = 100; sa <= x; sa += 0.5) {
+            for (int which = 0; which < kSelectCalls; ++which)
+                failed |= Check("a select age near the end", SelectCall(which, x, sa));
+        }
     }
     return failed;
 }
