@@ -90,7 +90,7 @@ done
 # linked with the add-in and loading it with dlopen, no run ending by a
 # signal; and reloads that take and give back pooled memory, no pool block
 # left after an unload but the one the program keeps (counted through the
-# address checks' allocation hooks), with the address space and resident
+# address checks' allocator, blocks of every size), with the address space and resident
 # memory flat (the address checks' quarantine off, so that freed memory
 # goes back at once; the address checks' runtime keeps some 250 KiB a load
 # of its own, so the bound is 32 MiB over the 50 cycles after the warm-up,
