@@ -49,6 +49,20 @@ struct Yearly {
     static std::int32_t PlaceInCycle(std::int32_t) { return 1; }
 };
 
+// The whole select age a life is laid out from, and its row in a table
+// whose select ages start at `first`. A life at or past the table's end
+// reads no row of it, whatever its select age: the select age is then taken
+// as the age itself, as a caller who names none has it, so that every
+// select age answers alike (one far below the age would put the layout's
+// positions beyond their reach) and no row number that does not fit 16
+// bits is ever converted.
+double SelectBase(double& selectAge, double x, double end, std::int16_t first, std::int16_t& row) {
+    if (x >= end) selectAge = x;
+    const double whole = std::trunc(selectAge);
+    row = static_cast<std::int16_t>(std::min(std::min(whole, end) - first, 32767.0));
+    return whole;
+}
+
 }  // namespace
 
 qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, double n, std::int32_t frequency,
@@ -71,10 +85,10 @@ qnPaymentSchedule::qnPaymentSchedule(double selectAge, double x, double s, doubl
         error = 1;
         return;
     }
-    const double whole = std::trunc(selectAge);
-    selectOffset = static_cast<std::int16_t>(whole - firstSelectAge);
+    const double end = lastSelectAge + 1.0;
+    const double whole = SelectBase(selectAge, x, end, firstSelectAge, selectOffset);
     selectFraction = selectAge - whole;
-    Layout(whole, x, s, n, frequency, lastSelectAge + 1.0, false, immediate);
+    Layout(whole, x, s, n, frequency, end, false, immediate);
 }
 
 void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double n, std::int32_t frequency,
@@ -96,10 +110,10 @@ void qnPaymentSchedule::InitCertain(double selectAge, double x, double s, double
         error = 1;
         return;
     }
-    const double whole = std::trunc(selectAge);
-    selectOffset = static_cast<std::int16_t>(whole - firstAge);
+    const double end = lastAge - 2.0;
+    const double whole = SelectBase(selectAge, x, end, firstAge, selectOffset);
     selectFraction = selectAge - whole;
-    Layout(whole, x, s, n, frequency, lastAge - 2.0, true, immediate);
+    Layout(whole, x, s, n, frequency, end, true, immediate);
 }
 
 void qnPaymentSchedule::SetCertainOnly(double d, double years, std::int32_t frequency) {

@@ -86,11 +86,12 @@ double SurvivalBetween(const qnSurvivorshipTable& view, double selectAge, double
     } else {
         if (!(selectAge >= view.firstSelectAge) || !(selectAge <= age) || !(age <= start)) return 0.0;
         base = std::trunc(selectAge);
-        selectOffset = static_cast<std::int16_t>(base - view.firstSelectAge);
         selectFraction = selectAge - base;
         end = view.lastSelectAge + 1.0;
     }
     if (!(start - base <= 32000.0) || age >= end || start >= end) return 0.0;
+    // Before the end, so the select row fits its 16 bits.
+    if (!view.IsUltimate()) selectOffset = static_cast<std::int16_t>(base - view.firstSelectAge);
     const auto at = [&](double position) {
         const double y = position - base;
         const double whole = std::trunc(y);

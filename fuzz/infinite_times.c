@@ -10,9 +10,17 @@
  * becomes a count). Each answer must be a number or the failure value; a
  * conversion of a time that does not fit, or a size that overflows, stops
  * the program.
+ *
+ * Then lives past the end of a select table with select ages inside it and
+ * past it, up to ones that do not fit a row number of 16 bits, with the
+ * stand-in data service's tables (the program runs under
+ * tests/core/with_service.sh): no row number from such an age is
+ * converted, and every answer equals the one with the select age equal to
+ * the age, as no row of the table is read either way.
  */
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "include/quennex.h"
 
@@ -22,6 +30,76 @@ static int Check(const char* what, double value) {
         return 1;
     }
     return 0;
+}
+
+#define SELECT u"Standard Select Life Table"
+
+/* The calls that lay a life out from a select age, each answering for an
+   age and a select age. */
+static double SelectCall(int which, double x, double sa) {
+    switch (which) {
+    case 0: return qn_ax(x, 12, 0.05, SELECT, sa, 0, false, NULL);
+    case 1: return qn_ax(x, 1, 0.05, SELECT, sa, 0.02, true, NULL);
+    case 2: return qn_axn(x, 10, 12, 0.05, SELECT, sa, 0, false, NULL);
+    case 3: return qn_nax(x, 5, 12, 0.05, SELECT, 0, sa, 0, false, NULL);
+    case 4: return qn_mnax(x, 5, 10, 4, 0.05, SELECT, -1, sa, 0, false, NULL);
+    case 5: return qn_axc(x, 5, 12, 0.05, SELECT, sa, 0, false, NULL);
+    case 6: return qn_axnc(x, 5, 10, 12, 0.05, SELECT, sa, 0, true, NULL);
+    case 7: return qn_naxc(x, 3, 5, 12, 0.05, SELECT, 0, sa, 0, false, NULL);
+    case 8: return qn_AAx(x, 1, 0.05, SELECT, sa, 0, NULL);
+    case 9: return qn_nAAx(x, 2, 12, 0.05, SELECT, 0, sa, 0, NULL);
+    case 10: return qn_nEx(x, 10, 0.05, SELECT, 0, sa, 0, NULL);
+    case 11: return qn_lx(x, SELECT, sa);
+    case 12: return qn_tpx(x, 10, SELECT, sa);
+    case 13: return qn_LifeExp(x, SELECT, sa);
+    case 14: return qn_tpxSolve(x, 0.5, SELECT, sa);
+    case 15: return qn_axy(x, 65, 12, 0.05, SELECT, SELECT, sa, -1, 0, false, NULL);
+    case 16: return qn_mnaxy(65, x, 5, 10, 12, 0.05, SELECT, SELECT, 0, -1, sa, 0, false, NULL);
+    case 17: return qn_tpxy(x, 65, 10, SELECT, SELECT, sa, -1);
+    default: {
+        /* The rows of an exhibit too. */
+        qnDetailRecord* detail = AcquireDetailMemory(12);
+        double value;
+        if (detail == NULL) return 0.0;
+        detail->request = which == 18 ? 1 : 2;
+        value = qn_ax(x, 12, 0.05, SELECT, sa, 0, false, detail);
+        ReleaseDetailMemory(detail);
+        return value;
+    }
+    }
+}
+enum { kSelectCalls = 20 };
+
+static int SelectAgesPastTheTable(void) {
+    const double ages[] = {200, 32767, 32787, 32788, 40000, 65555, 1e6, 5e8, 2.5e9, 1e15, 1e300};
+    int failed = 0;
+    const qn_char16* message = NULL;
+    if (qn_SetupDLL(&message) != 1) {
+        fprintf(stderr, "the set-up failed: no tables to read\n");
+        return 1;
+    }
+    for (unsigned i = 0; i < sizeof ages / sizeof ages[0]; ++i) {
+        for (unsigned j = 0; j <= i + 2; ++j) {
+            const double x = ages[i], sa = j < 2 ? 50.0 + 60.0 * j : ages[j - 2];
+            for (int which = 0; which < kSelectCalls; ++which) {
+                const double past = SelectCall(which, x, sa), at = SelectCall(which, x, x);
+                failed |= Check("a select age past the table", past);
+                if (memcmp(&past, &at, sizeof past) != 0) {
+                    fprintf(stderr, "call %d at age %.17g: select age %.17g answers %.17g, the age as select age %.17g\n",
+                            which, x, sa, past, at);
+                    failed = 1;
+                }
+            }
+        }
+    }
+    /* Ages about the table's end, with select ages about its last. */
+    for (double x = 119; x <= 123; x += 0.25) {
+        for (double sa = 100; sa <= x; sa += 0.5) {
+            for (int which = 0; which < kSelectCalls; ++which)
+                failed |= Check("a select age near the end", SelectCall(which, x, sa));
+        }
+    }
+    return failed;
 }
 
 int main(void) {
@@ -61,5 +139,7 @@ int main(void) {
         }
     }
     if (!failed) printf("infinite times: every answer a number or the failure value\n");
+    if (SelectAgesPastTheTable()) return 1;
+    printf("select ages past the table: every answer the one at the age\n");
     return failed;
 }

@@ -259,8 +259,13 @@ int16_t qn_SetupDLL(const qn_char16** message);
 /* A detail record for a calculation's rows, waiting until a block is free.
    The frequency is read whole, as the 32-bit number it is: above 24 (up to
    2147483647) the large block of 16 MiB, with large set to 1; 24 and below,
-   0 and negatives included, the small block of 1 MiB. Null only when the
-   block's memory cannot be allocated. */
+   0 and negatives included, the small block of 1 MiB. There are 32 blocks
+   of each size, for all threads together: while 32 records of a size are
+   held, the call waits until another thread releases one, and waits for
+   ever when the calling thread holds all 32 itself. Null only when the
+   block's memory cannot be allocated. The library's own calls never wait
+   for a block: vbac, vbmnaxc and qn_SeriesInformation fail at once when
+   none of their size is free. */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 
@@ -518,7 +523,9 @@ void qn_ExhibitSizeStr(int32_t rows, int32_t columns, qn_char16* buffer);
    record larger than the buffer fails instead of being copied. */
 bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* record);
 /* *out receives a copy of the series' information block, owned by the
-   caller: release it with qn_ReleasePooledMemoryPtr. */
+   caller: release it with qn_ReleasePooledMemoryPtr. The copy takes one of
+   32 pooled blocks of its size, shared by all threads: false at once, *out
+   null, when all 32 are held (copies not yet released). */
 bool qn_SeriesInformation(const qn_char16* query, void** out);
 /* Interest rates into a prepared series: out holds QN_PREPARED_SERIES_BYTES
    bytes (at most 511 values). type 1: yearly rates from year 0; type 2:
@@ -738,7 +745,8 @@ double qnUniformRand(void);
 /* Year tables of 151 rows: Out holds 302 doubles, the payments of years 0 to
    150 from the valuation, then the value at the start of each year of the
    payments from then on. 1, or 0 with Out untouched: bad arguments, COLA
-   points that do not form a series, no detail memory, a failed annuity, or
+   points that do not form a series, no detail memory (no block of the
+   size free: the call takes one and does not wait), a failed annuity, or
    payments past year 150. Points: PointCount (1 to 2412) (time, index)
    pairs for vbac, at least one: with none it answers 0 and writes nothing,
    and a level annuity is the one point {0, 1}; 151 times then 151 index

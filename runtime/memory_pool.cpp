@@ -199,9 +199,10 @@ void qnPoolTrim() {
     }
 }
 
-QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
+namespace {
+qnDetailRecord* TakeDetailRecord(std::int32_t frequency, bool wait) {
     const bool large = frequency > 24;
-    qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, true);
+    qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, wait);
     if (!block) return nullptr;
     auto* record = static_cast<qnDetailRecord*>(qnPoolBlockMemory(block));
     std::memset(record, 0, sizeof(qnDetailRecord));
@@ -210,6 +211,11 @@ QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
     record->large = large ? 1 : 0;
     return record;
 }
+}  // namespace
+
+QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) { return TakeDetailRecord(frequency, true); }
+
+qnDetailRecord* qnTryAcquireDetailMemory(std::int32_t frequency) { return TakeDetailRecord(frequency, false); }
 
 bool qnDetailRecordOfThisLoad(const qnDetailRecord* record) {
     // The reference is checked against the pool's own records before it is

@@ -84,6 +84,10 @@ inline void* qnPoolBlockMemory(const qnPoolBlock* block) { return block->memory.
 // The frequency is read whole: above 24 the large block (16 MiB, the large
 // flag 1), 24 and below, 0 and negatives included, the small one (1 MiB).
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
+// The same record without waiting: null at once when every block of the
+// class is taken. A calculation that takes a record of its own asks this
+// way, so that it never waits for a block its caller's thread may hold.
+qnDetailRecord* qnTryAcquireDetailMemory(std::int32_t frequency);
 // True for a record that AcquireDetailMemory of this load of the library
 // handed out: its block reference names one of the pool's blocks, and that
 // block holds the record. A record kept over an unload (its reference names

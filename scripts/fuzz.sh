@@ -24,6 +24,15 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
   -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j "$(bash scripts/jobs.sh)" --target qn_fuzzers qn-dataservice
+# The threaded runtime tests under the thread checks, in a clang build of
+# their own (the checks exclude the address checks): a race between threads
+# that share a pool block or a lock is found whether or not it happened to
+# do harm on this run.
+tsan_dir=${QN_TSAN_BUILD_DIR:-$build_dir/thread-checks}
+tsan_tests=(test_runtime_memory_pool test_runtime_locks test_runtime_name_tables)
+CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TSAN=ON \
+  -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
+cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target "${tsan_tests[@]}"
 [[ ${QN_FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
@@ -53,7 +62,7 @@ step() {
   steps+=("$name")
   step_bounds+=("$bound")
   ASAN_OPTIONS=${step_asan:-detect_leaks=0:abort_on_error=1} UBSAN_OPTIONS=${step_ubsan:-print_stacktrace=1} \
-    timeout -k 10 "$bound" "$@" >"$build_dir/step-$name.log" 2>&1 &
+    TSAN_OPTIONS=${step_tsan:-halt_on_error=1} timeout -k 10 "$bound" "$@" >"$build_dir/step-$name.log" 2>&1 &
   step_pids+=($!)
 }
 
@@ -81,7 +90,7 @@ done
 # linked with the add-in and loading it with dlopen, no run ending by a
 # signal; and reloads that take and give back pooled memory, no pool block
 # left after an unload but the one the program keeps (counted through the
-# address checks' allocation hooks), with the address space and resident
+# address checks' allocator, blocks of every size), with the address space and resident
 # memory flat (the address checks' quarantine off, so that freed memory
 # goes back at once; the address checks' runtime keeps some 250 KiB a load
 # of its own, so the bound is 32 MiB over the 50 cycles after the warm-up,
@@ -107,9 +116,19 @@ step kept-record-reload 300 "${with_service[@]}" "$build_dir/fuzz/qn_kept_record
 step unload-thread-ends 600 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thread_ends" \
   --library "$build_dir/Quennex.xll" --runs 1 --cycles 12
 
-# Infinite and huge times in the certain annuities and the discount columns:
-# no conversion of a time that does not fit (UBSan stops at its first report).
-step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 120 "$build_dir/fuzz/qn_infinite_times"
+# Infinite and huge times in the certain annuities and the discount columns,
+# and select ages past a select table's end, against a stand-in service of
+# its own: no conversion of a time or an age that does not fit (UBSan stops
+# at its first report).
+step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 300 "${with_service[@]}" "$build_dir/fuzz/qn_infinite_times"
+
+# The threaded runtime tests under the thread checks: any report fails
+# (some seconds a program; a minute on a busy machine). The longest history
+# keeps the stack of a racing access that a busy thread made long before,
+# without which the race goes unreported.
+tsan_runs='for t in "$@"; do "$t" --gtest_brief=1 || exit 1; done'
+step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks 300 bash -c "$tsan_runs" thread-checks \
+  "${tsan_tests[@]/#/$tsan_dir/tests/runtime/}"
 
 mkdir -p "$build_dir/artifacts"
 pids=()

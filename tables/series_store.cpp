@@ -181,7 +181,9 @@ void* qnGetSeriesInformation(const char16_t* name) {
         if (!index.Assign(BodyOf(series.index.get()))) return false;
         const std::uint32_t n = index.InformationBytes();
         if (n == 0) return false;
-        copy = qnPoolDuplicate(series.index->body(), n, true);
+        // Without waiting: the caller's own thread may hold every block of
+        // the size, and the series is held meanwhile.
+        copy = qnPoolDuplicate(series.index->body(), n, false);
         return copy != nullptr;
     });
     return copy;

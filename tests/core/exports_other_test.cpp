@@ -1,5 +1,6 @@
 // The other exports: user names, the uniform generator and the year tables
 // of the VBA exports.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -12,6 +13,7 @@
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 #include "tests/core/exports_fixture.h"
+#include "tests/pool_held.h"
 
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
@@ -109,6 +111,42 @@ TEST_F(ExportsTest, DeferredAnnuityYearTable) {
     EXPECT_EQ(vbmnaxc(birth, start, certainEnd, end, 12, 0.05, 0, 0, valuation, "Standard Ultimate Life Table", 152,
                       points, out),
               0);
+}
+
+// The year tables take a detail record of their own: with every block of its
+// size held (by the calling thread, as like as not), they answer 0 at once
+// and leave Out alone, and a table of the other size still answers.
+TEST_F(ExportsTest, YearTablesFailAtOnceWhenNoDetailBlockIsFree) {
+    const double noIncrease[2] = {0.0, 1.0};
+    const std::int32_t birth = 21916, valuation = 45658, start = 47484, certainEnd = 49310, end = 54789;
+    double points[302] = {};
+    points[151] = 1.0;
+    struct Case {
+        int heldClass;   // 5: the small detail block, 7: the large one
+        std::int16_t m;  // payments a year of the call
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{5, 12, 0}, Case{7, 26, 0}, Case{7, 12, 1}, Case{5, 26, 1}}) {
+        for (const bool deferred : {false, true}) {
+            double out[302];
+            std::fill(out, out + 302, -7.0);
+            const auto call = [&] {
+                return deferred ? vbmnaxc(birth, start, certainEnd, end, c.m, 0.05, 0, 0, valuation,
+                                          "Standard Ultimate Life Table", 1, points, out)
+                                : vbac(10, c.m, 0.05, 0, 1, noIncrease, out);
+            };
+            qn::testing::PoolClassHeld held(c.heldClass);
+            std::int32_t answer = -1;
+            ASSERT_TRUE(qn::testing::AnswersWithoutWaiting(held, c.heldClass, call, &answer))
+                << c.heldClass << " " << c.m << " " << deferred;
+            EXPECT_EQ(answer, c.expected) << c.heldClass << " " << c.m << " " << deferred;
+            if (c.expected == 0) {
+                EXPECT_EQ(std::count(out, out + 302, -7.0), 302);
+            }
+        }
+    }
+    EXPECT_EQ(qnPoolClassFree(5), 32);
+    EXPECT_EQ(qnPoolClassFree(7), 32);
 }
 
 // A plan's own date rules installed as the current table: vbmnaxc reads its

@@ -585,6 +585,96 @@ TEST_F(ExportsTest, DetailOfACoverBegunInThePastStartsWithTheRunningPeriod) {
     EXPECT_EQ(memory.get()->rowCount, 1);
 }
 
+// A life at or past the end of the select table (121 in the sample) reads
+// no row of it: every select age answers what the age itself as select age
+// answers, inside the table's select ages or past them, up to ones whose
+// row number does not fit 16 bits, and ones far below the age (which the
+// layout's reach once refused).
+TEST_F(ExportsTest, SelectAgesPastTheTableAnswerAsTheAgeItself) {
+    const char16_t* S = kSelect;
+    EXPECT_EQ(qn_ax(1e15, 12, i5, S, 5e8, 0, false, nullptr), 0.0);
+    EXPECT_EQ(qn_ax(1e15, 12, i5, S, 1e15, 0, false, nullptr), 0.0);
+    EXPECT_EQ(qn_ax(1e6, 12, i5, S, 1e6, 0, false, nullptr), 0.0);
+    const std::function<double(double, double)> calls[] = {
+        [&](double x, double sa) { return qn_ax(x, 12, i5, S, sa, 0.02, true, nullptr); },
+        [&](double x, double sa) { return qn_axnc(x, 5, 10, 4, i5, S, sa, 0, false, nullptr); },
+        [&](double x, double sa) { return qn_naxc(x, 2, 5, 12, i5, S, 0, sa, 0, false, nullptr); },
+        [&](double x, double sa) { return qn_nAAx(x, 2, 1, i5, S, 0, sa, 0, nullptr); },
+        [&](double x, double sa) { return qn_axy(65, x, 12, i5, T, S, -1, sa, 0, false, nullptr); },
+        [&](double x, double sa) { return qn_tpx(x, 3, S, sa); },
+    };
+    std::uint64_t state = 116;
+    const auto uniform = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    for (int i = 0; i < 300; ++i) {
+        // Ages from 121 to 1e15, spread by their logarithm, some whole.
+        double x = 121.0 * std::pow(1e13, uniform());
+        if (i % 3 == 0) x = std::trunc(x);
+        const double sa = i % 4 == 0 ? 20.0 + 101.0 * uniform() : 121.0 + (x - 121.0) * uniform();
+        for (std::size_t k = 0; k < std::size(calls); ++k) {
+            const double past = calls[k](x, sa), at = calls[k](x, x);
+            EXPECT_NE(at, F) << k << " " << x;
+            EXPECT_EQ(past, at) << k << ": age " << x << ", select age " << sa;
+        }
+    }
+    // Inside the table the select age still counts.
+    EXPECT_NE(qn_ax(80, 12, i5, S, 78, 0, false, nullptr), qn_ax(80, 12, i5, S, 80, 0, false, nullptr));
+}
+
+// The running period's row is added above the rows of the rest of the cover
+// only while one more row fits the record: a daily cover begun 0.3 years ago
+// on a record of the small size (21,844 rows of 6 with the cleared one)
+// fills it at the last term valued and refuses the next representable one,
+// whose rows and the added one would not fit.
+TEST_F(ExportsTest, RunningPeriodRowAddedOnlyWhileItFits) {
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const double fits = 59.978142076496759;
+    const double over = std::nextafter(fits, 100.0);
+    ASSERT_EQ(over, 59.978142076496766);
+    qnDetailMemory record(12);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(qnDetailRowCapacity(record.get(), 6), 21844);
+    record->request = 1;
+    EXPECT_NEAR(qnx_mnAAx(20, -0.3, fits, 366, interest, T, 0, -1, nullptr, record.get()), 0.0254325127837305,
+                1e-15);
+    EXPECT_EQ(record->valuesPerRow, 6);
+    EXPECT_EQ(record->rowCount + 1, 21844);  // the cleared row is the last that fits
+    record->request = 1;
+    EXPECT_EQ(qnx_mnAAx(20, -0.3, over, 366, interest, T, 0, -1, nullptr, record.get()), F);
+    EXPECT_NE(qnx_mnAAx(20, -0.3, over, 366, interest, T, 0, -1, nullptr, nullptr), F);  // a value without rows
+}
+
+// A cover that lies wholly in its running period writes that row alone and
+// its closing row: one life and two, each with the yearly discount column
+// (request 2), the closing row holding the discount to the end of the
+// running period as the row does.
+TEST_F(ExportsTest, CoverWhollyInItsRunningPeriodKeepsTheColumnOnItsClosingRow) {
+    namespace one = qn::core::layout::life_insurance;
+    namespace two = qn::core::layout::two_life_insurance;
+    const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
+    const double runningEnd = 0.05;  // 0.45 years into a half-year period
+    for (const bool twoLives : {false, true}) {
+        SCOPED_TRACE(twoLives ? "two lives" : "one life");
+        qnDetailMemory record(2);
+        ASSERT_TRUE(record);
+        record->request = 2;
+        const double value =
+            twoLives ? qnx_mnAAxy(120.96, 120.96, -0.45, 1.5, 2, interest, T, T, 0, -1, -1, nullptr, record.get())
+                     : qnx_mnAAx(120.96, -0.45, 1.5, 2, interest, T, 0, -1, nullptr, record.get());
+        ASSERT_NE(value, F);
+        ASSERT_EQ(record->rowCount, 1);
+        EXPECT_NEAR(qnDetailRow(record.get(), 0)[0], runningEnd, 1e-15);
+        // The row's discount to the end of the running period, kept on the
+        // closing row as on every cover's; the yearly column's year 1 after it.
+        const int discount = twoLives ? int{two::kDiscount} : int{one::kDiscount};
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(qnDetailRow(record.get(), k)[discount], 0.997563464973486, 1e-15) << k;
+        EXPECT_NEAR(qnDetailRow(record.get(), 1)[discount], std::pow(1.05, -runningEnd), 1e-15);
+        EXPECT_NEAR(qnDetailRow(record.get(), 1)[record->valuesPerRow - 1], v, 1e-15);
+    }
+}
+
 // A cover that began longer ago than any life lasts, by more than a count
 // of whole years can hold, has no running period to date on the cost of
 // living: every form answers the failure value, with two and twelve periods

@@ -18,7 +18,7 @@
  * pooled block given back freed, by the unload itself. The first cycle also
  * keeps a detail record over its unload, which stays the program's: its
  * rows are written and read again after the dlclose. After every unload the
- * program counts the library's pool blocks still allocated
+ * program counts the library's pool blocks still allocated, of every size
  * (pool_block_count.h): the kept record's must be the only one.
  * After the first W cycles (10 by default) the descriptors, the address
  * space (VmSize), the resident memory and what the allocator holds (handed
@@ -230,6 +230,7 @@ static void one_cycle(int cycle) {
     double sum, version;
     library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
     if (library == NULL) fail(dlerror(), cycle);
+    if (!pool_blocks_follow_library(library)) fail("the library's segments could not be found", cycle);
     if (((setup_fn)entry("qn_SetupDLL"))(&message) != 1) fail("the set-up failed", cycle);
     sum = table_sum();
     version = worker_data_version();
@@ -245,6 +246,7 @@ static void one_cycle(int cycle) {
     /* Both threads connect afresh after the shut-down. */
     if (data_version() != first_version || worker_data_version() != first_version)
         fail("a call after ShutdownDI6VOZ did not answer as before", cycle);
+    pool_blocks_follow_library(NULL);  /* its place may hold other code after the unload */
     if (dlclose(library) != 0) fail(dlerror(), cycle);
     check_pool_blocks(cycle);
     if (cycle == 1) check_kept_detail();

@@ -133,6 +133,11 @@ TEST_F(MemoryPool, ForeignPointersAreIgnored) {
 // memory allocated), gives back and trims (its memory freed) at the same
 // moment: the check reads the block's memory field as it changes, never
 // takes the made record for the pool's, and always takes a held record.
+// The cycles start once the checker runs and go on until it has checked
+// between cycles many times over (a busy or single processor may run it
+// late), so that the race that builds with the thread checks look for
+// (scripts/fuzz.sh) is there on every run. Progress is read relaxed: the
+// main thread takes no order from the checker that would hide the race.
 TEST_F(MemoryPool, MadeRecordsCheckedWhileTheirBlockComesAndGoes) {
     qnPoolBlock* target = nullptr;
     {
@@ -143,21 +148,32 @@ TEST_F(MemoryPool, MadeRecordsCheckedWhileTheirBlockComesAndGoes) {
     alignas(8) std::uint8_t made[64] = {};
     std::memcpy(made, &target, sizeof target);
     const auto* madeRecord = reinterpret_cast<const qnDetailRecord*>(made);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, started{false};
     std::atomic<int> taken{0}, refused{0};
     std::thread checker([&] {
+        started = true;
         while (!done.load()) (qnDetailRecordOfThisLoad(madeRecord) ? taken : refused).fetch_add(1);
     });
-    int heldRefused = 0;
-    for (int i = 0; i < 100; ++i) {
+    WaitFor([&] { return started.load(); });
+    constexpr int kMinCycles = 100;
+    constexpr int kInterleaved = 50;    // cycles between which the checker checked
+    constexpr int kMaxCycles = 200000;  // some seconds: the checker did not run
+    int heldRefused = 0, cycles = 0, interleaved = 0;
+    int seen = refused.load(std::memory_order_relaxed);
+    for (; cycles < kMaxCycles && (cycles < kMinCycles || interleaved < kInterleaved); ++cycles) {
         {
             qnDetailMemory held(12);  // the class's first free block: the target
             if (!qnDetailRecordOfThisLoad(held.get())) ++heldRefused;
         }
         qnPoolTrim();  // no block of the class in use: its memory goes
+        const int now = refused.load(std::memory_order_relaxed);
+        if (now != seen) ++interleaved;
+        seen = now;
+        if (cycles % 16 == 15) std::this_thread::yield();  // one processor: let the checker in
     }
     done = true;
     checker.join();
+    EXPECT_GE(interleaved, kInterleaved) << "the checker checked too seldom while the block came and went";
     EXPECT_EQ(taken.load(), 0);
     EXPECT_GT(refused.load(), 0);
     EXPECT_EQ(heldRefused, 0);

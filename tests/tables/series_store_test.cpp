@@ -11,6 +11,7 @@
 #include "dataservice/series_writers.h"
 #include "tables/series_prepare.h"
 #include "tables/series_store.h"
+#include "tests/pool_held.h"
 #include "tests/tables/lookup_fixture.h"
 
 namespace qn::lookup_testing {
@@ -139,6 +140,33 @@ TEST_F(SeriesStoreTest, IndexFirstThenEpochsOnDemand) {
     std::memcpy(&stored, static_cast<const std::uint8_t*>(info) + 40, 4);
     EXPECT_EQ(stored, 60);
     qn_ReleasePooledMemoryPtr(info);
+}
+
+// The information copies take pooled blocks of their size: with every one
+// held (the copies of 32 calls not given back, or any other holder), the
+// next call answers false at once instead of waiting for a release.
+TEST_F(SeriesStoreTest, InformationFailsAtOnceWhenNoBlockIsFree) {
+    void* info = nullptr;
+    ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &info));
+    qnPoolBlock* block;
+    std::memcpy(&block, static_cast<const std::uint8_t*>(info) - 8, sizeof block);
+    const int sizeClass = block->sizeClass;
+    qn_ReleasePooledMemoryPtr(info);
+
+    qn::testing::PoolClassHeld held(sizeClass, false);
+    for (int i = 0; i < qnPoolBlocksPerClass; ++i) {  // copies of the calling thread, none given back
+        ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &info)) << i;
+        std::memcpy(&block, static_cast<const std::uint8_t*>(info) - 8, sizeof block);
+        held.Adopt(block);
+    }
+    bool answer = true;
+    void* extra = &answer;
+    const auto call = [&] { return qn_SeriesInformation(u"Sample Yield Curve", &extra); };
+    EXPECT_TRUE(qn::testing::AnswersWithoutWaiting(held, sizeClass, call, &answer));
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(extra, nullptr);
+    if (answer) qn_ReleasePooledMemoryPtr(extra);
+    EXPECT_EQ(qnPoolClassFree(sizeClass), qnPoolBlocksPerClass);
 }
 
 TEST_F(SeriesStoreTest, ANewerIndexReplacesTheHeldOneBetweenEpochReads) {
