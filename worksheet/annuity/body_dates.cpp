@@ -5,22 +5,17 @@
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "runtime/serial_date.h"
 
 namespace qn::worksheet::annuity {
 namespace {
-
-constexpr double kLastSerial = 2958465.0;
 
 std::int32_t AgeMethod() { return qn::addin::DefaultAgeMethod.load(std::memory_order_relaxed); }
 std::int32_t ServiceMethod() { return qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed); }
 
 }  // namespace
 
-bool WholeSerial(double value, std::int32_t& serial) {
-    if (!(value >= 1.0 && value < kLastSerial + 1.0)) return false;
-    serial = static_cast<std::int32_t>(value);
-    return true;
-}
+bool WholeSerial(double value, std::int32_t& serial) { return qnIsValidSerial(&value, &serial); }
 
 bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
     std::int32_t selection = 0;
