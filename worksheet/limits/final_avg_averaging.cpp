@@ -128,16 +128,20 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     const bool hasPartial = w.dot != g.lastBoundary && !w.wholeMonthsOrYears;
     double average = 0.0;
     if (whole < w.averagePeriod) {
-        // Too few periods: the average runs over those there are, the whole
-        // ones and the part period, which counts as one period.
+        // Too few periods: the average runs over those there are. The part
+        // period counts as one of them, and as when there are enough, the
+        // higher of the averages without and with it is the answer.
         Periods& p = g_periods.Get();
         p.count = 0;
         for (int i = whole; i >= 1; --i) {
             const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);
             p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
         }
-        if (hasPartial) p.pay[At(p.count++)] = PartPeriodPay(w, g);
-        average = HighestAverage(p, p.count, true);
+        average = HighestAverage(p, whole, true);
+        if (hasPartial) {
+            p.pay[At(p.count++)] = PartPeriodPay(w, g);
+            average = std::max(average, HighestAverage(p, p.count, true));
+        }
     } else {
         average = WindowAverage(w, g, whole, w.lookbackPeriod, false);
         if (hasPartial) average = std::max(average, WindowAverage(w, g, whole, w.lookbackPeriod, true));

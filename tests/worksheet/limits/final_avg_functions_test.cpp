@@ -202,6 +202,12 @@ TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
     EXPECT_NEAR(years(6).num, (60000.0 + 63000 + 66000 + 70000 + 75000 + 120000) / 6, 1e-6);
     EXPECT_NEAR(years(5).num, (63000.0 + 66000 + 70000 + 75000 + 120000) / 5, 1e-6);
     EXPECT_NEAR(years(9).num, years(6).num, 1e-6);
+    // Leaving on 2 January 2025 the part year earned one day: the higher
+    // average is the five whole years' alone, as when there are enough.
+    const Value early = Final(Assumptions({{"ValuationDate", N(45659)}, {"DOT", N(45659)}, {"AveragePeriod", N(6)},
+                                           {"LookbackPeriod", N(6)}}),
+                              salaries, Value::MissingArg(), 0);
+    EXPECT_NEAR(early.num, (60000.0 + 63000 + 66000 + 70000 + 75000) / 5, 1e-6) << early.ToText();
     // Months: six of 10,000 and 15 days of July's 100,000.
     const auto months = [&](int average) {
         return Final(Assumptions({{"DOH", N(45658)}, {"EarningsAsOf", N(45853)}, {"ValuationDate", N(45854)},
