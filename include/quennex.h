@@ -603,7 +603,12 @@ int32_t qn_CWON(int32_t date);
    birth (hire) date, at which the age (service) by the method reaches the
    target: that date itself for a target of 0 or below. -1 when no date up to
    31 December 9999 reaches it or a method code is not one of its kind. The
-   searches of both and of points answer no date before the hire date. */
+   searches of both and of points answer no date before the hire date, and
+   the same -1; qn_DateOfPoints answers the hire date when the age at hire
+   reaches the points (to within 1e-12). qn_DateOfAgeServicePoints answers
+   the earlier of qn_DateOfAgeService and qn_DateOfPoints, the one that
+   answers a date when the other answers -1, and -1 when neither does (or a
+   target is NaN). */
 int32_t qn_DateOfAge(int32_t birth, int32_t ageMethod, double targetAge);
 int32_t qn_DateOfService(int32_t hire, int32_t serviceMethod, double targetService);
 int32_t qn_DateOfAgeService(int32_t birth, int32_t hire, int32_t ageMethod, int32_t serviceMethod,

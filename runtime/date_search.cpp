@@ -16,15 +16,18 @@ constexpr double kSmallestDuration = 1e-10;
 constexpr int kForwardHalvings = 12;
 constexpr int kPointsHalvings = 15;
 constexpr int kDurationHalvings = 30;
-// One point of age plus service accrues in about half a year.
+// One point of age plus service accrues in about half a year: never in more
+// than 183 days (half a leap year), never in fewer than 182.
 constexpr double kDaysPerPoint = 183.0;
+constexpr double kLeastDaysPerPoint = 182.0;
 // Days stepped per year of residual when the bracket is rebuilt around the
 // first trial: twice the residual, so that the step passes the answer.
 constexpr double kStepDaysPerYear = 730.0;
 
-// Targets beyond these are no date of any calendar the library handles;
-// they also keep every conversion to an integer inside its range.
-constexpr double kMaxTargetYears = 5000.0;
+// Targets beyond these are no date of any calendar the library handles (its
+// dates span 8,100 years, its points twice that); they also keep every
+// conversion to an integer inside its range.
+constexpr double kMaxTargetYears = 10000.0;
 constexpr i64 kLowestSearchSerial = -2400000;  // about 4700 BC
 constexpr i64 kHighestSearchSerial = 5000000;
 
@@ -36,16 +39,12 @@ inline bool finiteTarget(double x) { return std::isfinite(x) && std::fabs(x) <= 
 
 inline std::int32_t trunc32(double v) { return static_cast<std::int32_t>(v); }
 
-// The first date after `earliest` at which the measure reaches x (to
-// within 1e-12), found by halving a bracket of two years either side of
-// the target's whole years.
+// Halves the bracket (low, up] down to the first date at which the measure
+// reaches x (to within 1e-12): low is a date that does not reach it. The
+// upper bound stops at the last valid serial; until the search has seen the
+// target reached there, that bound is not yet an answer.
 template <class Eval>
-std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earliest) {
-    const std::int32_t whole = trunc32(x);
-    i64 low = std::max<i64>(qnAddYearsMonthsDays(start, whole - 2, 0, 0), earliest);
-    i64 up = qnAddYearsMonthsDays(start, whole + 2, 0, 0);
-    // The upper bound stops at the last valid serial; until the search has
-    // seen the target reached there, that bound is not yet an answer.
+std::int32_t closeBracket(i64 low, i64 up, double x, Eval value, int halvings) {
     bool upReached = true;
     if (up > qnMaxSerial) {
         up = qnMaxSerial;
@@ -58,7 +57,7 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earlies
             if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
             return static_cast<std::int32_t>(up);
         }
-        if (i == kForwardHalvings) return qnDateSearchFailed;
+        if (i == halvings) return qnDateSearchFailed;
         const i64 mid = (low + up) / 2;
         const double v = value(static_cast<std::int32_t>(mid));
         if (x >= v + kReached) {
@@ -68,6 +67,16 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earlies
             upReached = true;
         }
     }
+}
+
+// The first date after `earliest` at which the measure reaches x, found by
+// halving a bracket of two years either side of the target's whole years.
+template <class Eval>
+std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earliest) {
+    const std::int32_t whole = trunc32(x);
+    const i64 low = std::max<i64>(qnAddYearsMonthsDays(start, whole - 2, 0, 0), earliest);
+    const i64 up = qnAddYearsMonthsDays(start, whole + 2, 0, 0);
+    return closeBracket(low, up, x, value, kForwardHalvings);
 }
 
 // The first date on or after the start at which an age or a service
@@ -119,32 +128,37 @@ std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t 
                             std::int32_t serviceMethod, double targetPoints) {
     if (!qnIsValidMethod(ageMethod, true) || !qnIsValidMethod(serviceMethod, false)) return qnDateSearchFailed;
     if (std::isnan(targetPoints)) return qnDateSearchFailed;
+    // Service is 0 at hire, so the points there are the age at hire; a
+    // target they reach (to within 1e-12, as every search reads "reached")
+    // is reached on the hire date itself.
     const double ageAtHire = qnAgeByMethod(birth, hire, ageMethod);
-    if (targetPoints <= ageAtHire) return hire;
+    if (targetPoints < ageAtHire + kReached) return hire;
     const double diff = targetPoints - ageAtHire;
     if (!(diff <= 2.0 * kMaxTargetYears)) return qnDateSearchFailed;
-    i64 low = hire + static_cast<i64>((diff - 2.0) * kDaysPerPoint);
-    if (low < hire) low = hire;
-    i64 up = hire + static_cast<i64>((diff + 3.0) * kDaysPerPoint);
-    for (int i = 0; i < kPointsHalvings; ++i) {
-        const i64 mid = (low + up) / 2;
-        const auto d = static_cast<std::int32_t>(mid);
-        const double v = qnAgeByMethod(birth, d, ageMethod) + qnServiceByMethod(hire, d, serviceMethod);
-        if (targetPoints >= v + kReached)
-            low = mid;
-        else
-            up = mid;
-        if (up - low < 2) return static_cast<std::int32_t>(up);
-    }
-    return qnDateSearchFailed;
+    // Age and service each lead the time elapsed by at most a year (the
+    // rounding methods) and lag it by at most two (calendar whole years
+    // start at the next 1 January): no date before the low bound reaches
+    // the target and the up bound does. Calendar whole years and months
+    // read -1 (-1/12) inside the hire's own year (month), so the points dip
+    // below those at hire there: the search never looks before hire.
+    const i64 low = std::max<i64>(hire + static_cast<i64>((diff - 2.0) * kLeastDaysPerPoint), hire);
+    const i64 up = hire + static_cast<i64>((diff + 3.0) * kDaysPerPoint);
+    return closeBracket(low, up, targetPoints, [&](std::int32_t d) {
+        return qnAgeByMethod(birth, d, ageMethod) + qnServiceByMethod(hire, d, serviceMethod);
+    }, kPointsHalvings);
 }
 
 std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
                                       std::int32_t serviceMethod, double targetAge, double targetService,
                                       double targetPoints) {
+    if (std::isnan(targetAge) || std::isnan(targetService) || std::isnan(targetPoints)) return qnDateSearchFailed;
+    // Either way suffices: a side that no date reaches (a placeholder target
+    // such as 9999 is how a plan writes "not this way") leaves the other
+    // side's date, and only when neither is reached is there no date.
     const std::int32_t both = qnDateOfAgeService(birth, hire, ageMethod, serviceMethod, targetAge, targetService);
     const std::int32_t points = qnDateOfPoints(birth, hire, ageMethod, serviceMethod, targetPoints);
-    if (both == qnDateSearchFailed || points == qnDateSearchFailed) return qnDateSearchFailed;
+    if (both == qnDateSearchFailed) return points;
+    if (points == qnDateSearchFailed) return both;
     return std::min(both, points);
 }
 

@@ -28,12 +28,14 @@ std::int32_t qnDateOfSignedService(std::int32_t from, std::int32_t serviceMethod
 std::int32_t qnDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
                                 std::int32_t serviceMethod, double targetAge, double targetService);
 
-// First date at which age plus service reaches the points, or -1; the hire
-// date itself when the age at hire already reaches them.
+// First date, on or after the hire date, at which age plus service reaches
+// the points (to within 1e-12), or -1 when no date up to 31 December 9999
+// does; the hire date itself when the age at hire already reaches them.
 std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
                             std::int32_t serviceMethod, double targetPoints);
 
-// The earlier of qnDateOfAgeService and qnDateOfPoints; -1 when either is -1.
+// The earlier of qnDateOfAgeService and qnDateOfPoints; when one of them
+// finds no date, the other's; -1 when neither does (or a target is NaN).
 std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
                                       std::int32_t serviceMethod, double targetAge, double targetService,
                                       double targetPoints);

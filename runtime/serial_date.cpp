@@ -157,10 +157,12 @@ std::int32_t qnAddYearsMonthsDays(std::int32_t serial, std::int32_t years, std::
 bool qnIsValidSerial(const double* value, std::int32_t* serial) {
     if (!value) return false;
     const double v = *value;
-    // Rejects NaN too; the range test comes before the conversion so that
-    // the truncation never leaves the 32-bit range.
-    if (!(v >= 1.0 && v < static_cast<double>(qnMaxSerial) + 1.0)) return false;
+    // Rejects NaN too; the bounds test comes before the conversion so that
+    // the truncation never leaves the 32-bit range, and the truncated
+    // serial is then held to the one rule.
+    if (!(v > -1.0 && v < 2147483648.0)) return false;
     const auto n = static_cast<std::int32_t>(v);
+    if (!qnIsDate(n)) return false;
     if (serial) *serial = n;
     return true;
 }

@@ -18,6 +18,12 @@ inline constexpr std::int32_t qnMaxSerial = 2958465;
 // Serial of the phantom 29 February 1900.
 inline constexpr std::int32_t qnPhantomLeapDay = 60;
 
+// The one rule for what is a date: a serial from 1 (1 January 1900) to
+// 2958465 (31 December 9999). Every function that reads a date argument or
+// answers a date holds it to this rule; serials outside it are intermediate
+// results only.
+constexpr bool qnIsDate(std::int32_t serial) { return serial >= 1 && serial <= qnMaxSerial; }
+
 // Serial of (day, month, year). (29, 2, 1900) gives 60. Days enter linearly
 // (day 0 is the last day of the previous month); months 0..14 are accepted
 // (13 and 14 are January and February of the next year, 0 December of the
@@ -75,7 +81,7 @@ std::int32_t qnClampedDateSerial(std::int32_t day, std::int32_t month, std::int3
 std::int32_t qnAddYearsMonthsDays(std::int32_t serial, std::int32_t years, std::int32_t months,
                                   std::int32_t days);
 
-// True, with the serial in *serial, when *value truncated toward zero lies
-// in 1..2958465. Fractions of a day are dropped. Null pointers, NaN and
+// True, with the serial in *serial, when *value truncated toward zero is a
+// date (qnIsDate). Fractions of a day are dropped. Null pointers, NaN and
 // values outside the 32-bit range are invalid.
 bool qnIsValidSerial(const double* value, std::int32_t* serial);

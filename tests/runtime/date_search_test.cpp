@@ -151,6 +151,135 @@ TEST(DateSearch, CombinedSearchesNeverAnswerBeforeTheirStarts) {
     }
 }
 
+// Points searches over random births and hires across the whole range of
+// dates (its ends among them), every pair of methods, targets from a hair
+// above the age at hire to beyond 31 December 9999: the answer is the hire
+// date when the age at hire reaches the target (to within 1e-12); otherwise
+// the points reach the target at the answer and fall short on the day
+// before; -1 only when 31 December 9999 does not reach it. The points after
+// hire never fall, so the day before is the whole of the check.
+TEST(DateSearch, PointsSearchesAnswerFromTheHireDateUpTo9999) {
+    std::mt19937 random(1181);
+    std::uniform_int_distribution<std::int32_t> anyDate(1, qnMaxSerial);
+    std::uniform_int_distribution<std::int32_t> days(0, 40000);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double hairs[] = {0.0, 1e-13, 5e-13, 9.99e-13, 1e-12, 2e-12, 1e-9};
+    const std::int32_t edges[] = {1, 60, 61, qnMaxSerial - 40000, qnMaxSerial - 400, qnMaxSerial - 1, qnMaxSerial};
+    int checked = 0, failed = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::int32_t birth = trial < 7 ? edges[trial] : anyDate(random);
+        const std::int32_t hire = std::min<std::int32_t>(qnMaxSerial, birth + (trial % 3 == 0 ? 0 : days(random)));
+        const std::int32_t am = trial % qnAgeMethodCount, sm = (trial / 2) % qnServiceMethodCount;
+        const double ageAtHire = qnAgeByMethod(birth, hire, am);
+        // Points the last valid day holds, so that some targets lie beyond it.
+        const double most = ageAtHire + 2.0 * (qnMaxSerial - hire) / 365.0 + 4.0;
+        for (int t = 0; t < 12; ++t) {
+            const double x = t < 7 ? ageAtHire + hairs[t] : ageAtHire + unit(random) * (most - ageAtHire);
+            const auto points = [&](std::int32_t d) {
+                return qnAgeByMethod(birth, d, am) + qnServiceByMethod(hire, d, sm);
+            };
+            // Not yet reached while the target is 1e-12 or more above the points.
+            const auto reached = [&](std::int32_t d) { return !(x >= points(d) + 1e-12); };
+            const std::int32_t r = qnDateOfPoints(birth, hire, am, sm, x);
+            SCOPED_TRACE(::testing::Message() << birth << ' ' << hire << ' ' << am << ' ' << sm << ' ' << x
+                                              << " -> " << r);
+            if (r == qnDateSearchFailed) {
+                ++failed;
+                EXPECT_FALSE(reached(qnMaxSerial));
+                continue;
+            }
+            ++checked;
+            ASSERT_GE(r, hire);
+            ASSERT_LE(r, qnMaxSerial);
+            EXPECT_TRUE(reached(r));
+            if (reached(hire)) {
+                EXPECT_EQ(r, hire);
+            } else {
+                EXPECT_FALSE(reached(r - 1));
+            }
+        }
+    }
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(failed, 10);
+}
+
+// The combined search takes either way: age and service both reached, or
+// the points. A placeholder target that nothing reaches (9999, or one past
+// 31 December 9999) leaves the other side's date; no date only when neither
+// side is reached. Checked against the measures themselves: at the answer
+// one side is reached, on the day before (from the hire date on) neither.
+TEST(DateSearch, AnUnreachedSideLeavesTheOther) {
+    std::mt19937 random(1182);
+    std::uniform_int_distribution<std::int32_t> anyDate(1, qnMaxSerial);
+    std::uniform_int_distribution<std::int32_t> days(0, 20000);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int answered = 0, never = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::int32_t birth = anyDate(random);
+        const std::int32_t hire = std::min<std::int32_t>(qnMaxSerial, birth + days(random));
+        const std::int32_t am = trial % qnAgeMethodCount, sm = (trial / 3) % qnServiceMethodCount;
+        const int placeholders = trial % 8;  // bits: age, service, points set to a placeholder
+        // Age and service never reach these; points reach 9999 by the year
+        // 7000 or so, 99999 never.
+        const double placeholder = trial % 2 == 0 ? 9999.0 : 99999.0;
+        const double age = placeholders & 1 ? placeholder : 20.0 + unit(random) * 60.0;
+        const double service = placeholders & 2 ? placeholder : 1.0 + unit(random) * 40.0;
+        const double pts = placeholders & 4 ? placeholder : 40.0 + unit(random) * 80.0;
+        const auto both = [&](std::int32_t d) {
+            return !(age >= qnAgeByMethod(birth, d, am) + 1e-12) &&
+                   !(service >= qnServiceByMethod(hire, d, sm) + 1e-12);
+        };
+        const auto points = [&](std::int32_t d) {
+            return !(pts >= qnAgeByMethod(birth, d, am) + qnServiceByMethod(hire, d, sm) + 1e-12);
+        };
+        const auto met = [&](std::int32_t d) { return both(d) || points(d); };
+        const std::int32_t r = qnDateOfAgeServicePoints(birth, hire, am, sm, age, service, pts);
+        SCOPED_TRACE(::testing::Message() << birth << ' ' << hire << ' ' << am << ' ' << sm << ' ' << age << ' '
+                                          << service << ' ' << pts << " -> " << r);
+        if (r == qnDateSearchFailed) {
+            ++never;
+            EXPECT_FALSE(met(qnMaxSerial));
+            continue;
+        }
+        ++answered;
+        ASSERT_GE(r, hire);
+        EXPECT_TRUE(met(r));
+        if (r > hire) {
+            EXPECT_FALSE(met(r - 1));
+        }
+    }
+    EXPECT_GT(answered, 1000);
+    EXPECT_GT(never, 300);
+}
+
+// Born 15 March 1960, hired 1 June 2000: 85 points are reached on 23 October
+// 2022 under calendar elapsed months (the stand-in service's defaults),
+// whichever side holds the placeholder.
+TEST(DateSearch, PlaceholderTargetsOfAPlan) {
+    const std::int32_t birth = D(1960, 3, 15), hire = D(2000, 6, 1);
+    const std::int32_t pointsDate = qnDateOfPoints(birth, hire, 3, 3, 85.0);
+    EXPECT_EQ(pointsDate, 44858);
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 9999.0, 0.0, 85.0), pointsDate);
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 65.0, 9999.0, 85.0), pointsDate);
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 65.0, 0.0, 9999.0), qnDateOfAge(birth, 3, 65.0));
+    // 9999 points are reached in the year 6979; 99999 never are.
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 9999.0, 9999.0, 99999.0), qnDateSearchFailed);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, nan, 0.0, 85.0), qnDateSearchFailed);
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 65.0, nan, 85.0), qnDateSearchFailed);
+    EXPECT_EQ(qnDateOfAgeServicePoints(birth, hire, 3, 3, 65.0, 0.0, nan), qnDateSearchFailed);
+    // A hair above the age at hire, under every service method, 8 and 9
+    // among them (whose service reads -1 and -1/12 after the start).
+    for (std::int32_t sm = 0; sm < qnServiceMethodCount; ++sm) {
+        EXPECT_EQ(qnDateOfPoints(11353, 11353, 3, sm, 5e-13), 11353) << sm;
+        EXPECT_EQ(qnDateOfPoints(73367, 73367, 6, sm, 5e-13), 73367) << sm;
+    }
+    EXPECT_EQ(qnDateOfPoints(36000, 36000, 3, 3, 1e-13), 36000);
+    // Past 31 December 9999.
+    EXPECT_EQ(qnDateOfPoints(2950000, 2950000, 3, 3, 100.0), qnDateSearchFailed);
+    EXPECT_EQ(qnDateOfPoints(2957284, 2957658, 6, 1, 46.39), qnDateSearchFailed);
+}
+
 // A deferral counted in years from the valuation date may be negative (a
 // deferral that ended in the past): its end is found before that date, the
 // service read backwards reaching the years. From 0 up it ends on or after
@@ -214,6 +343,10 @@ TEST(DateSearch, FailuresAreReportedAsMinusOne) {
     EXPECT_EQ(qnDateOfAge(kBirth, 0, std::numeric_limits<double>::infinity()), -1);
     EXPECT_EQ(qnDateOfPoints(kBirth, kHire, 0, 0, nan), -1);
     EXPECT_EQ(qnDateOfPoints(kBirth, kHire, 0, 0, 1e12), -1);
+    // Far targets that the calendar still reaches.
+    EXPECT_EQ(qnDateOfAge(1, 0, 8000.0), D(9900, 1, 1));
+    EXPECT_EQ(qnDateOfService(1, 0, 8099.0), D(9999, 1, 1));
+    EXPECT_GT(qnDateOfPoints(1, 1, 0, 0, 16000.0), D(9899, 1, 1));
     // Reached on the last valid day itself is a success.
     EXPECT_EQ(qnDateOfAge(D(9989, 12, 31), 0, 10.0), qnMaxSerial);
 }

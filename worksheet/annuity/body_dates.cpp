@@ -6,11 +6,10 @@
 #include "runtime/age_service.h"
 #include "runtime/calc_constants.h"
 #include "runtime/date_search.h"
+#include "runtime/serial_date.h"
 
 namespace qn::worksheet::annuity {
 namespace {
-
-constexpr double kLastSerial = 2958465.0;
 
 // A select age less than this from the age is the age itself (selected
 // now): a date of selection on the valuation date, taken to a date of birth
@@ -22,11 +21,7 @@ std::int32_t ServiceMethod() { return qn::addin::DefaultServiceMethod.load(std::
 
 }  // namespace
 
-bool WholeSerial(double value, std::int32_t& serial) {
-    if (!(value >= 1.0 && value < kLastSerial + 1.0)) return false;
-    serial = static_cast<std::int32_t>(value);
-    return true;
-}
+bool WholeSerial(double value, std::int32_t& serial) { return qnIsValidSerial(&value, &serial); }
 
 bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
     std::int32_t selection = 0;

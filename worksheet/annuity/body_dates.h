@@ -13,7 +13,8 @@ inline constexpr double kDateThreshold = 1096.0;
 
 inline bool IsDate(double value) { return value > kDateThreshold; }
 
-// The value truncated to a whole serial; false outside 1..2958465.
+// The value truncated to a whole serial; false when that is no date
+// (1..2958465, the serial-date library's rule).
 bool WholeSerial(double value, std::int32_t& serial);
 
 // Age and select age of one life at the valuation date (a valid serial).

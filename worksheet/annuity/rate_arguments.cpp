@@ -6,6 +6,7 @@
 
 #include "addin/entry_points.h"
 #include "runtime/age_service.h"
+#include "runtime/serial_date.h"
 #include "tables/cola_column.h"
 #include "worksheet/common/operands.h"
 
@@ -17,7 +18,6 @@ using qn::addin::qnEntryPointTable;
 constexpr double kLowestRate = -0.999999999999;
 constexpr double kColaRateBand = 0.25;
 constexpr double kDateThreshold = 1096.0;
-constexpr double kLastSerial = 2958465.0;
 // Horizons (with shift) stay far inside the int range before truncation.
 constexpr double kLargestHorizon = 1.0e6;
 
@@ -182,10 +182,9 @@ RateStatus ColaTime(double time, double valuationDate, double& years) {
     years = time;
     if (time <= kDateThreshold) return kRateOk;
     if (valuationDate == 0.0) return kRateDateWithoutValuation;
-    if (!(time <= kLastSerial && valuationDate >= 1.0 && valuationDate <= kLastSerial))
-        return kRateDateWithoutValuation;
-    years = qnServiceByMethod(static_cast<std::int32_t>(valuationDate), static_cast<std::int32_t>(time),
-                              qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed));
+    std::int32_t from = 0, to = 0;
+    if (!qnIsValidSerial(&valuationDate, &from) || !qnIsValidSerial(&time, &to)) return kRateDateWithoutValuation;
+    years = qnServiceByMethod(from, to, qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed));
     return kRateOk;
 }
 

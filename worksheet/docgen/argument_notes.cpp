@@ -116,6 +116,22 @@ constexpr Note kFunctionNotes[] = {
      "> mnLSA 70 65 -0.5 10 1 1 0.5 0.05 " QN_DOCGEN_SULT " " QN_DOCGEN_SULT " 0\n"
      "= mnLSA(70,65,-0.5,10,1,1,0.5,0.05," QN_DOCGEN_SULT "," QN_DOCGEN_SULT ",0) = #VALUE!\n"
      "```\n"},
+    {u"ServiceDate",
+     "Notes on `ServiceDate`: `ServiceMethod` takes 0 to 12. 13 (\"Thousand hour rule\"), which the wizard list"
+     " offers, answers #VALUE! (see [Dates and ages](conventions.md#dates-and-ages)):\n"
+     "\n"
+     "```qnhost\n"
+     "> ServiceDate 24365 0 13\n"
+     "= ServiceDate(24365,0,13) = #VALUE!\n"
+     "```\n"},
+    {u"AgeSvcDate",
+     "Notes on `AgeSvcDate`: `ServiceMethod` takes 0 to 12. 13 (\"Thousand hour rule\"), which the wizard list"
+     " offers, answers #VALUE! (see [Dates and ages](conventions.md#dates-and-ages)):\n"
+     "\n"
+     "```qnhost\n"
+     "> AgeSvcDate 22082 36678 0 0 4 13\n"
+     "= AgeSvcDate(22082,36678,0,0,4,13) = #VALUE!\n"
+     "```\n"},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"

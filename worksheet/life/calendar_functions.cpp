@@ -19,12 +19,20 @@ CXlOper* NumberOfDate(CXlOper& result, double value) {
     return &result;
 }
 
+// A date of a date: the answer is held to the same rule as the argument,
+// so a boundary after 31 December 9999 answers #VALUE!.
 template <std::int32_t (*Routine)(std::int32_t)>
-CXlOper* IntegerOfDate(CXlOper& result, double value) {
+CXlOper* DateOfDate(CXlOper& result, double value) {
     std::int32_t serial = 0;
     if (!ValidDate(value, serial)) return ValueError(result);
-    result.SetInt(Routine(serial));
-    return &result;
+    return SetFoundDate(result, Routine(serial));
+}
+
+template <std::int32_t (*Routine)(std::int32_t)>
+CXlOper* IntegerDateOfDate(CXlOper& result, double value) {
+    std::int32_t serial = 0;
+    if (!ValidDate(value, serial)) return ValueError(result);
+    return SetFoundIntegerDate(result, Routine(serial));
 }
 
 // The month is tested first, against the function's own code set.
@@ -33,8 +41,7 @@ CXlOper* PlanYearBoundary(CXlOper& result, double value, short planStartMonth) {
     addin::CodeSetOf<Row, addin::ArgIndex(Row, u"PlanYrStartMonth")>().Check(planStartMonth, "PlanYrStartMonth");
     std::int32_t serial = 0;
     if (!ValidDate(value, serial)) return ValueError(result);
-    result.SetInt(Routine(serial, planStartMonth));
-    return &result;
+    return SetFoundIntegerDate(result, Routine(serial, planStartMonth));
 }
 
 bool ValidDay(std::int32_t day, std::int32_t month, std::int32_t year) {
@@ -46,10 +53,7 @@ bool ValidDay(std::int32_t day, std::int32_t month, std::int32_t year) {
 CXlOper* AdvanceDateImpl(CXlOper& result, double InitialDate, short Years, short Months, short Days) {
     std::int32_t serial = 0;
     if (!ValidDate(InitialDate, serial)) return ValueError(result);
-    const std::int32_t moved = qnAddYearsMonthsDays(serial, Years, Months, Days);
-    if (!InRange(moved, 1, qnMaxSerial)) return ValueError(result);
-    result.SetNum(moved);
-    return &result;
+    return SetFoundDate(result, qnAddYearsMonthsDays(serial, Years, Months, Days));
 }
 
 CXlOper* DMYToDateImpl(CXlOper& result, std::int32_t Day, std::int32_t Month, std::int32_t Year) {
@@ -71,7 +75,7 @@ CXlOper* DateToDMYImpl(CXlOper& result, double ExcelDate) {
     return &result;
 }
 
-CXlOper* CWONImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnCWON>(result, DateValue); }
+CXlOper* CWONImpl(CXlOper& result, double DateValue) { return DateOfDate<qnCWON>(result, DateValue); }
 CXlOper* DaysInMonthImpl(CXlOper& result, double DateValue) {
     return NumberOfDate<qnDaysInMonth>(result, DateValue);
 }
@@ -87,28 +91,30 @@ CXlOper* rDaysInMonthImpl(CXlOper& result, double DateValue) {
 CXlOper* rDaysInYearImpl(CXlOper& result, double DateValue) {
     return NumberOfDate<qnRemainingDaysInYear>(result, DateValue);
 }
-CXlOper* EndOfMonthImpl(CXlOper& result, double DateValue) { return IntegerOfDate<qnEndOfMonth>(result, DateValue); }
+CXlOper* EndOfMonthImpl(CXlOper& result, double DateValue) {
+    return IntegerDateOfDate<qnEndOfMonth>(result, DateValue);
+}
 CXlOper* EndOfNextMonthImpl(CXlOper& result, double DateValue) {
-    return IntegerOfDate<qnEndOfNextMonth>(result, DateValue);
+    return IntegerDateOfDate<qnEndOfNextMonth>(result, DateValue);
 }
 CXlOper* FirstOfMonthImpl(CXlOper& result, double DateValue) {
-    return NumberOfDate<qnFirstOfMonth>(result, DateValue);
+    return DateOfDate<qnFirstOfMonth>(result, DateValue);
 }
 CXlOper* FirstOfNextMonthImpl(CXlOper& result, double DateValue) {
-    return NumberOfDate<qnFirstOfNextMonth>(result, DateValue);
+    return DateOfDate<qnFirstOfNextMonth>(result, DateValue);
 }
 CXlOper* NearestMonthImpl(CXlOper& result, double DateValue) {
-    return NumberOfDate<qnNearestMonth>(result, DateValue);
+    return DateOfDate<qnNearestMonth>(result, DateValue);
 }
-CXlOper* NearestYearImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnNearestYear>(result, DateValue); }
+CXlOper* NearestYearImpl(CXlOper& result, double DateValue) { return DateOfDate<qnNearestYear>(result, DateValue); }
 
 // The year functions read 1900..2557 as a year, so a date from mid-1905 to
 // mid-1906 (serials 1900..2557) answers for that year number instead: the
 // documented reading, kept because workbooks pass plain years.
 CXlOper* DaysInYearImpl(CXlOper& result, double Value) { return NumberOfDate<qnDaysInYear>(result, Value); }
-CXlOper* FirstOfYearImpl(CXlOper& result, double DateValue) { return NumberOfDate<qnFirstOfYear>(result, DateValue); }
+CXlOper* FirstOfYearImpl(CXlOper& result, double DateValue) { return DateOfDate<qnFirstOfYear>(result, DateValue); }
 CXlOper* FirstOfNextYearImpl(CXlOper& result, double DateValue) {
-    return NumberOfDate<qnFirstOfNextYear>(result, DateValue);
+    return DateOfDate<qnFirstOfNextYear>(result, DateValue);
 }
 CXlOper* IsLeapYearImpl(CXlOper& result, double Value) {
     std::int32_t serial = 0;

@@ -40,8 +40,14 @@ std::int32_t ServiceMethodArg(const CXlOper& argument) {
 }
 
 CXlOper* SetFoundDate(CXlOper& result, std::int32_t serial) {
-    if (serial < 1) return ValueError(result);
+    if (!qnIsDate(serial)) return ValueError(result);
     result.SetNum(serial);
+    return &result;
+}
+
+CXlOper* SetFoundIntegerDate(CXlOper& result, std::int32_t serial) {
+    if (!qnIsDate(serial)) return ValueError(result);
+    result.SetInt(serial);
     return &result;
 }
 

@@ -25,9 +25,11 @@ inline bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) noe
     return value >= low && value <= high;
 }
 
-// Sets the result to a found date, or #VALUE! when the search found none: a
-// serial below 1 is a failed search (or a date before 1900), never a date.
+// Sets the result to a date answer, as a number or as an integer, or to
+// #VALUE! when the serial is no date (qnIsDate): below 1 a failed search (or
+// a date before 1900), above 2958465 a date after 31 December 9999.
 CXlOper* SetFoundDate(CXlOper& result, std::int32_t serial);
+CXlOper* SetFoundIntegerDate(CXlOper& result, std::int32_t serial);
 
 // Sets #VALUE! and returns the result.
 CXlOper* ValueError(CXlOper& result);

@@ -8,6 +8,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "runtime/serial_date.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/limits/covered_compensation.h"
 #include "worksheet/limits/social_security_rows.h"
@@ -29,6 +30,9 @@ CXlOper* CovCompImpl(CXlOper& result, std::int32_t LawYear, std::int32_t Project
     const double birth = std::trunc(YearOfBirthOrDateOfBirth);
     if (!qnFitsInt32(birth)) return &result.SetError(xlerrValue);
     const auto yearOrDate = static_cast<std::int32_t>(birth);
+    // A number below the first birth serial is a year; from it on a date,
+    // held to the rule every date argument follows.
+    if (yearOrDate >= kFirstBirthSerial && !qnIsDate(yearOrDate)) return &result.SetError(xlerrValue);
 
     if (request == kRequestExhibit) {
         if (!result.AllocArray(kCovCompExhibitRows, kCovCompExhibitColumns, CXlOper(u"")))

@@ -53,6 +53,11 @@ double SpanPay(const qnFinalAvgWork& w, const Grid& g, std::int32_t from, std::i
     return pay;
 }
 
+// Pay of the part period from the last period boundary to DOT.
+double PartPeriodPay(const qnFinalAvgWork& w, const Grid& g) {
+    return SpanPay(w, g, g.lastBoundary, qnFirstOfNextMonth(w.dot));
+}
+
 // The highest average of n of the periods.
 double HighestAverage(Periods& p, int n, bool consecutive) {
     if (n <= 0 || p.count <= 0) return 0.0;
@@ -101,7 +106,7 @@ double WindowAverage(const qnFinalAvgWork& w, const Grid& g, int whole, int look
         const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);
         p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
     }
-    if (partial) p.pay[At(p.count++)] = SpanPay(w, g, g.lastBoundary, qnFirstOfNextMonth(w.dot));
+    if (partial) p.pay[At(p.count++)] = PartPeriodPay(w, g);
     return HighestAverage(p, w.averagePeriod, w.consecutive);
 }
 
@@ -123,7 +128,9 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     const bool hasPartial = w.dot != g.lastBoundary && !w.wholeMonthsOrYears;
     double average = 0.0;
     if (whole < w.averagePeriod) {
-        // Too few periods: the average runs over the whole ones there are.
+        // Too few periods: the average runs over those there are. The part
+        // period counts as one of them, and as when there are enough, the
+        // higher of the averages without and with it is the answer.
         Periods& p = g_periods.Get();
         p.count = 0;
         for (int i = whole; i >= 1; --i) {
@@ -131,6 +138,10 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
             p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
         }
         average = HighestAverage(p, whole, true);
+        if (hasPartial) {
+            p.pay[At(p.count++)] = PartPeriodPay(w, g);
+            average = std::max(average, HighestAverage(p, p.count, true));
+        }
     } else {
         average = WindowAverage(w, g, whole, w.lookbackPeriod, false);
         if (hasPartial) average = std::max(average, WindowAverage(w, g, whole, w.lookbackPeriod, true));

@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kAssumptionsArg = addin::ArgIndex(kFinalAvgComp2Row, u"Assumptions");
 constexpr auto& kMembers = kFinalAvgComp2AssumptionMembers;
-constexpr int kDefaults = XLA_DEFAULT_EMPTY | XLA_DEFAULT_BLANK;
 
 bool SameName(std::u16string text, std::u16string_view name) {
     qnTrim(text);
@@ -75,6 +74,8 @@ private:
     bool byRows_ = false;
 };
 
+// Each member is read with its own row's flags: which cells count as not
+// given (an empty cell, an empty text, any text, a zero) is the row's word.
 template <typename T>
 T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallback) {
     std::string name;
@@ -85,13 +86,17 @@ T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallbac
         return *fallback;
     }
     if (!fallback) return CScalarConvertParams<T>(name.c_str(), 0, T{}).Convert(*cell);
-    return CScalarConvertParams<T>(name.c_str(), kDefaults, *fallback).Convert(*cell);
+    return CScalarConvertParams<T>(name.c_str(), kMembers[index].flags, *fallback).Convert(*cell);
 }
 
+// A date member: a date (qnIsDate), or the fallback that stands for one not
+// given.
 std::int32_t ReadDate(const AssumptionCells& cells, std::size_t index, std::optional<double> fallback) {
     const double v = Read<double>(cells, index, fallback);
-    if (!qnInRange(v, -2.0e9, 2.0e9)) throw CXlConversionException("date out of range");
-    return static_cast<std::int32_t>(v);
+    if (fallback && v == *fallback) return static_cast<std::int32_t>(v);
+    std::int32_t serial = 0;
+    if (!qnIsValidSerial(&v, &serial)) throw CXlConversionException("date out of range");
+    return serial;
 }
 
 template <std::size_t Member>
@@ -202,9 +207,11 @@ std::optional<std::int32_t> HistoryDate(const CXlOper& cell, std::int32_t histor
     }
     if (!cell.IsNumber()) return std::nullopt;
     const double v = cell.GetNum();
-    if (!qnInRange(v, 1900.0, 2958465.0)) return std::nullopt;
+    if (!(v >= 1900.0)) return std::nullopt;
     if (v < 3000.0) return qnDateSerial(1, historyMonth, static_cast<std::int32_t>(v));
-    return static_cast<std::int32_t>(v);
+    std::int32_t serial = 0;
+    if (!qnIsValidSerial(&v, &serial)) return std::nullopt;
+    return serial;
 }
 
 struct HistoryMessages {

@@ -11,11 +11,7 @@ namespace {
 
 // A serial the date functions take as a date (1 January 1900 to
 // 31 December 9999); the serial-date library decides.
-bool IsDate(std::int32_t serial) {
-    const double value = serial;
-    std::int32_t whole = 0;
-    return qnIsValidSerial(&value, &whole);
-}
+bool IsDate(std::int32_t serial) { return qnIsDate(serial); }
 
 // A date that follows from the date of birth: #VALUE! for a birth date that
 // is no date, and for a date that would fall after 31 December 9999.

@@ -6,10 +6,12 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "runtime/serial_date.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/limits/pia.h"
 #include "worksheet/limits/pia_exhibit.h"
 #include "worksheet/limits/social_security_rows.h"
+#include "worksheet/limits/ss_dates.h"
 
 namespace qn::worksheet::limits {
 namespace {
@@ -18,6 +20,15 @@ namespace {
 constexpr double kMaximumEarnings = 9999999.0;
 constexpr int kMostExhibitRows = 300;
 constexpr short kRequestExhibit = 1;
+
+// Every date the calculation reads or shows is a date: the three given and
+// the commencement and normal retirement dates that follow from them (a
+// birth late in 9999's century reaches them only after 31 December 9999).
+bool HoldsDates(const qnPIAInput& input) {
+    if (!qnIsDate(input.DateOfBirth) || !qnIsDate(input.DateOfTermination) || !qnIsDate(input.Commencement))
+        return false;
+    return qnIsDate(qnPIADerive(input).commencement) && qnIsDate(qnSSNormalRetirementDate(input.DateOfBirth));
+}
 
 // The exhibit is the result whatever the calling range: as many rows as the
 // calculation needs, or as the range has when it is taller.
@@ -50,6 +61,7 @@ CXlOper* SSMaxPIAImpl(CXlOper& result, std::int32_t LawYear, const CXlOper& DOB,
     input.CPI = CScalarConvertParams<double>("CPI", XLA_DEFAULT_EMPTY, 0.0).Convert(CPI);
     input.NAWI = CScalarConvertParams<double>("NAWI", XLA_DEFAULT_EMPTY, 0.0).Convert(NAWI);
     input.Earnings.fill(kMaximumEarnings);
+    if (!HoldsDates(input)) return &result.SetError(xlerrValue);
 
     if (Request == kRequestExhibit) return PIAExhibit(result, input);
     result.SetNum(qnPIA(input, nullptr));

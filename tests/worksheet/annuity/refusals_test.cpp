@@ -58,6 +58,10 @@ TEST(AnnuityRefusals, SingleLife) {
         {"deferral date without valuation date", "mnax", {"65", "49310", "5", "12", "0.05", kSult}},
         {"date of birth beyond the calendar", "ax",
          {"3000000", "12", "0.05", kSult, "@missing", "@missing", "@missing", "45658"}},
+        {"end date beyond the calendar", "axn",
+         {"65", "2958466", "12", "0.05", kSult, "@missing", "@missing", "@missing", "45658"}},
+        {"valuation date beyond the calendar", "axn",
+         {"65", "49310", "12", "0.05", kSult, "@missing", "@missing", "@missing", "2958466"}},
     });
 }
 

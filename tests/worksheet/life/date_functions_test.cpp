@@ -3,6 +3,10 @@
 // phantom 29 February 1900).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "addin/entry_points.h"
 #include "tests/worksheet/life/test_values.h"
 #include "worksheet/life/date_functions.h"
@@ -104,6 +108,79 @@ TEST(DateFunctions, CalendarCases) {
          Body([](CXlOper& r) { return FirstOfNextPlanYearImpl(r, -4, 0); }), "throws conversion"},
         {"FirstOfMonth 0", Body([](CXlOper& r) { return FirstOfMonthImpl(r, 0); }), "#VALUE!"},
         {"NearestMonth beyond 9999", Body([](CXlOper& r) { return NearestMonthImpl(r, 2958466); }), "#VALUE!"},
+    });
+}
+
+// One rule for every date argument and date answer: a serial of 1 to
+// 2958465. Around both ends of the range, each function that answers a
+// date answers one, or #VALUE! where its date would fall after
+// 31 December 9999 (or its argument is none); the counting functions answer
+// for every date.
+TEST(DateFunctions, DatesAndAnswersAroundBothEndsOfTheRange) {
+    using Routine = CXlOper* (*)(CXlOper&, double);
+    const struct {
+        const char* name;
+        Routine body;
+    } dateAnswers[] = {
+        {"CWON", CWONImpl},
+        {"EndOfMonth", EndOfMonthImpl},
+        {"EndOfNextMonth", EndOfNextMonthImpl},
+        {"FirstOfMonth", FirstOfMonthImpl},
+        {"FirstOfNextMonth", FirstOfNextMonthImpl},
+        {"NearestMonth", NearestMonthImpl},
+        {"NearestYear", NearestYearImpl},
+        {"FirstOfYear", FirstOfYearImpl},
+        {"FirstOfNextYear", FirstOfNextYearImpl},
+        {"FirstOfPlanYear 7", [](CXlOper& r, double v) { return FirstOfPlanYearImpl(r, v, 7); }},
+        {"FirstOfNextPlanYear 7", [](CXlOper& r, double v) { return FirstOfNextPlanYearImpl(r, v, 7); }},
+        {"AdvanceDate +1 day", [](CXlOper& r, double v) { return AdvanceDateImpl(r, v, 0, 0, 1); }},
+        {"AdvanceDate -1 day", [](CXlOper& r, double v) { return AdvanceDateImpl(r, v, 0, 0, -1); }},
+    };
+    const Routine counts[] = {DaysInMonthImpl, eDaysInMonthImpl, rDaysInMonthImpl, eDaysInYearImpl,
+                              rDaysInYearImpl};
+    std::vector<double> dates = {-1, 0, 0.99, 1, 1.5, 2, 59, 60, 61, 2958100, 2958435, 2958464, 2958465,
+                                 2958465.9, 2958466, 3000000, 1e12};
+    std::mt19937 random(1184);
+    std::uniform_int_distribution<int> nearEnd(2957000, 2958500);
+    for (int i = 0; i < 300; ++i) dates.push_back(nearEnd(random));
+    for (double v : dates) {
+        const bool isDate = v >= 1 && v < 2958466;
+        for (const auto& f : dateAnswers) {
+            const std::string shown = Body([&](CXlOper& r) { return f.body(r, v); });
+            if (!isDate) {
+                EXPECT_EQ(shown, "#VALUE!") << f.name << ' ' << v;
+                continue;
+            }
+            // A date, or #VALUE! only for an answer that no serial holds:
+            // one before 1900 (the plan year that began 1 July 1899) or
+            // after 9999.
+            if (shown == "#VALUE!") {
+                EXPECT_TRUE(v < 182 || v >= 2958100) << f.name << ' ' << v;
+            } else {
+                const double answer = std::stod(shown);
+                EXPECT_GE(answer, 1) << f.name << ' ' << v;
+                EXPECT_LE(answer, 2958465) << f.name << ' ' << v;
+            }
+        }
+        for (Routine count : counts)
+            EXPECT_EQ(Body([&](CXlOper& r) { return count(r, v); }) == "#VALUE!", !isDate) << v;
+    }
+    Check({
+        {"CWON 31 Dec 9999", Body([](CXlOper& r) { return CWONImpl(r, 2958465); }), "#VALUE!"},
+        {"CWON 1 Dec 9999", Body([](CXlOper& r) { return CWONImpl(r, 2958435); }), "2958435"},
+        {"EndOfNextMonth 31 Dec 9999", Body([](CXlOper& r) { return EndOfNextMonthImpl(r, 2958465); }),
+         "#VALUE!"},
+        {"EndOfNextMonth 30 Nov 9999", Body([](CXlOper& r) { return EndOfNextMonthImpl(r, 2958434); }),
+         "2958465"},
+        {"FirstOfNextPlanYear July 9999", Body([](CXlOper& r) { return FirstOfNextPlanYearImpl(r, 2958465, 7); }),
+         "#VALUE!"},
+        {"FirstOfNextPlanYear June 9999", Body([](CXlOper& r) { return FirstOfNextPlanYearImpl(r, 2958100, 7); }),
+         "2958282"},
+        {"NearestYear 2 July 9999", Body([](CXlOper& r) { return NearestYearImpl(r, 2958283); }), "#VALUE!"},
+        {"FirstOfNextYear 1 January 9999", Body([](CXlOper& r) { return FirstOfNextYearImpl(r, 2958101); }),
+         "#VALUE!"},
+        {"FirstOfNextYear of the year 2557", Body([](CXlOper& r) { return FirstOfNextYearImpl(r, 2557); }),
+         "240332"},
     });
 }
 

@@ -66,6 +66,16 @@ TEST(EligibilityDate, RowsOfConditions) {
         // A search that does not settle fails its row; it is never a date of -1.
         {"unreachable age fails its row", Eligibility(Range({{Num(9000), E, E}, {Num(70), E, E}})), "47649"},
         {"only a failed row: never", Eligibility(Range({{Num(9000), E, E}})), "219148"},
+        // A placeholder on either side of age-and-service-or-points leaves
+        // the other side (85 points on 23 October 2022, age 65 alone on
+        // 15 June 2025); never only when neither side is reached.
+        {"placeholder age, points reached", Eligibility(Range({{Num(9999), Num(0), Num(85)}}), Missing(), 21990,
+                                                        36678), "44858"},
+        {"placeholder service, points reached", Eligibility(Range({{Num(65), Num(9999), Num(85)}}), Missing(),
+                                                            21990, 36678), "44858"},
+        {"placeholder points, age reached", Eligibility(Range({{Num(65), Num(0), Num(9999)}})), "45823"},
+        // (9999 points are reached in the year 7000 or so; 99999 never.)
+        {"placeholders on both sides: never", Eligibility(Range({{Num(9999), Num(0), Num(99999)}})), "219148"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
 }

@@ -90,6 +90,18 @@ TEST(CoveredCompensationFunctions, TableByYearOfBirth) {
     EXPECT_EQ(recent.rows, 1991 - 1985 + 7);
 }
 
+// From 2193 on the birth is a serial date, held to 1..2958465 like every
+// date argument; below it a year.
+TEST(CoveredCompensationFunctions, ABirthSerialIsADate) {
+    for (double v : {2958466.0, 2958466.9, 3000000.0, 1e8, 2147483647.0}) {
+        for (int request : {0, 4})
+            EXPECT_EQ(Call("CovComp", {N(2026), N(2026), N(0.03), N(v), N(request)}), kValueError) << v;
+    }
+    // A birth on 15 June 1963 and its year give the same covered compensation.
+    EXPECT_EQ(Call("CovComp", {N(2026), N(2026), N(0.03), N(23177), N(0)}),
+              Call("CovComp", {N(2026), N(2026), N(0.03), N(1963), N(0)}));
+}
+
 TEST(CoveredCompensationFunctions, RefusedInputs) {
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1900), N(0)}), kValueError);  // before 1937
     EXPECT_EQ(Call("CovComp", {N(2026), N(2025), N(0.03), N(1960), N(5)}), kValueError);

@@ -153,6 +153,73 @@ TEST(FinalAvgComp2Function, AnUnreadableAssumptionAnswersValue) {
     }
 }
 
+// Every date member is a date (1 to 2958465, as every function reads one):
+// serials around both ends of the range, for each of the five dates.
+TEST(FinalAvgComp2Function, DateMembersAreDates) {
+    const char* names[] = {"DOB", "DOH", "EarningsAsOf", "ValuationDate", "DOT", "SSDOC"};
+    for (double v : {-5.0, 0.0, 0.5, 2958466.0, 3000000.0, 1e9}) {
+        for (const char* name : names) {
+            EXPECT_EQ(Final(Assumptions({{name, N(v)}}), Salaries(), Value::MissingArg(), 0), kValueError)
+                << name << ' ' << v;
+        }
+    }
+    // At the top of the range the dates still read (a termination on
+    // 31 December 9999 answers its average), and SSDOC's -1 is "not given".
+    EXPECT_NEAR(Final(Assumptions({{"SSDOC", N(-1)}}), Salaries(), Value::MissingArg(), 0).num, 211000.0 / 3, 1e-6);
+    EXPECT_EQ(Final(Assumptions({{"ValuationDate", N(2958465)}}), Salaries(), Value::MissingArg(), 0).kind,
+              Value::Kind::Num);
+}
+
+// Each member is read with its own row's flags: FutureTargetBonus takes its
+// default 0 for any text, as its row says, where PastTargetBonus (whose row
+// gives no such flag) refuses a text.
+TEST(FinalAvgComp2Function, MembersAreReadWithTheirRowsFlags) {
+    const Value salaries = Value::Array(3, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000)});
+    const auto call = [&](const Value& future, int request = 0) {
+        return Final(Assumptions({{"DOB", N(29221)}, {"DOH", N(43831)}, {"EarningsAsOf", N(44926)},
+                                  {"ValuationDate", N(44927)}, {"DOT", N(45854)}, {"AveragePeriod", N(3)},
+                                  {"LookbackPeriod", N(5)}, {"PastTargetBonus", N(0.1)},
+                                  {"FutureTargetBonus", future}}),
+                     salaries, Value::MissingArg(), request);
+    };
+    EXPECT_EQ(call(N(0)), N(69100));
+    EXPECT_EQ(call(T("")), N(69100));
+    EXPECT_EQ(call(T("n/a")), N(69100));
+    EXPECT_EQ(call(T("n/a"), 1).kind, Value::Kind::Multi);
+    EXPECT_EQ(Final(Assumptions({{"PastTargetBonus", T("n/a")}}), Salaries(), Value::MissingArg(), 0), kValueError);
+}
+
+// A short career: its part period counts among the periods there are.
+TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
+    const Value salaries = Value::Array(6, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000), N(2023),
+                                               N(70000), N(2024), N(75000), N(2025), N(240000)});
+    const auto years = [&](int average) {
+        return Final(Assumptions({{"EarningsAsOf", N(45838)}, {"ValuationDate", N(45839)}, {"DOT", N(45839)},
+                                  {"AveragePeriod", N(average)}, {"LookbackPeriod", N(6)}}),
+                     salaries, Value::MissingArg(), 0);
+    };
+    // Five whole years and the part year 2025 (six months of 240,000).
+    EXPECT_NEAR(years(6).num, (60000.0 + 63000 + 66000 + 70000 + 75000 + 120000) / 6, 1e-6);
+    EXPECT_NEAR(years(5).num, (63000.0 + 66000 + 70000 + 75000 + 120000) / 5, 1e-6);
+    EXPECT_NEAR(years(9).num, years(6).num, 1e-6);
+    // Leaving on 2 January 2025 the part year earned one day: the higher
+    // average is the five whole years' alone, as when there are enough.
+    const Value early = Final(Assumptions({{"ValuationDate", N(45659)}, {"DOT", N(45659)}, {"AveragePeriod", N(6)},
+                                           {"LookbackPeriod", N(6)}}),
+                              salaries, Value::MissingArg(), 0);
+    EXPECT_NEAR(early.num, (60000.0 + 63000 + 66000 + 70000 + 75000) / 5, 1e-6) << early.ToText();
+    // Months: six of 10,000 and 15 days of July's 100,000.
+    const auto months = [&](int average) {
+        return Final(Assumptions({{"DOH", N(45658)}, {"EarningsAsOf", N(45853)}, {"ValuationDate", N(45854)},
+                                  {"DOT", N(45854)}, {"AverageType", T("Months")}, {"AveragePeriod", N(average)},
+                                  {"LookbackPeriod", N(average)}}),
+                     Value::Array(2, 2, {N(45658), N(120000), N(45839), N(1200000)}), Value::MissingArg(), 0);
+    };
+    const double july = 100000.0 * 15 / 31;
+    EXPECT_NEAR(months(7).num, (60000.0 + july) / 7 * 12, 1e-6);
+    EXPECT_NEAR(months(6).num, (50000.0 + july) / 6 * 12, 1e-6);
+}
+
 TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
     const Value salaries = Value::Array(3, 2, {N(2020), N(60000), Value::Empty(), N(0), T("junk"), N(0)});
     EXPECT_NEAR(Final(Assumptions(), salaries, Value::MissingArg(), 0).num, 60000.0, 1e-6);

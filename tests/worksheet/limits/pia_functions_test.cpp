@@ -111,6 +111,24 @@ TEST(MaxPIAFunction, EarningsRunToTheYearBeforeTheMonthBeforeCommencement) {
     }
 }
 
+// Serials around both ends of the range in each date argument: a number
+// that is no date answers #VALUE!; a termination date anywhere in the range
+// reads as a date (the benefit ends its earnings at commencement).
+TEST(MaxPIAFunction, DateArgumentsAreDates) {
+    const Value born = N(23177), left = N(47665);  // 15 June 1963, 1 July 2030
+    const Value normal = Call("SSMaxPIA", {N(2026), born, left, left, N(1), N(0.025), N(0.03), N(0)});
+    ASSERT_EQ(normal.kind, Value::Kind::Num);
+    std::vector<double> serials = {-1e6, -1, 0, 0.5, 2958466, 2958466.5, 3000000, 2147483647};
+    for (int k = 0; k < 20; ++k) serials.push_back(2958466 + k * 7919);
+    for (double v : serials) {
+        EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(v), left, left, N(1), N(0.025), N(0.03), N(0)}), kValueError) << v;
+        EXPECT_EQ(Call("SSMaxPIA", {N(2026), born, N(v), left, N(1), N(0.025), N(0.03), N(0)}), kValueError) << v;
+        EXPECT_EQ(Call("SSMaxPIA", {N(2026), born, left, N(v), N(1), N(0.025), N(0.03), N(0)}), kValueError) << v;
+    }
+    for (double v : {47665.0, 100000.0, 2958000.0, 2958465.0})
+        EXPECT_EQ(Call("SSMaxPIA", {N(2026), born, N(v), left, N(1), N(0.025), N(0.03), N(0)}), normal) << v;
+}
+
 TEST(MaxPIAFunction, RefusedInputs) {
     // No date of birth, a call not from cells, more earnings years than the input holds.
     EXPECT_EQ(Call("SSMaxPIA", {N(2026), Value::Empty(), N(45731), N(46478), N(0), N(0), N(0), N(0)}), kValueError);
@@ -121,6 +139,15 @@ TEST(MaxPIAFunction, RefusedInputs) {
               kNotAvailable);
     EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(153), N(47484), N(47484), N(1), N(0), N(0), N(0)}), kValueError);
     EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(21990), N(45731), N(46478), N(2), N(0), N(0), N(0)}), kValueError);
+    // Dates that are no dates (1 to 2958465 are), and a birth whose normal
+    // retirement date would fall after 31 December 9999.
+    EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(3000000), N(47665), N(47665), N(1), N(0.02), N(0.03), N(0)}),
+              kValueError);
+    EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(23177), N(3000000), N(47665), N(1), N(0.02), N(0.03), N(0)}),
+              kValueError);
+    EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(23177), N(47665), N(0), N(1), N(0.02), N(0.03), N(0)}), kValueError);
+    EXPECT_EQ(Call("SSMaxPIA", {N(2026), N(2940000), N(2958000), N(2958000), N(1), N(0.02), N(0.03), N(0)}),
+              kValueError);
     // A law year before the wage base can be projected: the result code as a number.
     EXPECT_EQ(Call("SSMaxPIA", {N(1978), N(21990), N(45731), N(46478), N(0), N(0), N(0), N(0)}), N(-5));
 }
