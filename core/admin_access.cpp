@@ -26,7 +26,6 @@ std::u16string CreatorName() {
 void ForgetPooledItem(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return;
     if (qnServerCollection != nullptr) qnServerCollection->removeAndDelete(name);
-    qnMortalityPoolRemove(name);
     qnArrayGroupPoolRemove(name);
     if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name);
     // Pooled tables built from the item (expressions, projections, stored
