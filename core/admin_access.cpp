@@ -26,18 +26,18 @@ std::u16string CreatorName() {
 void ForgetPooledItem(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return;
     if (qnServerCollection != nullptr) qnServerCollection->removeAndDelete(name);
-    qnMortalityPoolRemove(name);
     qnArrayGroupPoolRemove(name);
     if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name);
+    // Pooled tables built from the item (expressions, projections, stored
+    // expressions) name it only in their text: rebuild them all rather than
+    // keep one that still computes with the item as it was.
+    qnMortalityPoolSweep();
 }
 
 void ForgetDeletedItem(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return;
-    ForgetPooledItem(name);
     if (qnClientAccess* access = qnClientAccessInstance()) access->RemoveDirectoryEntry(name);
-    // Pooled expressions name their parts only in their text: rebuild them
-    // all rather than keep one that still computes with the deleted table.
-    qnMortalityPoolSweep();
+    ForgetPooledItem(name);
 }
 
 }  // namespace qn::admin

@@ -14,12 +14,14 @@ bool IsAdministrator();
 std::u16string CreatorName();
 
 // Drops the pooled copies of a stored item (the fetched record, the built
-// table, the array group, the series), so that the next lookup reads what
-// the service holds now. A copy that another thread holds at this moment
-// stays until the next sweep.
+// table, the array group, the series) and every pooled table, since a table
+// built from the item (an expression, a projection, a stored expression)
+// names it only in its text: the next lookup reads what the service holds
+// now. A copy that another thread holds at this moment stays until the next
+// sweep.
 void ForgetPooledItem(const char16_t* name);
-// The same, and the item leaves the item directory: lookups of a deleted
-// name fail at once. Expressions over it are built again on their next use.
+// The same, after the item leaves the item directory: lookups of a deleted
+// name fail at once.
 void ForgetDeletedItem(const char16_t* name);
 
 }  // namespace qn::admin

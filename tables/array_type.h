@@ -44,6 +44,13 @@ inline constexpr std::int16_t qnGenderOther = 5;
 // A decrement kind has every bit of 0x0A54; every decrement test uses this
 // bit test, never a range.
 constexpr bool qnIsDecrementKind(int kind) { return (kind & 0x0A54) == 0x0A54; }
+// True for the kind whose last age is certain (q = 1): mortality only. A
+// table of every other decrement kind (retirement, termination, disability)
+// reads its stored last rate as it stands, in every form it takes and
+// through every expression; an expression over a mortality table keeps the
+// certain last age. Finalize and the conversions to the triangular form ask
+// this and nothing else.
+constexpr bool qnIsLastAgeCertain(int kind) { return kind == qnKindMortality; }
 // True for the kinds whose validity rules are known (decrements, factor,
 // scale, adjustment).
 bool qnIsKnownKind(int kind);
@@ -112,8 +119,8 @@ public:
     virtual void ShiftAges(std::int16_t n);
     virtual void Round(std::int16_t n);
     virtual bool Project(const qnArrayType& scale, std::int16_t year);
-    // Clamps rates into [0, 1] and makes the last age certain (the base does
-    // nothing). The decrement classes refuse a table holding a NaN or an
+    // Clamps rates into [0, 1] and, for a kind whose last age is certain
+    // (qnIsLastAgeCertain), sets it to 1 (the base does nothing). The decrement classes refuse a table holding a NaN or an
     // infinite value (0xF0000): such values come from a zero divisor or a
     // broken scale and must not pass the clamp as rates.
     virtual void Finalize();

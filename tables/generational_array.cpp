@@ -121,6 +121,7 @@ bool qnGenerationalArray::Project(const qnArrayType& scale, std::int16_t year) {
 
 void qnGenerationalArray::Finalize() {
     ForEachRowCell([](double& v) { v = ClampRate(v); });
+    if (!qnIsLastAgeCertain(kind_)) return;
     for (int r = firstRow_; r <= lastRow_; ++r) cells_[static_cast<std::size_t>(RowOffset(r) + (lastRow_ - r))] = 1.0;
 }
 
@@ -157,18 +158,23 @@ void qnGenerationalArray::Values2(std::int16_t row, std::int16_t column, double 
 
 namespace {
 
-// A mortality table of rows first..last whose cell (r, t) is valueOf(r, t),
-// each row closed by 1.0.
+// A table of rows first..last whose cell (r, t) is valueOf(r, t), of the
+// source's decrement kind (mortality for any other kind). Each row's last
+// cell, the last age, is 1.0 where that kind's last age is certain and the
+// source's rate there otherwise.
 template <class ValueOf>
-std::unique_ptr<qnGenerationalArray> FillGenerational(std::int16_t first, std::int16_t last, ValueOf valueOf) {
+std::unique_ptr<qnGenerationalArray> FillGenerational(std::int16_t first, std::int16_t last, int sourceKind,
+                                                      ValueOf valueOf) {
+    const std::int16_t kind =
+        qnIsDecrementKind(sourceKind) ? static_cast<std::int16_t>(sourceKind) : qnKindMortality;
     auto out = std::make_unique<qnGenerationalArray>(first, last);
     for (int r = first; r <= last; ++r) {
         const auto row = static_cast<std::int16_t>(r);
         const int len = out->RowLength(row);
         for (int t = 0; t <= len - 2; ++t) out->SetCell(row, static_cast<std::int16_t>(t), valueOf(row, t));
-        out->SetCell(row, static_cast<std::int16_t>(len - 1), 1.0);
+        out->SetCell(row, static_cast<std::int16_t>(len - 1), qnIsLastAgeCertain(kind) ? 1.0 : valueOf(row, len - 1));
     }
-    out->SetKind(qnKindMortality);
+    out->SetKind(kind);
     return out;
 }
 
@@ -177,13 +183,13 @@ std::unique_ptr<qnGenerationalArray> FillGenerational(std::int16_t first, std::i
 std::unique_ptr<qnGenerationalArray> qnSelectToGenerational(const qnSelectandUltimateArray& table) {
     const std::int16_t first = std::min(table.FirstAge(), table.FirstRow());
     const std::int16_t last = std::max(table.LastAge(), table.LastRow());
-    return FillGenerational(first, last, [&table](std::int16_t r, int t) {
+    return FillGenerational(first, last, table.GetKind(), [&table](std::int16_t r, int t) {
         return table.ValueAt(r, static_cast<std::int16_t>(t));
     });
 }
 
 std::unique_ptr<qnGenerationalArray> qnUltimateToGenerational(const qnUltimateArray& table) {
-    return FillGenerational(table.FirstAge(), table.LastAge(), [&table](std::int16_t r, int t) {
+    return FillGenerational(table.FirstAge(), table.LastAge(), table.GetKind(), [&table](std::int16_t r, int t) {
         return table.Value(static_cast<std::int16_t>(r + t));
     });
 }

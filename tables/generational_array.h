@@ -99,6 +99,8 @@ private:
 };
 
 // Triangular form of a select-and-ultimate table over the union of its age
-// and issue-age ranges; the last cell of every row is 1.0; kind 2644.
+// and issue-age ranges, of the table's decrement kind (2644 for any other).
+// The last cell of every row is 1.0 for a kind whose last age is certain
+// (qnIsLastAgeCertain) and the table's own rate at that age otherwise.
 std::unique_ptr<qnGenerationalArray> qnSelectToGenerational(const qnSelectandUltimateArray& table);
 std::unique_ptr<qnGenerationalArray> qnUltimateToGenerational(const qnUltimateArray& table);

@@ -80,7 +80,7 @@ bool qnUltimateArray::Project(const qnArrayType& scale, std::int16_t year) {
 
 void qnUltimateArray::Finalize() {
     for (double& v : values_) v = ClampRate(v);
-    if (!values_.empty()) values_.back() = 1.0;
+    if (!values_.empty() && qnIsLastAgeCertain(kind_)) values_.back() = 1.0;
 }
 
 double qnUltimateArray::RateAt(std::int16_t age, std::int16_t) const {
@@ -221,7 +221,7 @@ void qnSelectandUltimateArray::ShiftAges(std::int16_t n) {
 
 void qnSelectandUltimateArray::Finalize() {
     ForEachValue([](double& v) { v = ClampRate(v); });
-    if (!ultimate_.empty()) ultimate_.back() = 1.0;
+    if (!ultimate_.empty() && qnIsLastAgeCertain(kind_)) ultimate_.back() = 1.0;
 }
 
 std::int32_t qnSelectandUltimateArray::MaxSelectLength() const {

@@ -108,7 +108,9 @@ int qnOperatorIndex(int op) {
 std::int16_t qnResultKind(int leftKind, int rightKind, int op) {
     const int o = qnOperatorIndex(op);
     if (o < 0) return 0;
-    return kResultKinds[qnKindClass(leftKind)][qnKindClass(rightKind)][o];
+    const std::int16_t kind = kResultKinds[qnKindClass(leftKind)][qnKindClass(rightKind)][o];
+    if (kind != qnKindMortality || leftKind == qnKindMortality || rightKind == qnKindMortality) return kind;
+    return static_cast<std::int16_t>(qnKindClass(leftKind) == qnClassDecrement ? leftKind : rightKind);
 }
 
 bool qnIsTableKind(int kind) { return qnIsKnownKind(kind); }

@@ -40,7 +40,10 @@ enum : int {
 int qnKindClass(int kind);
 // '+' 0, '-' 1, '*' 2, '/' 3, '^' 4, '<' and '>' 5, '|' 6, else -1.
 int qnOperatorIndex(int op);
-// Kind of the result of `left op right`; 0 when not allowed.
+// Kind of the result of `left op right`; 0 when not allowed. A decrement
+// result is a mortality table when either operand is one (the expression
+// keeps its certain last age) and otherwise takes its decrement operand's
+// kind, the left one's when both are decrement tables.
 std::int16_t qnResultKind(int leftKind, int rightKind, int op);
 // Decrement kinds and 15018, 19186, 25175.
 bool qnIsTableKind(int kind);

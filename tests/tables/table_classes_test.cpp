@@ -89,10 +89,16 @@ TEST(UltimateArray, ShiftFinalizeAndWrites) {
     EXPECT_EQ(t.Value(21), 1.0);
     EXPECT_EQ(CodeOf([&] { t.SetValue(21, 0.5); }), qnErrIndex);
 
+    // Only a mortality table's last age is made certain.
     const double w[] = {-0.1, 0.5, 1.2, 0.7};
     qnUltimateArray f(60, 63, w);
+    f.SetKind(qnKindMortality);
     f.Finalize();
     EXPECT_EQ(std::vector<double>(f.Data(), f.Data() + 4), (std::vector<double>{0.0, 0.5, 1.0, 1.0}));
+    qnUltimateArray g(60, 63, w);
+    g.SetKind(qnKindTermination);
+    g.Finalize();
+    EXPECT_EQ(std::vector<double>(g.Data(), g.Data() + 4), (std::vector<double>{0.0, 0.5, 1.0, 0.7}));
 }
 
 TEST(UltimateArray, NonFiniteRatesAreRefusedByFinalize) {

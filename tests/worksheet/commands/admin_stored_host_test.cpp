@@ -1,9 +1,14 @@
 // Stored items made from the sheet as the administrator, through the host
 // against the stand-in data service, and read back the way a user reads
 // them (qx, qnTableInfo, qnImportName): short select periods, select ages
-// below the ultimate ages, an array group's save date. Every refusal answers
-// FALSE without a dialog and leaves the service's item files as they were.
+// below the ultimate ages, an array group's save date, the last age of each
+// decrement type in every form, expressions over a replaced item. Every
+// refusal answers FALSE without a dialog and leaves the service's item files
+// as they were.
+#include <cmath>
 #include <ctime>
+#include <random>
+#include <string>
 
 #include "tests/worksheet/commands/commands_host.h"
 
@@ -154,6 +159,202 @@ TEST(AdminStoredItems, RefusedCommandsWriteNothingAndShowNothing) {
         EXPECT_TRUE(Host().Operations().empty()) << c.what;
     }
     EXPECT_EQ(Host().ChangedItemFiles(before), std::vector<std::string>{});
+}
+
+Value DecrementInfo(const std::string& title, const char* type, int year, bool select) {
+    return Block({{T("Table Title"), T(title.c_str())},
+                  {T("Type of Decrement"), T(type)},
+                  {T("Description"), E()},
+                  {T("Comments"), E()},
+                  {T("Published Reference"), E()},
+                  {T("Gender"), T("Unisex")},
+                  {T("Table Year"), N(year)},
+                  {T("Has Select Period?"), B(select)}});
+}
+
+Value Rates(int firstAge, const std::vector<double>& q) {
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t k = 0; k < q.size(); ++k) rows.push_back({N(firstAge + static_cast<double>(k)), N(q[k])});
+    return Block(rows);
+}
+
+// The pair: a termination table with and without a select period,
+// both reading their stored last rate 0.5 (as the table without select
+// period always did), directly and through an expression.
+TEST(AdminStoredItems, TerminationTableReadsItsStoredLastRateWithOrWithoutSelectPeriod) {
+    const std::vector<double> q = {0.1, 0.2, 0.3, 0.4, 0.5};
+    ASSERT_EQ(Call("qnCreateTable", {DecrementInfo("ZuTerSel", "Termination", 2020, true), Rates(60, q),
+                                     SelectGrid(60, {{0.05, 0.06}, {0.07, 0.08}, {0.09}})}),
+              kTrue);
+    ASSERT_EQ(Call("qnCreateTable", {DecrementInfo("ZuTerNo", "Termination", 2020, false), Rates(60, q), E()}), kTrue);
+    Host().Sync();
+    for (const char* name : {"ZuTerSel", "ZuTerNo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Call("qx", {N(64), T(name)}), N(0.5));
+        const Value p = Call("tpx", {N(63), N(1.5), T(name)});
+        ASSERT_EQ(p.kind, Value::Kind::Num) << p.ToText();
+        EXPECT_NEAR(p.num, 0.45, 1e-15);
+    }
+    EXPECT_EQ(Call("qx", {N(64), T("ZuTerNo * 1")}), N(0.5));
+    EXPECT_EQ(Call("qx", {N(64), T("ZuTerNo * 0.5")}), N(0.25));
+    EXPECT_EQ(Call("qx", {N(64), T("ZuTerSel * 0.5")}), N(0.25));
+}
+
+// Random tables of every decrement type, some with a select period whose
+// last select age reaches the last age: the last age reads the stored rate
+// (select or ultimate, by the select age) in every form, directly, through
+// expressions that scale or combine the table, and projected by a scale of
+// zero improvement; a mortality table's last age is certain in every form.
+TEST(AdminStoredItems, EveryDecrementTypeButMortalityReadsItsStoredLastRateInEveryForm) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    ASSERT_EQ(Call("qnCreateScale",
+                   {Block({{T("Scale Title"), T("Zu Zero Scale")}, {T("Type of Scale"), T("1D")},
+                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
+                           {T("Gender"), T("Unisex")}}),
+                    Block(zero)}),
+              kTrue);
+    struct Table {
+        std::string name;
+        bool mortality;
+        int first, last, firstSelect = -1;
+        std::vector<double> q;
+        std::vector<std::vector<double>> select;
+        // The stored rate at an age for a select age (the ultimate rate
+        // outside the select ages and past a select age's rates).
+        double Rate(int selectAge, int age) const {
+            const int k = selectAge - firstSelect;
+            if (firstSelect >= 0 && k >= 0 && k < static_cast<int>(select.size()) &&
+                age - selectAge < static_cast<int>(select[static_cast<std::size_t>(k)].size()))
+                return select[static_cast<std::size_t>(k)][static_cast<std::size_t>(age - selectAge)];
+            return q[static_cast<std::size_t>(age - first)];
+        }
+        double LastRate(int selectAge) const { return Rate(selectAge, last); }
+    };
+    const char* kinds[] = {"Mortality", "Retirement", "Termination", "Disability"};
+    std::mt19937 random(118);
+    const auto uniform = [&](double lo, double hi) {
+        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
+    };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<Table> tables;
+    for (int n = 0; n < 16; ++n) {
+        Table t;
+        const char* kind = kinds[n % 4];
+        t.name = std::string("Zu Last ") + static_cast<char>('A' + n);
+        t.mortality = n % 4 == 0;
+        t.first = whole(20, 100);
+        t.last = t.first + whole(3, 12);
+        for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
+        t.q.push_back(t.mortality ? 1.0 : uniform(0.0001, 0.9999));
+        const bool select = n % 8 >= 4;
+        if (select) {
+            // Two to four select ages, the last of them the table's last age.
+            t.firstSelect = std::max(t.first, t.last - whole(1, 3));
+            const int years = whole(1, 3);
+            for (int age = t.firstSelect; age <= t.last; ++age) {
+                t.select.emplace_back();
+                for (int y = 0; y < years && age + y <= t.last; ++y) t.select.back().push_back(uniform(0.0, 0.6));
+            }
+        }
+        ASSERT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
+                                         select ? SelectGrid(t.firstSelect, t.select) : E()}),
+                  kTrue)
+            << t.name;
+        tables.push_back(t);
+    }
+    Host().Sync();
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        // Select ages: none (the ultimate table), else one below the select
+        // ages when there is one, and each select age.
+        std::vector<int> selectAges;
+        if (t.firstSelect < 0) {
+            selectAges.push_back(-1);
+        } else {
+            if (t.firstSelect > t.first) selectAges.push_back(t.first);
+            for (int age = t.firstSelect; age <= t.last; ++age) selectAges.push_back(age);
+        }
+        struct Form {
+            std::string text;
+            double factor;
+        };
+        std::vector<Form> forms = {{t.name, 1.0},
+                                   {t.name + " * 1", 1.0},
+                                   {t.name + " * 0.5", 0.5},
+                                   {"0.5 * " + t.name, 0.5},
+                                   {t.name + " * 0.5 + " + t.name + " * 0.5", 1.0}};
+        if (t.firstSelect < 0) {
+            forms.push_back({t.name + " ^ Zu Zero Scale", 1.0});
+            forms.push_back({t.name + " -> Zu Zero Scale ( 2030 )", 1.0});
+            forms.push_back({t.name + " -> Zu Zero Scale ( 2030+ )", 1.0});
+        }
+        for (const Form& form : forms) {
+            for (const int s : selectAges) {
+                const double expected = t.mortality ? 1.0 : form.factor * t.LastRate(s);
+                std::vector<Value> args = {N(t.last), T(form.text.c_str())};
+                if (s >= 0) args.push_back(N(s));
+                EXPECT_EQ(Call("qx", args), N(expected)) << form.text << " select age " << s;
+            }
+        }
+        // From the age before the last, half a year into the last age
+        // (selected at that age, the default): a whole year's survival, then
+        // half the last age's rate.
+        const int age = t.last - 1;
+        const Value p = Call("tpx", {N(age), N(1.5), T(t.name.c_str())});
+        ASSERT_EQ(p.kind, Value::Kind::Num) << p.ToText();
+        EXPECT_NEAR(p.num, (1.0 - t.Rate(age, age)) * (1.0 - 0.5 * (t.mortality ? 1.0 : t.Rate(age, t.last))), 1e-14);
+    }
+}
+
+// Tables built from an item (expressions, projections) follow the item
+// when it is written again, at once, without a synchronisation, through the
+// worksheet and the C exports alike.
+TEST(AdminStoredItems, ExpressionsAndProjectionsReadAReplacedItemAtOnce) {
+    const auto create = [](const char* name, int year, const std::vector<double>& q) {
+        ASSERT_EQ(Call("qnCreateTable", {DecrementInfo(name, "Mortality", year, false), Rates(60, q), E()}), kTrue);
+    };
+    const auto scale = [](double rate) {
+        std::vector<std::vector<Value>> rows;
+        for (int age = 60; age <= 63; ++age) rows.push_back({N(age), N(rate)});
+        ASSERT_EQ(Call("qnCreateScale", {Block({{T("Scale Title"), T("ZSc2")}, {T("Type of Scale"), T("1D")},
+                                                {T("Description"), E()}, {T("Comments"), E()},
+                                                {T("Published Reference"), E()}, {T("Gender"), T("Unisex")}}),
+                                         Block(rows)}),
+                  kTrue);
+    };
+    const auto number = [](const Value& v) {
+        EXPECT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        return v.num;
+    };
+    auto* cQx = Host().Export<decltype(qn_qx)>("qn_qx");
+    auto* cAx = Host().Export<decltype(qn_ax)>("qn_ax");
+    create("ZStale", 2020, {0.1, 0.2, 0.5, 1.0});
+    create("ZSt2", 2020, {0.1, 0.2, 0.5, 1.0});
+    scale(0.1);
+    Host().Sync();
+    const char* projected = "ZSt2 -> ZSc2 ( 2030 )";
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale")}), N(0.1));
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale * 1")}), N(0.1));
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale * 0.5")}), N(0.05));
+    EXPECT_NEAR(number(Call("ax", {N(60), N(1), N(0.05), T("ZStale * 1")})), 2.82118561710398, 1e-13);
+    EXPECT_NEAR(number(Call("qx", {N(60), T(projected)})), 0.1 * std::pow(0.9, 10), 1e-15);
+    EXPECT_EQ(cQx(60, u"ZStale * 0.5", -1), 0.05);
+    EXPECT_NEAR(cAx(60, 1, 0.05, u"ZStale * 1", -1, 0, false, nullptr), 2.82118561710398, 1e-13);
+
+    create("ZStale", 2020, {0.3, 0.4, 0.5, 1.0});
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale")}), N(0.3));
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale * 1")}), N(0.3));
+    EXPECT_EQ(Call("qx", {N(60), T("ZStale * 0.5")}), N(0.15));
+    EXPECT_NEAR(number(Call("ax", {N(60), N(1), N(0.05), T("ZStale * 1")})), 2.22902494331066, 1e-13);
+    EXPECT_EQ(cQx(60, u"ZStale * 0.5", -1), 0.15);
+    EXPECT_NEAR(cAx(60, 1, 0.05, u"ZStale * 1", -1, 0, false, nullptr), 2.22902494331066, 1e-13);
+
+    scale(0.05);
+    EXPECT_NEAR(number(Call("qx", {N(60), T(projected)})), 0.1 * std::pow(0.95, 10), 1e-15);
+    create("ZSt2", 2020, {0.2, 0.2, 0.5, 1.0});
+    EXPECT_NEAR(number(Call("qx", {N(60), T(projected)})), 0.2 * std::pow(0.95, 10), 1e-15);
+    EXPECT_NEAR(cQx(60, u"ZSt2 -> ZSc2 ( 2030 )", -1), 0.2 * std::pow(0.95, 10), 1e-15);
 }
 
 std::string UtcDay(std::time_t t) {
