@@ -180,19 +180,25 @@ TEST(OneRateRule, TableContentsRefusedOnBothFaces) {
         int firstSelect = -1;
         std::vector<std::int16_t> lengths;
         std::vector<double> select;
+        bool onSheetToo = true;  // false: a select grid the sheet's layout cannot hold
     } cases[] = {
-        {"rate 1.5", "TERMINATION", {0.01, 1.5, 0.03, 0.04}, -1, {}, {}},
-        {"rate NaN", "TERMINATION", {0.01, nan, 0.03, 0.04}, -1, {}, {}},
-        {"rate below 0", "TERMINATION", {0.01, -0.01, 0.03, 0.04}, -1, {}, {}},
-        {"rate 1 before the last age", "RETIREMENT", {0.01, 1, 0.03, 0.04}, -1, {}, {}},
-        {"mortality ending below 1", "MORTALITY", {0.01, 0.02, 0.03, 0.9}, -1, {}, {}},
-        {"select rate 1.5", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1.5, 0.001, 0.002}},
-        {"select rate NaN", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, nan, 0.001, 0.002}},
-        {"select rate 1 early", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1, 0.001, 0.002}},
+        {"rate 1.5", "TERMINATION", {0.01, 1.5, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate NaN", "TERMINATION", {0.01, nan, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate below 0", "TERMINATION", {0.01, -0.01, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate 1 before the last age", "RETIREMENT", {0.01, 1, 0.03, 0.04}, -1, {}, {}, true},
+        {"mortality ending below 1", "MORTALITY", {0.01, 0.02, 0.03, 0.9}, -1, {}, {}, true},
+        {"select rate 1.5", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1.5, 0.001, 0.002}, true},
+        {"select rate NaN", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, nan, 0.001, 0.002}, true},
+        {"select rate 1 early", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1, 0.001, 0.002}, true},
         {"select past the last age", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 24, {2, 2},
-         {0.001, 0.002, 0.001, 0.002}},
+         {0.001, 0.002, 0.001, 0.002}, true},
         {"select ages short of the ultimate", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 16, {2, 2},
-         {0.001, 0.002, 0.001, 0.002}},
+         {0.001, 0.002, 0.001, 0.002}, true},
+        {"a select age without rates", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 0},
+         {0.001, 0.002}, false},
+        {"select ages ending before the age below the ultimate", "TERMINATION",
+         {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 16, {4, 4}, {0.001, 0.002, 0.003, 0.004, 0.001, 0.002, 0.003, 0.004},
+         false},
     };
     const auto files = Host().ItemFiles();
     for (const Case& c : cases) {
@@ -211,7 +217,7 @@ TEST(OneRateRule, TableContentsRefusedOnBothFaces) {
         EXPECT_TRUE(Host().Operations().empty()) << "library " << c.what;
 
         // A sheet cell holds no NaN: the sheet refuses that cell itself.
-        bool onSheet = true;
+        bool onSheet = c.onSheetToo;
         for (double q : c.ultimate) onSheet = onSheet && !std::isnan(q);
         for (double q : c.select) onSheet = onSheet && !std::isnan(q);
         if (!onSheet) continue;
