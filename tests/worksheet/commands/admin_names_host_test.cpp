@@ -194,6 +194,8 @@ TEST(OneRateRule, TableContentsRefusedOnBothFaces) {
          {0.001, 0.002, 0.001, 0.002}, true},
         {"select ages short of the ultimate", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 16, {2, 2},
          {0.001, 0.002, 0.001, 0.002}, true},
+        {"a select age short of the ultimate", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 18, {1, 2},
+         {0.001, 0.001, 0.002}, false},
         {"a select age without rates", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 0},
          {0.001, 0.002}, false},
         {"select ages ending before the age below the ultimate", "TERMINATION",
