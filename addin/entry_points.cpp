@@ -63,6 +63,9 @@ bool RunSetup(const std::filesystem::path& logPath) {
     // starts a line of its own.
     if (message) text += qn::win::Utf16ToUtf8(message) + "\n";
     AppendLog(logPath, text);
+    // startup.log names the reason too, before the line that says the
+    // start-up failed.
+    if (message) qnStartupLog(("Core library set-up failed: " + qn::win::Utf16ToUtf8(message)).c_str());
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "dataservice/connection.h"
 #include "platform/export.h"
 #include "platform/entry/entry.h"
+#include "tables/decrement_rates.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
 #include "dataservice/series_writers.h"
@@ -73,8 +74,17 @@ struct Texts {
 // A name the service takes as given. It reads a surrogate without its
 // partner as U+FFFD: an item written under such a name could never be read
 // under it, and a deletion would remove the item stored under the replaced
-// name. The table commands refuse such a name by the same rule.
+// name.
 bool StorableName(const char16_t* name) { return name != nullptr && !qnHasUnpairedSurrogate(name); }
+
+// A name under which an item may be written: the rule the table commands
+// apply on the sheet (qnCheckNewItemName), so that a name refused there is
+// refused here, before anything is sent.
+bool NewItemName(const char16_t* name) { return name != nullptr && qnIsNewItemName(name); }
+
+// Ages a table's rates may be read for at all; the record builder checks
+// the table's own ranges.
+bool DecrementAgesInRange(std::int16_t first, std::int16_t last) { return first >= 0 && last <= 150 && last >= first; }
 
 // Count names one after another, each ending in its 0, all of them storable.
 bool StorableNames(const char16_t* names, std::int32_t count) {
@@ -131,10 +141,16 @@ QN_C_EXPORT(qnCreateTable, 0)
  const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge, const double* SelectRates,
  const std::int16_t* SelectLengths) {
     return AsAdministrator([&] {
-        if (Rates == nullptr || !StorableName(Name)) return false;
+        if (Rates == nullptr || !NewItemName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
         const bool ultimate =
             FirstSelectAge < 0 && LastSelectAge < 0 && SelectRates == nullptr && SelectLengths == nullptr;
+        // The rates the sheet command refuses are refused here alike.
+        if (!DecrementAgesInRange(FirstAge, LastAge) ||
+            (!ultimate && (SelectLengths == nullptr || !DecrementAgesInRange(FirstSelectAge, LastSelectAge))) ||
+            !qnDecrementRatesOk(Kind, FirstAge, LastAge, Rates, FirstSelectAge, LastSelectAge,
+                                ultimate ? nullptr : SelectLengths, SelectRates))
+            return false;
         if (ultimate)
             return Written(Name, qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates));
         return Written(Name, qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates,
@@ -149,7 +165,7 @@ QN_C_EXPORT(qnCreateProjectionScale, 0)
  std::int16_t OptionalSecond, double OptionalThird, std::int16_t FirstAge, std::int16_t LastAge, std::int16_t FirstYear,
  std::int16_t LastYear, const double* Rates) {
     return AsAdministrator([&] {
-        if (Rates == nullptr || (Type != 1 && Type != 2) || !StorableName(Name)) return false;
+        if (Rates == nullptr || (Type != 1 && Type != 2) || !NewItemName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
         if (Type == 1)
             return Written(Name, qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
@@ -165,7 +181,7 @@ QN_C_EXPORT(qnCreateSeries, 0)
  std::int32_t EarliestDate, std::int32_t LatestDate, std::int16_t AverageRatesPerEntry,
  std::int16_t DaysBetweenEntries) {
     return AsAdministrator([&] {
-        if (!StorableName(Name)) return false;
+        if (!NewItemName(Name)) return false;
         const std::u16string creator = CreatorName();
         return qnCreateInterestSeries(Name, Description, Comments, PublishedReference, creator.c_str(),
                                       static_cast<std::uint16_t>(DaysBetweenEntries),
@@ -175,7 +191,7 @@ QN_C_EXPORT(qnCreateSeries, 0)
 
 QN_C_EXPORT(qnAddRatesToSeries, 0)(const char16_t* Name, double Date, std::int32_t Count, const double* Rates) {
     return AsAdministrator([&] {
-        if (!StorableName(Name) || Rates == nullptr || std::isnan(Date)) return false;
+        if (!NewItemName(Name) || Rates == nullptr || std::isnan(Date)) return false;
         return Date != 0.0 ? AddTermStructure(Name, Date, Count, Rates) : AddDatedRates(Name, Count, Rates);
     });
 }
@@ -206,7 +222,7 @@ QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
 
 QN_C_EXPORT(qnSaveArrayGroup, 0)(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
     return AsAdministrator([&] {
-        if (Length < 1 || !StorableName(Name)) return false;
+        if (Length < 1 || !NewItemName(Name)) return false;
         return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));
     });
 }

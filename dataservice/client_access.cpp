@@ -427,7 +427,13 @@ bool qnServerLogin(const std::u16string& serverName, std::uint16_t port, std::ui
         Fail(u"Failed writing buffer.");
         return false;
     }
-    if (!connection.Transact(request, qnCmdSession)) return false;
+    if (!connection.Transact(request, qnCmdSession)) {
+        // The reason names what failed: the certificate and why, the
+        // service's status, or the time it took.
+        const std::string& why = connection.FailureReason();
+        if (!why.empty()) Fail(KeptMessage(u"The log-in to the data service failed: " + qnToWide(why, 65001) + u"."));
+        return false;
+    }
 
     qnBuffer2& reply = connection.GetReply();
     std::u16string texts[4];

@@ -95,8 +95,11 @@ std::string FormatLogLine(std::string_view text) {
 
 }  // namespace
 
-QNCloudTransportFailure::QNCloudTransportFailure(const char* step)
-    : std::runtime_error("QN HTTPS request failed"), code_(qn::win::GetLastError()), step_(step) {}
+QNCloudTransportFailure::QNCloudTransportFailure(const char* step, std::string certificateProblem)
+    : std::runtime_error("QN HTTPS request failed"),
+      code_(qn::win::GetLastError()),
+      step_(step),
+      certificateProblem_(std::move(certificateProblem)) {}
 
 std::uint64_t qnCloudThreadDeadline() { return ThreadDeadline(); }
 void qnCloudSetThreadDeadline(std::uint64_t tick) { ThreadDeadline() = tick; }
@@ -200,9 +203,10 @@ std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body) {
 
     SetPhaseTimeouts(request.get(), 4);
     if (!SendRequest(request.get(), u"Content-Type: application/json\r\n", body.data(), body.size()))
-        throw QNCloudTransportFailure("HTTPS send");
+        throw QNCloudTransportFailure("HTTPS send", CertificateProblem(request.get()));
     SetPhaseTimeouts(request.get(), 1);
-    if (!ReceiveResponse(request.get())) throw QNCloudTransportFailure("HTTPS receive");
+    if (!ReceiveResponse(request.get()))
+        throw QNCloudTransportFailure("HTTPS receive", CertificateProblem(request.get()));
     std::uint32_t status = 0;
     if (!QueryStatusCode(request.get(), &status)) throw std::runtime_error("Invalid HTTPS response");
 
@@ -229,34 +233,52 @@ std::string qnCloudHttpsPost(std::u16string_view path, std::string_view body) {
 
 namespace {
 
+// Why a step of the exchange failed, for a person.
+std::string TransportReason(const QNCloudTransportFailure& e) {
+    if (!e.certificateProblem().empty())
+        return "the data service's certificate could not be verified: " + e.certificateProblem();
+    switch (e.code()) {
+    case qn::net::ERROR_HTTP_TIMEOUT: return "the data service did not answer in time";
+    case qn::net::ERROR_HTTP_SECURE_FAILURE: return "no secure connection to the data service could be made";
+    case qn::net::ERROR_HTTP_NAME_NOT_RESOLVED: return "the data service's host name could not be resolved";
+    case qn::net::ERROR_HTTP_CANNOT_CONNECT: return "the data service could not be reached";
+    default: return "the connection to the data service failed (error " + std::to_string(e.code()) + ")";
+    }
+}
+std::string StatusReason(std::int32_t status) {
+    return "the data service answered HTTP status " + std::to_string(status);
+}
+
 // The data operation; memory running out, wherever it does (in the
 // handlers too), leaves it as std::bad_alloc.
 bool Exchange(std::string_view operation, const void* data, std::size_t length, std::vector<std::uint8_t>& reply,
-              std::int32_t& type, std::uint64_t& stamp, std::string& error) {
+              std::int32_t& type, std::uint64_t& stamp, std::string& error, std::string& reason) {
     std::uint64_t& deadline = ThreadDeadline();
     const std::uint64_t savedDeadline = deadline;
     bool isRead = false;
-    auto fail = [&](std::string message) {
+    auto fail = [&](std::string message, std::string why) {
         reply.clear();
         type = 0;
         stamp = 0;
         error = std::move(message);
+        reason = std::move(why);
         deadline = savedDeadline;
         return false;
     };
     try {
         const std::string name(operation);
-        if (length > qnCloudMaxRequestBytes) return fail("Demo request exceeds limit");
+        if (length > qnCloudMaxRequestBytes) return fail("Demo request exceeds limit", "the request is too large");
         isRead = qnCloudIsReadOperation(name);
         if (isRead && Now() < qnCloudCooldownUntil.load())
-            return fail("QN data service is temporarily unavailable; retry calculation shortly");
+            return fail("QN data service is temporarily unavailable; retry calculation shortly",
+                        "the data service was unavailable a moment ago; retry shortly");
         if (isRead) {
             const std::uint64_t mine = Now() + qnCloudBudgetMs;
             if (deadline == 0 || deadline > mine) deadline = mine;
         }
 
         for (int attempt = 1;; ++attempt) {
-            std::string failure;
+            std::string failure, why;
             try {
                 qnCloudCheckDeadline();
                 const std::string bytes = qnCloudEncodeBase64(data, length);
@@ -274,10 +296,12 @@ bool Exchange(std::string_view operation, const void* data, std::size_t length, 
                 deadline = savedDeadline;
                 return true;
             } catch (const QNCloudHttpFailure& e) {
-                if (!isRead || !qnCloudIsRetryableStatus(e.status())) return fail(e.what());
+                why = StatusReason(e.status());
+                if (!isRead || !qnCloudIsRetryableStatus(e.status())) return fail(e.what(), why);
                 failure = "HTTP " + std::to_string(e.status());
             } catch (const QNCloudTransportFailure& e) {
-                if (!isRead || !IsRetryableTransportCode(e.code())) return fail(e.what());
+                why = TransportReason(e);
+                if (!isRead || !IsRetryableTransportCode(e.code())) return fail(e.what(), why);
                 failure = "Windows error " + std::to_string(e.code());
             }
 
@@ -288,7 +312,9 @@ bool Exchange(std::string_view operation, const void* data, std::size_t length, 
                 qnCloudCooldownUntil.exchange(now + qnCloudCooldownMs);
                 qnCloudLogDataRequest(name + ": failed after " + std::to_string(attempt) + " attempts; " + failure +
                                       "; cooldown 10 seconds");
-                return fail("QN data request failed after " + std::to_string(attempt) + " attempts (" + failure + ")");
+                return fail("QN data request failed after " + std::to_string(attempt) + " attempts (" + failure + ")",
+                            why + (attempt == 1 ? std::string(" (1 attempt)")
+                                                : " (" + std::to_string(attempt) + " attempts)"));
             }
             qnCloudLogDataRequest(name + ": attempt " + std::to_string(attempt) + " failed; " + failure +
                                   "; retry delay " + std::to_string(delay) + " ms");
@@ -299,13 +325,13 @@ bool Exchange(std::string_view operation, const void* data, std::size_t length, 
             qnCloudCooldownUntil.exchange(Now() + qnCloudCooldownMs);
             qnCloudLogDataRequest(std::string(operation) + ": request time budget exhausted; cooldown 10 seconds");
         }
-        return fail(e.what());
+        return fail(e.what(), "the data service did not answer in time");
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(e.what(), std::string("the data service's answer could not be read (") + e.what() + ")");
     } catch (...) {
-        return fail("Demo data access failed");
+        return fail("Demo data access failed", "the data request failed");
     }
 }
 
@@ -314,11 +340,19 @@ bool Exchange(std::string_view operation, const void* data, std::size_t length, 
 qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
                                   std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
                                   std::string& error) {
+    return qnCloudDataRequest(operation, data, length, reply, type, stamp, error, nullptr);
+}
+
+qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                                  std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                                  std::string& error, std::string* reason) {
+    std::string ignored;
+    std::string& why = reason != nullptr ? *reason : ignored;
     try {
         std::uint64_t& deadline = ThreadDeadline();
         const std::uint64_t savedDeadline = deadline;
         try {
-            return Exchange(operation, data, length, reply, type, stamp, error) ? qnCloudOutcome::answered
+            return Exchange(operation, data, length, reply, type, stamp, error, why) ? qnCloudOutcome::answered
                                                                                 : qnCloudOutcome::failed;
         } catch (...) {
             deadline = savedDeadline;
@@ -331,6 +365,7 @@ qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, 
         type = 0;
         stamp = 0;
         error.assign(qnCloudNoMemoryText);
+        why.clear();
         return qnCloudOutcome::noMemory;
     }
 }

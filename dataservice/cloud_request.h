@@ -28,13 +28,17 @@ private:
 // when the exception is built.
 class QNCloudTransportFailure : public std::runtime_error {
 public:
-    explicit QNCloudTransportFailure(const char* step);
+    // certificateProblem: why the service's certificate was refused, when
+    // the step failed on it (qn::net::CertificateProblem).
+    explicit QNCloudTransportFailure(const char* step, std::string certificateProblem = {});
     std::uint32_t code() const { return code_; }
     const std::string& step() const { return step_; }
+    const std::string& certificateProblem() const { return certificateProblem_; }
 
 private:
     std::uint32_t code_;
     std::string step_;
+    std::string certificateProblem_;
 };
 
 inline constexpr std::size_t qnCloudMaxRequestBytes = 0x100000;
@@ -63,6 +67,13 @@ enum class qnCloudOutcome {
 qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
                                   std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
                                   std::string& error);
+// The same; unless answered, `reason` (when not null) says why in words for
+// a person: "the data service's certificate could not be verified: it has
+// expired", "the data service answered HTTP status 500", "the data service
+// did not answer in time", ... (empty when memory ran out).
+qnCloudOutcome qnCloudDataRequest(std::string_view operation, const void* data, std::size_t length,
+                                  std::vector<std::uint8_t>& reply, std::int32_t& type, std::uint64_t& stamp,
+                                  std::string& error, std::string* reason);
 
 // Posts the envelope's text and hands back the text of a 200 answer; throws
 // on every failure. The texts are written and read without a JSON document

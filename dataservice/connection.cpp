@@ -146,7 +146,9 @@ bool qnConnection::Transact(qnBuffer2& request, std::int32_t code) {
     std::int32_t type = 0;
     std::uint64_t stamp = 0;
     std::string error;
-    const qnCloudOutcome outcome = qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error);
+    failureReason_.clear();
+    const qnCloudOutcome outcome =
+        qnCloudDataRequest(operation, request.body(), length, bytes, type, stamp, error, &failureReason_);
     if (outcome == qnCloudOutcome::answered) {
         reply_.reset(true);
         if (bytes.size() % 2 != 0 || bytes.size() > 0x7FFFFFFF ||

@@ -115,6 +115,9 @@ public:
 
     std::int32_t Status() const { return status_; }
     const std::u16string& LastMessage() const { return lastMessage_; }
+    // Why the last operation was not answered, in words for a person (the
+    // set-up's message names it); empty after an answer.
+    const std::string& FailureReason() const { return failureReason_; }
     const std::u16string& ServerName() const { return serverName_; }
     std::uint16_t Port() const { return port_; }
     qnTcpSocket* Socket() const { return socket_.get(); }
@@ -176,6 +179,7 @@ private:
     qnBuffer2 reply_;
     std::int32_t status_ = qnStatusUnbound;
     std::u16string lastMessage_;
+    std::string failureReason_;
     bool ranOutOfMemory_ = false;
 };
 

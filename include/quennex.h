@@ -253,8 +253,10 @@ typedef const qn_char16* qn_name;
    <base>/QN/QuennexDemo to exist (<base> is LOCALAPPDATA, else
    $XDG_DATA_HOME, else $HOME/.local/share) and the data service to answer
    the log-in. On failure *message (when message is not null) names the
-   reason when one is known; the text belongs to the library. A failed
-   set-up is not run again in the same process. */
+   reason when one is known (a failed log-in: the service's certificate and
+   why it was refused, the HTTP status the service answered, or that it did
+   not answer in time); the text belongs to the library. A failed set-up is
+   not run again in the same process. */
 int16_t qn_SetupDLL(const qn_char16** message);
 /* A detail record for a calculation's rows, waiting until a block is free.
    The frequency is read whole, as the 32-bit number it is: above 24 (up to
@@ -804,13 +806,21 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * user is an administrator. Creators are the signed-in user. New tables and
  * scales are found by name after qnSyncWithServer; a written or deleted item
  * stops being used from this process's pools at once. The create, add and
- * save exports answer 0 and send nothing for a name holding half of a UTF-16
+ * save exports answer 0 and send nothing for a name the table commands
+ * refuse: blanks around it aside, 1 to 58 units with an ASCII letter, no
+ * ".", none of !"#$%&'()*+,-/:;<=>?@[\]^`{|}, no character 0, 26, 27 or
+ * 241 to 255, no control character (U+0001 to U+001F, U+007F to U+009F),
+ * no line or paragraph separator (U+2028, U+2029) and no half of a UTF-16
  * surrogate pair (the service could only keep U+FFFD in its place). */
 int16_t qnHasAdminRights(void);
 /* Ultimate when both select ages are negative and both select arrays null;
    else select and ultimate (SelectLengths: one count per select age,
    SelectRates: issue age by issue age). Kind has every bit of 0x0A54; ages
-   0..150 with at least four ages (select ages alike). */
+   0..150 with at least four ages (select ages alike). The rates are those
+   the sheet command takes: each from 0 to 1 (not NaN), 1 only at the last
+   age, a mortality table's (2644) last rate 1; each select age has at least
+   one rate, none past the last age and 1 only there, and select ages below
+   the first age run into it without a gap. Else 0, with nothing sent. */
 int16_t qnCreateTable(qn_name Name, qn_name Description, qn_name Comments, qn_name PublishedReference, int16_t Kind,
                       int16_t Year, int16_t Gender, int16_t FirstAge, int16_t LastAge, const double* Rates,
                       int16_t FirstSelectAge, int16_t LastSelectAge, const double* SelectRates,

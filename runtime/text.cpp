@@ -418,6 +418,41 @@ bool qnHasUnpairedSurrogate(std::u16string_view text) {
     return false;
 }
 
+namespace {
+bool IsOuterBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsNameAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+// Characters no stored name may hold whatever else holds: the table
+// expressions' operators and quoting characters, 0, 26, 27 and 241 to 255.
+bool IsForbiddenInName(char16_t c) {
+    if (c == 0 || c == 26 || c == 27) return true;
+    if (c >= 241 && c <= 255) return true;
+    return std::u16string_view(u"!\"#$%&'()*+,-/:;<=>?@[\\]^`{|}").find(c) != std::u16string_view::npos;
+}
+// Control characters (C0 and C1 with DEL) and the line and paragraph
+// separators: a name holding one shows as something else in a cell, a list
+// or a log line, or is folded into a blank by the service.
+bool IsControlOrSeparator(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+}  // namespace
+
+qnItemNameCheck qnCheckNewItemName(std::u16string_view name) {
+    std::size_t first = 0, end = name.size();
+    while (first < end && IsOuterBlank(name[first])) ++first;
+    while (end > first && IsOuterBlank(name[end - 1])) --end;
+    const std::u16string_view trimmed = name.substr(first, end - first);
+    if (trimmed.empty()) return {qnItemNameFault::empty};
+    if (trimmed.size() > qnItemNameLimit) return {qnItemNameFault::tooLong};
+    if (qnHasUnpairedSurrogate(trimmed)) return {qnItemNameFault::unpairedSurrogate};
+    bool letter = false;
+    for (char16_t c : trimmed) {
+        if (c == u'.') return {qnItemNameFault::period, c};
+        if (IsForbiddenInName(c)) return {qnItemNameFault::forbiddenCharacter, c};
+        if (IsControlOrSeparator(c)) return {qnItemNameFault::controlCharacter, c};
+        if (IsNameAsciiLetter(c)) letter = true;
+    }
+    if (!letter) return {qnItemNameFault::noLetter};
+    return {};
+}
+
 bool qnNormalizeItemName(std::u16string_view source, std::u16string& destination) {
     destination.clear();
     bool pendingSpace = false;

@@ -129,6 +129,34 @@ bool qnHasUnpairedSurrogate(std::u16string_view text);
 // Longest item name after normalisation, in UTF-16 units.
 constexpr std::size_t qnItemNameLimit = 58;
 
+// The rule for the name of an item to be stored (a table, scale, series or
+// array group), on the worksheet and the C interface alike. Leading and
+// trailing spaces, tabs, carriage returns and line feeds are not part of
+// the name; what is left must hold 1 to 58 units, at least one ASCII letter,
+// no "." (a number in a table expression), none of the characters the table
+// expressions use or quote (!"#$%&'()*+,-/:;<=>?@[\]^`{|}), no character
+// 0, 26, 27 or 241 to 255, no control character (U+0001 to U+001F, U+007F
+// to U+009F) nor line or paragraph separator (U+2028, U+2029), and no half
+// of a surrogate pair. The name itself is not changed.
+enum class qnItemNameFault : std::uint8_t {
+    none,
+    empty,
+    tooLong,
+    unpairedSurrogate,
+    period,
+    forbiddenCharacter,  // one of the characters listed above; `character` says which
+    controlCharacter,    // a control character or separator left inside the name
+    noLetter,
+};
+struct qnItemNameCheck {
+    qnItemNameFault fault = qnItemNameFault::none;
+    char16_t character = 0;  // the refused character, for forbiddenCharacter
+};
+qnItemNameCheck qnCheckNewItemName(std::u16string_view name);
+inline bool qnIsNewItemName(std::u16string_view name) {
+    return qnCheckNewItemName(name).fault == qnItemNameFault::none;
+}
+
 // Item-name normalisation: outer white space dropped, inner runs made one
 // space, case kept. destination holds at least 59 units. False (and an empty
 // destination) when nothing is left or the result exceeds 58 units.

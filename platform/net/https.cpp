@@ -74,6 +74,7 @@ struct Request final : Handle {
     State state = State::Opened;
     std::string userAgent;
     std::string url;
+    std::string host;  // the connection's, for the reasons of a refused certificate
     std::string verb;
     RedirectPolicy redirects = RedirectPolicy::DisallowHttpsToHttp;
     std::size_t bodyLength = 0;
@@ -93,6 +94,10 @@ struct Request final : Handle {
     std::string pending;  // body bytes received and not yet read
     std::size_t readPosition = 0;
     std::uint32_t failure = 0;  // the error of a failed transfer, kept for later calls
+    // Why the service's certificate was refused, when a handshake failed on
+    // it; empty otherwise.
+    std::string certificateProblem;
+    char errorText[CURL_ERROR_SIZE] = {};  // the library's words for a failed transfer
 
     std::size_t Buffered() const { return pending.size() - readPosition; }
 };
@@ -357,6 +362,34 @@ CURLcode UseTrustStore(CURL*, void* context, void* user) {
     return CURLE_OK;
 }
 
+// Why a handshake refused the service's certificate, in words. The
+// verification's result names the failed check; a certificate that passed
+// it and was still refused does not name the host asked for.
+std::string CertificateProblem(Request& request) {
+    long result = X509_V_OK;
+    if (curl_easy_getinfo(request.easy, CURLINFO_SSL_VERIFYRESULT, &result) != CURLE_OK) result = X509_V_ERR_UNSPECIFIED;
+    // The library checks the host name itself, after the chain: its words
+    // then say so, whatever the chain's result.
+    const std::string_view words(request.errorText);
+    if (result == X509_V_OK || result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH ||
+        words.find("host name") != std::string_view::npos)
+        return "it does not name the host " + request.host;
+    switch (result) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "it has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "it is not valid yet";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return "it was not issued by a trusted authority";
+    default:
+        return X509_verify_cert_error_string(result);
+    }
+}
+
 bool Fail(Request& request, std::uint32_t error) {
     request.state = Request::State::Failed;
     request.failure = error;
@@ -446,7 +479,10 @@ bool Drive(Request& request, int limitMs, Done done) {
                 }
             }
         }
-        if (request.finished && request.result != CURLE_OK) return Fail(request, ErrorFromCurl(request.result));
+        if (request.finished && request.result != CURLE_OK) {
+            if (request.result == CURLE_PEER_FAILED_VERIFICATION) request.certificateProblem = CertificateProblem(request);
+            return Fail(request, ErrorFromCurl(request.result));
+        }
         if (done()) return true;
         if (request.finished) return Fail(request, ERROR_HTTP_INVALID_SERVER_RESPONSE);
         if (request.handshakeBegun && !request.trustPrepared) {
@@ -588,6 +624,7 @@ HINTERNET OpenRequest(HINTERNET connectionHandle, std::u16string_view verb, std:
     request->userAgent = connection->userAgent;
     request->verb = method;
     request->url = "https://" + connection->host + ":" + std::to_string(connection->port) + EncodePath(path);
+    request->host = connection->host;
     return Register(std::move(owned));
 }
 
@@ -661,6 +698,7 @@ bool SendRequest(HINTERNET handle, std::u16string_view headers, const void* body
         return Fail(*request, win::ERROR_NOT_ENOUGH_MEMORY);
     CURL* easy = request->easy;
     curl_easy_setopt(easy, CURLOPT_URL, request->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorText);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, request->userAgent.c_str());
@@ -736,6 +774,11 @@ bool ReceiveResponse(HINTERNET handle) {
     if (!Drive(*request, request->receiveMs, [&] { return request->headersComplete; })) return false;
     request->state = Request::State::Received;
     return true;
+}
+
+std::string CertificateProblem(HINTERNET handle) {
+    auto* request = Lookup<Request>(handle, Handle::Kind::Request);
+    return request == nullptr ? std::string() : request->certificateProblem;
 }
 
 bool QueryStatusCode(HINTERNET handle, std::uint32_t* status) {

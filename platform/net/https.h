@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace qn::net {
@@ -79,6 +80,12 @@ bool QueryStatusCode(HINTERNET request, std::uint32_t* status);
 bool QueryDataAvailable(HINTERNET request, std::size_t* available);
 // Reads up to size bytes; *read is 0 once the body is complete.
 bool ReadData(HINTERNET request, void* buffer, std::size_t size, std::size_t* read);
+// After a step failed with ERROR_HTTP_SECURE_FAILURE because the service's
+// certificate was refused: why, in words ("it has expired", "it is not valid
+// yet", "it was not issued by a trusted authority", "it does not name the
+// host <host>", or the verification's own text). Empty when the request did
+// not fail on the certificate.
+std::string CertificateProblem(HINTERNET request);
 // Closes the connection that each thread keeps (this thread's and every
 // other's), freeing its socket and TLS session; a request running now keeps
 // its own until it closes. A thread's next request makes a new connection.

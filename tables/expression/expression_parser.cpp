@@ -628,5 +628,10 @@ bool qnNormaliseTableName(std::u16string_view text, std::u16string& destination,
 }
 
 bool qnCheckItemName(std::u16string_view text, std::u16string& destination) {
+    // A name to be written follows the one rule for new names first.
+    if (!qnIsNewItemName(text)) {
+        destination.clear();
+        return false;
+    }
     return NormaliseItem(text, destination, false);
 }

@@ -174,5 +174,6 @@ private:
 // than 58 units, '.', a character of 255 or below that a name cannot hold,
 // or a name made only of digits.
 bool qnNormaliseTableName(std::u16string_view text, std::u16string& destination, bool lowerCase);
-// The same rules without lowering; the write operations check names with it.
+// The rule for new names (qnCheckNewItemName), then the same normalisation
+// without lowering; the write operations check names with it.
 bool qnCheckItemName(std::u16string_view text, std::u16string& destination);

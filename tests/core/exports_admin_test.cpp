@@ -112,7 +112,8 @@ TEST_F(AdminTest, UltimateTableRoundTrip) {
 
 TEST_F(AdminTest, SelectTableRoundTrip) {
     const char16_t* name = u"Admin Select Table";
-    const std::vector<double> ultimate = Ramp(81, 0.001, 0.0005);  // ages 20 to 100
+    std::vector<double> ultimate = Ramp(81, 0.001, 0.0005);  // ages 20 to 100
+    ultimate.back() = 1.0;                                    // a mortality table ends in 1
     const std::int16_t lengths[] = {3, 3, 2, 2};                    // select ages 30 to 33
     const std::vector<double> select = Ramp(10, 0.0001, 0.0001);
     ASSERT_EQ(qnCreateTable(name, u"About it", u"Made by a test", u"Nowhere", 2644, 2015, 1, 20, 100,
@@ -367,7 +368,7 @@ TEST_F(AdminTest, RefusedBeforeAnythingIsSent) {
     // Stored under the name the service would make of the half-pair name
     // below: deleting that name must leave it in place.
     const char16_t* replaced = u"Lone\uFFFD Kept Table";
-    ASSERT_EQ(qnCreateTable(replaced, u"", u"", u"", 2644, 2020, 1, 20, 60, q.data(), -1, -1, nullptr, nullptr), 1);
+    ASSERT_EQ(qnCreateTable(replaced, u"", u"", u"", 2646, 2020, 1, 20, 60, q.data(), -1, -1, nullptr, nullptr), 1);
     const std::u16string halfKept = halfPair(u"Lone", u" Kept Table");
 
     struct Case {

@@ -149,6 +149,27 @@ TEST_F(ConnectionTest, TableWritersRefuseBeforeSendingAndStoreWhatTheyAccept) {
     ASSERT_TRUE(connection_.DeleteItem(u"Demo Scale Test"));
 }
 
+// A write the service answers too late fails, yet the service may still
+// store the item: the refusal says nothing was confirmed, not that nothing
+// was written.
+TEST_F(ConnectionTest, AWriteThatTimesOutFailsYetMayBeStored) {
+    const auto values = Rates(4, 0.01);
+    const qnRecordTexts texts{u"Demo Late Table", u"", nullptr, nullptr, u"Tester"};
+    Force("op=mortality-write delay=3000");
+    qnCloudSetThreadDeadline(clock_.TickCount64() + 1000);  // each wait of the write: 1 s at most
+    EXPECT_FALSE(connection_.WriteMortalityTable(texts, 2646, 2020, 1, 20, 23, values.data()));
+    qnCloudSetThreadDeadline(0);
+    bool stored = false;
+    for (int i = 0; i < 100 && !stored; ++i) {
+        qnConnection reader;
+        reader.Connect(u"127.0.0.1", 443);
+        stored = reader.ReadItem(u"Demo Late Table");
+        if (!stored) ::usleep(100000);
+    }
+    EXPECT_TRUE(stored);
+    ASSERT_TRUE(connection_.DeleteMortalityTable(u"Demo Late Table"));
+}
+
 TEST_F(ConnectionTest, ArrayGroupsAreCheckedOnBothSides) {
     const std::uint8_t wrongType[4] = {1, 0, 0, 0};
     EXPECT_FALSE(connection_.WriteArrayGroup(u"Group", wrongType, 4));

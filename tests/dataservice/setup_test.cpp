@@ -85,7 +85,8 @@ TEST_F(SetupTest, FailedLogInFailsTheSetUpForGood) {
     Force("op=session status=500");
     const char16_t* message = u"untouched";
     EXPECT_EQ(qn_SetupDLL(&message), 0);
-    EXPECT_EQ(message, nullptr) << "a refused session leaves no message of its own";
+    ASSERT_NE(message, nullptr) << "a refused session names its status";
+    EXPECT_EQ(std::u16string(message), u"The log-in to the data service failed: the data service answered HTTP status 500.");
     EXPECT_EQ(GetDI6VOZStatus(), 0);
     EXPECT_FALSE(qnSetupSucceeded());
 
@@ -98,6 +99,50 @@ TEST_F(SetupTest, FailedLogInFailsTheSetUpForGood) {
     EXPECT_EQ(qn_GetNamedDataInfo(nullptr, nullptr), 0);
     EXPECT_EQ(qn_SSearch("a", "a"), 0);
     EXPECT_EQ(gStepOneRuns.load(), 1) << "never tried again";
+}
+
+// The set-up's message names why the log-in failed: the certificate and
+// why it was refused, the status the service answered, or that it did not
+// answer in time. The set-up fails as before.
+TEST_F(SetupTest, AFailedLogInSaysWhy) {
+    const auto failedSetUp = [] {
+        qnClientAccessTerm();
+        qnSetupResetForTests();
+        qnCloudSetCooldownUntil(0);
+        const char16_t* message = nullptr;
+        EXPECT_EQ(qn_SetupDLL(&message), 0);
+        EXPECT_FALSE(qnSetupSucceeded());
+        return message == nullptr ? std::u16string(u"(no message)") : std::u16string(message);
+    };
+    const std::u16string failed = u"The log-in to the data service failed: ";
+    const std::u16string certificate = failed + u"the data service's certificate could not be verified: ";
+    const auto& made = standin::testing::TestCertificates();
+    {
+        UseDataService use(Service(), made.otherCa);
+        EXPECT_EQ(failedSetUp(), certificate + u"it was not issued by a trusted authority.");
+    }
+    {
+        DataServiceProcess wrongHost(DataServiceProcess::Options{made.wrongHostCert, made.wrongHostKey, {}, {}});
+        UseDataService use(wrongHost);
+        EXPECT_EQ(failedSetUp(), certificate + u"it does not name the host 127.0.0.1.");
+    }
+    {
+        DataServiceProcess expired(DataServiceProcess::Options{made.expiredCert, made.expiredKey, {}, {}});
+        UseDataService use(expired);
+        EXPECT_EQ(failedSetUp(), certificate + u"it has expired.");
+    }
+    Force("op=session status=500");
+    EXPECT_EQ(failedSetUp(), failed + u"the data service answered HTTP status 500.");
+    for (int i = 0; i < 4; ++i) Force("op=session status=503");
+    EXPECT_EQ(failedSetUp(), failed + u"the data service answered HTTP status 503 (4 attempts).");
+    Force("op=session status=200 body=garbage");
+    EXPECT_EQ(failedSetUp().rfind(failed + u"the data service's answer could not be read (", 0), 0u);
+    // Each wait of the log-in lasts a second at most; the service answers
+    // after three.
+    Force("op=session delay=3000");
+    qnCloudSetThreadDeadline(clock_.TickCount64() + 1000);
+    EXPECT_EQ(failedSetUp(), failed + u"the data service did not answer in time (1 attempt).");
+    qnCloudSetThreadDeadline(0);
 }
 
 TEST_F(SetupTest, AnExceptionInAStepIsAFailureWithThatStepsMessage) {

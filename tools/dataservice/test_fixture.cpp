@@ -58,6 +58,8 @@ const Certificates& TestCertificates() {
         made.certificates.serverKey = folder / "server.key";
         made.certificates.wrongHostCert = folder / "wrong-host.pem";
         made.certificates.wrongHostKey = folder / "wrong-host.key";
+        made.certificates.expiredCert = folder / "expired.pem";
+        made.certificates.expiredKey = folder / "expired.key";
         made.certificates.otherCa = folder / "other-ca.pem";
     });
     return made.certificates;

@@ -38,6 +38,8 @@ struct Certificates {
     std::filesystem::path serverKey;
     std::filesystem::path wrongHostCert;  // issued for another host name
     std::filesystem::path wrongHostKey;
+    std::filesystem::path expiredCert;    // localhost, 127.0.0.1, ::1, expired a day ago
+    std::filesystem::path expiredKey;
     std::filesystem::path otherCa;        // an authority that issued nothing here
 };
 

@@ -50,6 +50,7 @@ TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
     const fs::path folder = fs::temp_directory_path() / ("qn_shell_fail_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Quennel" / "logs");
+    fs::create_directories(folder / "QN" / "QuennexDemo");  // the set-up gets as far as the log-in
     // Removed however the test ends, after the host below is gone.
     const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&folder, [](const fs::path* f) {
         std::error_code ec;
@@ -68,6 +69,14 @@ TEST(ShellStartFailure, AFailedBindingLeavesEveryCallAnError) {
         auto messages = StartupMessages(folder / "Quennel" / "logs" / "startup.log");
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), "Core library initialization failed; restart required");
+        // The line before names the reason.
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2].rfind(
+                      "Core library set-up failed: The log-in to the data service failed: the data service could "
+                      "not be reached",
+                      0),
+                  0u)
+            << messages[messages.size() - 2];
         EXPECT_EQ(std::count(messages.begin(), messages.end(),
                              "Core library initialization failed; restart required"),
                   1);

@@ -244,6 +244,12 @@ TEST(ExpressionParser, ItemNameNormalisers) {
     }
     EXPECT_TRUE(qnCheckItemName(std::u16string(58, u'n'), out));
     EXPECT_FALSE(qnCheckItemName(std::u16string(59, u'n'), out));
+    // The writers' check follows the rule for new names: what a name
+    // lookup folds into a blank is refused for a name to be written.
+    for (const char16_t* bad : {u"Zq\tab", u"Zw\u0085nel", u"Zw\u007Fdel", u"Zw\u2028ls", u"Zw A\u00F1o"}) {
+        EXPECT_FALSE(qnCheckItemName(bad, out)) << N(bad);
+        EXPECT_TRUE(out.empty());
+    }
 }
 
 // ---------------------------------------------------------------- pool

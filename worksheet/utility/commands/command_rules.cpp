@@ -7,45 +7,26 @@
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::commands {
-namespace {
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-
-// Characters no stored name may hold: the table-expression operators and
-// quoting characters, 0, 26, 27 and 241 to 255.
-bool IsForbidden(char16_t c) {
-    if (c == 0 || c == 26 || c == 27) return true;
-    if (c >= 241 && c <= 255) return true;
-    return std::u16string_view(u"!\"#$%&'()*+,-/:;<=>?@[\\]^`{|}").find(c) != std::u16string_view::npos;
-}
-
-}  // namespace
-
-// The sheet's rule allows "." and the control characters inside a name;
-// the writer refuses "." (it would read as part of a number in a table
-// expression) and would fold tabs and line breaks into blanks, storing a
-// name other than the one given. Both are refused here, with the reason,
-// and so is a surrogate without its partner, which the store would replace.
+// The rule itself is the library's (qnCheckNewItemName): the C exports ask
+// it too, so both faces refuse the same names, and nothing is sent for
+// them. Here each refusal gets its sentence.
 std::u16string ItemNameProblem(std::u16string_view name) {
-    std::u16string trimmed(name);
-    qnTrim(trimmed);
-    if (trimmed.empty()) return u"The name is empty.";
-    if (trimmed.size() > kItemNameLimit) return u"The name is longer than 58 characters.";
-    if (qnHasUnpairedSurrogate(trimmed))
+    const qnItemNameCheck check = qnCheckNewItemName(name);
+    switch (check.fault) {
+    case qnItemNameFault::none: return {};
+    case qnItemNameFault::empty: return u"The name is empty.";
+    case qnItemNameFault::tooLong: return u"The name is longer than 58 characters.";
+    case qnItemNameFault::unpairedSurrogate:
         return u"The name holds half of a character pair (an unpaired surrogate), which cannot be stored.";
-    bool letter = false;
-    for (char16_t c : trimmed) {
-        if (c == u'.') return u"The name may not contain \".\".";
-        if (c < 32 && c != 0 && c != 26 && c != 27)
-            return u"The name may not contain a tab, a line break or another control character.";
-        if (IsForbidden(c)) {
-            if (c < 32) return u"The name may not contain a control character.";
-            return u"The name may not contain the character \"" + std::u16string(1, c) + u"\".";
-        }
-        if (IsAsciiLetter(c)) letter = true;
+    case qnItemNameFault::period: return u"The name may not contain \".\".";
+    case qnItemNameFault::controlCharacter:
+        return u"The name may not contain a tab, a line break or another control character.";
+    case qnItemNameFault::forbiddenCharacter:
+        if (check.character < 32) return u"The name may not contain a control character.";
+        return u"The name may not contain the character \"" + std::u16string(1, check.character) + u"\".";
+    case qnItemNameFault::noLetter: return u"The name must contain at least one letter (A to Z).";
     }
-    if (!letter) return u"The name must contain at least one letter (A to Z).";
-    return {};
+    return u"The name cannot be stored.";
 }
 
 bool HasAdminRights() { return qnEntryPointTable.qnHasAdminRights() != 0; }

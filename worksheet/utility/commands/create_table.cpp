@@ -9,6 +9,7 @@
 #include "addin/worksheet_entry.h"
 #include "runtime/text.h"
 #include "tables/array_type.h"
+#include "tables/decrement_rates.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
 
@@ -59,7 +60,9 @@ struct Ultimate {
     std::vector<double> rates;
 };
 
-bool ReadUltimate(const CXlOper& block, bool mortality, Ultimate& u) {
+// The block's frame and its numbers; what the rates may be is checked with
+// the select rates (qnDecrementRatesOk).
+bool ReadUltimate(const CXlOper& block, Ultimate& u) {
     const int rows = block.GetRows();
     if (!block.IsMulti() || rows < 4 || rows > kMaxAge || block.GetCols() != 2) return false;
     const double first = NumberCell(block.Cell(0, 0));
@@ -69,12 +72,8 @@ bool ReadUltimate(const CXlOper& block, bool mortality, Ultimate& u) {
     if (u.lastAge > kMaxAge) return false;
     for (int r = 1; r < rows; ++r)
         if (std::floor(NumberCell(block.Cell(r, 0))) != u.firstAge + r) return false;
-    for (int r = 0; r < rows; ++r) {
-        const double q = NumberCell(block.Cell(r, 1));
-        if (q < 0 || q > 1 || (q == 1 && r != rows - 1)) return false;
-        u.rates.push_back(q);
-    }
-    return !mortality || u.rates.back() == 1.0;
+    for (int r = 0; r < rows; ++r) u.rates.push_back(NumberCell(block.Cell(r, 1)));
+    return true;
 }
 
 struct Select {
@@ -103,39 +102,23 @@ bool ReadSelectFrame(const CXlOper& block, Select& s) {
     return true;
 }
 
-// Select ages may start below the first ultimate age, but the table must
-// then run into its ultimate ages without a gap: each select age's rates
-// reach the first ultimate age, and the select ages reach the age before it.
-// Otherwise some ages would have no rate and the stored table could not be
-// read.
-bool RunsIntoUltimate(const Select& s, int firstUltimateAge) {
-    if (s.firstAge >= firstUltimateAge) return true;
-    if (s.lastAge < firstUltimateAge - 1) return false;
-    for (int age = s.firstAge; age <= s.lastAge; ++age)
-        if (age + s.counts[static_cast<std::size_t>(age - s.firstAge)] < firstUltimateAge) return false;
-    return true;
-}
-
-bool ReadSelect(const CXlOper& block, const Ultimate& u, Select& s) {
+// The grid's rates row by row up to each row's first empty cell; what they
+// may be (and that the select ages run into the ultimate ones) is checked
+// with the ultimate rates (qnDecrementRatesOk).
+bool ReadSelect(const CXlOper& block, Select& s) {
     if (!ReadSelectFrame(block, s)) return false;
-    const int lastUltimateAge = u.lastAge;
     for (int r = 1; r < block.GetRows(); ++r) {
-        const int age = s.firstAge + r - 1;
         int count = 0;
         for (int c = 1; c < block.GetCols(); ++c) {
             const CXlOper cell = block.Cell(r, c);
             if (IsEmptyCell(cell)) break;
-            const double q = NumberCell(cell);
-            const int attained = age + c - 1;
-            if (q < 0 || q > 1 || attained > lastUltimateAge || (q == 1 && attained != lastUltimateAge))
-                return false;
-            s.rates.push_back(q);
+            s.rates.push_back(NumberCell(cell));
             ++count;
         }
         if (count == 0) return false;
         s.counts[static_cast<std::size_t>(r - 1)] = static_cast<std::int16_t>(count);
     }
-    return RunsIntoUltimate(s, u.firstAge);
+    return true;
 }
 
 bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOper& selectBlock) {
@@ -143,15 +126,21 @@ bool CreateTable(const CXlOper& info, const CXlOper& ultimateBlock, const CXlOpe
     TableHead head;
     if (!ReadHead(info, head)) return false;
     Ultimate u;
-    if (!ReadUltimate(ultimateBlock, head.kind == qnKindMortality, u)) return false;
+    if (!ReadUltimate(ultimateBlock, u)) return false;
     const auto age = [](int a) { return static_cast<std::int16_t>(a); };
-    if (!head.hasSelect)
+    if (!head.hasSelect) {
+        if (!qnDecrementRatesOk(head.kind, u.firstAge, u.lastAge, u.rates.data(), 0, 0, nullptr, nullptr))
+            return false;
         return qnEntryPointTable.qnCreateTable(head.title.c_str(), head.description.c_str(), head.comments.c_str(),
                                                head.reference.c_str(), head.kind, head.year, head.gender,
                                                age(u.firstAge), age(u.lastAge), u.rates.data(), kNoSelectAge,
                                                kNoSelectAge, nullptr, nullptr) != 0;
+    }
     Select s;
-    if (!ReadSelect(selectBlock, u, s)) return false;
+    if (!ReadSelect(selectBlock, s) ||
+        !qnDecrementRatesOk(head.kind, u.firstAge, u.lastAge, u.rates.data(), s.firstAge, s.lastAge,
+                            s.counts.data(), s.rates.data()))
+        return false;
     return qnEntryPointTable.qnCreateTable(head.title.c_str(), head.description.c_str(), head.comments.c_str(),
                                            head.reference.c_str(), head.kind, head.year, head.gender,
                                            age(u.firstAge), age(u.lastAge), u.rates.data(), age(s.firstAge),

@@ -1,0 +1,252 @@
+// One rule for the names and the rates of new stored items on both faces:
+// the sheet commands and the library's C exports, as the administrator
+// against the stand-in data service. A refused name or table answers FALSE
+// (0), sends nothing and leaves the service's items as they were.
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "tests/worksheet/commands/commands_host.h"
+
+namespace {
+
+using namespace commands_test;
+
+CommandsHost& Host() { return CommandsHost::Get(true); }
+Value Call(const char* name, std::vector<Value> args) { return Host().Call(name, std::move(args)); }
+
+Value TableInfo(const std::u16string& title, const char* kind, bool select) {
+    return Block({{T("Table Title"), T(title)},
+                  {T("Type of Decrement"), T(kind)},
+                  {T("Description"), E()},
+                  {T("Comments"), E()},
+                  {T("Published Reference"), E()},
+                  {T("Gender"), T("MALE")},
+                  {T("Table Year"), N(2014)},
+                  {T("Has Select Period?"), B(select)}});
+}
+Value ScaleInfo(const std::u16string& title) {
+    return Block({{T("Scale Title"), T(title)},
+                  {T("Type of Scale"), T("1D")},
+                  {T("Description"), E()},
+                  {T("Comments"), E()},
+                  {T("Published Reference"), E()},
+                  {T("Gender"), T("MALE")}});
+}
+Value SeriesInfo(const std::u16string& title) {
+    return Block({{T("Interest Series Title"), T(title)},
+                  {T("Description"), E()},
+                  {T("Comments"), E()},
+                  {T("Published Reference"), E()},
+                  {T("Earliest Date"), N(45000)},
+                  {T("Latest Date"), N(46000)},
+                  {T("Average Rates Per Entry"), N(2)},
+                  {T("Days Between Entries"), N(64)}});
+}
+Value GroupSheet(const std::u16string& title) {
+    return Block({{T("Group Title"), T(title)},
+                  {T("Item Title"), T("First")},
+                  {T("Description"), E()},
+                  {T("Published Reference"), E()},
+                  {T("Year"), T("Values")},
+                  {N(2020), N(1)},
+                  {N(2021), N(2)},
+                  {N(2022), N(3)}});
+}
+// Rows of (age, rate) for ages first, first + 1, ...
+Value AgeRates(int first, const std::vector<double>& rates) {
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t k = 0; k < rates.size(); ++k) rows.push_back({N(first + static_cast<double>(k)), N(rates[k])});
+    return Block(rows);
+}
+
+const std::vector<double> kFour = {0.01, 0.02, 0.03, 0.04};  // a termination table of ages 20 to 23
+
+// The sheet's qnCreateTable and the C export on the same ultimate table:
+// both answers, each checked for sending nothing when it refuses.
+struct Answers {
+    bool sheet = false, library = false;
+};
+Answers CreateUltimateBothWays(const std::u16string& name) {
+    Answers a;
+    Host().Control("clear");
+    a.sheet = Call("qnCreateTable", {TableInfo(name, "TERMINATION", false), AgeRates(20, kFour), E()}) == kTrue;
+    if (!a.sheet) {
+        EXPECT_TRUE(Host().Operations().empty()) << "sheet";
+    }
+    Host().Control("clear");
+    a.library = Host().Export<decltype(qnCreateTable)>("qnCreateTable")(name.c_str(), u"", u"", u"", 2646, 2014, 1, 20,
+                                                                       23, kFour.data(), -1, -1, nullptr,
+                                                                       nullptr) == 1;
+    if (!a.library) {
+        EXPECT_TRUE(Host().Operations().empty()) << "library";
+    }
+    return a;
+}
+
+std::string Shown(const std::u16string& name) {
+    std::string out;
+    for (char16_t c : name) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[12];
+            std::snprintf(hex, sizeof hex, "<U+%04X>", static_cast<unsigned>(c));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Control characters, DEL, the C1 range, line and paragraph separators and
+// the letters 241 to 255 are refused by every command and export that
+// writes a new item, and nothing reaches the service.
+TEST(OneNameRule, RefusedOnBothFacesWithNothingSent) {
+    const std::u16string refused[] = {
+        u"Zw\u007Fdel",  u"Zw\u0085nel",     u"Zw\u009Fapc",  u"Zw\u0080pad", u"Zq\tab",     u"Zq\nnewline",
+        u"Zq\rcr",       u"Zw\u0001soh",     u"Zw\u001Fus",   u"Zw\u000Bvt",  u"Zw\u2028ls", u"Zw\u2029ps",
+        u"Zw A\u00F1o",  u"Zw M\u00FCller",  u"Zw \u00FFy",   u"Zw.dot",      u"Zw-dash",    u"2029",
+    };
+    const auto files = Host().ItemFiles();
+    for (const std::u16string& name : refused) {
+        const std::string what = Shown(name);
+        const std::size_t alerts = Host().Host().Alerts().size();
+        Host().Control("clear");
+        EXPECT_EQ(Call("qnCreateTable", {TableInfo(name, "TERMINATION", false), AgeRates(20, kFour), E()}), kFalse)
+            << what;
+        EXPECT_EQ(Call("qnCreateScale", {ScaleInfo(name), AgeRates(60, {0, 0.01, 0.01, 0})}), kFalse) << what;
+        EXPECT_EQ(Call("qnCreateSeries", {SeriesInfo(name)}), kFalse) << what;
+        EXPECT_EQ(Call("qnSaveArrayGroup", {GroupSheet(name), N(0), N(2020), N(2022), N(5), N(7), N(1), N(3),
+                                            Block({{T("")}, {T("")}, {T("")}}), Block({{T("")}, {T("")}}),
+                                            Block({{N(0)}, {N(0)}})}),
+                  T("Invalid group name"))
+            << what;
+        EXPECT_EQ(Host().Host().Alerts().size(), alerts) << what;
+        EXPECT_TRUE(Host().Operations().empty()) << "sheet " << what;
+
+        const std::uint8_t record[64] = {1};
+        EXPECT_EQ(Host().Export<decltype(qnCreateTable)>("qnCreateTable")(name.c_str(), u"", u"", u"", 2646, 2014, 1,
+                                                                          20, 23, kFour.data(), -1, -1, nullptr,
+                                                                          nullptr),
+                  0)
+            << what;
+        EXPECT_EQ(Host().Export<decltype(qnCreateProjectionScale)>("qnCreateProjectionScale")(
+                      name.c_str(), u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 60, 63, 0, 0, kFour.data()),
+                  0)
+            << what;
+        EXPECT_EQ(Host().Export<decltype(qnCreateSeries)>("qnCreateSeries")(name.c_str(), u"", u"", u"", 45000, 46000,
+                                                                            2, 64),
+                  0)
+            << what;
+        EXPECT_EQ(Host().Export<decltype(qnSaveArrayGroup)>("qnSaveArrayGroup")(name.c_str(), record, 64), 0) << what;
+        EXPECT_TRUE(Host().Operations().empty()) << "library " << what;
+    }
+    EXPECT_TRUE(Host().ChangedItemFiles(files).empty());
+}
+
+// Random names over the characters at the rule's edges: the sheet and the
+// C export answer alike, and a refusal sends nothing. Accepted names are
+// written (under a name with a letter, the printable characters only).
+TEST(OneNameRule, SheetAndLibraryAgreeOnRandomNames) {
+    const char16_t pool[] = {u'A',    u'z',    u' ',    u'\t',   u'\n',   u'\r',   0x01,   0x1F,   0x20,
+                             0x7E,    0x7F,    0x80,    0x85,    0x9F,    0xA0,    0xA1,   0xE9,   0xF0,
+                             0xF1,    0xFF,    0x100,   0x2027,  0x2028,  0x2029,  0x202A, 0x4E2D, u'_',
+                             u'~',    u'7',    u'.',    u'-',    0x1A,    0x1B};
+    std::mt19937 random(119);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1), length(0, 5);
+    int refusedCount = 0, acceptedCount = 0;
+    for (int i = 0; i < 60; ++i) {
+        std::u16string name = i % 3 == 0 ? u"" : u"Zr";
+        for (std::size_t n = length(random); n > 0; --n) name += pool[pick(random)];
+        const Answers a = CreateUltimateBothWays(name);
+        EXPECT_EQ(a.sheet, a.library) << Shown(name);
+        (a.sheet ? acceptedCount : refusedCount)++;
+    }
+    // Both outcomes were met, or the draw tells nothing.
+    EXPECT_GT(refusedCount, 10);
+    EXPECT_GT(acceptedCount, 10);
+}
+
+// The rates the sheet command refuses, the C export refuses too: nothing
+// is sent and nothing stored.
+TEST(OneRateRule, TableContentsRefusedOnBothFaces) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Value goodUltimate = AgeRates(20, {0.01, 0.02, 0.03, 0.04, 0.05, 0.06});  // ages 20 to 25
+    const Value selectCorner = T("SELECTAGE/SELECTYEAR");
+    struct Case {
+        const char* what;
+        const char* kind;            // the sheet's word; the C kind follows it
+        std::vector<double> ultimate;  // from age 20
+        int firstSelect = -1;
+        std::vector<std::int16_t> lengths;
+        std::vector<double> select;
+        bool onSheetToo = true;  // false: a select grid the sheet's layout cannot hold
+    } cases[] = {
+        {"rate 1.5", "TERMINATION", {0.01, 1.5, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate NaN", "TERMINATION", {0.01, nan, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate below 0", "TERMINATION", {0.01, -0.01, 0.03, 0.04}, -1, {}, {}, true},
+        {"rate 1 before the last age", "RETIREMENT", {0.01, 1, 0.03, 0.04}, -1, {}, {}, true},
+        {"mortality ending below 1", "MORTALITY", {0.01, 0.02, 0.03, 0.9}, -1, {}, {}, true},
+        {"select rate 1.5", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1.5, 0.001, 0.002}, true},
+        {"select rate NaN", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, nan, 0.001, 0.002}, true},
+        {"select rate 1 early", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 2}, {0.001, 1, 0.001, 0.002}, true},
+        {"select past the last age", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 24, {2, 2},
+         {0.001, 0.002, 0.001, 0.002}, true},
+        {"select ages short of the ultimate", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 16, {2, 2},
+         {0.001, 0.002, 0.001, 0.002}, true},
+        {"a select age short of the ultimate", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 18, {1, 2},
+         {0.001, 0.001, 0.002}, false},
+        {"a select age without rates", "TERMINATION", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 20, {2, 0},
+         {0.001, 0.002}, false},
+        {"select ages ending before the age below the ultimate", "TERMINATION",
+         {0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 16, {4, 4}, {0.001, 0.002, 0.003, 0.004, 0.001, 0.002, 0.003, 0.004},
+         false},
+    };
+    const auto files = Host().ItemFiles();
+    for (const Case& c : cases) {
+        const std::u16string name = u"Zr Refused Rates";
+        const bool select = c.firstSelect >= 0;
+        const std::int16_t kind = std::string(c.kind) == "MORTALITY" ? 2644 : std::string(c.kind) == "RETIREMENT" ? 2645 : 2646;
+        const int last = 20 + static_cast<int>(c.ultimate.size()) - 1;
+        Host().Control("clear");
+        EXPECT_EQ(Host().Export<decltype(qnCreateTable)>("qnCreateTable")(
+                      name.c_str(), u"", u"", u"", kind, 2014, 1, 20, static_cast<std::int16_t>(last),
+                      c.ultimate.data(), static_cast<std::int16_t>(select ? c.firstSelect : -1),
+                      static_cast<std::int16_t>(select ? c.firstSelect + 1 : -1), select ? c.select.data() : nullptr,
+                      select ? c.lengths.data() : nullptr),
+                  0)
+            << c.what;
+        EXPECT_TRUE(Host().Operations().empty()) << "library " << c.what;
+
+        // A sheet cell holds no NaN: the sheet refuses that cell itself.
+        bool onSheet = c.onSheetToo;
+        for (double q : c.ultimate) onSheet = onSheet && !std::isnan(q);
+        for (double q : c.select) onSheet = onSheet && !std::isnan(q);
+        if (!onSheet) continue;
+        Value grid = E();
+        if (select) {
+            std::vector<std::vector<Value>> rows = {{selectCorner, N(0), N(1)}};
+            for (int k = 0; k < 2; ++k)
+                rows.push_back({N(c.firstSelect + k), N(c.select[2 * k]), N(c.select[2 * k + 1])});
+            grid = Block(rows);
+        }
+        EXPECT_EQ(Call("qnCreateTable", {TableInfo(name, c.kind, select), AgeRates(20, c.ultimate), grid}), kFalse)
+            << c.what;
+        EXPECT_TRUE(Host().Operations().empty()) << "sheet " << c.what;
+    }
+    EXPECT_TRUE(Host().ChangedItemFiles(files).empty());
+    // The same shapes with good rates are accepted on both faces.
+    const std::vector<double> ultimate = {0.01, 0.02, 0.03, 0.04, 0.05, 0.06};
+    const std::vector<std::int16_t> lengths = {2, 2};
+    const std::vector<double> selectRates = {0.001, 0.002, 0.001, 0.002};
+    EXPECT_EQ(Host().Export<decltype(qnCreateTable)>("qnCreateTable")(u"Zr Accepted Rates", u"", u"", u"", 2646, 2014,
+                                                                      1, 20, 25, ultimate.data(), 20, 21,
+                                                                      selectRates.data(), lengths.data()),
+              1);
+    EXPECT_EQ(Call("qnCreateTable", {TableInfo(u"Zr Accepted Rates", "TERMINATION", true), goodUltimate,
+                                     Block({{selectCorner, N(0), N(1)}, {N(20), N(0.001), N(0.002)},
+                                            {N(21), N(0.001), N(0.002)}})}),
+              kTrue);
+}
+
+}  // namespace
