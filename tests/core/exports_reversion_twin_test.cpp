@@ -325,7 +325,8 @@ TEST_F(ReversionTwin, PathsAgreeForAStartAfterTheDecrement) {
 // time after the benefit start. Monthly and rarer payments, both settings
 // of AnySpouse, the benefit starting at the decrement or whole months after
 // it, the spouse age from 3 years before the spouse's benefit start to 8
-// after.
+// after (typed as a sheet shows it, or not), or none; StopYears windows of
+// whole months or with a part of one, at m = 1, 2, 4, 12 and odd m.
 TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
     std::mt19937_64 rng(111304);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -339,6 +340,7 @@ TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
         const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 133) - 36.0;
         k.paymentsStart = k.spouseVal + months / 12;
         if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
+        if (rng() % 4 == 0) k.paymentsStart = 0.0;  // from the death on
         if (u(rng) < 0.6) k.stopYears = u(rng) < 0.5 ? double(1 + rng() % 240) / 12 : 0.05 + 20.0 * u(rng);
         k.certainTo = rng() % 2 == 0 ? 1e-6 : k.spouseStart;
         const Benefits b = RandomBenefits(rng);
