@@ -111,23 +111,26 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
     std::vector<double> dead(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);
     const double v = 1.0 + a.interestRate;
+    // StopYears in payment periods: within 1e-9 of a whole number the time
+    // StopYears before a payment is a payment date.
+    const double periods = a.m * a.stopYears;
+    const double wholePeriods = std::round(periods);
+    const bool onDates = std::fabs(periods - wholePeriods) < 1e-9;
     std::int32_t lastYear = 0;
     for (std::int32_t p = count - 1; p >= 0; --p) {
         const std::int32_t j = p + j0;
         // Deaths within the stop window before the payment: those by the
         // time StopYears earlier are taken off, read from the entry there
-        // when that time falls on a payment date (within 1e-9 of a period),
-        // else from the table. A death before the benefit start counts from
-        // the start. A window longer than the walk (StopYears may be any
-        // size) reaches back before the first entry: compared as a double,
-        // never converted.
-        double back = j - a.m * a.stopYears;
+        // when that time is a payment date, else from the table. A death
+        // before the benefit start counts from the start. A window longer
+        // than the walk (StopYears may be any size) reaches back before the
+        // first entry: compared as a double, never converted.
         double before = 0.0;
-        if (std::fabs(back - std::round(back)) < 1e-9) {
-            back = std::round(back) - j0;
+        if (onDates) {
+            const double back = j - wholePeriods - j0;
             if (back >= 0.0) before = dead[static_cast<std::size_t>(back)];
-        } else if (back > 0.0) {
-            before = MemberDead(a, member, lm, back / a.m);
+        } else if (j > periods) {
+            before = MemberDead(a, member, lm, (j - periods) / a.m);
         }
         const double D = dead[p] - before;
         // The payment's time after the benefit start: the time at which it
