@@ -250,12 +250,9 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         fromStart = false;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
-    const auto nextMonth = [&] {
-        months += 1.0;
-        E = c;
-        c += kMonth;
-    };
-    while (a.memberDecAge + E + kDateReach < r) {
+    // A month whose window ends before a spouse-age start pays nothing and
+    // goes on to the next (`continue`).
+    for (; a.memberDecAge + E + kDateReach < r; months += 1.0, E = c, c += kMonth) {
         const double end = std::min(r - (a.memberDecAge + E), c - E) + E;
         double J = qnSurvivalCore(a.memberDecAge, E, member, a.memberValAge) -
                    qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);
@@ -264,7 +261,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         double K = a.spouseDecAge + c;
         // StopYears counts from the end of the month of death (the benefit
         // start for a death before it), whenever the spouse's payments start.
-        const double origin = K;
+        double window = a.stopYears;
         double L;
         // Payments from a spouse age reached after the death start there,
         // and read the schedule from that age's time after the benefit
@@ -275,21 +272,21 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         } else {
             const double atDeath = (a.memberDecAge - a.memberValAge) + c;
             L = std::max(atDeath, v - a.spouseValAge);
-            K = std::max(v, K);
+            if (v > K) {
+                window -= v - K;
+                K = v;
+            }
             if (L > atDeath) shift = SpouseStartTime(a, v);
         }
         const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
-        if (!(A - K > 0.0)) break;
-        double window = a.stopYears - (K - origin);
         if (fromStart) window = std::ceil(a.m * window - 1e-9) / a.m;
-        const double paid = std::min(window, A - K);
         fromStart = false;
+        const double paid = std::min(window, A - K);
         if (!(paid > 0.0)) {
             // A window that ends before a spouse-age start: a later death's
             // may reach past it.
-            if (!(K > origin)) break;
-            nextMonth();
-            continue;
+            if (window < a.stopYears && A - K > 0.0) continue;
+            break;
         }
         // The spouse annuity runs without mortality before its first
         // payment, so the spouse's survival from the death to that payment
@@ -306,7 +303,6 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldDetailIntoYears(*a.detail, V, J, false, columns)) return false;
-        nextMonth();
     }
     return true;
 }
