@@ -70,17 +70,21 @@ double MemberDead(const Reversion& a, const qnSurvivorshipTable& member, double 
     return (lm - qnTableLx(age, member, a.memberValAge)) / lm;
 }
 
+// A spouse age reached within 1e-9 of a year counts as reached, as a month
+// age typed to 15 digits (66.1666666666667) is that month.
+constexpr double kAgeReach = 1e-9;
+
 double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double ls, double y) {
     const double age = a.spouseBenStartAge + y;
-    if (age + 1e-9 >= a.spouseStopAge || age < a.paymentsStart) return 0.0;
+    if (age + kAgeReach >= a.spouseStopAge || age + kAgeReach < a.paymentsStart) return 0.0;
     return qnTableLx(age, spouse, a.spouseValAge) / ls;
 }
 
 std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
-                           double B) {
-    const double memberEnd = member.lastAge + 1.0 + B - a.memberBenStartAge;
+                           double window) {
+    const double memberEnd = member.lastAge + 1.0 + window - a.memberBenStartAge;
     const double spouseEnd = std::min(a.spouseStopAge, spouse.lastAge + 1.0) - a.spouseBenStartAge;
-    const double x = a.m * std::min(memberEnd, std::min(spouseEnd, B + (a.StopAge() - a.memberDecAge)));
+    const double x = a.m * std::min(memberEnd, std::min(spouseEnd, window + (a.StopAge() - a.memberDecAge)));
     if (!(x < 1e7)) return -1;  // NaN too
     if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
@@ -91,8 +95,9 @@ std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member
 bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                 Pairs& pairs) {
     if (a.NothingInsured()) return true;
-    const double B = std::trunc(a.m * a.stopYears + 1e-9) / a.m;
-    const std::int32_t I = DirectHorizon(a, member, spouse, B);
+    // StopYears as given, a part period kept: a payment is paid for the
+    // deaths less than StopYears before it.
+    const std::int32_t I = DirectHorizon(a, member, spouse, a.stopYears);
     if (I < 0) return false;
     if (I < 1) return true;
     double lm = qnTableLx(a.memberDecAge, member, a.memberValAge);
@@ -105,15 +110,28 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
     std::vector<double> dead(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);
     const double v = 1.0 + a.interestRate;
+    // StopYears in payment periods: within 1e-9 of a whole number the time
+    // StopYears before a payment is a payment date.
+    const double periods = a.m * a.stopYears;
+    const double wholePeriods = std::round(periods);
+    const bool onDates = std::fabs(periods - wholePeriods) < 1e-9;
     std::int32_t lastYear = 0;
     for (std::int32_t p = count - 1; p >= 0; --p) {
         const std::int32_t j = p + j0;
-        // Deaths within the stop window before the payment: the position of
-        // the entry m * B periods earlier.
-        // A window longer than the walk (StopYears may be any size) reaches
-        // back before the first entry: compared as a double, never converted.
-        const double back = std::trunc((j - a.m * B) + (j < a.m * B ? -1e-9 : 1e-9)) - j0;
-        const double D = dead[p] - (back >= 0.0 ? dead[static_cast<std::size_t>(back)] : 0.0);
+        // Deaths within the stop window before the payment: those by the
+        // time StopYears earlier are taken off, read from the entry there
+        // when that time is a payment date, else from the table. A death
+        // before the benefit start counts from the start. A window longer
+        // than the walk (StopYears may be any size) reaches back before the
+        // first entry: compared as a double, never converted.
+        double before = 0.0;
+        if (onDates) {
+            const double back = j - wholePeriods - j0;
+            if (back >= 0.0) before = dead[static_cast<std::size_t>(back)];
+        } else if (j > periods) {
+            before = MemberDead(a, member, lm, (j - periods) / a.m);
+        }
+        const double D = dead[p] - before;
         // The payment's time after the benefit start: the time at which it
         // is weighed is the time at which it is paid, and at which it reads
         // the benefit schedule as the general path's annuities read theirs
@@ -205,18 +223,27 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     double months = 0.0;
     double E = 0.0;
     double c = a.memberBenStartAge - a.memberDecAge;
+    // The deaths before a later benefit start all count from the start, so
+    // their annuity pays whole the payments less than StopYears after it.
+    bool fromStart = true;
     if (c <= kDateReach) {
         months = 1.0;
         c = kMonth;
+        fromStart = false;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
-    while (a.memberDecAge + E + kDateReach < r) {
+    // A month whose window ends before a spouse-age start pays nothing and
+    // goes on to the next (`continue`).
+    for (; a.memberDecAge + E + kDateReach < r; months += 1.0, E = c, c += kMonth) {
         const double end = std::min(r - (a.memberDecAge + E), c - E) + E;
         double J = qnSurvivalCore(a.memberDecAge, E, member, a.memberValAge) -
                    qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);
         if (!a.anySpouse) J *= qnSurvivalCore(a.spouseDecAge, end, spouse, a.spouseValAge);
         if (!(J > 0.0)) break;
         double K = a.spouseDecAge + c;
+        // StopYears counts from the end of the month of death (the benefit
+        // start for a death before it), whenever the spouse's payments start.
+        double window = a.stopYears;
         double L;
         // Payments from a spouse age reached after the death start there,
         // and read the schedule from that age's time after the benefit
@@ -227,12 +254,22 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         } else {
             const double atDeath = (a.memberDecAge - a.memberValAge) + c;
             L = std::max(atDeath, v - a.spouseValAge);
-            K = std::max(v, K);
+            if (v > K) {
+                window -= v - K;
+                K = v;
+            }
             if (L > atDeath) shift = SpouseStartTime(a, v);
         }
         const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
-        const double paid = std::min(a.stopYears, A - K);
-        if (!(paid > 0.0)) break;
+        if (fromStart) window = std::ceil(a.m * window - 1e-9) / a.m;
+        fromStart = false;
+        const double paid = std::min(window, A - K);
+        if (!(paid > 0.0)) {
+            // A window that ends before a spouse-age start: a later death's
+            // may reach past it.
+            if (window < a.stopYears && A - K > 0.0) continue;
+            break;
+        }
         // The spouse annuity runs without mortality before its first
         // payment, so the spouse's survival from the death to that payment
         // is applied here. It runs from the end of the death month with or
@@ -248,9 +285,6 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !qn::core::detail::FoldYearRowsIntoYears(*a.detail, V, J, columns)) return false;
-        months += 1.0;
-        E = c;
-        c += kMonth;
     }
     return true;
 }

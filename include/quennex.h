@@ -792,8 +792,14 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    SpouseDecAge). Both paths read a payment at its time after the benefit
    start, whenever the member died, less PaymentsStart when that is below
    20; payments from a spouse age PaymentsStart (20 and over) read it at
-   their own time after the benefit start. BenefitSchedule is not
-   changed. */
+   their own time after the benefit start. StopYears ends the payments
+   that many years after the member's death, or after the benefit start
+   for a death before it, on both paths; a start at a spouse age does not
+   move that end. A part period of StopYears is paid: a payment is paid for
+   the deaths less than StopYears before it (the general path, which takes
+   the deaths of a month at its end, pays the last payment in the part of
+   its period that StopYears covers). A spouse age within 1e-9 years of
+   PaymentsStart counts as reached. BenefitSchedule is not changed. */
 double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                   double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,

@@ -221,7 +221,8 @@ namespace {
 // limits the walk: the stop age, StopYears, the spouse's stop age, a start
 // at the decrement (one more month's shift) or years later, a deferral or a
 // certain period counted in years or as an age, a spouse age at which the
-// payments start long after the last insured death.
+// payments start long after the last insured death (within StopYears of
+// it).
 TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
     using qn::core::detail::BenefitWalk;
     struct Arguments {
@@ -232,7 +233,7 @@ TEST_F(ExportsTest, ReversionWalksOnlyTheBenefitsItReaches) {
         {50, 60, 60, 47, 57, 57, 0, 5, 10, 120, 100},      {65, 65, 65, 62, 62, 62, 1, 0, 100, 121, 121},
         {50, 60, 70, 47, 57, 67, 2, 0, 1e308, 121, 121}, {55, 55, 55, 52, 52, 52, 0, 10, 30, 90, 80},
         {60, 60, 62, 58, 58, 60, 70, 75, 40, 121, 10},   {40, 50, 50, 40, 50, 50, 0.5, 3, 200, 121, 121},
-        {60, 60, 60, 58, 58, 58, 88, 1e-6, 5, 121, 1},
+        {60, 60, 60, 58, 58, 58, 88, 1e-6, 35, 121, 1},
     };
     std::vector<qnRateSchedule> yearly(2413), timed(2414);
     std::vector<double> values, pairs;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -89,15 +91,24 @@ double StopAge(const Contract& k) {
     return k.insuranceStop < 20 ? k.memberDec + k.insuranceStop : k.insuranceStop;
 }
 
+// An age as a sheet shows it, to 15 significant digits (66 + 2/12 as
+// 66.1666666666667, a hair above the month).
+double Typed(double age) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", age);
+    return std::strtod(text, nullptr);
+}
+
 // The direct path: a payment every 1/m years from the benefit start (t = 0
 // on; at a start at the decrement the first has no weight), of the
 // schedule's amount at t over m, weighted by the probability that the
 // member has died and that the spouse is alive at the payment. The member
-// dies after the decrement and before the insurance stop, within StopYears
-// before the payment, a death before the benefit start counting from the
-// start; the spouse's survival counts from the valuation, or from the
-// decrement with AnySpouse, and none is paid from the spouse's stop age on
-// or before a spouse age the payments start at.
+// dies after the decrement and before the insurance stop, less than
+// StopYears before the payment (any StopYears, a part of a period too), a
+// death before the benefit start counting from the start; the spouse's
+// survival counts from the valuation, or from the decrement with AnySpouse,
+// and none is paid from the spouse's stop age on or before a spouse age the
+// payments start at (an age within 1e-9 of it, as typed, is at it).
 Pairs PlainDirect(const Contract& k, const Pieces& pieces, const Survivorship& l) {
     Pairs pairs(2 * kYears, 0.0);
     const double stop = StopAge(k);
@@ -105,9 +116,11 @@ Pairs PlainDirect(const Contract& k, const Pieces& pieces, const Survivorship& l
     for (int n = 0; k.spouseStart + double(n) / k.m < l.End(); ++n) {
         const double t = double(n) / k.m;
         const double spouseAge = k.spouseStart + t;
-        if (spouseAge + 1e-9 >= k.spouseStop || spouseAge < k.paymentsStart) continue;
+        if (spouseAge + 1e-9 >= k.spouseStop || spouseAge + 1e-9 < k.paymentsStart) continue;
         const double diedBy = std::min(k.memberStart + t, stop);
-        const double diedAfter = t >= k.stopYears ? std::min(k.memberStart + t - k.stopYears, stop) : k.memberDec;
+        const double diedAfter = t + 1e-9 >= k.stopYears
+                                     ? std::min(k.memberStart + std::max(0.0, t - k.stopYears), stop)
+                                     : k.memberDec;
         const double died = (l(diedAfter) - l(diedBy)) / lm;
         Pay(pairs, AmountAt(pieces, t) / k.m * died * l(spouseAge) / ls, k.memberStart + t - k.memberVal);
     }
@@ -115,32 +128,39 @@ Pairs PlainDirect(const Contract& k, const Pieces& pieces, const Survivorship& l
 }
 
 // The general path for payments from the spouse age PaymentsStart (on the
-// months from the valuation) with a certain period of a moment or none:
-// the member's death is taken month by month from the benefit start (the
-// first month runs from the decrement to the benefit start when that is
-// later); a death in a month starts the spouse's annuity at the month's
-// end, or at PaymentsStart when that is later, paying every 1/m years the
-// schedule's amount at its time after the benefit start, up to the
-// spouse's stop age counted in whole months. Each payment is
-// weighted by the probability that the member dies in that month and that
-// the spouse lives from the decrement (AnySpouse false) or from the
-// month's end (true) to the payment.
+// months from the valuation, a typed month age at its month) with a
+// certain period of a moment or none: the member's death is taken month by
+// month from the benefit start (the first month runs from the decrement to
+// the benefit start when that is later); a death in a month starts the
+// spouse's annuity at the month's end, or at PaymentsStart when that is
+// later, paying every 1/m years the schedule's amount at its time after the
+// benefit start, up to the spouse's stop age counted in whole months, and
+// less than StopYears after the month's end (the benefit start for the
+// deaths before it), whenever the payments start. Each payment is weighted
+// by the probability that the member dies in that month and that the
+// spouse lives from the decrement (AnySpouse false) or from the month's end
+// (true) to the payment.
 Pairs PlainFromASpouseAge(const Contract& k, const Pieces& pieces, const Survivorship& l) {
     Pairs pairs(2 * kYears, 0.0);
     const double lm = l(k.memberDec);
     const double toStart = k.memberStart - k.memberDec, toDecrement = k.memberDec - k.memberVal;
     // Years after the decrement.
-    const double spouseStarts = k.paymentsStart - k.spouseDec;
+    const double spouseStarts = std::ceil(12.0 * (k.paymentsStart - k.spouseVal) - 1e-7) / 12 - toDecrement;
     const double stopsAt = std::ceil(12.0 * k.spouseStop - 1e-7) / 12 - k.spouseDec;
     double monthStarts = 0.0, monthEnds = std::max(toStart, 1.0 / 12);
     while (k.memberDec + monthStarts < l.End()) {  // insured for life
         const double died = (l(k.memberDec + monthStarts) - l(k.memberDec + monthEnds)) / lm;
         const double from = k.spouseDec + (k.anySpouse ? monthEnds : 0.0);
         const double first = std::max(monthEnds, spouseStarts);
-        // Paid up to the spouse's stop age (on the months) and for StopYears
-        // from the first payment, a term that is not a whole number of
-        // periods ending with a part payment.
-        const double periods = std::min(k.stopYears, stopsAt - first) * k.m;
+        // Paid up to the spouse's stop age (on the months), a term that is
+        // not a whole number of periods ending with a part payment, and
+        // while less than StopYears after the month's end: the deaths of a
+        // month spread over it, the window's last payment is paid in the
+        // part of its period that the window covers; those before a later
+        // benefit start all count from it, their payments paid whole.
+        const double window = (k.stopYears - (first - monthEnds)) * k.m;
+        const bool beforeStart = monthStarts == 0.0 && toStart > 0.0;
+        const double periods = std::min(beforeStart ? std::ceil(window - 1e-9) : window, (stopsAt - first) * k.m);
         for (int n = 0; n < periods; ++n) {
             const double at = first + double(n) / k.m;  // after the decrement
             const double alive = l(k.spouseDec + at) / l(from);
@@ -225,7 +245,8 @@ protected:
 // benefit starting at the decrement or after it (one payment period after
 // it, or any time up to 5 years): m = 1, 2, 4, 12 and odd frequencies, both
 // settings of AnySpouse, valued at the decrement or before it, payments
-// from a spouse age (on a payment date or between two), StopYears windows,
+// from a spouse age (on a payment date or between two, typed as a sheet
+// shows it), StopYears windows of whole periods or with a part of one,
 // spouse stop ages and insurance stops in years and as ages.
 TEST_F(ReversionTwin, DirectPathPaysWhatThePageWeighs) {
     std::mt19937_64 rng(110201);
@@ -238,8 +259,9 @@ TEST_F(ReversionTwin, DirectPathPaysWhatThePageWeighs) {
         Contract k = Lives(rng, yearsBefore, startAfter);
         k.m = m;
         k.anySpouse = rng() % 2 == 0;
-        if (u(rng) < 0.3) k.paymentsStart = k.spouseStart + (u(rng) < 0.5 ? double(rng() % 97) / m : 8.0 * u(rng));
-        if (u(rng) < 0.3) k.stopYears = double(1 + rng() % 20);
+        if (u(rng) < 0.3)
+            k.paymentsStart = Typed(k.spouseStart + (u(rng) < 0.5 ? double(rng() % 97) / m : 8.0 * u(rng)));
+        if (u(rng) < 0.4) k.stopYears = u(rng) < 0.5 ? double(1 + rng() % 20) : 0.05 + 20.0 * u(rng);
         if (u(rng) < 0.2) k.spouseStop = k.spouseStart + 5.0 + 25.0 * u(rng);
         if (u(rng) < 0.3) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
         const Benefits b = RandomBenefits(rng);
@@ -253,30 +275,48 @@ TEST_F(ReversionTwin, DirectPathPaysWhatThePageWeighs) {
 // Valued at the decrement with monthly payments and AnySpouse false, the
 // direct path and the general path (a certain period of a moment) weigh the
 // same payments alike: a benefit start at the decrement or whole months
-// after it, payments from a spouse age on the months or StopYears windows,
-// insurance stops.
+// after it, payments from a spouse age on the months (typed as a sheet
+// shows it, or not), StopYears windows of whole months or with a part of
+// one, with or without a spouse-age start, insurance stops. The deaths of
+// a month spread over it as the table's do when the month lies within a
+// year of age: a part month's windows take the member at whole months of
+// age.
 TEST_F(ReversionTwin, PathsAgreeForAStartAfterTheDecrement) {
     std::mt19937_64 rng(110202);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (int trial = 0; trial < 40; ++trial) {
+    int paying = 0;
+    for (int trial = 0; trial < 80; ++trial) {
         Contract k = Lives(rng, 0.0, double(rng() % 37) / 12);
-        // StopYears counts from the death on the direct path, from the first
-        // payment on the general one: a window only without a spouse-age start.
-        if (u(rng) < 0.3) {
+        if (u(rng) < 0.5) {
             k.paymentsStart = k.spouseStart + (-24.0 + double(rng() % 121)) / 12;
-        } else if (u(rng) < 0.4) {
-            k.stopYears = double(1 + rng() % 20);
+            if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
         }
-        if (u(rng) < 0.3) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+        bool partMonth = false;
+        if (u(rng) < 0.6) {
+            const double whole = double(1 + rng() % 240) / 12;
+            partMonth = rng() % 2 == 0;
+            k.stopYears = partMonth ? whole + u(rng) / 12 : whole;
+            if (partMonth) {
+                const double months = std::round(12.0 * k.memberDec) / 12 - k.memberDec;
+                for (double* age : {&k.memberVal, &k.memberDec, &k.memberStart}) *age += months;
+            }
+        }
+        if (u(rng) < 0.3) {
+            double years = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : 1.0 + 30.0 * u(rng);
+            if (partMonth) years = std::round(12.0 * years) / 12;
+            k.insuranceStop = years < 20.0 && rng() % 2 == 0 ? years : k.memberDec + years;
+        }
         const Benefits b = RandomBenefits(rng);
         Contract general = k;
         general.certainTo = 1e-6;
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
         const Pairs direct = Reversion(k, b.schedule);
         ASSERT_EQ(direct.size(), 2u * kYears);
-        ASSERT_GT(direct[1], 0.0);
+        paying += direct[1] > 0.0;
         ExpectPairs(direct, Reversion(general, b.schedule));
     }
+    // A window that ends before a late spouse-age start may pay nothing.
+    EXPECT_GT(paying, 60);
 }
 
 // Payments from a spouse age on the general path, the decrement 1 to 8
@@ -285,12 +325,13 @@ TEST_F(ReversionTwin, PathsAgreeForAStartAfterTheDecrement) {
 // time after the benefit start. Monthly and rarer payments, both settings
 // of AnySpouse, the benefit starting at the decrement or whole months after
 // it, the spouse age from 3 years before the spouse's benefit start to 8
-// after.
+// after (typed as a sheet shows it, or not), or none; StopYears windows of
+// whole months or with a part of one, at m = 1, 2, 4, 12 and odd m.
 TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
     std::mt19937_64 rng(111304);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    const std::int16_t frequencies[] = {1, 2, 4, 12};
-    for (int trial = 0; trial < 40; ++trial) {
+    const std::int16_t frequencies[] = {1, 2, 4, 12, 3, 5, 7};
+    for (int trial = 0; trial < 80; ++trial) {
         const double yearsBefore = rng() % 2 == 0 ? double(12 + rng() % 85) / 12 : 1.0 + 7.0 * u(rng);
         Contract k = Lives(rng, yearsBefore, rng() % 2 == 0 ? 0.0 : double(1 + rng() % 24) / 12);
         k.m = frequencies[rng() % std::size(frequencies)];
@@ -298,6 +339,9 @@ TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
         // On the months from the valuation, where the spouse-age start lies.
         const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 133) - 36.0;
         k.paymentsStart = k.spouseVal + months / 12;
+        if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
+        if (rng() % 4 == 0) k.paymentsStart = 0.0;  // from the death on
+        if (u(rng) < 0.6) k.stopYears = u(rng) < 0.5 ? double(1 + rng() % 240) / 12 : 0.05 + 20.0 * u(rng);
         k.certainTo = rng() % 2 == 0 ? 1e-6 : k.spouseStart;
         const Benefits b = RandomBenefits(rng);
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
@@ -313,6 +357,10 @@ TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
 // first payment has no weight); yearly, the start at 68 what the plain
 // valuation pays. From a spouse age with the decrement three years after
 // the valuation, a step in the benefit 8 years after the benefit start.
+// StopYears from the member's death (or a later benefit start) on both
+// paths whenever a spouse-age start comes, a part period of it paid, and a
+// spouse-age start typed as a sheet shows it (a hair above the month) paid
+// from that month.
 TEST_F(ReversionTwin, FiledRows) {
     const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
     const double points[] = {0, 1, 8, 2};
@@ -331,6 +379,22 @@ TEST_F(ReversionTwin, FiledRows) {
         {{65, 65, 65 + month, 62, 62, 62 + month}, level, 0, 0.00270354978613871, 2.25972829615164},
         {{65, 65, 68, 62, 62, 65, 0, 0, 100, 121, 121, 1}, level, -1, 0, 2.24089818319418},
         {{60, 63, 63, 60, 63, 63, 66, 1e-6}, step, -1, 0, 2.94755519912405},
+        // StopYears from the death whenever a spouse-age start comes, on
+        // both paths (a certain period of a moment, a certain age).
+        {{66, 66, 66, 69, 69, 69, 72, 0, 6}, level, -1, 0, 0.871491455326091},
+        {{66, 66, 66, 69, 69, 69, 72, 1e-6, 6}, level, -1, 0, 0.871491455326091},
+        {{66, 66, 66, 69, 69, 69, 72, 69, 6}, level, -1, 0, 0.871491455326091},
+        // From the benefit start for a death before it.
+        {{65, 65, 68, 62, 62, 65, 0, 0, 6}, level, -1, 0, 1.16480015564597},
+        {{65, 65, 68, 62, 62, 65, 0, 1e-6, 6}, level, -1, 0, 1.16480015564597},
+        // A part period of StopYears is paid.
+        {{65, 65, 65, 62, 62, 62, 0, 0, 7.3}, level, -1, 0, 1.34640076131775},
+        {{65, 65, 65, 62, 62, 62, 0, 1e-6, 7.3}, level, -1, 0, 1.34640076131775},
+        {{65, 65, 65, 62, 62, 62, 0, 0, 7.5, 121, 121, 1}, level, -1, 0, 1.36890629187825},
+        // A spouse-age start typed as a sheet shows it keeps its first
+        // payment.
+        {{65, 65, 65, 66, 66, 66, 66.1666666666667}, level, 0, 0.00265836788629997, 1.74481400823556},
+        {{65, 65, 65, 66, 66, 66, 66.1666666666667, 1e-6}, level, 0, 0.00265836788629997, 1.74481400823556},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.k);
