@@ -351,6 +351,36 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
 
 namespace {
 
+// The certain payments at one interest rate and one cost-of-living factor,
+// with no record: the walk's own arithmetic, in its order, without the
+// walk. Every payment but the last is the factor over the frequency, every
+// discount the one after it times the step, and the sum runs from the last
+// payment back, so the value is the payment loop's to the bit. Four
+// payments a turn, which keeps the loop's own count and test out of the
+// way of the two chains of products and sums.
+double LevelCertainPayments(const qnPaymentIterator& it, double lastWeight, double share) {
+    const double s = it.DiscountStep();
+    const double payment = it.Cola() * share;
+    double v = it.V();
+    double sum = lastWeight * it.Cola() * share * v;
+    std::int32_t left = it.Remaining() - 1;
+    for (; left >= 4; left -= 4) {
+        v *= s;
+        sum += payment * v;
+        v *= s;
+        sum += payment * v;
+        v *= s;
+        sum += payment * v;
+        v *= s;
+        sum += payment * v;
+    }
+    for (; left > 0; --left) {
+        v *= s;
+        sum += payment * v;
+    }
+    return sum;
+}
+
 // The certain payments from the last to the first, each with its row of
 // the record as `Cells` says.
 template <qnDetailCells Cells>
@@ -358,6 +388,9 @@ template <qnDetailCells Cells>
                                                      std::int32_t m, qnDetailRecord* detail) {
     const std::int32_t count = it.Remaining();
     const double share = 1.0 / m;
+    if constexpr (Cells == qnDetailCells::None) {
+        if (it.FlatAndLevel()) return LevelCertainPayments(it, schedule.lastWeight, share);
+    }
     double sum = 0.0;
     do {
         const std::int32_t k = it.Index();

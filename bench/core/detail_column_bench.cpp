@@ -23,23 +23,30 @@ volatile double g_rate = 0.05;
 const qnRateSchedule kTwoSegments[2] = {{5.0, 0.03, 1.1040808032, 5.0}, {0.0, 0.02, 1.0, 0.0}};
 const qnRateSchedule kTwoPercentCola[2] = {{1.0, 0.02, 1.02, 0.99999999683768}, {0.0, 0.0, 1.0, 0.0}};
 
-// Times `call` on a record with request 2 against the same call on a
-// record with request 1.
+// Times `call` on a record with request 2 against the same call on the
+// same record with request 1. One record serves both, so that the two sides
+// write the same memory and the ratio is the column's cost alone, not that
+// of a second block's cache lines.
 template <class Call>
 void ColumnAgainstRows(benchmark::State& state, Call call) {
     if (!bench_core::SampleServicePrepared(state)) return;
-    qnDetailRecord* column = AcquireDetailMemory(12);
-    qnDetailRecord* rows = AcquireDetailMemory(12);
-    if (column == nullptr || rows == nullptr) {
+    qnDetailRecord* record = AcquireDetailMemory(12);
+    if (record == nullptr) {
         state.SkipWithError("no detail memory");
     } else {
-        column->request = 2;
-        rows->request = 1;
-        bench_core::RaceAndReport<16>(state, [&] { return call(column); }, [&] { return call(rows); }, "column",
-                                      "rows");
+        bench_core::RaceAndReport<16>(
+            state,
+            [&] {
+                record->request = 2;
+                return call(record);
+            },
+            [&] {
+                record->request = 1;
+                return call(record);
+            },
+            "column", "rows");
     }
-    ReleaseDetailMemory(column);
-    ReleaseDetailMemory(rows);
+    ReleaseDetailMemory(record);
 }
 
 // Goal: ratio at most 1.1.

@@ -625,6 +625,54 @@ TEST_F(ExportsTest, TheYearlySumsWithACostOfLivingAreTheLoopsToTheBit) {
     EXPECT_EQ(differ, 0);
 }
 
+// A certain annuity at one rate and one cost-of-living factor, valued
+// alone, against the same call with an exhibit, which walks the payment
+// loop: the same value to the bit, at every frequency, with a part period
+// at the end, deferred, immediate and in force; the factor 1, a level
+// factor other than 1 (a segment without increases) and the flat flavour.
+TEST_F(ExportsTest, TheLevelCertainSumIsTheLoopsToTheBit) {
+    std::mt19937_64 g(1161);
+    int differ = 0;
+    for (int trial = 0; trial < 500; ++trial) {
+        const int m = trial % 4 == 0 ? 1 + static_cast<int>(g() % 366) : std::vector<int>{1, 2, 4, 12, 26}[g() % 5];
+        const auto m16 = static_cast<std::int16_t>(m);
+        const double i = Uniform(g, -0.02, 0.12);
+        const Schedule flat = {{0.0, i, 1.0, 0.0}};
+        const Schedule level = {{0.0, 0.0, Uniform(g, 0.5, 2.0), 0.0}};
+        const double years = trial % 3 == 0 ? std::floor(Uniform(g, 1.0, 60.0)) : Uniform(g, 0.0, 60.0);
+        const double d = trial % 3 == 0   ? 0.0
+                         : trial % 3 == 1 ? Uniform(g, 0.0, 20.0)
+                                          : -Uniform(g, 0.0, years);
+        const bool immediate = trial % 2 == 1;
+        qnDetailRecord* detail = AcquireDetailMemory(m16);
+        ASSERT_NE(detail, nullptr);
+        const auto withExhibit = [detail](auto call) {
+            detail->request = 1;
+            return call(detail);
+        };
+        const auto plain = [&](qnDetailRecord* r) { return qnx_nac(d, years, m16, flat.data(), nullptr, immediate, r); };
+        const auto scaled = [&](qnDetailRecord* r) {
+            return qnx_nac(d, years, m16, flat.data(), level.data(), immediate, r);
+        };
+        const auto flavour = [&](qnDetailRecord* r) { return qn_nac(d, years, m16, i, 0.0, immediate, r); };
+        const struct {
+            const char* name;
+            double sum, loop;
+        } forms[] = {{"nac", plain(nullptr), withExhibit(plain)},
+                     {"nac, level factor", scaled(nullptr), withExhibit(scaled)},
+                     {"nac, flat rates", flavour(nullptr), withExhibit(flavour)}};
+        ReleaseDetailMemory(detail);
+        for (const auto& f : forms) {
+            if (f.sum == f.loop) continue;
+            if (differ++ < 8)
+                ADD_FAILURE() << f.name << " deferral " << d << ", " << years << " years, m = " << m
+                              << (immediate ? " immediate" : "") << ", interest " << i << std::setprecision(17)
+                              << ": " << f.sum << ", the loop " << f.loop;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
 // Each fast path's value to the last bit: the level sums by year (yearly
 // and monthly), the yearly sum with a cost of living, the sums by runs of
 // two lives and of covers (one and several payments a year), the yearly
