@@ -171,6 +171,26 @@ void BM_qn_ax_fixed_cost(benchmark::State& state) {
          [r] { return BareLoop(*r, g_age + 55.0, 1, g_rate); });
 }
 
+// Monthly certain annuity-due of 40 years (480 payments) against a bare
+// loop over the same payments: each discount the one before times the step,
+// summed in turn. Goal: ratio under 1.5 (the payment walk took ten times the
+// bare loop's instructions).
+double BareCertain(int years, int m, double i) {
+    const double s = std::pow(1.0 + i, -1.0 / m);
+    double sum = 0.0, v = 1.0;
+    for (int k = 0; k < years * m; ++k) {
+        sum += v;
+        v *= s;
+    }
+    return sum / m;
+}
+
+void BM_qn_nac_vs_bare_loop_monthly(benchmark::State& state) {
+    if (!Prepared(state)) return;
+    Race(state, [] { return qn_nac(0.0, 40.0, 12, g_rate, 0.0, false, nullptr); },
+         [] { return BareCertain(40, 12, g_rate); });
+}
+
 double AAx(int m) { return qn_AAx(g_age, static_cast<std::int16_t>(m), g_rate, kUltimate, -1, 0.0, nullptr); }
 double Axy(int m) {
     return qn_axy(g_age, g_age2, static_cast<std::int16_t>(m), g_rate, kUltimate, kUltimate, -1, -1, 0.0, false,
@@ -219,6 +239,7 @@ BENCHMARK(BM_qn_ax_vs_bare_loop_annual);
 BENCHMARK(BM_qn_ax_vs_bare_loop_monthly);
 BENCHMARK(BM_qn_ax_vs_closed_form_monthly);
 BENCHMARK(BM_qn_ax_fixed_cost);
+BENCHMARK(BM_qn_nac_vs_bare_loop_monthly);
 BENCHMARK(BM_qn_AAx_vs_bare_loop_annual);
 BENCHMARK(BM_qn_AAx_vs_bare_loop_monthly);
 BENCHMARK(BM_qn_axy_vs_bare_loop_annual);
