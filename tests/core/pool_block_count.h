@@ -11,9 +11,10 @@
  * segments, which the program names after each load
  * (pool_blocks_follow_library). Allocations of those sizes by anything
  * else (the C library, the loader, the program) are not pool blocks. The
- * program defines calloc and free over the C library's own, or, under the
- * address checks, whose runtime owns the allocator, over that runtime's
- * interceptors. One program file includes this header.
+ * program defines calloc and free over the C library's own; under the
+ * address checks, whose runtime owns the allocator, it counts through that
+ * runtime's allocation hooks, which see no caller, and only the blocks of
+ * 1 MiB and more. One program file includes this header.
  */
 #ifndef QN_TESTS_CORE_POOL_BLOCK_COUNT_H
 #define QN_TESTS_CORE_POOL_BLOCK_COUNT_H
@@ -25,10 +26,10 @@
 #include <stdint.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QN_POOL_COUNT_BY_INTERCEPTORS 1
+#define QN_POOL_COUNT_BY_HOOKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QN_POOL_COUNT_BY_INTERCEPTORS 1
+#define QN_POOL_COUNT_BY_HOOKS 1
 #endif
 #endif
 
@@ -48,14 +49,8 @@ static int is_pool_block_size(size_t bytes) {
     return 0;
 }
 
-static int is_library_code(const void* caller) {
-    const uintptr_t at = (uintptr_t)caller;
-    return at >= atomic_load(&pool_library_first) && at < atomic_load(&pool_library_end);
-}
-
-static void note_allocated(void* block, size_t bytes, const void* caller) {
+static void note_block(void* block) {
     int i;
-    if (block == NULL || !is_pool_block_size(bytes) || !is_library_code(caller)) return;
     for (i = 0; i < QN_POOL_BLOCK_SLOTS; ++i) {
         void* empty = NULL;
         if (atomic_compare_exchange_strong(&pool_block_slots[i], &empty, block)) return;
@@ -122,23 +117,37 @@ static int pool_blocks_follow_library(void* handle) {
     return 1;
 }
 
-#ifdef QN_POOL_COUNT_BY_INTERCEPTORS
-/* The address checks' allocator, under the names every library calls. */
-void* __interceptor_calloc(size_t count, size_t size);
-void __interceptor_free(void* block);
-#define QN_REAL_CALLOC __interceptor_calloc
-#define QN_REAL_FREE __interceptor_free
+#ifdef QN_POOL_COUNT_BY_HOOKS
+/* Under the address checks, whose runtime owns the allocator and whose
+   hooks see no caller, the count is that of the blocks of 1 MiB and more
+   (the detail records' sizes), which nothing else in these programs asks
+   for; the plain build counts every size by its caller. */
+#include <sanitizer/allocator_interface.h>
+
+static void pool_block_allocated_hook(const volatile void* block, size_t bytes) {
+    if (block != NULL && bytes >= 1024u * 1024u && is_pool_block_size(bytes)) note_block((void*)block);
+}
+static void pool_block_freed_hook(const volatile void* block) { note_freed((void*)block); }
+
+__attribute__((constructor)) static void follow_pool_blocks(void) {
+    __sanitizer_install_malloc_and_free_hooks(pool_block_allocated_hook, pool_block_freed_hook);
+}
 #else
+static int is_library_code(const void* caller) {
+    const uintptr_t at = (uintptr_t)caller;
+    return at >= atomic_load(&pool_library_first) && at < atomic_load(&pool_library_end);
+}
+static void note_allocated(void* block, size_t bytes, const void* caller) {
+    if (block != NULL && is_pool_block_size(bytes) && is_library_code(caller)) note_block(block);
+}
+
 /* The C library's own allocator, under the names every library calls (the
    build exports them from the program). */
 extern void* __libc_calloc(size_t count, size_t size);
 extern void __libc_free(void* block);
-#define QN_REAL_CALLOC __libc_calloc
-#define QN_REAL_FREE __libc_free
-#endif
 
 __attribute__((visibility("default"), noinline)) void* calloc(size_t count, size_t size) {
-    void* block = QN_REAL_CALLOC(count, size);
+    void* block = __libc_calloc(count, size);
     if (count == 1) note_allocated(block, size, __builtin_return_address(0));
     return block;
 }
@@ -147,7 +156,8 @@ __attribute__((visibility("default"))) void free(void* block) {
     /* Forgotten before it goes, so that an address handed out again is
        never taken for this block. */
     note_freed(block);
-    QN_REAL_FREE(block);
+    __libc_free(block);
 }
+#endif
 
 #endif
