@@ -53,7 +53,7 @@ template <qnDetailCells Cells>
         if constexpr (Cells == qnDetailCells::YearFold) {
             qnDetailSingleLifeRow<Cells>(detail, k, it.Time(), 0.0, payment * invM, p, it.V(), term * invM);
         } else if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailRow(detail, k);
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
             using namespace layout::single_life;
             r[kTime] = t;
@@ -67,8 +67,8 @@ template <qnDetailCells Cells>
         w.Step();
     }
     // The year fold reads no row after the payments.
-    if constexpr (Cells == qnDetailCells::Family)
-        qnDetailClearAfterLast(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
+    if constexpr (Cells == qnDetailCells::Family || Cells == qnDetailCells::WithColumn)
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -174,7 +174,7 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         const double term = weight * it.V() * it.Cola() * factor;
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailRow(detail, k);
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnJointAnnuityColumns);
             const double t = it.Time();
             using namespace layout::joint_life;
             r[kTime] = t;
@@ -191,7 +191,7 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
         w2.Step();
     }
     if constexpr (Cells != qnDetailCells::None)
-        qnDetailClearAfterLast(detail, last + 1, qnJointAnnuityColumns, layout::joint_life::kDiscount, vLast);
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnJointAnnuityColumns, layout::joint_life::kDiscount, vLast);
     return sum * invM;
 }
 
@@ -310,7 +310,7 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
         const double term = it.V() * share * (ct1 * a1 + ct2 * a2 + U * a12);
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailRow(detail, k);
+            double* r = qnDetailPaymentRow<Cells>(detail, k, qnLastSurvivorAnnuityColumns);
             const double t = it.Time();
             using namespace layout::joint_survivor;
             r[kTime] = t;
@@ -329,7 +329,7 @@ double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     if constexpr (Cells != qnDetailCells::None)
-        qnDetailClearAfterLast(detail, last + 1, qnLastSurvivorAnnuityColumns, layout::joint_survivor::kDiscount,
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnLastSurvivorAnnuityColumns, layout::joint_survivor::kDiscount,
                                       vLast);
     return sum * invM;
 }
@@ -362,7 +362,7 @@ template <qnDetailCells Cells, CertainFamily Family>
             if constexpr (Family == CertainFamily::Single) {
                 qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
-                double* r = qnDetailRow(detail, k);
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_life;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -373,7 +373,7 @@ template <qnDetailCells Cells, CertainFamily Family>
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;
             } else {
-                double* r = qnDetailRow(detail, k);
+                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
                 using namespace layout::joint_survivor;
                 r[kTime] = t;
                 r[kAge1] = age1 + t;
@@ -401,7 +401,9 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+        layout.HasColumn()
+            ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
+            : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
     layout.WriteColumn(it.InterestSchedule());
     return Checked(value);
 }
@@ -422,7 +424,9 @@ double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& i
     const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
+    const double value = layout.HasColumn()
+                             ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
+                             : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -445,7 +449,9 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        JointLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode);
+        layout.HasColumn()
+            ? JointLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode)
+            : JointLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -469,8 +475,11 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        LastSurvivorLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode,
-                                                continueTo1, continueTo2);
+        layout.HasColumn()
+            ? LastSurvivorLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b,
+                                                          c, mode, continueTo1, continueTo2)
+            : LastSurvivorLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c,
+                                                      mode, continueTo1, continueTo2);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }

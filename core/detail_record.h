@@ -7,13 +7,14 @@
 // from time 0 to one whole year beyond the year of the last payment. Every
 // other request uses the family's columns as they stand. A pooled block
 // keeps whatever it held before, so every cell a layout describes is
-// written by the call:
-// - a payment row's family columns by the calculation's walk (the
-//   single-life rows through qnDetailSingleLifeRow);
+// written by the call, each where its row is written:
+// - a payment row by the calculation's walk, which sets the row's cell of
+//   the discount column to 0 as it writes the row (qnDetailPaymentRow;
+//   the single-life rows through qnDetailSingleLifeRow);
 // - the row the life cores clear after the payments (qnDetailClearAfterLast);
-// - after the walk, the discount column (qnDetailLayout::WriteColumn): over
-//   the payment rows as far as it reaches, 0 in the rows it does not reach,
-//   and on the rows beyond them, which hold it alone, their other cells 0;
+// - after the walk, the discount column, over the payment rows as far as
+//   it reaches and on the rows beyond them, which hold it alone, their
+//   other cells 0 (qnDetailLayout::WriteColumn);
 // - the rows of a cover begun in the past, moved down one for the running
 //   period's row (qnDetailMoveRowsDown).
 // The zero-value records of a life beyond its table are one row of their
@@ -110,8 +111,9 @@ inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
 }
 
 // How a calculation's walk writes its payment rows: not at all (the value
-// alone), its family's columns, or the year fold's three cells.
-enum class qnDetailCells { None, Family, YearFold };
+// alone), its family's columns, those and the row's cell of the discount
+// column, or the year fold's three cells.
+enum class qnDetailCells { None, Family, WithColumn, YearFold };
 
 // Whom a record is laid out for: its caller, as the request asks, or the
 // library's own year fold.
@@ -121,6 +123,16 @@ enum class qnDetailFor { Caller, YearFold };
 // times payment) and its value.
 namespace qn::core::layout::year_fold {
 enum : std::int32_t { kTime, kExpected, kValue, kColumns };
+}
+
+// Row k, where a walk writes its family's `columns` cells: with a discount
+// column, the row's cell of it is set to 0 here (the column, written after
+// the walk, holds v there as far as it reaches).
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline double* qnDetailPaymentRow(qnDetailRecord* detail, std::int32_t k, std::int32_t columns) {
+    double* r = qnDetailRow(detail, k);
+    if constexpr (Cells == qnDetailCells::WithColumn) r[columns] = 0.0;
+    return r;
 }
 
 // Row k of a single-life payment (or a certain payment of one life): its
@@ -137,7 +149,7 @@ template <qnDetailCells Cells>
         r[kValue] = value;
     } else if constexpr (Cells != qnDetailCells::None) {
         using namespace qn::core::layout::single_life;
-        double* r = qnDetailRow(detail, k);
+        double* r = qnDetailPaymentRow<Cells>(detail, k, kColumns);
         r[kTime] = time;
         r[kAge] = age;
         r[kPayment] = payment;
@@ -171,18 +183,17 @@ public:
         detail->timing = timing ? 1 : 0;
     }
     bool Fits() const { return fits_; }
+    // How the walk writes the payment rows of this layout.
+    bool HasColumn() const { return steps_ != 0; }
     // After the walk, on a layout that fits: the discount column over the
-    // rows as far as it reaches, 0 in the calculation's rows below it, and
-    // the rows beyond the calculation's rows, which hold the column alone
-    // (their other cells 0).
+    // rows as far as it reaches, and the rows beyond the calculation's
+    // rows, which hold the column alone (their other cells 0).
     void WriteColumn(const qnRateSchedule* interest) const {
         if (columnLast_ < 0) return;
         const std::int64_t perRow = columns_ + 1;
         double* const rows = detail_->rows;
         // The rows beyond the calculation's: 0, then the column over them.
         if (columnLast_ >= rows_) std::fill(rows + rows_ * perRow, rows + (columnLast_ + 1) * perRow, 0.0);
-        // The calculation's rows below the column's last hold 0 in it.
-        for (std::int64_t row = columnLast_ + 1; row < rows_; ++row) rows[row * perRow + columns_] = 0.0;
         const auto last = static_cast<std::int32_t>(columnLast_);
         const auto stride = static_cast<std::int32_t>(perRow);
         if (steps_ == 1) {
@@ -249,11 +260,13 @@ struct qnDetailFoldRows {
 };
 
 // The row after the last payment of a life core, in a record of `columns`
-// family columns: 0 in every cell but for the discount at payment `v` in
-// column `vColumn` (its discount-column cell is the column's).
+// family columns: 0 in every cell, its discount-column cell too (the
+// column writes it where it reaches), but for the discount at payment `v`
+// in column `vColumn`.
+template <qnDetailCells Cells>
 inline void qnDetailClearAfterLast(qnDetailRecord* detail, std::int32_t row, std::int32_t columns, std::int32_t vColumn,
                                    double v) {
-    double* r = qnDetailRow(detail, row);
+    double* r = qnDetailPaymentRow<Cells>(detail, row, columns);
     std::fill(r, r + columns, 0.0);
     r[vColumn] = v;
 }

@@ -399,7 +399,7 @@ template <qnDetailCells Cells>
         const double value = payment * it.V();
         sum += value;
         if constexpr (Cells != qnDetailCells::None) {
-            double* row = qnDetailRow(detail, k);
+            double* row = qnDetailPaymentRow<Cells>(detail, k, layout::certain::kColumns);
             using namespace layout::certain;
             row[kTime] = it.Time();
             row[kPayment] = payment;
@@ -430,7 +430,8 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
         const qnDetailLayout rows(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, it.InArrear());
         if (!rows.Fits()) return F;
         detail->rowCount = count;
-        sum = CertainPayments<qnDetailCells::Family>(it, schedule, m, detail);
+        sum = rows.HasColumn() ? CertainPayments<qnDetailCells::WithColumn>(it, schedule, m, detail)
+                               : CertainPayments<qnDetailCells::Family>(it, schedule, m, detail);
         rows.WriteColumn(interest);
     }
     return std::isfinite(sum) ? sum : F;

@@ -175,9 +175,12 @@ double SecondDeathByRuns(const qnPaymentSchedule& s1, const qnPaymentSchedule& s
 bool Walks(const qnSurvivorship& w) { return w.Lu() == 0.0 || w.Walking(); }
 
 // Common row head of the insurance layouts: end of the period and the
-// age(s) at its beginning.
-double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1) {
-    double* r = qnDetailRow(detail, k);
+// age(s) at its beginning, in the row of a record of `columns` family
+// columns.
+template <qnDetailCells Cells>
+double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1,
+                std::int32_t columns) {
+    double* r = qnDetailPaymentRow<Cells>(detail, k, columns);
     // The two-life layouts begin as the one-life layout does.
     static_assert(layout::SameColumn(layout::two_life_insurance::kTimeAtEnd, layout::life_insurance::kTimeAtEnd) &&
                   layout::SameColumn(layout::two_life_insurance::kAge1, layout::life_insurance::kAge));
@@ -189,10 +192,11 @@ double* RowHead(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator&
 // A row of the two-life layout: the common head, the second age and the
 // period's charge and values; the further columns of a wider record
 // (`columns`) hold 0.
+template <qnDetailCells Cells>
 inline void TwoLifeRow(qnDetailRecord* detail, std::int32_t k, const qnPaymentIterator& it, double age1, double age2,
                        double probability, double term, std::int32_t columns) {
     using namespace layout::two_life_insurance;
-    double* r = RowHead(detail, k, it, age1);
+    double* r = RowHead<Cells>(detail, k, it, age1, columns);
     for (std::int32_t c = kColumns; c < columns; ++c) r[c] = 0.0;
     r[kAge2] = age2 + it.Time();
     r[kAmount] = it.Cola();
@@ -220,7 +224,7 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
-            double* r = RowHead(detail, k, it, s.age);
+            double* r = RowHead<Cells>(detail, k, it, s.age, qnSingleInsuranceColumns);
             using namespace layout::life_insurance;
             r[kAmount] = it.Cola();
             r[kMortalityCharge] = probability;
@@ -231,7 +235,7 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
         w.Step();
     }
     if constexpr (Cells != qnDetailCells::None)
-        qnDetailClearAfterLast(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount,
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleInsuranceColumns, layout::life_insurance::kDiscount,
                                       vEnd);
     return sum;
 }
@@ -263,13 +267,13 @@ double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, 
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
         if constexpr (Cells != qnDetailCells::None)
-            TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnJointInsuranceColumns);
+            TwoLifeRow<Cells>(detail, k, it, s1.age, s2.age, probability, term, qnJointInsuranceColumns);
         if (!it.Next()) break;
         w1.Step();
         w2.Step();
     }
     if constexpr (Cells != qnDetailCells::None)
-        qnDetailClearAfterLast(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount,
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnJointInsuranceColumns, layout::two_life_insurance::kDiscount,
                                       vEnd);
     return sum;
 }
@@ -305,13 +309,13 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
         const double term = probability * it.VNext() * it.Cola();
         sum += term;
         if constexpr (Cells != qnDetailCells::None)
-            TwoLifeRow(detail, k, it, s1.age, s2.age, probability, term, qnLastSurvivorInsuranceColumns);
+            TwoLifeRow<Cells>(detail, k, it, s1.age, s2.age, probability, term, qnLastSurvivorInsuranceColumns);
         if (!it.Next()) break;
         qnSurvivorship::StepBoth(w1, n1, w2, n2);
     }
     // The columns past the joint layout's hold 0.
     if constexpr (Cells != qnDetailCells::None)
-        qnDetailClearAfterLast(detail, last + 1, qnLastSurvivorInsuranceColumns,
+        qnDetailClearAfterLast<Cells>(detail, last + 1, qnLastSurvivorInsuranceColumns,
                                       layout::two_life_insurance::kDiscount, vEnd);
     return sum;
 }
@@ -333,7 +337,9 @@ double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIte
     const qnDetailLayout layout(detail, qnSingleInsuranceColumns, G + 1, schedule.lastPaymentTime, true);
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = SingleLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, mode);
+    const double value = layout.HasColumn()
+                             ? SingleLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, mode)
+                             : SingleLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -356,7 +362,9 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        FirstDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
+        layout.HasColumn()
+            ? FirstDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
+            : FirstDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -376,7 +384,9 @@ double qnLastSurvivorInsuranceCore(const qnPaymentSchedule& schedule1, const qnP
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        SecondDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
+        layout.HasColumn()
+            ? SecondDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
+            : SecondDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }

@@ -123,7 +123,7 @@ double AddRunningPeriod(const RunningPeriod& period, const RunningDeaths& deaths
                                               ? static_cast<std::int32_t>(layout::life_insurance::kDiscount)
                                               : static_cast<std::int32_t>(layout::two_life_insurance::kDiscount);
             // A discount column reaches beyond both rows and writes their cells of it.
-            qnDetailClearAfterLast(detail, 1, columns, discount, v);
+            qnDetailClearAfterLast<qnDetailCells::Family>(detail, 1, columns, discount, v);
             alone.WriteColumn(interest);
         }
         PutRow(qnDetailRow(detail, 0), columns, period, deaths, v, value, 1.0 / m);
