@@ -401,7 +401,7 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        layout.HasColumn()
+        layout.WalkClearsColumn()
             ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
             : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
     layout.WriteColumn(it.InterestSchedule());
@@ -424,7 +424,7 @@ double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& i
     const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = layout.HasColumn()
+    const double value = layout.WalkClearsColumn()
                              ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
                              : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
@@ -449,7 +449,7 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        layout.HasColumn()
+        layout.WalkClearsColumn()
             ? JointLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode)
             : JointLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
@@ -475,7 +475,7 @@ double qnLastSurvivorAnnuityCore(const qnPaymentSchedule& schedule1, const qnPay
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        layout.HasColumn()
+        layout.WalkClearsColumn()
             ? LastSurvivorLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, b,
                                                           c, mode, continueTo1, continueTo2)
             : LastSurvivorLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, b, c,

@@ -9,8 +9,9 @@
 // keeps whatever it held before, so every cell a layout describes is
 // written by the call, each where its row is written:
 // - a payment row by the calculation's walk, which sets the row's cell of
-//   the discount column to 0 as it writes the row (qnDetailPaymentRow;
-//   the single-life rows through qnDetailSingleLifeRow);
+//   the discount column to 0 as it writes the row when the column stops
+//   short of the calculation's rows (qnDetailPaymentRow; the single-life
+//   rows through qnDetailSingleLifeRow);
 // - the row the life cores clear after the payments (qnDetailClearAfterLast);
 // - after the walk, the discount column, over the payment rows as far as
 //   it reaches and on the rows beyond them, which hold it alone, their
@@ -183,8 +184,11 @@ public:
         detail->timing = timing ? 1 : 0;
     }
     bool Fits() const { return fits_; }
-    // How the walk writes the payment rows of this layout.
-    bool HasColumn() const { return steps_ != 0; }
+    // Whether the walk sets each payment row's cell of the discount column
+    // to 0: only when the column stops short of the rows the calculation
+    // writes (payments more often than the column's steps). A column that
+    // reaches every row writes each of their cells of it after the walk.
+    bool WalkClearsColumn() const { return steps_ != 0 && columnLast_ + 1 < rows_; }
     // After the walk, on a layout that fits: the discount column over the
     // rows as far as it reaches, and the rows beyond the calculation's
     // rows, which hold the column alone (their other cells 0).

@@ -410,6 +410,14 @@ template <qnDetailCells Cells>
     return sum;
 }
 
+// The payments writing a record's rows, compiled on their own, so that the
+// loop's registers do not change with the code around the call.
+template <qnDetailCells Cells>
+[[gnu::noinline]] double CertainPaymentsWritingRows(qnPaymentIterator& it, const qnPaymentSchedule& schedule,
+                                                    std::int32_t m, qnDetailRecord* detail) {
+    return CertainPayments<Cells>(it, schedule, m, detail);
+}
+
 }  // namespace
 
 double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRateSchedule* interest,
@@ -430,8 +438,8 @@ double CertainAnnuity(double deferred, double paid, std::int32_t m, const qnRate
         const qnDetailLayout rows(detail, layout::certain::kColumns, count, schedule.lastPaymentTime, it.InArrear());
         if (!rows.Fits()) return F;
         detail->rowCount = count;
-        sum = rows.HasColumn() ? CertainPayments<qnDetailCells::WithColumn>(it, schedule, m, detail)
-                               : CertainPayments<qnDetailCells::Family>(it, schedule, m, detail);
+        sum = rows.WalkClearsColumn() ? CertainPaymentsWritingRows<qnDetailCells::WithColumn>(it, schedule, m, detail)
+                                      : CertainPaymentsWritingRows<qnDetailCells::Family>(it, schedule, m, detail);
         rows.WriteColumn(interest);
     }
     return std::isfinite(sum) ? sum : F;

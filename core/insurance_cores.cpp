@@ -240,6 +240,16 @@ double SingleLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
     return sum;
 }
 
+// The loop writing a record's rows, compiled on its own: inlined into the
+// core, its registers and blocks were laid out anew with every change
+// around it, at up to four instructions a payment.
+template <qnDetailCells Cells>
+[[gnu::noinline]] double SingleLoopWritingRows(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
+                                               const qnSurvivorship& walker, qnDetailRecord* detail,
+                                               std::int32_t mode) {
+    return SingleLoop<Cells>(s, iterator, walker, detail, mode);
+}
+
 template <qnDetailCells Cells>
 double FirstDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                       const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
@@ -337,9 +347,10 @@ double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIte
     const qnDetailLayout layout(detail, qnSingleInsuranceColumns, G + 1, schedule.lastPaymentTime, true);
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = layout.HasColumn()
-                             ? SingleLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, mode)
-                             : SingleLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, mode);
+    const double value =
+        layout.WalkClearsColumn()
+            ? SingleLoopWritingRows<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, mode)
+            : SingleLoopWritingRows<qnDetailCells::Family>(schedule, iterator, walker, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -362,7 +373,7 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        layout.HasColumn()
+        layout.WalkClearsColumn()
             ? FirstDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
             : FirstDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
@@ -384,7 +395,7 @@ double qnLastSurvivorInsuranceCore(const qnPaymentSchedule& schedule1, const qnP
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
-        layout.HasColumn()
+        layout.WalkClearsColumn()
             ? SecondDeathLoop<qnDetailCells::WithColumn>(schedule1, schedule2, iterator, walker1, walker2, detail, mode)
             : SecondDeathLoop<qnDetailCells::Family>(schedule1, schedule2, iterator, walker1, walker2, detail, mode);
     layout.WriteColumn(iterator.InterestSchedule());
