@@ -679,6 +679,15 @@ QN_C_EXPORT(qnx_mnLSAc, qnFailureValue)
     if (!r.ok) return qnFailureValue;                      \
     return call
 
+// The same for the single-life forms, running the schedule flavour's body
+// (named by pasting the call's first token) within this entry: a call
+// through the exported symbol went through a second entry, whose thread
+// check and exception frame this one has made already.
+#define QN_FLAT_SINGLE(call)                               \
+    const FlatRates r(i, cola);                            \
+    if (!r.ok) return qnFailureValue;                      \
+    return qn_export_body_##call
+
 QN_C_EXPORT(qn_vn, qnFailureValue)
 (double t, double i, double cola, D detail) { QN_FLAT(qnx_vn(t, r.interest, r.cola, detail)); } QN_C_EXPORT(qn_ac,
  qnFailureValue)(double yearsPaid, I16 ppy, double i, double cola, bool immediate, D detail) {
@@ -695,43 +704,44 @@ QN_C_EXPORT(qn_nEx, qnFailureValue)
 }
 QN_C_EXPORT(qn_ax, qnFailureValue)
 (double age, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_ax(age, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+    QN_FLAT_SINGLE(qnx_ax(age, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
 QN_C_EXPORT(qn_axn, qnFailureValue)
 (double age, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_axn(age, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+    QN_FLAT_SINGLE(qnx_axn(age, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
 QN_C_EXPORT(qn_nax, qnFailureValue)
 (double age, double yearsDeferred, I16 ppy, double i, T table, I32 mode, double selectAge, double cola, bool immediate,
  D detail) {
-    QN_FLAT(qnx_nax(age, yearsDeferred, ppy, r.interest, table, mode, selectAge, r.cola, immediate, detail));
+    QN_FLAT_SINGLE(qnx_nax(age, yearsDeferred, ppy, r.interest, table, mode, selectAge, r.cola, immediate, detail));
 }
 QN_C_EXPORT(qn_mnax, qnFailureValue)
 (double age, double yearsDeferred, double yearsPaid, I16 ppy, double i, T table, I32 mode, double selectAge,
  double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_mnax(age, yearsDeferred, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
-                     detail));
+    QN_FLAT_SINGLE(qnx_mnax(age, yearsDeferred, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola,
+                            immediate, detail));
 }
 QN_C_EXPORT(qn_axc, qnFailureValue)
 (double age, double yearsCertain, I16 ppy, double i, T table, double selectAge, double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_axc(age, yearsCertain, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+    QN_FLAT_SINGLE(qnx_axc(age, yearsCertain, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
 }
 QN_C_EXPORT(qn_axnc, qnFailureValue)
 (double age, double yearsCertain, double yearsPaid, I16 ppy, double i, T table, double selectAge, double cola,
  bool immediate, D detail) {
-    QN_FLAT(qnx_axnc(age, yearsCertain, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate, detail));
+    QN_FLAT_SINGLE(qnx_axnc(age, yearsCertain, yearsPaid, ppy, r.interest, table, selectAge, r.cola, immediate,
+                            detail));
 }
 QN_C_EXPORT(qn_naxc, qnFailureValue)
 (double age, double yearsDeferred, double yearsCertain, I16 ppy, double i, T table, I32 mode, double selectAge,
  double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_naxc(age, yearsDeferred, yearsCertain, ppy, r.interest, table, mode, selectAge, r.cola, immediate,
-                     detail));
+    QN_FLAT_SINGLE(qnx_naxc(age, yearsDeferred, yearsCertain, ppy, r.interest, table, mode, selectAge, r.cola,
+                            immediate, detail));
 }
 QN_C_EXPORT(qn_mnaxc, qnFailureValue)
 (double age, double yearsDeferred, double yearsCertain, double yearsPaid, I16 ppy, double i, T table, I32 mode,
  double selectAge, double cola, bool immediate, D detail) {
-    QN_FLAT(qnx_mnaxc(age, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table, mode, selectAge, r.cola,
-                      immediate, detail));
+    QN_FLAT_SINGLE(qnx_mnaxc(age, yearsDeferred, yearsCertain, yearsPaid, ppy, r.interest, table, mode, selectAge,
+                             r.cola, immediate, detail));
 }
 QN_C_EXPORT(qn_nExy, qnFailureValue)
 (double age1, double age2, double yearsToPayment, double i, T table1, T table2, I32 mode, double select1,

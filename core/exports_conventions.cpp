@@ -20,7 +20,7 @@ bool SetupReady() { return qnSetupSucceeded(); }
 void SetTableLookupForTests(TableLookup lookup) { g_lookup.store(lookup, std::memory_order_release); }
 
 bool TableHandle::Find(const char16_t* text) {
-    Release();
+    if (table_ != nullptr) Release();
     if (text == nullptr) return false;
     qnMortalityTable* table = nullptr;
     try {
@@ -39,13 +39,15 @@ bool TableHandle::Find(const char16_t* text) {
     return true;
 }
 
+// Nothing to do without a table: the view is then the empty one already.
 void TableHandle::Release() {
-    if (table_ != nullptr) {
-        table_->unlock();
-        table_ = nullptr;
-    }
+    if (table_ == nullptr) return;
+    table_->unlock();
+    table_ = nullptr;
     view_ = qnSurvivorshipTable();
 }
+
+void TableHandle::Unlock() { table_->unlock(); }
 
 bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2) {
     if (text1 == nullptr || text2 == nullptr) return false;

@@ -24,7 +24,10 @@ bool SetupReady();
 class TableHandle {
 public:
     TableHandle() = default;
-    ~TableHandle() { Release(); }
+    // Only the lock is given back: the view dies with the handle.
+    ~TableHandle() {
+        if (table_ != nullptr) Unlock();
+    }
     TableHandle(const TableHandle&) = delete;
     TableHandle& operator=(const TableHandle&) = delete;
 
@@ -36,6 +39,9 @@ public:
     qnMortalityTable* Table() const { return table_; }
 
 private:
+    void Unlock();
+
+    // The view is the empty one whenever no table is held.
     qnMortalityTable* table_ = nullptr;
     qnSurvivorshipTable view_;
 };

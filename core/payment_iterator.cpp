@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+qnPaymentIterator::qnPaymentIterator(const qnRateSchedule* interest, const qnRateSchedule* cola,
+                                     const qnPaymentSchedule& schedule, bool immediate, const qnColaClock& clock) {
+    Fill(interest, cola, schedule, immediate, clock);
+}
+
 void qnPaymentIterator::Init(const qnRateSchedule* interest, const qnRateSchedule* cola,
+                             const qnPaymentSchedule& schedule, bool immediate, const qnColaClock& clock) {
+    Fill(interest, cola, schedule, immediate, clock);
+}
+
+void qnPaymentIterator::Fill(const qnRateSchedule* interest, const qnRateSchedule* cola,
                              const qnPaymentSchedule& schedule, bool immediate, const qnColaClock& clock) {
     // Every member is assigned below, so nothing is cleared first (a block
     // clear showed on every call).

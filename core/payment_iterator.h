@@ -18,10 +18,11 @@ public:
     // no-increase one. `clock` places the payments on the contract's dates
     // at which they read the cost-of-living schedule (a contract begun in
     // the past, a schedule whose time 0 lies before the contract's start).
+    // Out of line with Init's steps inlined, so that the compiler drops the
+    // default values of the members that those steps write (a block of
+    // stores on every call).
     qnPaymentIterator(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
-                      bool immediate, const qnColaClock& clock = {}) {
-        Init(interest, cola, schedule, immediate, clock);
-    }
+                      bool immediate, const qnColaClock& clock = {});
     void Init(const qnRateSchedule* interest, const qnRateSchedule* cola, const qnPaymentSchedule& schedule,
               bool immediate, const qnColaClock& clock = {});
 
@@ -302,6 +303,10 @@ private:
         }
         stepsToInterestChange_ = StepsInInterestSegment();
     }
+
+    [[gnu::always_inline]] inline void Fill(const qnRateSchedule* interest, const qnRateSchedule* cola,
+                                            const qnPaymentSchedule& schedule, bool immediate,
+                                            const qnColaClock& clock);
 
     const qnRateSchedule* interest_ = nullptr;
     std::uint8_t inArrear_ = 0;

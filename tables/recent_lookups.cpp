@@ -21,11 +21,23 @@ struct Remembered {
 
     // Whether this entry is for exactly `t` (which ends with its 0 unit) in
     // `p`. Remembered texts hold no 0 unit, so the comparison stops at the
-    // end of a shorter `t` and never reads past it.
+    // end of a shorter `t` and never reads past it: each unit of `t` is read
+    // only after every unit before it has matched. Four units a round, each
+    // with its own test (the loop's own count and test showed on every
+    // call, at a name's length in units).
     bool Matches(const qnObjectTable* p, const char16_t* t) const {
         if (pool != p) return false;
-        for (std::size_t k = 0; k < length; ++k)
-            if (t[k] != text[k]) return false;
+        const char16_t* const r = text.data();
+        const std::size_t rounds = length & ~std::size_t{3};
+        std::size_t k = 0;
+        for (; k != rounds; k += 4) {
+            if (t[k] != r[k]) return false;
+            if (t[k + 1] != r[k + 1]) return false;
+            if (t[k + 2] != r[k + 2]) return false;
+            if (t[k + 3] != r[k + 3]) return false;
+        }
+        for (; k != length; ++k)
+            if (t[k] != r[k]) return false;
         return t[length] == u'\0';
     }
 };

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "tables/lookup_mortality.h"
 #include "tables/pools.h"
 #include "tables/recent_lookups.h"
@@ -147,6 +150,59 @@ TEST_F(RecentLookups, LookupsStayCorrectWhileAnotherThreadReplacesTheTable) {
     done = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Names that a remembered one holds all but its last unit of, or holds
+// whole and more, or is the start of, at lengths around every multiple of
+// the comparison's rounds: each finds its own table, however the lookups
+// before it were remembered. Every text is looked up from a buffer that
+// ends with the text's 0 unit right at the end of a readable page, so a
+// comparison that reads a unit past the end stops the test.
+TEST_F(RecentLookups, NamesThatDifferOnlyAtTheEndFindTheirOwnTables) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto* block = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block + page, page, PROT_NONE), 0);
+    auto* const pageEnd = reinterpret_cast<char16_t*>(block + page);
+    // The text copied so that its 0 unit is the last unit of the page.
+    const auto atPageEnd = [&](const std::u16string& text) {
+        char16_t* start = pageEnd - (text.size() + 1);
+        std::copy(text.begin(), text.end(), start);
+        start[text.size()] = u'\0';
+        return start;
+    };
+    for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 27, 28, 29, 62, 63, 64}) {
+        std::u16string name;
+        for (std::size_t k = 0; k < length; ++k) name += static_cast<char16_t>(u'a' + (k * 7) % 26);
+        std::u16string lastUnit = name;
+        lastUnit.back() = lastUnit.back() == u'z' ? u'y' : static_cast<char16_t>(lastUnit.back() + 1);
+        const std::u16string longer = name + u"q";
+        const std::u16string prefix = name.substr(0, length - 1);
+        std::vector<std::pair<std::u16string, double>> names = {
+            {name, 0.1}, {lastUnit, 0.2}, {longer, 0.3}, {name + u"qr", 0.35}};
+        if (!prefix.empty()) names.emplace_back(prefix, 0.4);
+        for (const auto& [text, q] : names) Pool(q, text.c_str());
+        // Three rounds, in both orders: the first remembers each name, the
+        // later ones meet the others' remembered entries first.
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                const auto& [text, q] = round == 1 ? names[names.size() - 1 - k] : names[k];
+                EXPECT_EQ(RateOf(atPageEnd(text)), q) << "length " << length << ", round " << round << ", "
+                                                       << text.size() << " units";
+            }
+        }
+        // Each name is remembered now (they are fewer than the memory holds)
+        // and found there, not only by the ordinary lookup; names longer
+        // than 64 units are never kept.
+        for (const auto& entry : names) {
+            if (entry.first.size() > 64) continue;
+            qnLockedObject* remembered = qnRecentFind(qnMortalityPool.get(), atPageEnd(entry.first));
+            EXPECT_NE(remembered, nullptr) << entry.first.size() << " units";
+            if (remembered != nullptr) remembered->unlock();
+        }
+        for (const auto& entry : names) ASSERT_TRUE(qnMortalityPoolRemove(entry.first.c_str()));
+    }
+    munmap(block, 2 * page);
 }
 
 }  // namespace
