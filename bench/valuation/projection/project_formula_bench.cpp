@@ -44,15 +44,17 @@
 // response passes 32 MiB) and at 100 members over 240, 1,200 and 1,800
 // months, beside a one-pass text bound: the response's
 // numbers printed by the engine's printer straight into a fresh buffer of the
-// response's length, with the rest of its bytes copied in between (so a
-// response past glibc's largest mmap threshold, 32 MiB, is fresh mapped
-// memory for the bound too). Counters: c_pair_ns_per_byte and
+// response's length, with the rest of its bytes copied in between (a
+// buffer the allocator places as it places the response). Counters: c_pair_ns_per_byte and
 // bound_ns_per_byte (the cost a byte of answer), ns_per_member,
 // c_pair_over_bound (time through the C pair / the bound's), and
 // c_pair_faults and bound_faults (page faults a call: what fresh memory
-// costs, whatever the load on the machine). Both legs are warmed after the
-// set-up and take turns going first, so that neither pays for the other's
-// or the set-up's memory. Goals: no step
+// costs, whatever the load on the machine). Each timed call follows an
+// untimed call of its own leg, and the legs take turns going first, so that
+// neither pays for memory the set-up or the other leg left behind. Past
+// 32 MiB a response's block is fresh mapped memory or, when earlier calls
+// left that much free at the heap's top, reused heap memory, for either leg:
+// there the faults counters tell which each leg had. Goals: no step
 // in c_pair_ns_per_byte between neighbouring sizes, and c_pair_over_bound at
 // most 1.2 at every size.
 //
@@ -407,13 +409,13 @@ void cost_against_bound(benchmark::State& state, const std::string& request, int
         printed = static_cast<std::size_t>(p - scratch.data());
     }
     const std::size_t filler = size > printed ? (size - printed) / numbers.size() : 0;
-    // Each leg once more untimed, after every set-up allocation: the loop
-    // starts from the memory both legs keep using.
-    run_all_through(pair, texts);
-    print_in_place(numbers, size, filler);
+    // Each timed call follows an untimed call of its own leg: it finds the
+    // heap as its own last call left it, as a caller repeating it would,
+    // whatever the set-up or the other leg did before.
     double through = 0.0, bound = 0.0;
     long through_faults = 0, bound_faults = 0;
     const auto time_c_pair = [&] {
+        run_all_through(pair, texts);
         const long f0 = page_faults();
         const auto t0 = Clock::now();
         run_all_through(pair, texts);
@@ -422,6 +424,7 @@ void cost_against_bound(benchmark::State& state, const std::string& request, int
         through += std::chrono::duration<double>(t1 - t0).count();
     };
     const auto time_bound = [&] {
+        print_in_place(numbers, size, filler);
         const long f0 = page_faults();
         const auto t0 = Clock::now();
         print_in_place(numbers, size, filler);
@@ -429,8 +432,8 @@ void cost_against_bound(benchmark::State& state, const std::string& request, int
         bound_faults += page_faults() - f0;
         bound += std::chrono::duration<double>(t1 - t0).count();
     };
-    // The legs take turns going first, so that what one leaves behind (the
-    // caches, the heap's free memory) falls to both alike.
+    // The legs take turns going first, so that what one leaves behind in
+    // the caches falls to both alike.
     bool c_pair_first = true;
     for (auto _ : state) {
         if (c_pair_first) {
