@@ -45,9 +45,10 @@
 // months, beside a one-pass text bound: the response's
 // numbers printed by the engine's printer straight into a fresh buffer of the
 // response's length, with the rest of its bytes copied in between (a
-// buffer the allocator places as it places the response). Counters: c_pair_ns_per_byte and
-// bound_ns_per_byte (the cost a byte of answer), ns_per_member,
-// c_pair_over_bound (time through the C pair / the bound's), and
+// buffer the allocator places as it places the response). Counters:
+// c_pair_ns_per_byte and bound_ns_per_byte (the cost a byte of answer),
+// ns_per_member, c_pair_over_bound (time through the C pair / the bound's),
+// and
 // c_pair_faults and bound_faults (page faults a call: what fresh memory
 // costs, whatever the load on the machine). Each timed call follows an
 // untimed call of its own leg, and the legs take turns going first, so that
