@@ -44,13 +44,18 @@
 // response passes 32 MiB) and at 100 members over 240, 1,200 and 1,800
 // months, beside a one-pass text bound: the response's
 // numbers printed by the engine's printer straight into a fresh buffer of the
-// response's length, with the rest of its bytes copied in between (so a
-// response past glibc's largest mmap threshold, 32 MiB, is fresh mapped
-// memory for the bound too). Counters: c_pair_ns_per_byte and
-// bound_ns_per_byte (the cost a byte of answer), ns_per_member,
-// c_pair_over_bound (time through the C pair / the bound's), and
+// response's length, with the rest of its bytes copied in between (a
+// buffer the allocator places as it places the response). Counters:
+// c_pair_ns_per_byte and bound_ns_per_byte (the cost a byte of answer),
+// ns_per_member, c_pair_over_bound (time through the C pair / the bound's),
+// and
 // c_pair_faults and bound_faults (page faults a call: what fresh memory
-// costs, whatever the load on the machine). Goals: no step
+// costs, whatever the load on the machine). Each timed call follows an
+// untimed call of its own leg, and the legs take turns going first, so that
+// neither pays for memory the set-up or the other leg left behind. Past
+// 32 MiB a response's block is fresh mapped memory or, when earlier calls
+// left that much free at the heap's top, reused heap memory, for either leg:
+// there the faults counters tell which each leg had. Goals: no step
 // in c_pair_ns_per_byte between neighbouring sizes, and c_pair_over_bound at
 // most 1.2 at every size.
 //
@@ -392,25 +397,54 @@ void cost_against_bound(benchmark::State& state, const std::string& request, int
         tree_numbers(zv::run_project(json::parse(request), &rows), numbers);
     }
     const std::size_t size = zv::evaluate_response(request).size();
-    std::vector<char> scratch(numbers.size() * 32 + zv::number_text_room);
-    char* p = scratch.data();
-    for (double x : numbers) p = zv::write_number(p, x);
-    const std::size_t printed = static_cast<std::size_t>(p - scratch.data());
+    // The printed length is measured in a scratch block freed before the
+    // loop: a block of the response's size kept through the loop sat where
+    // the first timed call's memory would go, so that call took hundreds of
+    // pages fresh from the system (10 to 40 ms, about a tenth of a run's
+    // time, charged to whichever leg came first).
+    std::size_t printed = 0;
+    {
+        std::vector<char> scratch(numbers.size() * 32 + zv::number_text_room);
+        char* p = scratch.data();
+        for (double x : numbers) p = zv::write_number(p, x);
+        printed = static_cast<std::size_t>(p - scratch.data());
+    }
     const std::size_t filler = size > printed ? (size - printed) / numbers.size() : 0;
+    // Each timed call follows an untimed call of its own leg: it finds the
+    // heap as its own last call left it, as a caller repeating it would,
+    // whatever the set-up or the other leg did before.
     double through = 0.0, bound = 0.0;
     long through_faults = 0, bound_faults = 0;
-    for (auto _ : state) {
+    const auto time_c_pair = [&] {
+        run_all_through(pair, texts);
         const long f0 = page_faults();
         const auto t0 = Clock::now();
         run_all_through(pair, texts);
         const auto t1 = Clock::now();
-        const long f1 = page_faults();
-        print_in_place(numbers, size, filler);
-        const auto t2 = Clock::now();
-        bound_faults += page_faults() - f1;
-        through_faults += f1 - f0;
+        through_faults += page_faults() - f0;
         through += std::chrono::duration<double>(t1 - t0).count();
-        bound += std::chrono::duration<double>(t2 - t1).count();
+    };
+    const auto time_bound = [&] {
+        print_in_place(numbers, size, filler);
+        const long f0 = page_faults();
+        const auto t0 = Clock::now();
+        print_in_place(numbers, size, filler);
+        const auto t1 = Clock::now();
+        bound_faults += page_faults() - f0;
+        bound += std::chrono::duration<double>(t1 - t0).count();
+    };
+    // The legs take turns going first, so that what one leaves behind in
+    // the caches falls to both alike.
+    bool c_pair_first = true;
+    for (auto _ : state) {
+        if (c_pair_first) {
+            time_c_pair();
+            time_bound();
+        } else {
+            time_bound();
+            time_c_pair();
+        }
+        c_pair_first = !c_pair_first;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(size);
