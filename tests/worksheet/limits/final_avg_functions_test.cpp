@@ -171,8 +171,8 @@ TEST(FinalAvgComp2Function, DateMembersAreDates) {
 }
 
 // Each member is read with its own row's flags: FutureTargetBonus takes its
-// default 0 for any text, as its row says, where PastTargetBonus (whose row
-// gives no such flag) refuses a text.
+// default 0 for any text that is no number, as its row says, where
+// PastTargetBonus (whose row gives no such flag) refuses one.
 TEST(FinalAvgComp2Function, MembersAreReadWithTheirRowsFlags) {
     const Value salaries = Value::Array(3, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000)});
     const auto call = [&](const Value& future, int request = 0) {
@@ -187,6 +187,71 @@ TEST(FinalAvgComp2Function, MembersAreReadWithTheirRowsFlags) {
     EXPECT_EQ(call(T("n/a")), N(69100));
     EXPECT_EQ(call(T("n/a"), 1).kind, Value::Kind::Multi);
     EXPECT_EQ(Final(Assumptions({{"PastTargetBonus", T("n/a")}}), Salaries(), Value::MissingArg(), 0), kValueError);
+}
+
+// A member's text that reads as a number is that number, in every member
+// that takes a number, a date or a truth value, whatever flags its row
+// gives; any other text counts as the row says: not given where the row
+// lists "any text" (FutureTargetBonus), else #VALUE!. Each member takes a
+// value that moves the answer of a member with a bonus, a raise month and
+// look-back of its own; its text forms, bare, padded and with an exponent,
+// answer what the number does.
+TEST(FinalAvgComp2Function, ANumberTypedAsTextIsThatNumberInEveryMember) {
+    const Value salaries = Value::Array(3, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000)});
+    const Items member = {{"DOB", N(29221)},           {"DOH", N(43831)},         {"EarningsAsOf", N(44926)},
+                          {"ValuationDate", N(44927)}, {"DOT", N(45854)},         {"AveragePeriod", N(3)},
+                          {"LookbackPeriod", N(5)},    {"PastTargetBonus", N(0.1)}};
+    const auto call = [&](const char* name, const Value& value) {
+        Items changed = member;
+        changed[name] = value;
+        return Final(Assumptions(changed), salaries, Value::MissingArg(), 0);
+    };
+    // The member: 74,700 with a future bonus of 15%, 69,100 without.
+    EXPECT_EQ(call("FutureTargetBonus", N(0.15)), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T("0.15")), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T(" 0.15 ")), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T("n/a")), N(69100));
+
+    struct Case {
+        const char* name;
+        double number;
+        const char* text;
+        bool anyTextNotGiven;  // the row lists "any text" among its defaults
+    };
+    const Case cases[] = {
+        {"DOB", 29587, "29587", false},
+        {"DOH", 43800, "43800", false},
+        {"EarningsAsOf", 45291, "45291", false},
+        {"ValuationDate", 45000, "45000", false},
+        {"DOT", 45900, "45900", false},
+        {"CPI", 0.02, "0.02", false},
+        {"NAWI", 0.03, "3E-2", false},
+        {"LawYear", 2020, "2020", false},
+        {"BackwardSalaryScale", 0.02, "0.02", false},
+        {"ForwardSalaryScale", 0.05, "0.05", false},
+        {"RaiseMonth", 7, "7", false},
+        {"PastTargetBonus", 0.2, "0.2", false},
+        {"FutureTargetBonus", 0.15, "1.5e-1", true},
+        {"FutureTargetBonus", 0, "0", true},
+        {"MonthBonusPaid", 3, "3", false},
+        {"PlanYearStartMonth", 4, "4", false},
+        {"AveragePeriod", 2, "2", false},
+        {"LookbackPeriod", 2, "2.0", false},
+        {"Consecutive", 0, "0", false},
+        {"WholeMonthsOrYears", 1, "1", false},
+        {"Apply401a17Limits", 1, "1", false},
+        {"SSDOC", 46000, "46000", false},
+    };
+    // The member as it stands has no FutureTargetBonus: not given.
+    const Value notGiven = Final(Assumptions(member), salaries, Value::MissingArg(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value byNumber = call(c.name, N(c.number));
+        EXPECT_EQ(byNumber.kind, Value::Kind::Num) << byNumber.ToText();
+        EXPECT_EQ(call(c.name, T(c.text)), byNumber) << c.text;
+        EXPECT_EQ(call(c.name, T((std::string(" ") + c.text + "\t ").c_str())), byNumber) << c.text;
+        EXPECT_EQ(call(c.name, T("n/a")), c.anyTextNotGiven ? notGiven : kValueError);
+    }
 }
 
 // A short career: its part period counts among the periods there are.
