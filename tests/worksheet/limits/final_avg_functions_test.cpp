@@ -1,8 +1,11 @@
 // FinalAvgComp2 through the host: assumptions by name and by position, the
 // checks and their messages, a short salary history averaged end to end,
 // and the exhibit's layout with and without a bonus.
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "runtime/serial_date.h"
 #include "tests/worksheet/limits/limits_host.h"
@@ -283,6 +286,99 @@ TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
     const double july = 100000.0 * 15 / 31;
     EXPECT_NEAR(months(7).num, (60000.0 + july) / 7 * 12, 1e-6);
     EXPECT_NEAR(months(6).num, (50000.0 + july) / 6 * 12, 1e-6);
+}
+
+// A level-pay member's final average is the rate of pay, whatever the days
+// of hire and termination, under every AverageType: a career with no whole
+// period averages its pay over its service, annualised. So no answer moves
+// by more than a day's pay when DOH or DOT moves by a day. Random members,
+// fixed seed: hires and terminations on any day from 1990 to 2040, careers
+// from a day to 40 years (most of them short), every AverageType, averages
+// and look-backs of any length, consecutive or not, whole periods only or
+// not.
+TEST(FinalAvgComp2Function, ALevelPayMembersAverageIsItsRateOfPay) {
+    std::mt19937 random(20261219);
+    const auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* const types[] = {"None", "Months", "Years", "CalendarYears", "PlanYears"};
+    int noWholePeriod = 0;
+    for (int member = 0; member < 400; ++member) {
+        const double rate = whole(100, 5000000) / 10.0;
+        const int doh = whole(qnDateSerial(1, 1, 1990), qnDateSerial(31, 12, 2040));
+        const int band = whole(0, 2);
+        const int days = band == 0 ? whole(1, 62) : band == 1 ? whole(63, 800) : whole(801, 14610);
+        const char* type = types[member % std::size(types)];
+        const bool byMonth = std::string(type) == "Months";
+        const int average = byMonth ? whole(1, 60) : whole(1, 5);
+        const Items changes = {{"AverageType", T(type)},
+                               {"AveragePeriod", N(average)},
+                               {"LookbackPeriod", N(average + whole(0, byMonth ? 60 : 5))},
+                               {"PlanYearStartMonth", N(whole(1, 12))},
+                               {"Consecutive", Value::Boolean(whole(0, 1) == 1)},
+                               {"WholeMonthsOrYears", Value::Boolean(whole(0, 3) == 0)}};
+        const auto answer = [&](int hire, int leave) {
+            Items items = changes;
+            items["DOB"] = N(hire - 9000);
+            items["DOH"] = N(hire);
+            items["EarningsAsOf"] = N(hire);
+            items["ValuationDate"] = N(leave);
+            items["DOT"] = N(leave);
+            return Final(Assumptions(items), Value::Array(1, 2, {N(hire), N(rate)}), Value::MissingArg(), 0);
+        };
+        const int dot = doh + days;
+        SCOPED_TRACE(testing::Message() << type << " " << average << ", hired " << doh << ", leaving " << dot
+                                        << ", " << rate << " a year");
+        noWholePeriod += days < (byMonth ? 62 : 366);
+        const double dayPay = rate / 336.0;  // the most a day earns: a twelfth of the rate over 28 days
+        const Value v = answer(doh, dot);
+        ASSERT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        EXPECT_NEAR(v.num, rate, 1e-9 * rate);
+        const std::pair<int, int> moved[] = {{doh - 1, dot}, {doh + 1, dot}, {doh, dot - 1}, {doh, dot + 1}};
+        for (const auto& [hire, leave] : moved) {
+            if (leave <= hire) continue;
+            const Value w = answer(hire, leave);
+            ASSERT_EQ(w.kind, Value::Kind::Num) << "hired " << hire << ", leaving " << leave << ": " << w.ToText();
+            EXPECT_LE(std::fabs(w.num - v.num), dayPay) << "hired " << hire << ", leaving " << leave;
+        }
+    }
+    EXPECT_GT(noWholePeriod, 100);
+}
+
+// A career with no whole period and a raise: its pay over its service,
+// annualised. Hired 15 July 2024 at 120,000, 240,000 from January, leaving
+// 16 July 2025: 17 days of July and five months at 10,000 a month, six
+// months and 15 days of July at 20,000, over 5 17/31 + 6 15/31 months.
+TEST(FinalAvgComp2Function, ACareerWithNoWholePeriodAveragesItsPayOverItsService) {
+    const double pay = 10000.0 * (5 + 17.0 / 31) + 20000.0 * (6 + 15.0 / 31);
+    const double months = 5 + 17.0 / 31 + 6 + 15.0 / 31;
+    for (const char* type : {"CalendarYears", "Years", "PlanYears"}) {
+        const Value v = Final(Assumptions({{"DOH", N(45488)},
+                                           {"EarningsAsOf", N(45658)},
+                                           {"ValuationDate", N(45854)},
+                                           {"DOT", N(45854)},
+                                           {"AveragePeriod", N(1)},
+                                           {"LookbackPeriod", N(1)},
+                                           {"AverageType", T(type)}}),
+                              Value::Array(2, 2, {N(45488), N(120000), N(45658), N(240000)}), Value::MissingArg(),
+                              0);
+        EXPECT_NEAR(v.num, pay / months * 12, 1e-6) << type << ": " << v.ToText();
+    }
+    // Limited, it is held to the limit of the plan year its service starts
+    // in, as a period is: hired 15 December 2024 and leaving 10 January
+    // 2025, 345,000 (the limit of 2024 under the 2026 law, where 2025's is
+    // 350,000), in every AverageType that has periods.
+    for (const char* type : {"Months", "CalendarYears", "Years", "PlanYears"}) {
+        const Value v = Final(Assumptions({{"DOH", N(45641)},
+                                           {"EarningsAsOf", N(45641)},
+                                           {"ValuationDate", N(45667)},
+                                           {"DOT", N(45667)},
+                                           {"AveragePeriod", N(1)},
+                                           {"LookbackPeriod", N(1)},
+                                           {"AverageType", T(type)},
+                                           {"Apply401a17Limits", Value::Boolean(true)},
+                                           {"LawYear", N(2026)}}),
+                              Value::Array(1, 2, {N(45641), N(900000)}), Value::MissingArg(), 0);
+        EXPECT_EQ(v, N(345000)) << type;
+    }
 }
 
 TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {
