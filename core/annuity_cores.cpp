@@ -158,14 +158,23 @@ double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const
             } else {
                 factor = (1.0 - c) * p1 * p2 + c * sCertain;
             }
-            // The row where the certain payments end is partly certain: it
-            // shows the blended figure its value takes (the certain part at
-            // the certain payments' factor, the rest at both lives'
-            // survival) under life 1 and 1 under life 2, so that its cells
-            // make its value as every other row's do. A last row shows the
-            // figure per unit of its weight (a weight of 0 pays nothing).
-            p1 = isLast && W != 0.0 ? factor / W : factor;
-            p2 = 1.0;
+            // The row that holds the end of the certain payments strictly
+            // inside it is partly certain: it shows the blended figure its
+            // value takes (the certain part at the certain payments' factor,
+            // the rest at both lives' survival) under life 1 and 1 under
+            // life 2, so that its cells make its value as every other row's
+            // do. A last row shows the figure per unit of its weight (a
+            // weight of 0 pays nothing). A row where the certain period ends
+            // at its start is wholly on the lives and shows each life's own
+            // figure; one it ends with is wholly certain.
+            const double width = isLast ? W : 1.0;
+            if (c > 0.0 && c == width) {
+                p1 = shown1;
+                p2 = shown2;
+            } else if (c > 0.0) {
+                p1 = isLast && W != 0.0 ? factor / W : factor;
+                p2 = 1.0;
+            }
         } else {
             p1 = shown1;
             p2 = shown2;

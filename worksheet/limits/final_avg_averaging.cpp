@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/entry/thread_storage.h"
+#include "runtime/age_service.h"
 #include "runtime/serial_date.h"
 #include "worksheet/limits/final_avg_work.h"
 
@@ -110,6 +111,20 @@ double WindowAverage(const qnFinalAvgWork& w, const Grid& g, int whole, int look
     return HighestAverage(p, w.averagePeriod, w.consecutive);
 }
 
+// A career with no whole period: its pay from DOH to DOT over its service,
+// annualised. The service is measured as the pay is earned (each month's
+// days over the days of the month), so that a level rate of pay averages to
+// that rate whatever the days of hire and termination. Capped, when asked,
+// by the limit of the plan year the service starts in.
+double CareerAverage(const qnFinalAvgWork& w) {
+    double pay = 0.0;
+    for (std::int32_t m = 0; m < w.months; ++m) pay += MonthPay(w, m);
+    const double years = qnServiceByMethod(w.doh, w.dot, qnServiceCalendarElapsedMonths);
+    double average = years > 0.0 ? pay / years : 0.0;
+    if (w.apply401a17) average = std::min(average, PlanYearLimit(w, w.doh));
+    return average;
+}
+
 double RateAtTermination(const qnFinalAvgWork& w) {
     const auto& s = w.salarySchedule;
     return s.count >= 2 ? s[s.count - 2].amount : 0.0;
@@ -125,6 +140,12 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     const Grid g = GridOf(w);
     const int whole = g.lastBoundary <= g.firstWhole
                           ? 0 : (MonthIndex(w, g.lastBoundary) - MonthIndex(w, g.firstWhole)) / g.months;
+    if (whole == 0) {
+        // No period of the career is whole, and a period counts only when it
+        // begins on or after DOH: the career is averaged as a whole.
+        w.finalAverage = CareerAverage(w);
+        return;
+    }
     const bool hasPartial = w.dot != g.lastBoundary && !w.wholeMonthsOrYears;
     double average = 0.0;
     if (whole < w.averagePeriod) {

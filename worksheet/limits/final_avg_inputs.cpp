@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "addin/code_set.h"
 #include "platform/toolkit/convert.h"
@@ -76,14 +77,22 @@ private:
 
 // Each member is read with its own row's flags: which cells count as not
 // given (an empty cell, an empty text, any text, a zero) is the row's word.
+// A text that reads as a number ("0.15", " 0.15 ") is that number in every
+// member that takes a number, a date or a truth value, and is read as the
+// number would be; "any text" in a row means any other text.
 template <typename T>
 T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallback) {
     std::string name;
     for (char16_t c : kMembers[index].name) name.push_back(static_cast<char>(c));
-    const std::optional<CXlOper> cell = cells.Item(index);
+    std::optional<CXlOper> cell = cells.Item(index);
     if (!cell) {
         if (!fallback) throw CXlConversionException("Missing assumption " + name);
         return *fallback;
+    }
+    if constexpr (!std::is_same_v<T, std::u16string>) {
+        bool isNumber = false;
+        const double number = cell->IsString() ? cell->ToDouble(&isNumber) : 0.0;
+        if (isNumber) cell->SetNum(number);
     }
     if (!fallback) return CScalarConvertParams<T>(name.c_str(), 0, T{}).Convert(*cell);
     return CScalarConvertParams<T>(name.c_str(), kMembers[index].flags, *fallback).Convert(*cell);

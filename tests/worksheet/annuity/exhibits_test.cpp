@@ -983,3 +983,136 @@ TEST_F(Exhibits, InForceInArrearSplitsAsItsTwinNotYetBegun) {
         }
     }
 }
+
+// A joint-life certain exhibit shows the blended mortality discount only on
+// the row that holds the end of the certain period strictly inside it; every
+// other row shows each life's own figure: on a row wholly within the certain
+// period the certain payments' factor (1, or under code -1 or -2 the
+// survival of that life through the deferral, under that life), and on a
+// row wholly after it each life's survival to the row's time (`tpx` from
+// time 0, or from the end of the deferral for a life whose mortality the
+// deferral does not apply). A row paid for a part of its period (the last
+// of a term) is measured against that part. Random contracts of the four
+// certain forms, fixed seed: certain periods ending on a payment date and
+// inside a period, in advance and in arrear, with and without a deferral,
+// every deferral code of the wizard list.
+TEST_F(Exhibits, JointLifeCertainRowsBlendOnlyWhereTheCertainPeriodEndsInside) {
+    auto& h = SharedHost();
+    std::mt19937 random(20261218);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    const auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* const forms[] = {"axyc", "axync", "naxyc", "mnaxyc"};
+    const char* const tables[] = {kSult, annuitytest::kSelect};
+    std::map<std::string, double> survival;  // tpx by table, age and years
+    const auto tpx = [&](int table, double age, double years) {
+        std::ostringstream key;
+        key << table << ' ' << std::setprecision(17) << age << ' ' << years;
+        const auto known = survival.find(key.str());
+        if (known != survival.end()) return known->second;
+        const Value v = h.Call("tpx", std::vector<Value>{Value::Number(age), Value::Number(years),
+                                                          qn::host::ParseValue(tables[table])});
+        EXPECT_EQ(v.kind, Value::Kind::Num) << "tpx " << key.str() << ": " << v.ToText();
+        return survival[key.str()] = v.num;
+    };
+    int onDate = 0, inside = 0, arrear = 0, blended = 0, after = 0, within = 0, deferred = 0;
+    int lastUnderLife2 = 0;  // a last part row wholly certain, life 2's mortality on every payment
+    for (int call = 0; call < 400; ++call) {
+        const char* name = forms[call % std::size(forms)];
+        const bool deferredForm = name[0] == 'n' || name[0] == 'm';
+        const bool termForm = std::strcmp(name, "axync") == 0 || std::strcmp(name, "mnaxyc") == 0;
+        const int m = static_cast<int>(pick({1, 2, 4, 12}));
+        // Certain periods of whole quarters end on a payment date of every
+        // frequency but 12 a year, where they do when a whole number of
+        // months; the others end a part of a period past one.
+        const bool endsOnDate = whole(0, 1) == 1;
+        const double periods = whole(1, 12 * std::min(m, 4));
+        double certain = endsOnDate ? periods / std::min(m, 4) : (periods + pick({0.25, 0.5, 0.7})) / m;
+        if (endsOnDate && m == 12) certain = std::floor(certain * 4.0) / 4.0 + 1.0;
+        // A third of the terms end with the certain period.
+        const double paid = termForm ? certain + pick({0, 0, 0, 0.5, 1.0 / m, 2.3, 7, 25, 40}) : 0.0;
+        const double deferral = deferredForm ? pick({0, 1, 2.5, 5}) : 0.0;
+        const int code = deferredForm ? static_cast<int>(pick({0, 1, -1, -2})) : 0;
+        const bool inArrear = whole(0, 1) == 1;
+        const int table1 = whole(0, 1), table2 = whole(0, 1);
+        const double age1 = whole(45, 80), age2 = whole(45, 80);
+        std::map<std::u16string, Value> byName = {
+            {u"Age1", Value::Number(age1)},
+            {u"Age2", Value::Number(age2)},
+            {u"YearsCertain", Value::Number(certain)},
+            {u"YearsPaid", Value::Number(paid)},
+            {u"YearsDeferred", Value::Number(deferral)},
+            {u"PPY", Value::Number(m)},
+            {u"InterestRate", Value::Number(0.05)},
+            {u"TableName1", qn::host::ParseValue(tables[table1])},
+            {u"TableName2", qn::host::ParseValue(tables[table2])},
+            {u"DeferredMortalityAssumption", Value::Number(code)},
+            {u"IsImmediate", Value::Boolean(inArrear)},
+            {u"Request", Value::Number(1)}};
+        const std::vector<Value> args = ArgumentsByName(h, name, byName);
+        ASSERT_FALSE(args.empty());
+        SCOPED_TRACE(CallText(name, args));
+        From(1, 1);
+        const Value rows = h.Call(name, args);
+        ASSERT_EQ(rows.kind, Value::Kind::Multi) << rows.ToText();
+        ASSERT_EQ(rows.cols, 8);
+        onDate += endsOnDate;
+        inside += !endsOnDate;
+        arrear += inArrear;
+        deferred += deferral > 0.0;
+
+        // The certain period in payments from the first: a term holds it.
+        const double certainPeriods = (termForm ? std::min(certain, paid) : certain) * m;
+        const double firstTime = deferral + (inArrear ? 1.0 / m : 0.0);
+        // Each life's own figure: survival to time t from time 0, or from
+        // the end of the deferral when its mortality does not apply during
+        // it; and the certain payments' factor.
+        const auto own = [&](int life, double t) {
+            const int table = life == 1 ? table1 : table2;
+            const double age = life == 1 ? age1 : age2;
+            const bool fromStart = code == 0 || code == -life;
+            const double s = tpx(table, age, t);
+            return fromStart || deferral == 0.0 ? s : s / tpx(table, age, deferral);
+        };
+        const double certain1 = code == -1 ? tpx(table1, age1, deferral) : 1.0;
+        const double certain2 = code == -2 ? tpx(table2, age2, deferral) : 1.0;
+        int last = 3;
+        while (last + 1 < rows.rows && At(rows, last + 1, 0).kind == Value::Kind::Num) ++last;
+        for (int r = 3; r <= last; ++r) {
+            const double t = At(rows, r, 0).num;
+            const int k = static_cast<int>(std::lround((t - firstTime) * m));
+            // The rows about the end of the certain period and the last.
+            if (std::abs(k - certainPeriods) > 2.5 * m && r != last) continue;
+            const double width = At(rows, r, 3).num * m;  // the part of its period the row pays
+            const double certainPart = std::clamp(certainPeriods - k, 0.0, width);
+            const double life1 = At(rows, r, 4).num, life2 = At(rows, r, 5).num;
+            SCOPED_TRACE(testing::Message() << "row at time " << t << ", certain part " << certainPart << " of "
+                                            << width);
+            if (width == 0.0) continue;  // pays nothing
+            if (certainPart < 1e-9) {
+                EXPECT_NEAR(life1, own(1, t), 1e-12);
+                EXPECT_NEAR(life2, own(2, t), 1e-12);
+                ++after;
+            } else if (certainPart > width - 1e-9) {
+                EXPECT_NEAR(life1, certain1, 1e-12);
+                EXPECT_NEAR(life2, certain2, 1e-12);
+                ++within;
+                lastUnderLife2 += r == last && width < 1.0 && code == -2;
+            } else {
+                const double both = own(1, t) * own(2, t);
+                EXPECT_NEAR(life1, (certainPart * certain1 * certain2 + (width - certainPart) * both) / width, 1e-12);
+                EXPECT_EQ(life2, 1.0);
+                ++blended;
+            }
+        }
+    }
+    EXPECT_GT(onDate, 50);
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(arrear, 50);
+    EXPECT_GT(deferred, 40);
+    EXPECT_GT(blended, 50);
+    EXPECT_GT(after, 500);
+    EXPECT_GT(within, 300);
+    EXPECT_GT(lastUnderLife2, 2);
+}

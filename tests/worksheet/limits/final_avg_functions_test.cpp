@@ -1,8 +1,11 @@
 // FinalAvgComp2 through the host: assumptions by name and by position, the
 // checks and their messages, a short salary history averaged end to end,
 // and the exhibit's layout with and without a bonus.
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "runtime/serial_date.h"
 #include "tests/worksheet/limits/limits_host.h"
@@ -171,8 +174,8 @@ TEST(FinalAvgComp2Function, DateMembersAreDates) {
 }
 
 // Each member is read with its own row's flags: FutureTargetBonus takes its
-// default 0 for any text, as its row says, where PastTargetBonus (whose row
-// gives no such flag) refuses a text.
+// default 0 for any text that is no number, as its row says, where
+// PastTargetBonus (whose row gives no such flag) refuses one.
 TEST(FinalAvgComp2Function, MembersAreReadWithTheirRowsFlags) {
     const Value salaries = Value::Array(3, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000)});
     const auto call = [&](const Value& future, int request = 0) {
@@ -187,6 +190,71 @@ TEST(FinalAvgComp2Function, MembersAreReadWithTheirRowsFlags) {
     EXPECT_EQ(call(T("n/a")), N(69100));
     EXPECT_EQ(call(T("n/a"), 1).kind, Value::Kind::Multi);
     EXPECT_EQ(Final(Assumptions({{"PastTargetBonus", T("n/a")}}), Salaries(), Value::MissingArg(), 0), kValueError);
+}
+
+// A member's text that reads as a number is that number, in every member
+// that takes a number, a date or a truth value, whatever flags its row
+// gives; any other text counts as the row says: not given where the row
+// lists "any text" (FutureTargetBonus), else #VALUE!. Each member takes a
+// value that moves the answer of a member with a bonus, a raise month and
+// look-back of its own; its text forms, bare, padded and with an exponent,
+// answer what the number does.
+TEST(FinalAvgComp2Function, ANumberTypedAsTextIsThatNumberInEveryMember) {
+    const Value salaries = Value::Array(3, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000)});
+    const Items member = {{"DOB", N(29221)},           {"DOH", N(43831)},         {"EarningsAsOf", N(44926)},
+                          {"ValuationDate", N(44927)}, {"DOT", N(45854)},         {"AveragePeriod", N(3)},
+                          {"LookbackPeriod", N(5)},    {"PastTargetBonus", N(0.1)}};
+    const auto call = [&](const char* name, const Value& value) {
+        Items changed = member;
+        changed[name] = value;
+        return Final(Assumptions(changed), salaries, Value::MissingArg(), 0);
+    };
+    // The member: 74,700 with a future bonus of 15%, 69,100 without.
+    EXPECT_EQ(call("FutureTargetBonus", N(0.15)), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T("0.15")), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T(" 0.15 ")), N(74700));
+    EXPECT_EQ(call("FutureTargetBonus", T("n/a")), N(69100));
+
+    struct Case {
+        const char* name;
+        double number;
+        const char* text;
+        bool anyTextNotGiven;  // the row lists "any text" among its defaults
+    };
+    const Case cases[] = {
+        {"DOB", 29587, "29587", false},
+        {"DOH", 43800, "43800", false},
+        {"EarningsAsOf", 45291, "45291", false},
+        {"ValuationDate", 45000, "45000", false},
+        {"DOT", 45900, "45900", false},
+        {"CPI", 0.02, "0.02", false},
+        {"NAWI", 0.03, "3E-2", false},
+        {"LawYear", 2020, "2020", false},
+        {"BackwardSalaryScale", 0.02, "0.02", false},
+        {"ForwardSalaryScale", 0.05, "0.05", false},
+        {"RaiseMonth", 7, "7", false},
+        {"PastTargetBonus", 0.2, "0.2", false},
+        {"FutureTargetBonus", 0.15, "1.5e-1", true},
+        {"FutureTargetBonus", 0, "0", true},
+        {"MonthBonusPaid", 3, "3", false},
+        {"PlanYearStartMonth", 4, "4", false},
+        {"AveragePeriod", 2, "2", false},
+        {"LookbackPeriod", 2, "2.0", false},
+        {"Consecutive", 0, "0", false},
+        {"WholeMonthsOrYears", 1, "1", false},
+        {"Apply401a17Limits", 1, "1", false},
+        {"SSDOC", 46000, "46000", false},
+    };
+    // The member as it stands has no FutureTargetBonus: not given.
+    const Value notGiven = Final(Assumptions(member), salaries, Value::MissingArg(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value byNumber = call(c.name, N(c.number));
+        EXPECT_EQ(byNumber.kind, Value::Kind::Num) << byNumber.ToText();
+        EXPECT_EQ(call(c.name, T(c.text)), byNumber) << c.text;
+        EXPECT_EQ(call(c.name, T((std::string(" ") + c.text + "\t ").c_str())), byNumber) << c.text;
+        EXPECT_EQ(call(c.name, T("n/a")), c.anyTextNotGiven ? notGiven : kValueError);
+    }
 }
 
 // A short career: its part period counts among the periods there are.
@@ -218,6 +286,99 @@ TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
     const double july = 100000.0 * 15 / 31;
     EXPECT_NEAR(months(7).num, (60000.0 + july) / 7 * 12, 1e-6);
     EXPECT_NEAR(months(6).num, (50000.0 + july) / 6 * 12, 1e-6);
+}
+
+// A level-pay member's final average is the rate of pay, whatever the days
+// of hire and termination, under every AverageType: a career with no whole
+// period averages its pay over its service, annualised. So no answer moves
+// by more than a day's pay when DOH or DOT moves by a day. Random members,
+// fixed seed: hires and terminations on any day from 1990 to 2040, careers
+// from a day to 40 years (most of them short), every AverageType, averages
+// and look-backs of any length, consecutive or not, whole periods only or
+// not.
+TEST(FinalAvgComp2Function, ALevelPayMembersAverageIsItsRateOfPay) {
+    std::mt19937 random(20261219);
+    const auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* const types[] = {"None", "Months", "Years", "CalendarYears", "PlanYears"};
+    int noWholePeriod = 0;
+    for (int member = 0; member < 400; ++member) {
+        const double rate = whole(100, 5000000) / 10.0;
+        const int doh = whole(qnDateSerial(1, 1, 1990), qnDateSerial(31, 12, 2040));
+        const int band = whole(0, 2);
+        const int days = band == 0 ? whole(1, 62) : band == 1 ? whole(63, 800) : whole(801, 14610);
+        const char* type = types[member % std::size(types)];
+        const bool byMonth = std::string(type) == "Months";
+        const int average = byMonth ? whole(1, 60) : whole(1, 5);
+        const Items changes = {{"AverageType", T(type)},
+                               {"AveragePeriod", N(average)},
+                               {"LookbackPeriod", N(average + whole(0, byMonth ? 60 : 5))},
+                               {"PlanYearStartMonth", N(whole(1, 12))},
+                               {"Consecutive", Value::Boolean(whole(0, 1) == 1)},
+                               {"WholeMonthsOrYears", Value::Boolean(whole(0, 3) == 0)}};
+        const auto answer = [&](int hire, int leave) {
+            Items items = changes;
+            items["DOB"] = N(hire - 9000);
+            items["DOH"] = N(hire);
+            items["EarningsAsOf"] = N(hire);
+            items["ValuationDate"] = N(leave);
+            items["DOT"] = N(leave);
+            return Final(Assumptions(items), Value::Array(1, 2, {N(hire), N(rate)}), Value::MissingArg(), 0);
+        };
+        const int dot = doh + days;
+        SCOPED_TRACE(testing::Message() << type << " " << average << ", hired " << doh << ", leaving " << dot
+                                        << ", " << rate << " a year");
+        noWholePeriod += days < (byMonth ? 62 : 366);
+        const double dayPay = rate / 336.0;  // the most a day earns: a twelfth of the rate over 28 days
+        const Value v = answer(doh, dot);
+        ASSERT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        EXPECT_NEAR(v.num, rate, 1e-9 * rate);
+        const std::pair<int, int> moved[] = {{doh - 1, dot}, {doh + 1, dot}, {doh, dot - 1}, {doh, dot + 1}};
+        for (const auto& [hire, leave] : moved) {
+            if (leave <= hire) continue;
+            const Value w = answer(hire, leave);
+            ASSERT_EQ(w.kind, Value::Kind::Num) << "hired " << hire << ", leaving " << leave << ": " << w.ToText();
+            EXPECT_LE(std::fabs(w.num - v.num), dayPay) << "hired " << hire << ", leaving " << leave;
+        }
+    }
+    EXPECT_GT(noWholePeriod, 100);
+}
+
+// A career with no whole period and a raise: its pay over its service,
+// annualised. Hired 15 July 2024 at 120,000, 240,000 from January, leaving
+// 16 July 2025: 17 days of July and five months at 10,000 a month, six
+// months and 15 days of July at 20,000, over 5 17/31 + 6 15/31 months.
+TEST(FinalAvgComp2Function, ACareerWithNoWholePeriodAveragesItsPayOverItsService) {
+    const double pay = 10000.0 * (5 + 17.0 / 31) + 20000.0 * (6 + 15.0 / 31);
+    const double months = 5 + 17.0 / 31 + 6 + 15.0 / 31;
+    for (const char* type : {"CalendarYears", "Years", "PlanYears"}) {
+        const Value v = Final(Assumptions({{"DOH", N(45488)},
+                                           {"EarningsAsOf", N(45658)},
+                                           {"ValuationDate", N(45854)},
+                                           {"DOT", N(45854)},
+                                           {"AveragePeriod", N(1)},
+                                           {"LookbackPeriod", N(1)},
+                                           {"AverageType", T(type)}}),
+                              Value::Array(2, 2, {N(45488), N(120000), N(45658), N(240000)}), Value::MissingArg(),
+                              0);
+        EXPECT_NEAR(v.num, pay / months * 12, 1e-6) << type << ": " << v.ToText();
+    }
+    // Limited, it is held to the limit of the plan year its service starts
+    // in, as a period is: hired 15 December 2024 and leaving 10 January
+    // 2025, 345,000 (the limit of 2024 under the 2026 law, where 2025's is
+    // 350,000), in every AverageType that has periods.
+    for (const char* type : {"Months", "CalendarYears", "Years", "PlanYears"}) {
+        const Value v = Final(Assumptions({{"DOH", N(45641)},
+                                           {"EarningsAsOf", N(45641)},
+                                           {"ValuationDate", N(45667)},
+                                           {"DOT", N(45667)},
+                                           {"AveragePeriod", N(1)},
+                                           {"LookbackPeriod", N(1)},
+                                           {"AverageType", T(type)},
+                                           {"Apply401a17Limits", Value::Boolean(true)},
+                                           {"LawYear", N(2026)}}),
+                              Value::Array(1, 2, {N(45641), N(900000)}), Value::MissingArg(), 0);
+        EXPECT_EQ(v, N(345000)) << type;
+    }
 }
 
 TEST(FinalAvgComp2Function, RowsPastTheEarningsDateOrABlankAreIgnored) {

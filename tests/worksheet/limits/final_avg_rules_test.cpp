@@ -103,17 +103,17 @@ TEST(FinalAverage, FewerPeriodsThanAveragedUsesAllWholeOnes) {
     auto w = Career(qnDateSerial(1, 1, 2012), {50e3, 70e3}, AverageType::CalendarYears, 5, 10);
     AverageFinalCompensation(*w);
     EXPECT_NEAR(w->finalAverage, 60000.0, 1e-6);
-    // Leaving on 1 June 2010, before a whole year has passed: the part year
-    // is the one period there is, January to May (June, up to the 1st, is
-    // not paid).
+    // Leaving on 1 June 2010, before a whole year has passed: no period is
+    // whole, and the career is averaged whole, its pay January to May (June,
+    // up to the 1st, is not paid) over its five months, annualised; with
+    // whole years only the same, there being no whole year to prefer.
     auto part = Career(qnDateSerial(1, 6, 2010), {50e3}, AverageType::CalendarYears, 1, 1);
     part->monthlySalary[5] = 0.0;
     AverageFinalCompensation(*part);
-    EXPECT_NEAR(part->finalAverage, 5 * 50e3 / 12, 1e-6);
-    // With whole years only there is none.
+    EXPECT_NEAR(part->finalAverage, 5 * 50e3 / 12 / (5.0 / 12), 1e-6);
     part->wholeMonthsOrYears = true;
     AverageFinalCompensation(*part);
-    EXPECT_EQ(part->finalAverage, 0.0);
+    EXPECT_NEAR(part->finalAverage, 50e3, 1e-6);
 }
 
 }  // namespace
