@@ -265,9 +265,13 @@ int16_t qn_SetupDLL(const qn_char16** message);
    of each size, for all threads together: while 32 records of a size are
    held, the call waits until another thread releases one, and waits for
    ever when the calling thread holds all 32 itself. Null only when the
-   block's memory cannot be allocated. The library's own calls never wait
-   for a block: vbac, vbmnaxc and qn_SeriesInformation fail at once when
-   none of their size is free. */
+   block's memory cannot be allocated. This is the one call of the library
+   that waits for a block. Every other call that takes pooled memory of its
+   own answers its failure at once when no block of its size is free, on
+   the thread that holds the blocks as on any other: vbac and vbmnaxc (0),
+   qn_SeriesInformation (false), and the worksheet functions and commands,
+   among them the exhibits, ReversionAnnuity, qnInterestSeries (#VALUE!),
+   qnSortV (#NULL!) and qnImportName (FALSE). */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 
