@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "addin/entry_points.h"
+#include "runtime/memory_pool.h"
 
 namespace qn::addin {
 
@@ -52,10 +53,15 @@ private:
 class PooledDetail : public PooledHold<qnDetailRecord, &EntryPointTable::ReleaseDetailMemory> {
 public:
     using PooledHold::PooledHold;
-    // Takes a record of the frequency's class; null when the pool has no
-    // memory for it. Unbound, it throws like every entry point.
+    // Takes a record of the frequency's class without waiting: null at once
+    // when every block of the class is taken (the thread that recalculates
+    // may be the one holding them) or its memory cannot be had. The record
+    // goes back through the bound release; unbound, it throws like every
+    // entry point and takes nothing.
     static PooledDetail Acquire(std::int32_t frequency) {
-        return PooledDetail(qnEntryPointTable.AcquireDetailMemory(frequency));
+        if (!IsBound(qnEntryPointTable.AcquireDetailMemory) || !IsBound(qnEntryPointTable.ReleaseDetailMemory))
+            throw CoreNotBound{};
+        return PooledDetail(qnTryAcquireDetailMemory(frequency));
     }
 };
 

@@ -94,6 +94,22 @@ bool StorableNames(const char16_t* names, std::int32_t count) {
     return true;
 }
 
+// Count names one after another, each ending in its 0, as the service is
+// sent them: each without the blanks at its ends, as every call that takes
+// a name trims it. Empty when a name is then empty or too long.
+std::u16string TrimmedNames(const char16_t* names, std::int32_t count) {
+    std::u16string list;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::u16string_view text(names);
+        names += text.size() + 1;
+        const std::u16string_view name = qnTrimItemName(text);
+        if (name.empty() || name.size() > qnItemNameLimit) return {};
+        list.append(name);
+        list.push_back(u'\0');
+    }
+    return list;
+}
+
 // Written items replace what this process held of them.
 bool Written(const char16_t* name, bool accepted) {
     if (accepted) ForgetPooledItem(name);
@@ -206,12 +222,14 @@ QN_C_EXPORT(qnDeleteRatesFromSeries, 0)(const char16_t* Name, std::uint32_t Coun
 QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
     return AsAdministrator([&] {
         if (!StorableNames(Names, Count)) return false;
+        const std::u16string names = TrimmedNames(Names, Count);
+        if (names.empty()) return false;
         qnConnectionLease lease;
         if (!lease.connection) return false;
-        if (!lease.connection->DeleteNames(Names, static_cast<std::uint32_t>(Count)) ||
+        if (!lease.connection->DeleteNames(names.c_str(), static_cast<std::uint32_t>(Count)) ||
             lease.connection->ReplyStatus() != 0)
             return false;
-        const char16_t* name = Names;
+        const char16_t* name = names.c_str();
         for (std::int32_t i = 0; i < Count; ++i) {
             ForgetDeletedItem(name);
             name += std::char_traits<char16_t>::length(name) + 1;

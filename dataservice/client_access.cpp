@@ -81,10 +81,11 @@ void FailWithoutDataFolder() {
                      u"create it before the set-up."));
 }
 
-// An entry for a name that is not too long and normalises; null otherwise or
-// when memory runs out.
+// An entry for a name that is not too long, the blanks at its ends not
+// counted (as every call that takes a name counts it), and normalises; null
+// otherwise or when memory runs out.
 std::unique_ptr<DirectoryEntry> NewEntry(std::u16string_view name, std::int16_t type) {
-    if (name.size() > static_cast<std::size_t>(qnItemNameMax)) return nullptr;
+    if (qnTrimItemName(name).size() > static_cast<std::size_t>(qnItemNameMax)) return nullptr;
     std::u16string normalised;
     if (!qnNormalizeItemName(name, normalised)) return nullptr;
     std::unique_ptr<DirectoryEntry> entry(new (std::nothrow) DirectoryEntry());

@@ -265,9 +265,13 @@ int16_t qn_SetupDLL(const qn_char16** message);
    of each size, for all threads together: while 32 records of a size are
    held, the call waits until another thread releases one, and waits for
    ever when the calling thread holds all 32 itself. Null only when the
-   block's memory cannot be allocated. The library's own calls never wait
-   for a block: vbac, vbmnaxc and qn_SeriesInformation fail at once when
-   none of their size is free. */
+   block's memory cannot be allocated. This is the one call of the library
+   that waits for a block. Every other call that takes pooled memory of its
+   own answers its failure at once when no block of its size is free, on
+   the thread that holds the blocks as on any other: vbac and vbmnaxc (0),
+   qn_SeriesInformation (false), and the worksheet functions and commands,
+   among them the exhibits, ReversionAnnuity, qnInterestSeries (#VALUE!),
+   qnSortV (#NULL!) and qnImportName (FALSE). */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 
@@ -813,7 +817,10 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * scales are found by name after qnSyncWithServer; a written or deleted item
  * stops being used from this process's pools at once. The create, add and
  * save exports answer 0 and send nothing for a name the table commands
- * refuse: blanks around it aside, 1 to 58 units with an ASCII letter, no
+ * refuse. Spaces, tabs, carriage returns and line feeds at a name's ends are
+ * no part of it on every call that takes a name: dropped before the name is
+ * counted, checked or sent ("Zq\n" is stored, read and deleted as "Zq").
+ * What is left must hold 1 to 58 units with an ASCII letter, no
  * ".", none of !"#$%&'()*+,-/:;<=>?@[\]^`{|}, no character 0, 26, 27 or
  * 241 to 255, no control character (U+0001 to U+001F, U+007F to U+009F),
  * no line or paragraph separator (U+2028, U+2029) and no half of a UTF-16
@@ -846,7 +853,8 @@ int16_t qnCreateSeries(qn_name Name, qn_name Description, qn_name Comments, qn_n
    The caller's array is never changed. */
 int16_t qnAddRatesToSeries(qn_name Name, double Date, int32_t Count, const double* Rates);
 int16_t qnDeleteRatesFromSeries(qn_name Name, uint32_t Count, const int32_t* Keys);
-/* Names: Count NUL-terminated names one after another. */
+/* Names: Count NUL-terminated names one after another, each 1 to 58 units
+   once the blanks at its ends are dropped; else 0, with nothing sent. */
 int16_t qnDeleteNames(const qn_char16* Names, int32_t Count);
 /* Record: a complete array-group record of Length bytes. */
 int16_t qnSaveArrayGroup(qn_name Name, const uint8_t* Record, int32_t Length);

@@ -434,11 +434,15 @@ bool IsForbiddenInName(char16_t c) {
 bool IsControlOrSeparator(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 }  // namespace
 
-qnItemNameCheck qnCheckNewItemName(std::u16string_view name) {
+std::u16string_view qnTrimItemName(std::u16string_view name) {
     std::size_t first = 0, end = name.size();
     while (first < end && IsOuterBlank(name[first])) ++first;
     while (end > first && IsOuterBlank(name[end - 1])) --end;
-    const std::u16string_view trimmed = name.substr(first, end - first);
+    return name.substr(first, end - first);
+}
+
+qnItemNameCheck qnCheckNewItemName(std::u16string_view name) {
+    const std::u16string_view trimmed = qnTrimItemName(name);
     if (trimmed.empty()) return {qnItemNameFault::empty};
     if (trimmed.size() > qnItemNameLimit) return {qnItemNameFault::tooLong};
     if (qnHasUnpairedSurrogate(trimmed)) return {qnItemNameFault::unpairedSurrogate};

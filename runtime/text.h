@@ -129,6 +129,12 @@ bool qnHasUnpairedSurrogate(std::u16string_view text);
 // Longest item name after normalisation, in UTF-16 units.
 constexpr std::size_t qnItemNameLimit = 58;
 
+// A name without the blanks at its ends, which are no part of it: spaces,
+// tabs, carriage returns and line feeds ("Zq\n" is "Zq"). Every call that
+// takes an item's name, to write, read or delete it, trims it so before it
+// counts the name's units.
+std::u16string_view qnTrimItemName(std::u16string_view name);
+
 // The rule for the name of an item to be stored (a table, scale, series or
 // array group), on the worksheet and the C interface alike. Leading and
 // trailing spaces, tabs, carriage returns and line feeds are not part of

@@ -4,7 +4,11 @@
 // helper thread and watched until it answers or waits on the class. A call
 // that waits is found at once (the class counts a waiter) instead of
 // hanging the test; the held blocks are then given back, which lets it end.
+//
+// The pool is this program's own (InProcessPool) or, through a Pool type
+// with the same four functions, the pool of a library the test loaded.
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -13,13 +17,26 @@
 
 namespace qn::testing {
 
+// The pool linked into the test program.
+struct InProcessPool {
+    static qnPoolBlock* Take(int sizeClass) { return qnPoolAcquire(qnPoolClassSize(sizeClass), false); }
+    static void Give(qnPoolBlock* block) { qnPoolRelease(block); }
+    static std::int32_t Free(int sizeClass) { return qnPoolClassFree(sizeClass); }
+    // Threads asleep waiting for a block of the class; -1 before the pool exists.
+    static std::int32_t Waiting(int sizeClass) {
+        qnSemaphore* classUnits = qnPoolClassSemaphore(sizeClass);
+        return classUnits != nullptr ? qnSemaphoreWaiting(*classUnits) : -1;
+    }
+};
+
 // Every block of one class, held until the scope ends: the ones free now
 // taken (unless takeFree is false), the others adopted.
+template <class Pool = InProcessPool>
 class PoolClassHeld {
 public:
     explicit PoolClassHeld(int sizeClass, bool takeFree = true) : sizeClass_(sizeClass) {
         while (takeFree)
-            if (qnPoolBlock* block = qnPoolAcquire(qnPoolClassSize(sizeClass), false))
+            if (qnPoolBlock* block = Pool::Take(sizeClass))
                 blocks_.push_back(block);
             else
                 break;
@@ -31,10 +48,10 @@ public:
     PoolClassHeld(const PoolClassHeld&) = delete;
     PoolClassHeld& operator=(const PoolClassHeld&) = delete;
     void Release() {
-        for (qnPoolBlock* block : blocks_) qnPoolRelease(block);
+        for (qnPoolBlock* block : blocks_) Pool::Give(block);
         blocks_.clear();
     }
-    bool All() const { return qnPoolClassFree(sizeClass_) == 0; }
+    bool All() const { return Pool::Free(sizeClass_) == 0; }
 
 private:
     int sizeClass_;
@@ -43,20 +60,46 @@ private:
 
 // Runs call() on a thread while `held` holds its class: true when the call
 // answered without waiting on the class. Its answer goes to *answer.
-template <class R, class F>
-bool AnswersWithoutWaiting(PoolClassHeld& held, int sizeClass, F call, R* answer) {
-    qnSemaphore* classUnits = qnPoolClassSemaphore(sizeClass);
-    if (classUnits == nullptr || !held.All()) return false;
+template <class R, class F, class Pool>
+bool AnswersWithoutWaiting(PoolClassHeld<Pool>& held, int sizeClass, F call, R* answer) {
+    if (Pool::Waiting(sizeClass) != 0 || !held.All()) return false;
     std::atomic<bool> finished{false};
     std::thread caller([&] {
         *answer = call();
         finished = true;
     });
-    while (!finished.load() && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
+    while (!finished.load() && Pool::Waiting(sizeClass) == 0) std::this_thread::yield();
     const bool answered = finished.load();
     held.Release();  // a waiting call takes a block and ends
     caller.join();
     return answered;
+}
+
+// The same with the blocks held by the calling thread itself: a thread
+// takes every block of the class, then makes the call. A call that waits
+// would wait for ever there; the watching thread gives the blocks back for
+// it instead, and the answer is false.
+template <class Pool = InProcessPool, class R, class F>
+bool AnswersWithoutWaitingOnItsOwnHold(int sizeClass, F call, R* answer) {
+    if (Pool::Waiting(sizeClass) != 0) return false;
+    std::atomic<PoolClassHeld<Pool>*> holding{nullptr};
+    std::atomic<bool> finished{false}, allHeld{false};
+    std::thread caller([&] {
+        PoolClassHeld<Pool> held(sizeClass);
+        allHeld = held.All();
+        holding = &held;
+        if (allHeld) *answer = call();
+        finished = true;
+        while (holding.load() != nullptr) std::this_thread::yield();  // the watcher is done with it
+    });
+    while (holding.load() == nullptr) std::this_thread::yield();
+    while (!finished.load() && Pool::Waiting(sizeClass) == 0) std::this_thread::yield();
+    const bool answered = finished.load();
+    if (!answered) holding.load()->Release();  // the call sleeps: nothing else touches the blocks now
+    while (!finished.load()) std::this_thread::yield();
+    holding = nullptr;
+    caller.join();
+    return answered && allHeld.load();
 }
 
 }  // namespace qn::testing

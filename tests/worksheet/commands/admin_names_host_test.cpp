@@ -3,6 +3,7 @@
 // against the stand-in data service. A refused name or table answers FALSE
 // (0), sends nothing and leaves the service's items as they were.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -165,6 +166,125 @@ TEST(OneNameRule, SheetAndLibraryAgreeOnRandomNames) {
     // Both outcomes were met, or the draw tells nothing.
     EXPECT_GT(refusedCount, 10);
     EXPECT_GT(acceptedCount, 10);
+}
+
+// The stored name of an item file: after the magic, the type and the name's
+// length, the name in UTF-8.
+std::string StoredName(const std::string& bytes) {
+    if (bytes.size() < 12) return "";
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 8, sizeof length);
+    return bytes.substr(12, length);
+}
+std::string Utf8(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
+
+// Blanks at a name's ends (spaces, tabs, carriage returns, line feeds) are
+// no part of it, on every call that takes a name and on both faces: created
+// padded, an item is stored under the name without them ("Zq\n" as "Zq"),
+// and any padding of that name deletes it, the blanks not counted against
+// its 58 characters.
+TEST(OneNameRule, PaddedNamesAreTrimmedOnBothFaces) {
+    const char16_t blanks[] = {u' ', u'\t', u'\r', u'\n'};
+    const std::u16string letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::mt19937 random(1127);
+    std::uniform_int_distribution<int> padLength(0, 3), coin(0, 1), any(0, 1000);
+    const auto pad = [&] {
+        std::u16string p;
+        for (int n = padLength(random); n > 0; --n) p += blanks[static_cast<std::size_t>(any(random)) % 4];
+        return p;
+    };
+    struct Case {
+        std::u16string core, created, deleted;
+        bool createOnSheet, deleteOnSheet;
+    };
+    std::vector<Case> cases;
+    // The report's name, each face creating and each deleting; and a name
+    // of two letters with a line feed after it.
+    const std::u16string longest = u"Zz" + std::u16string(54, u'y') + u"Zz";
+    for (int way = 0; way < 4; ++way)
+        cases.push_back({longest, u"  " + longest + u"  ", u"  " + longest + u"  ", way / 2 == 1, way % 2 == 1});
+    cases.push_back({u"Zq", u"Zq\n", u"Zq\n", true, false});
+    cases.push_back({u"Zq", u"Zq\n", u"\tZq", false, true});
+    // Random names of 2 to 58 characters (single blanks inside), most at the
+    // longest, under random paddings.
+    for (int i = 0; i < 32; ++i) {
+        const int length = coin(random) ? 58 - padLength(random) : 2 + any(random) % 57;
+        std::u16string core = u"Zp";
+        while (static_cast<int>(core.size()) < length) {
+            const bool blank = core.back() != u' ' && static_cast<int>(core.size()) < length - 1 && any(random) < 150;
+            core += blank ? u' ' : letters[static_cast<std::size_t>(any(random)) % letters.size()];
+        }
+        cases.push_back({core, pad() + core + pad(), pad() + core + pad(), coin(random) == 1, coin(random) == 1});
+    }
+    for (const Case& c : cases) {
+        const std::string what = Shown(c.created) + " deleted as " + Shown(c.deleted) +
+                                 (c.createOnSheet ? ", created on the sheet" : ", created by the library") +
+                                 (c.deleteOnSheet ? ", deleted on the sheet" : ", deleted by the library");
+        const auto before = Host().ItemFiles();
+        const bool created =
+            c.createOnSheet
+                ? Call("qnCreateTable", {TableInfo(c.created, "TERMINATION", false), AgeRates(20, kFour), E()}) == kTrue
+                : Host().Export<decltype(qnCreateTable)>("qnCreateTable")(c.created.c_str(), u"", u"", u"", 2646, 2014,
+                                                                          1, 20, 23, kFour.data(), -1, -1, nullptr,
+                                                                          nullptr) == 1;
+        ASSERT_TRUE(created) << what;
+        const auto written = Host().ChangedItemFiles(before);
+        ASSERT_EQ(written.size(), 1U) << what;
+        EXPECT_EQ(StoredName(Host().ItemFiles().at(written[0])), Utf8(c.core)) << what;
+        // Read under any padding, on both faces, once the directory knows it.
+        Host().Sync();
+        EXPECT_TRUE(ImportedItem(Host(), c.core.c_str()).Found()) << what;
+        EXPECT_TRUE(ImportedItem(Host(), c.deleted.c_str()).Found()) << what;
+        EXPECT_EQ(Call("qnImportName", {T(c.deleted)}).kind, Value::Kind::Multi) << what;
+
+        Host().Control("clear");
+        std::u16string list = c.deleted;
+        list.push_back(u'\0');
+        const bool deleted =
+            c.deleteOnSheet ? Call("qnDeleteNames", {Block({{T(c.deleted)}})}) == kTrue
+                            : Host().Export<decltype(qnDeleteNames)>("qnDeleteNames")(list.c_str(), 1) == 1;
+        EXPECT_TRUE(deleted) << what;
+        EXPECT_EQ(Host().Operations(), std::vector<std::string>{"names-delete"}) << what;
+        EXPECT_TRUE(Host().ChangedItemFiles(before).empty()) << what;  // the item is gone
+    }
+}
+
+// A series under a padded name of 58 characters: created, given rates, its
+// rates deleted and itself deleted under other paddings of its name, on
+// each face.
+TEST(OneNameRule, PaddedSeriesNameOnEveryCall) {
+    const std::u16string core = u"Zs" + std::u16string(54, u's') + u"Zs";
+    const auto padded = [&core](const char16_t* before, const char16_t* after) {
+        return std::u16string(before) + core + after;
+    };
+    for (bool onSheet : {false, true}) {
+        SCOPED_TRACE(onSheet ? "sheet" : "library");
+        const auto before = Host().ItemFiles();
+        const std::u16string created = padded(u"  ", u"\n"), added = padded(u"\t", u"  "),
+                             thinned = padded(u"\r\n", u""), deleted = padded(u" ", u"\t ");
+        if (onSheet) {
+            ASSERT_EQ(Call("qnCreateSeries", {SeriesInfo(created)}), kTrue);
+            EXPECT_EQ(Call("qnAddRates", {T(added), Block({{N(45200), N(0.05)}, {N(45300), N(0.06)}}), N(0)}),
+                      kTrue);
+            EXPECT_EQ(Call("qnDeleteRates", {T(thinned), N(45200)}), kTrue);
+            EXPECT_EQ(Call("qnDeleteNames", {Block({{T(deleted)}})}), kTrue);
+        } else {
+            ASSERT_EQ(Host().Export<decltype(qnCreateSeries)>("qnCreateSeries")(created.c_str(), u"", u"", u"", 45000,
+                                                                                46000, 2, 64),
+                      1);
+            const double rates[] = {45200, 0.05, 45300, 0.06};
+            EXPECT_EQ(Host().Export<decltype(qnAddRatesToSeries)>("qnAddRatesToSeries")(added.c_str(), 0, 2, rates),
+                      1);
+            const std::int32_t keys[] = {45200};
+            EXPECT_EQ(Host().Export<decltype(qnDeleteRatesFromSeries)>("qnDeleteRatesFromSeries")(thinned.c_str(), 1,
+                                                                                                  keys),
+                      1);
+            std::u16string list = deleted;
+            list.push_back(u'\0');
+            EXPECT_EQ(Host().Export<decltype(qnDeleteNames)>("qnDeleteNames")(list.c_str(), 1), 1);
+        }
+        EXPECT_TRUE(Host().ChangedItemFiles(before).empty());  // the series is gone
+    }
 }
 
 // The rates the sheet command refuses, the C export refuses too: nothing

@@ -31,8 +31,8 @@ bool DeleteNames(const CXlOper& names) {
     std::array<char16_t, kNameListUnits> list{};
     std::size_t used = 0;
     for (int r = 0; r < rows; ++r) {
-        std::u16string name = TextCell(names.Cell(r, 0));
-        qnTrim(name);
+        const std::u16string text = TextCell(names.Cell(r, 0));
+        const std::u16string_view name = qnTrimItemName(text);
         if (name.empty() || name.size() > kItemNameLimit) return false;
         std::memcpy(list.data() + used, name.data(), name.size() * sizeof(char16_t));
         used += name.size() + 1;
