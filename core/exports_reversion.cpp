@@ -212,8 +212,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     if (a.NothingInsured()) return true;
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
-    const double A = CeilMonths(a.spouseStopAge);
-    const qnRateSchedule* benefits = WalkedBenefits(a, v, A);
+    const qnRateSchedule* benefits = WalkedBenefits(a, v, CeilMonths(a.spouseStopAge));
     const qnRateSchedule interest[1] = {{0.0, a.interestRate, 1.0, 0.0}};
     // A payment reads the benefit schedule at its time after the benefit
     // start, less a deferral given in years. The annuity of each month of
@@ -240,34 +239,46 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
                    qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);
         if (!a.anySpouse) J *= qnSurvivalCore(a.spouseDecAge, end, spouse, a.spouseValAge);
         if (!(J > 0.0)) break;
+        // K: the spouse's age at the first payment; L: its time from the
+        // valuation; late: its time after the end of the month of death.
         double K = a.spouseDecAge + c;
-        // StopYears counts from the end of the month of death (the benefit
-        // start for a death before it), whenever the spouse's payments start.
-        double window = a.stopYears;
         double L;
+        double late = 0.0;
         // Payments from a spouse age reached after the death start there,
         // and read the schedule from that age's time after the benefit
         // start, whenever the member died.
         double shift = months / 12.0;
         if (a.paymentsStart < 20.0) {
             L = (a.memberDecAge - a.memberValAge) + c + a.paymentsStart;
+            late = a.paymentsStart;
+            K += late;
         } else {
             const double atDeath = (a.memberDecAge - a.memberValAge) + c;
             L = std::max(atDeath, v - a.spouseValAge);
             if (v > K) {
-                window -= v - K;
+                late = v - K;
                 K = v;
             }
             if (L > atDeath) shift = SpouseStartTime(a, v);
         }
-        const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
+        // Every end counts from the end of the month of death (the benefit
+        // start for a death before it), however late the first payment:
+        // StopYears and a certain period in years run from there, a
+        // certain age and SpouseStopAge are spouse ages. Whatever of them
+        // lies before the first payment is gone from the annuity's terms.
+        const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo - late : a.certainTo - K);
+        double window = a.stopYears - late;
         if (fromStart) window = std::ceil(a.m * window - 1e-9) / a.m;
         fromStart = false;
-        const double paid = std::min(window, A - K);
+        // The payments at spouse ages below the stop age, whole: the ages
+        // K + k/m with k below m (SpouseStopAge - K), a stop age reached
+        // within 1e-9 of a year counting as reached, as on the direct path.
+        const double belowStop = std::ceil(a.m * (a.spouseStopAge - K - kAgeReach));
+        const double paid = std::min(window, belowStop / a.m);
         if (!(paid > 0.0)) {
             // A window that ends before a spouse-age start: a later death's
-            // may reach past it.
-            if (window < a.stopYears && A - K > 0.0) continue;
+            // starts less late and may reach past it.
+            if (window <= 0.0 && late > 0.0 && a.paymentsStart >= 20.0 && belowStop > 0.0) continue;
             break;
         }
         // The spouse annuity runs without mortality before its first
