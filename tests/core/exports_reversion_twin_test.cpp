@@ -585,6 +585,19 @@ TEST_F(ReversionTwin, FiledRows) {
         // payment.
         {{65, 65, 65, 66, 66, 66, 66.1666666666667}, level, 0, 0.00265836788629997, 1.74481400823556},
         {{65, 65, 65, 66, 66, 66, 66.1666666666667, 1e-6}, level, 0, 0.00265836788629997, 1.74481400823556},
+        // Every end counts from the death (the header's calls): a deferral
+        // in years moves neither StopYears, nor a certain period, nor
+        // SpouseStopAge; deaths in the first month only make a deferral
+        // and the start at the spouse's age at its first payment one
+        // contract; payments below the spouse's stop age paid whole.
+        {{65, 65, 65, 62, 62, 62, 2, 0, 5}, level, -1, 0, 0.555114482036545},
+        {{65, 65, 65, 62, 62, 62, 5, 0, 100, 85}, level, -1, 0, 0.623488866227442},
+        {{65, 65, 65, 62, 62, 62, 2, 0, 5, 121, month}, level, -1, 0, 0.00122353324222585},
+        {{65, 65, 65, 62, 62, 62, 64 + month, 0, 5, 121, month}, level, -1, 0, 0.00122353324222585},
+        {{65, 65, 65, 62, 62, 62, 2, 5, 100, 121, month}, level, -1, 0, 0.00589789212989357},
+        {{65, 65, 65, 62, 62, 62, 64 + month, 67 + month, 100, 121, month}, level, -1, 0, 0.00589789212989357},
+        {{65, 65, 65, 62.04, 62.04, 62.04, 0, 0, 100, 85}, level, -1, 0, 1.3789780560998},
+        {{65, 65, 65, 62.04, 62.04, 62.04, 0, 1e-6, 100, 85}, level, -1, 0, 1.3789780560998},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.k);
