@@ -80,12 +80,18 @@ double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double
     return qnTableLx(age, spouse, a.spouseValAge) / ls;
 }
 
+// The last payment j (at j/m years after the benefit start) that the
+// member's table, the spouse's stop age or table and the insurance stop
+// with its window leave: -2 when they end at or before the benefit start,
+// -1 when the arguments reach too far to count.
 std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                            double window) {
     const double memberEnd = member.lastAge + 1.0 + window - a.memberBenStartAge;
     const double spouseEnd = std::min(a.spouseStopAge, spouse.lastAge + 1.0) - a.spouseBenStartAge;
     const double x = a.m * std::min(memberEnd, std::min(spouseEnd, window + (a.StopAge() - a.memberDecAge)));
     if (!(x < 1e7)) return -1;  // NaN too
+    // Nothing reaches past the benefit start: no payment at all.
+    if (!(x > 0.0)) return -2;
     if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
     if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
@@ -98,14 +104,16 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
     // StopYears as given, a part period kept: a payment is paid for the
     // deaths less than StopYears before it.
     const std::int32_t I = DirectHorizon(a, member, spouse, a.stopYears);
-    if (I < 0) return false;
-    if (I < 1) return true;
+    if (I == -1) return false;
+    // A start after the decrement pays at the start itself (j = 0), one at
+    // it from a period after it: none before the horizon leaves no payment.
+    const std::int32_t j0 = a.memberDecAge < a.memberBenStartAge ? 0 : 1;
+    if (I < j0) return true;
     double lm = qnTableLx(a.memberDecAge, member, a.memberValAge);
     double ls = qnTableLx(a.anySpouse ? a.spouseDecAge : a.spouseValAge, spouse, a.spouseValAge);
     if (lm == qnFailureValue || ls == qnFailureValue) return false;
     if (lm < 1e-12) lm = 1.0;
     if (ls < 1e-12) ls = 1.0;
-    const std::int32_t j0 = a.memberDecAge < a.memberBenStartAge ? 0 : 1;
     const std::int32_t count = I - j0 + 1;
     std::vector<double> dead(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);

@@ -506,6 +506,34 @@ TEST_F(ReversionTwin, EveryKindPaysWhatThePageWeighsOnItsPath) {
     EXPECT_GT(alike, 40);
 }
 
+// A benefit start after the decrement pays at the start itself: with the
+// spouse's stop age within one payment period of the start (at a period,
+// a hair below it as typed, or within it), that one payment, on both
+// paths.
+TEST_F(ReversionTwin, AStopWithinAPeriodOfALaterStartPaysTheStart) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    const Pieces flat = {{0.0, 0.0, 1.0}};
+    for (const std::int16_t m : {1, 4, 12, 7})
+        for (const double spouseStop : {66.0, Typed(65.0 + 1.0 / 3), 65.0 + 0.5 / m, 65.0 + 1.0 / m})
+            for (const double certainTo : {0.0, 1e-6}) {
+                Contract k{65, 65, 68, 62, 62, 65, 0, certainTo, 100, spouseStop};
+                k.m = m;
+                SCOPED_TRACE(testing::Message() << k);
+                const Pairs pairs = Reversion(k, level);
+                ASSERT_EQ(pairs.size(), 2u * kYears);
+                EXPECT_GT(pairs[2 * 3], 0.0);
+                ExpectPairs(pairs, General(k) ? PlainGeneral(k, flat, Sult()) : PlainDirect(k, flat, Sult()));
+            }
+    // A member past the table's end and StopYears at the benefit start
+    // gives no payment on the direct path, nor does a spouse stop age at
+    // or before the start.
+    for (const Contract& k : {Contract{100, 100, 122.5, 97, 97, 119.5, 0, 0, 1},
+                              Contract{65, 65, 68, 62, 62, 65, 0, 0, 100, 65}}) {
+        SCOPED_TRACE(testing::Message() << k);
+        EXPECT_EQ(Reversion(k, level), Pairs(2 * kYears, 0.0));
+    }
+}
+
 // Monthly, with deaths in the first month only, a deferral of whole months
 // and a start at the spouse's age at that first payment are one contract,
 // and so are a certain period in years and one to the spouse's age that
