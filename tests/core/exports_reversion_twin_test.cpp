@@ -1,8 +1,9 @@
 // The reversionary annuity against plain valuations written from what the
 // user's reference says it values, payment by payment, on the sample table
 // (l on the straight line between whole ages): the direct path for benefit
-// starts at and after the decrement, and the general path from a spouse age
-// for a decrement after the valuation. And the two paths against each other
+// starts at and after the decrement, and the general path for every kind
+// of contract (a deferral in years, a spouse-age start, certain periods),
+// each end counted from the death. And the two paths against each other
 // where they weigh alike.
 #include <algorithm>
 #include <array>
