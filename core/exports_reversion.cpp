@@ -80,12 +80,18 @@ double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double
     return qnTableLx(age, spouse, a.spouseValAge) / ls;
 }
 
+// The last payment j (at j/m years after the benefit start) that the
+// member's table, the spouse's stop age or table and the insurance stop
+// with its window leave: -2 when they end at or before the benefit start,
+// -1 when the arguments reach too far to count.
 std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                            double window) {
     const double memberEnd = member.lastAge + 1.0 + window - a.memberBenStartAge;
     const double spouseEnd = std::min(a.spouseStopAge, spouse.lastAge + 1.0) - a.spouseBenStartAge;
     const double x = a.m * std::min(memberEnd, std::min(spouseEnd, window + (a.StopAge() - a.memberDecAge)));
     if (!(x < 1e7)) return -1;  // NaN too
+    // Nothing reaches past the benefit start: no payment at all.
+    if (!(x > 0.0)) return -2;
     if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
     if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
@@ -98,14 +104,16 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
     // StopYears as given, a part period kept: a payment is paid for the
     // deaths less than StopYears before it.
     const std::int32_t I = DirectHorizon(a, member, spouse, a.stopYears);
-    if (I < 0) return false;
-    if (I < 1) return true;
+    if (I == -1) return false;
+    // A start after the decrement pays at the start itself (j = 0), one at
+    // it from a period after it: none before the horizon leaves no payment.
+    const std::int32_t j0 = a.memberDecAge < a.memberBenStartAge ? 0 : 1;
+    if (I < j0) return true;
     double lm = qnTableLx(a.memberDecAge, member, a.memberValAge);
     double ls = qnTableLx(a.anySpouse ? a.spouseDecAge : a.spouseValAge, spouse, a.spouseValAge);
     if (lm == qnFailureValue || ls == qnFailureValue) return false;
     if (lm < 1e-12) lm = 1.0;
     if (ls < 1e-12) ls = 1.0;
-    const std::int32_t j0 = a.memberDecAge < a.memberBenStartAge ? 0 : 1;
     const std::int32_t count = I - j0 + 1;
     std::vector<double> dead(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);
@@ -212,8 +220,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
     if (a.NothingInsured()) return true;
     const double r = a.StopAge();
     const double v = a.paymentsStart >= 20.0 ? a.spouseValAge + CeilMonths(a.paymentsStart - a.spouseValAge) : 0.0;
-    const double A = CeilMonths(a.spouseStopAge);
-    const qnRateSchedule* benefits = WalkedBenefits(a, v, A);
+    const qnRateSchedule* benefits = WalkedBenefits(a, v, CeilMonths(a.spouseStopAge));
     const qnRateSchedule interest[1] = {{0.0, a.interestRate, 1.0, 0.0}};
     // A payment reads the benefit schedule at its time after the benefit
     // start, less a deferral given in years. The annuity of each month of
@@ -240,34 +247,46 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
                    qnSurvivalCore(a.memberDecAge, end, member, a.memberValAge);
         if (!a.anySpouse) J *= qnSurvivalCore(a.spouseDecAge, end, spouse, a.spouseValAge);
         if (!(J > 0.0)) break;
+        // K: the spouse's age at the first payment; L: its time from the
+        // valuation; late: its time after the end of the month of death.
         double K = a.spouseDecAge + c;
-        // StopYears counts from the end of the month of death (the benefit
-        // start for a death before it), whenever the spouse's payments start.
-        double window = a.stopYears;
         double L;
+        double late = 0.0;
         // Payments from a spouse age reached after the death start there,
         // and read the schedule from that age's time after the benefit
         // start, whenever the member died.
         double shift = months / 12.0;
         if (a.paymentsStart < 20.0) {
             L = (a.memberDecAge - a.memberValAge) + c + a.paymentsStart;
+            late = a.paymentsStart;
+            K += late;
         } else {
             const double atDeath = (a.memberDecAge - a.memberValAge) + c;
             L = std::max(atDeath, v - a.spouseValAge);
             if (v > K) {
-                window -= v - K;
+                late = v - K;
                 K = v;
             }
             if (L > atDeath) shift = SpouseStartTime(a, v);
         }
-        const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo : a.certainTo - K);
+        // Every end counts from the end of the month of death (the benefit
+        // start for a death before it), however late the first payment:
+        // StopYears and a certain period in years run from there, a
+        // certain age and SpouseStopAge are spouse ages. Whatever of them
+        // lies before the first payment is gone from the annuity's terms.
+        const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo - late : a.certainTo - K);
+        double window = a.stopYears - late;
         if (fromStart) window = std::ceil(a.m * window - 1e-9) / a.m;
         fromStart = false;
-        const double paid = std::min(window, A - K);
+        // The payments at spouse ages below the stop age, whole: the ages
+        // K + k/m with k below m (SpouseStopAge - K), a stop age reached
+        // within 1e-9 of a year counting as reached, as on the direct path.
+        const double belowStop = std::ceil(a.m * (a.spouseStopAge - K - kAgeReach));
+        const double paid = std::min(window, belowStop / a.m);
         if (!(paid > 0.0)) {
             // A window that ends before a spouse-age start: a later death's
-            // may reach past it.
-            if (window < a.stopYears && A - K > 0.0) continue;
+            // starts less late and may reach past it.
+            if (window <= 0.0 && late > 0.0 && a.paymentsStart >= 20.0 && belowStop > 0.0) continue;
             break;
         }
         // The spouse annuity runs without mortality before its first

@@ -796,14 +796,33 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    SpouseDecAge). Both paths read a payment at its time after the benefit
    start, whenever the member died, less PaymentsStart when that is below
    20; payments from a spouse age PaymentsStart (20 and over) read it at
-   their own time after the benefit start. StopYears ends the payments
-   that many years after the member's death, or after the benefit start
-   for a death before it, on both paths; a start at a spouse age does not
-   move that end. A part period of StopYears is paid: a payment is paid for
-   the deaths less than StopYears before it (the general path, which takes
-   the deaths of a month at its end, pays the last payment in the part of
-   its period that StopYears covers). A spouse age within 1e-9 years of
-   PaymentsStart counts as reached. BenefitSchedule is not changed. */
+   their own time after the benefit start. Every end counts from the
+   member's death, on both paths: StopYears ends the payments that many
+   years after the death, or after the benefit start for a death before
+   it, a certain period in years ends that many years after the death,
+   and a certain age and SpouseStopAge are spouse ages; a deferral in
+   years only delays the first payment and moves none of these ends, nor
+   does a start at a spouse age. A part period of StopYears is paid: a
+   payment is paid for the deaths less than StopYears before it (the
+   general path, which takes the deaths of a month at its end, pays the
+   last payment in the part of its period that StopYears covers). Every
+   payment at a spouse age below SpouseStopAge is paid whole, the ages on
+   the month grid or off it. Monthly at 65 and 62 (the member's three ages
+   65, the spouse's 62, level benefits of 1, 5%, the sample table,
+   AnySpouse 0), the value (pairs[1]) with PaymentsStart, CertainTo,
+   StopYears, SpouseStopAge, MemberInsuranceStop:
+     2, 0, 5, 121, 121 (paid from 2 to 5 years after the death)
+       0.555114482036545;
+     5, 0, 100, 85, 121 (from 5 years after the death to the spouse's 85)
+       0.623488866227442;
+     2, 0, 5, 121, 1/12 and 64 + 1/12, 0, 5, 121, 1/12 (deaths in the
+       first month only: one contract) 0.00122353324222585 both;
+     2, 5, 100, 121, 1/12 and 64 + 1/12, 67 + 1/12, 100, 121, 1/12
+       0.00589789212989357 both;
+   and with the spouse's three ages 62.04, 0, 0, 100, 85, 121 (the direct
+   path) and 0, 1E-6, 100, 85, 121 (the general path) 1.3789780560998 both.
+   A spouse age within 1e-9 years of PaymentsStart or SpouseStopAge counts
+   as reached. BenefitSchedule is not changed. */
 double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                   double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,

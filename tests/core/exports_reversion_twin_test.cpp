@@ -1,8 +1,9 @@
 // The reversionary annuity against plain valuations written from what the
 // user's reference says it values, payment by payment, on the sample table
 // (l on the straight line between whole ages): the direct path for benefit
-// starts at and after the decrement, and the general path from a spouse age
-// for a decrement after the valuation. And the two paths against each other
+// starts at and after the decrement, and the general path for every kind
+// of contract (a deferral in years, a spouse-age start, certain periods),
+// each end counted from the death. And the two paths against each other
 // where they weigh alike.
 #include <algorithm>
 #include <array>
@@ -127,50 +128,92 @@ Pairs PlainDirect(const Contract& k, const Pieces& pieces, const Survivorship& l
     return pairs;
 }
 
-// The general path for payments from the spouse age PaymentsStart (on the
-// months from the valuation, a typed month age at its month) with a
-// certain period of a moment or none: the member's death is taken month by
-// month from the benefit start (the first month runs from the decrement to
-// the benefit start when that is later); a death in a month starts the
-// spouse's annuity at the month's end, or at PaymentsStart when that is
-// later, paying every 1/m years the schedule's amount at its time after the
-// benefit start, up to the spouse's stop age counted in whole months, and
-// less than StopYears after the month's end (the benefit start for the
-// deaths before it), whenever the payments start. Each payment is weighted
-// by the probability that the member dies in that month and that the
-// spouse lives from the decrement (AnySpouse false) or from the month's end
-// (true) to the payment.
-Pairs PlainFromASpouseAge(const Contract& k, const Pieces& pieces, const Survivorship& l) {
-    Pairs pairs(2 * kYears, 0.0);
+// Payments gathered year by year: each year's payments, and their value
+// at its start; the pairs follow from them (a payment of a year counts in
+// the values at the starts of that year and of every year before it).
+class Ledger {
+public:
+    void Pay(double amount, double T) {
+        const int year = static_cast<int>(std::floor(T + 1e-9));
+        if (year < 0 || amount == 0.0) return;
+        paid_.at(static_cast<std::size_t>(year)) += amount;
+        value_[static_cast<std::size_t>(year)] += amount * std::pow(1 + kInterest, year - T);
+    }
+    Pairs Finish() const {
+        Pairs pairs(2 * kYears, 0.0);
+        double later = 0.0;
+        for (int y = kYears - 1; y >= 0; --y) {
+            later = value_[static_cast<std::size_t>(y)] + later / (1 + kInterest);
+            pairs[2 * static_cast<std::size_t>(y)] = paid_[static_cast<std::size_t>(y)];
+            pairs[2 * static_cast<std::size_t>(y) + 1] = later;
+        }
+        return pairs;
+    }
+
+private:
+    std::array<double, kYears> paid_{}, value_{};
+};
+
+// The general path, for every kind of contract: the member's death is taken
+// month by month from the decrement (the first month runs from the
+// decrement to the benefit start when that is later), up to the insurance
+// stop; a death in a month starts the spouse's annuity at the month's end,
+// PaymentsStart years later for a deferral in years, or at the spouse age
+// PaymentsStart (on the months from the valuation, a typed month age at
+// its month) when that is later, paying every 1/m years the schedule's
+// amount at its time after the benefit start, less a deferral in years.
+// Every end counts from the month's end (the death, as this path takes
+// it), whatever the start: a payment is made while less than StopYears
+// after it, the window's last payment in the part of its period that the
+// window covers (the deaths before a later benefit start count from the
+// start, their payments paid whole), and at a spouse age below
+// SpouseStopAge, whole (a spouse age within 1e-9 of it is at it). A payment
+// less than CertainTo years after the death (below 20), or at a spouse age
+// below CertainTo (20 and over), is certain, the one in whose period the
+// certain period ends in the part of its period within it: once the spouse
+// has reached the first payment it needs no survival. Each payment is
+// weighted by the probability that the member dies in that month and that
+// the spouse lives from the decrement (AnySpouse false) or from the
+// month's end (true) to the first payment, and from there to the payment
+// unless it is certain.
+Pairs PlainGeneral(const Contract& k, const Pieces& pieces, const Survivorship& l) {
+    Ledger ledger;
+    const double stop = StopAge(k);
     const double lm = l(k.memberDec);
     const double toStart = k.memberStart - k.memberDec, toDecrement = k.memberDec - k.memberVal;
+    const bool deferral = k.paymentsStart > 0.0 && k.paymentsStart < 20.0;
     // Years after the decrement.
-    const double spouseStarts = std::ceil(12.0 * (k.paymentsStart - k.spouseVal) - 1e-7) / 12 - toDecrement;
-    const double stopsAt = std::ceil(12.0 * k.spouseStop - 1e-7) / 12 - k.spouseDec;
-    double monthStarts = 0.0, monthEnds = std::max(toStart, 1.0 / 12);
-    while (k.memberDec + monthStarts < l.End()) {  // insured for life
-        const double died = (l(k.memberDec + monthStarts) - l(k.memberDec + monthEnds)) / lm;
-        const double from = k.spouseDec + (k.anySpouse ? monthEnds : 0.0);
-        const double first = std::max(monthEnds, spouseStarts);
-        // Paid up to the spouse's stop age (on the months), a term that is
-        // not a whole number of periods ending with a part payment, and
-        // while less than StopYears after the month's end: the deaths of a
-        // month spread over it, the window's last payment is paid in the
-        // part of its period that the window covers; those before a later
-        // benefit start all count from it, their payments paid whole.
-        const double window = (k.stopYears - (first - monthEnds)) * k.m;
+    const double spouseStarts =
+        k.paymentsStart < 20.0 ? 0.0 : std::ceil(12.0 * (k.paymentsStart - k.spouseVal) - 1e-7) / 12 - toDecrement;
+    double monthStarts = 0.0, monthEnds = toStart > 0.0 ? toStart : 1.0 / 12;
+    for (; k.memberDec + monthStarts < std::min(stop, l.End()); monthStarts = monthEnds, monthEnds += 1.0 / 12) {
+        const double end = std::min(monthEnds, stop - k.memberDec);
+        double died = (l(k.memberDec + monthStarts) - l(k.memberDec + end)) / lm;
+        if (!k.anySpouse) died *= l(k.spouseDec + end) / l(k.spouseDec);
+        const double from = l(k.spouseDec + end);
+        if (!(died > 0.0) || from == 0.0) continue;
+        const double first = deferral ? monthEnds + k.paymentsStart : std::max(monthEnds, spouseStarts);
+        const double sinceDeath = first - monthEnds;
+        // In periods from the first payment.
+        const double window = (k.stopYears - sinceDeath) * k.m;
         const bool beforeStart = monthStarts == 0.0 && toStart > 0.0;
-        const double periods = std::min(beforeStart ? std::ceil(window - 1e-9) : window, (stopsAt - first) * k.m);
-        for (int n = 0; n < periods; ++n) {
+        const double paid = beforeStart ? std::ceil(window - 1e-9) : window;
+        const double certain =
+            (k.certainTo < 20.0 ? k.certainTo - sinceDeath : k.certainTo - (k.spouseDec + first)) * k.m;
+        const double reached = l(k.spouseDec + first) / from;
+        for (int n = 0; n < paid; ++n) {
             const double at = first + double(n) / k.m;  // after the decrement
-            const double alive = l(k.spouseDec + at) / l(from);
-            const double part = std::min(1.0, periods - n);
-            Pay(pairs, part * AmountAt(pieces, at - toStart) / k.m * died * alive, toDecrement + at);
+            const double spouseAge = k.spouseDec + at;
+            if (spouseAge + 1e-9 >= k.spouseStop) break;
+            const double part = std::min(1.0, paid - n);
+            const double sure = std::clamp(certain - n, 0.0, part);
+            if (spouseAge >= l.End() && sure == 0.0) break;
+            const double weight = sure * reached + (part - sure) * l(spouseAge) / from;
+            const double t = at - toStart - (deferral ? k.paymentsStart : 0.0);
+            ledger.Pay(AmountAt(pieces, t) / k.m * died * weight, toDecrement + at);
         }
-        monthStarts = monthEnds;
-        monthEnds += 1.0 / 12;
     }
-    return pairs;
+    return ledger.Finish();
 }
 
 double Largest(const Pairs& values) {
@@ -347,8 +390,184 @@ TEST_F(ReversionTwin, GeneralPathFromASpouseAgePaysWhatThePageWeighs) {
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
         const Pairs pairs = Reversion(k, b.schedule);
         ASSERT_EQ(pairs.size(), 2u * kYears);
-        ExpectPairs(pairs, PlainFromASpouseAge(k, b.pieces, Sult()));
+        ExpectPairs(pairs, PlainGeneral(k, b.pieces, Sult()));
     }
+}
+
+// Which path a contract takes: a certain period or a deferral in years, or
+// a certain age at or above the spouse's benefit start age, take the
+// general path.
+bool General(const Contract& k) {
+    return (k.certainTo > 0.0 && k.certainTo < 20.0) || k.spouseStart <= k.certainTo ||
+           (k.paymentsStart > 0.0 && k.paymentsStart < 20.0);
+}
+
+// A time of the given kind: whole payment periods, the moment after one,
+// or any.
+double Years(std::mt19937_64& rng, double most, std::int16_t m) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    switch (rng() % 3) {
+        case 0:
+            return std::floor(most * m * u(rng)) / m;
+        case 1:
+            return std::floor(most * m * u(rng)) / m + 1e-6;
+        default:
+            return most * u(rng);
+    }
+}
+
+// Every kind of contract the function takes, each against the plain
+// valuation of its own path on that path's payment dates: no start, a
+// deferral in years (shorter or longer than StopYears) or a spouse-age
+// start (on the months, typed, or anywhere); no certain period, one in
+// years (of a moment, of whole periods, with a part of one) or to a spouse
+// age (below the spouse's benefit start age too, which takes no path of
+// its own); StopYears binding or not, of whole periods or with a part of
+// one; SpouseStopAge on the payments' ages, a hair off them or anywhere,
+// ages on the month grid or off it; AnySpouse both; m = 1, 4, 12 and odd
+// m; valued at the decrement or before it, the benefit starting at it or
+// after it. Where the two paths weigh alike (monthly from the decrement,
+// valued there, AnySpouse false, whole months of StopYears), a certain
+// period of a moment moves nothing.
+TEST_F(ReversionTwin, EveryKindPaysWhatThePageWeighsOnItsPath) {
+    std::mt19937_64 rng(124001);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::int16_t frequencies[] = {1, 4, 12, 12, 5, 7, 13};
+    int general = 0, direct = 0, binding = 0, alike = 0;
+    for (int trial = 0; trial < 240; ++trial) {
+        const std::int16_t m = frequencies[rng() % std::size(frequencies)];
+        const double yearsBefore = rng() % 2 == 0 ? 0.0 : rng() % 2 == 0 ? double(rng() % 73) / 12 : 6.0 * u(rng);
+        const double startAfter = std::array<double, 3>{0.0, double(1 + rng() % 36) / 12, 3.0 * u(rng)}[rng() % 3];
+        Contract k = Lives(rng, yearsBefore, startAfter);
+        if (rng() % 2 == 0) {  // ages on the month grid
+            const double months = std::round(12.0 * k.spouseDec) / 12 - k.spouseDec;
+            for (double* age : {&k.spouseVal, &k.spouseDec, &k.spouseStart}) *age += months;
+        }
+        k.m = m;
+        k.anySpouse = rng() % 2 == 0;
+        switch (rng() % 3) {
+            case 0:
+                break;
+            case 1:
+                k.paymentsStart = 1e-6 + Years(rng, 8.0, m);
+                break;
+            default: {
+                const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 109) - 24.0;
+                k.paymentsStart = rng() % 3 == 0 ? k.spouseStart - 2.0 + 10.0 * u(rng) : k.spouseVal + months / 12;
+                if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
+            }
+        }
+        switch (rng() % 4) {
+            case 0:
+                break;
+            case 1:
+                k.certainTo = rng() % 3 == 0 ? 1e-6 : 1e-6 + Years(rng, 12.0, m);
+                break;
+            case 2:
+                k.certainTo = Typed(k.spouseStart + 1.0 / 12 + Years(rng, 12.0, m));
+                break;
+            default:
+                k.certainTo = k.spouseStart - 5.0 * u(rng);
+        }
+        if (rng() % 3 != 0) k.stopYears = 1e-6 + Years(rng, 15.0, m);
+        if (rng() % 3 != 0) {
+            const double at = k.spouseStart + std::floor(30.0 * m * u(rng)) / m;
+            k.spouseStop = std::min(121.0, std::array<double, 3>{at, Typed(at), at + 1e-6 + 30.0 * u(rng) / m}[rng() % 3]);
+        }
+        if (u(rng) < 0.2) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+        const Benefits b = RandomBenefits(rng);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
+        const Pairs pairs = Reversion(k, b.schedule);
+        ASSERT_EQ(pairs.size(), 2u * kYears);
+        const bool onGeneral = General(k);
+        (onGeneral ? general : direct) += 1;
+        binding += k.stopYears < 100.0 || k.spouseStop < 121.0;
+        ExpectPairs(pairs, onGeneral ? PlainGeneral(k, b.pieces, Sult()) : PlainDirect(k, b.pieces, Sult()));
+        if (!onGeneral) {
+            // The same ends where the paths weigh alike.
+            Contract twin = k;
+            twin.m = 12;
+            twin.anySpouse = false;
+            twin.memberVal = twin.memberStart = k.memberDec;
+            twin.spouseVal = twin.spouseStart = k.spouseDec;
+            twin.certainTo = 0.0;
+            if (twin.stopYears < 100.0) twin.stopYears = std::ceil(12.0 * k.stopYears) / 12;
+            Contract moment = twin;
+            moment.certainTo = 1e-6;
+            SCOPED_TRACE(testing::Message() << "where the paths weigh alike, " << twin);
+            const Pairs onDirect = Reversion(twin, b.schedule);
+            ASSERT_EQ(onDirect.size(), 2u * kYears);
+            alike += onDirect[1] > 0.0;
+            ExpectPairs(Reversion(moment, b.schedule), onDirect);
+        }
+    }
+    EXPECT_GT(general, 120);
+    EXPECT_GT(direct, 40);
+    EXPECT_GT(binding, 120);
+    EXPECT_GT(alike, 40);
+}
+
+// A benefit start after the decrement pays at the start itself: with the
+// spouse's stop age within one payment period of the start (at a period,
+// a hair below it as typed, or within it), that one payment, on both
+// paths.
+TEST_F(ReversionTwin, AStopWithinAPeriodOfALaterStartPaysTheStart) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    const Pieces flat = {{0.0, 0.0, 1.0}};
+    for (const std::int16_t m : {1, 4, 12, 7})
+        for (const double spouseStop : {66.0, Typed(65.0 + 1.0 / 3), 65.0 + 0.5 / m, 65.0 + 1.0 / m})
+            for (const double certainTo : {0.0, 1e-6}) {
+                Contract k{65, 65, 68, 62, 62, 65, 0, certainTo, 100, spouseStop};
+                k.m = m;
+                SCOPED_TRACE(testing::Message() << k);
+                const Pairs pairs = Reversion(k, level);
+                ASSERT_EQ(pairs.size(), 2u * kYears);
+                EXPECT_GT(pairs[2 * 3], 0.0);
+                ExpectPairs(pairs, General(k) ? PlainGeneral(k, flat, Sult()) : PlainDirect(k, flat, Sult()));
+            }
+    // A member past the table's end and StopYears at the benefit start
+    // gives no payment on the direct path, nor does a spouse stop age at
+    // or before the start.
+    for (const Contract& k : {Contract{100, 100, 122.5, 97, 97, 119.5, 0, 0, 1},
+                              Contract{65, 65, 68, 62, 62, 65, 0, 0, 100, 65}}) {
+        SCOPED_TRACE(testing::Message() << k);
+        EXPECT_EQ(Reversion(k, level), Pairs(2 * kYears, 0.0));
+    }
+}
+
+// Monthly, with deaths in the first month only, a deferral of whole months
+// and a start at the spouse's age at that first payment are one contract,
+// and so are a certain period in years and one to the spouse's age that
+// many years after the death: one value, whatever StopYears, SpouseStopAge
+// and AnySpouse.
+TEST_F(ReversionTwin, ADeferralIsItsSpouseAgeStart) {
+    std::mt19937_64 rng(124002);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    const double month = 1.0 / 12;
+    int paying = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        Contract k = Lives(rng, double(rng() % 61) / 12, 0.0);
+        k.insuranceStop = Typed(month);
+        k.anySpouse = rng() % 2 == 0;
+        const double deferral = double(1 + rng() % 96) / 12;
+        const double certain = rng() % 2 == 0 ? 0.0 : double(1 + rng() % 144) / 12;
+        if (rng() % 3 != 0) k.stopYears = rng() % 2 == 0 ? double(1 + rng() % 180) / 12 : 15.0 * u(rng);
+        if (rng() % 3 != 0) k.spouseStop = std::min(121.0, k.spouseDec + month + 30.0 * u(rng));
+        Contract years = k, ages = k;
+        years.paymentsStart = deferral;
+        years.certainTo = certain;
+        ages.paymentsStart = Typed(k.spouseDec + month + deferral);
+        // No certain period: a certain age at the spouse's benefit start, which
+        // certifies nothing and keeps the general path.
+        ages.certainTo = certain == 0.0 ? k.spouseStart : Typed(k.spouseDec + month + certain);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << years << " against " << ages);
+        const Pairs a = Reversion(years, level), b = Reversion(ages, level);
+        ASSERT_EQ(a.size(), 2u * kYears);
+        ExpectPairs(a, b);
+        paying += b[1] > 0.0;
+    }
+    EXPECT_GT(paying, 30);
 }
 
 // The rows of the filed reports: a start three years after the decrement
@@ -395,6 +614,19 @@ TEST_F(ReversionTwin, FiledRows) {
         // payment.
         {{65, 65, 65, 66, 66, 66, 66.1666666666667}, level, 0, 0.00265836788629997, 1.74481400823556},
         {{65, 65, 65, 66, 66, 66, 66.1666666666667, 1e-6}, level, 0, 0.00265836788629997, 1.74481400823556},
+        // Every end counts from the death (the header's calls): a deferral
+        // in years moves neither StopYears, nor a certain period, nor
+        // SpouseStopAge; deaths in the first month only make a deferral
+        // and the start at the spouse's age at its first payment one
+        // contract; payments below the spouse's stop age paid whole.
+        {{65, 65, 65, 62, 62, 62, 2, 0, 5}, level, -1, 0, 0.555114482036545},
+        {{65, 65, 65, 62, 62, 62, 5, 0, 100, 85}, level, -1, 0, 0.623488866227442},
+        {{65, 65, 65, 62, 62, 62, 2, 0, 5, 121, month}, level, -1, 0, 0.00122353324222585},
+        {{65, 65, 65, 62, 62, 62, 64 + month, 0, 5, 121, month}, level, -1, 0, 0.00122353324222585},
+        {{65, 65, 65, 62, 62, 62, 2, 5, 100, 121, month}, level, -1, 0, 0.00589789212989357},
+        {{65, 65, 65, 62, 62, 62, 64 + month, 67 + month, 100, 121, month}, level, -1, 0, 0.00589789212989357},
+        {{65, 65, 65, 62.04, 62.04, 62.04, 0, 0, 100, 85}, level, -1, 0, 1.3789780560998},
+        {{65, 65, 65, 62.04, 62.04, 62.04, 0, 1e-6, 100, 85}, level, -1, 0, 1.3789780560998},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.k);

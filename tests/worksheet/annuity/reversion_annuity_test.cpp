@@ -292,6 +292,43 @@ TEST_F(ReversionAnnuityCalls, OneContractOneAnswer) {
     }
 }
 
+// Every end counts from the member's death, on both paths: a deferral in
+// years delays the first payment and moves neither StopYears, nor a certain
+// period in years, nor SpouseStopAge; every payment at a spouse age below
+// the stop age is paid whole, on the general path as on the direct one
+// (ages off the month grid). Deaths in the first month only make a deferral
+// of 2 years and a start at the spouse's age at that first payment one
+// contract, with one value, a certain period of 5 years and a certain age 5
+// years after the death one too.
+TEST_F(ReversionAnnuityCalls, EveryEndCountsFromTheDeath) {
+    const char* month = "0.0833333333333333";
+    const struct {
+        std::vector<const char*> ends;  // PaymentsStart to MemberInsuranceStop
+        const char* spouse;
+        double value;
+    } rows[] = {
+        {{"2", "0", "5", "121", "121"}, "62", 0.555114482036545},
+        {{"5", "0", "100", "85", "121"}, "62", 0.623488866227442},
+        {{"2", "0", "5", "121", month}, "62", 0.00122353324222585},
+        {{"64.0833333333333", "0", "5", "121", month}, "62", 0.00122353324222585},
+        {{"2", "5", "100", "121", month}, "62", 0.00589789212989357},
+        {{"64.0833333333333", "67.0833333333333", "100", "121", month}, "62", 0.00589789212989357},
+        {{"0", "0", "100", "85", "121"}, "62.04", 1.3789780560998},
+        {{"0", "1E-6", "100", "85", "121"}, "62.04", 1.3789780560998},
+    };
+    for (const auto& r : rows) {
+        std::vector<Value> args;
+        for (const char* a : {"65", "65", "65", r.spouse, r.spouse, r.spouse}) args.push_back(qn::host::ParseValue(a));
+        for (const char* a : r.ends) args.push_back(qn::host::ParseValue(a));
+        for (const char* a : {"12", "1", "0.05", kSult, kSult, "FALSE"}) args.push_back(qn::host::ParseValue(a));
+        SCOPED_TRACE(testing::Message() << "spouse " << r.spouse << ", " << r.ends[0] << " " << r.ends[1] << " "
+                                        << r.ends[2] << " " << r.ends[3] << " " << r.ends[4]);
+        const Value v = h.Call("ReversionAnnuity", args);
+        ASSERT_EQ(v.kind, Value::Kind::Multi) << v.ToText();
+        EXPECT_NEAR(Pair(v, 0, 1), r.value, 1e-12);
+    }
+}
+
 TEST_F(ReversionAnnuityCalls, Refusals) {
     const Value refused = Value::Error(15);
     // No payment count the core can divide the year by.
