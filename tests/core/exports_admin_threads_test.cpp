@@ -130,9 +130,7 @@ TEST_F(AdminThreadsTest, EveryReadAfterAWriteSeesItThroughEveryExpression) {
                 ++readCounts[r];
                 if (version < after || version > atMost) out.push_back({read.label, value, version, after, atMost});
             };
-            for (int i = r; writing.load(std::memory_order_seq_cst); ++i) {
-                check(kReads[i % kReadCount], findings[r]);
-            }
+            for (int i = r; writing.load(std::memory_order_seq_cst); ++i) check(kReads[i % kReadCount], findings[r]);
             // The writer has ended: the last version, at once.
             for (const Read& read : kReads) check(read, lastReads[r]);
         });
