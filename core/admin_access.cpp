@@ -3,6 +3,7 @@
 #include "dataservice/client_access.h"
 #include "dataservice/setup.h"
 #include "tables/pools.h"
+#include "tables/store_writes.h"
 
 namespace qn::admin {
 
@@ -25,12 +26,18 @@ std::u16string CreatorName() {
 
 void ForgetPooledItem(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return;
+    // First the write generation: whatever was read of the item before now,
+    // by whichever thread, is old from here on, pooled or still being built
+    // (tables/store_writes.h).
+    qnNoteStoreWrite(name);
     if (qnServerCollection != nullptr) qnServerCollection->removeAndDelete(name);
     qnArrayGroupPoolRemove(name);
     if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name);
     // Pooled tables built from the item (expressions, projections, stored
     // expressions) name it only in their text: rebuild them all rather than
-    // keep one that still computes with the item as it was.
+    // keep one that still computes with the item as it was. The sweep also
+    // moves the pools' generation on, after the write generation, which
+    // ends every thread's memory of its recent lookups.
     qnMortalityPoolSweep();
 }
 

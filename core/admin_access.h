@@ -17,8 +17,9 @@ std::u16string CreatorName();
 // table, the array group, the series) and every pooled table, since a table
 // built from the item (an expression, a projection, a stored expression)
 // names it only in its text: the next lookup reads what the service holds
-// now. A copy that another thread holds at this moment stays until the next
-// sweep.
+// now. Called after the service accepted a write, before the write call
+// returns. A copy that another thread holds or is building at this moment
+// is never handed out again: the write generation marks it old.
 void ForgetPooledItem(const char16_t* name);
 // The same, after the item leaves the item directory: lookups of a deleted
 // name fail at once.

@@ -834,7 +834,11 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * qnImportNamedItem run the set-up and answer 0 at once unless the signed-in
  * user is an administrator. Creators are the signed-in user. New tables and
  * scales are found by name after qnSyncWithServer; a written or deleted item
- * stops being used from this process's pools at once. The create, add and
+ * stops being used from this process's pools at once: every call that begins
+ * after the write returned, on any thread, reads the written rates through
+ * the name and through every table expression naming it, and one call reads
+ * each name once (an expression naming a table twice never mixes two
+ * versions). The create, add and
  * save exports answer 0 and send nothing for a name the table commands
  * refuse. Spaces, tabs, carriage returns and line feeds at a name's ends are
  * no part of it on every call that takes a name: dropped before the name is

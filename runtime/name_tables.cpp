@@ -532,6 +532,7 @@ qnObjectTable::qnObjectTable(std::int32_t bucketCount) : LockedNameTable(bucketC
 qnObjectTable::~qnObjectTable() {
     Guard hold(lock_.mutex());
     closePassage();
+    deleteRetired();
     buckets_.sweep([](qnLockedObject* object) {
         // Objects that some thread holds are left alive: it still uses them.
         if (object) takeForDeletion(object).reset();
@@ -650,6 +651,29 @@ bool qnObjectTable::detach(qnNameText name) {
     return buckets_.removeEntry(key, nullptr);
 }
 
+bool qnObjectTable::retire(qnNameText name, qnLockedObject* object) {
+    if (object == nullptr) return false;
+    const qnNameKey key(name);
+    Guard hold(lock_.mutex());
+    auto& bucket = buckets_.buckets[key.hash(buckets_.bucketCount)];
+    for (std::int32_t i = 0; i < bucket.count; ++i) {
+        if (!bucket.entries[i].key.equals(key)) continue;
+        if (bucket.entries[i].value != object) return false;
+        // Room first: once the entry is gone, only this list remembers it.
+        retired_.reserve(retired_.size() + 1);
+        closePassage();
+        buckets_.removeAt(bucket, i);
+        retired_.push_back(object);
+        deleteRetired();
+        return true;
+    }
+    return false;
+}
+
+void qnObjectTable::deleteRetired() {
+    std::erase_if(retired_, [](qnLockedObject* object) { return takeForDeletion(object) != nullptr; });
+}
+
 std::int32_t qnObjectTable::bucketSizeUnlocked(std::int32_t i) {
     const std::int32_t size = buckets_.bucketSize(i);
     return size < 0 ? 0 : size;
@@ -666,6 +690,7 @@ std::int32_t qnObjectTable::bucketSizeWithToken(std::int32_t token, std::int32_t
 bool qnObjectTable::sweep(std::int32_t token) {
     lock_.check(token);
     closePassage();
+    deleteRetired();
     buckets_.sweep([](qnLockedObject* object) { return !object || takeForDeletion(object) != nullptr; });
     return buckets_.entryCount == 0;
 }

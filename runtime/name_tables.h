@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "runtime/locks.h"
 
@@ -288,6 +289,12 @@ public:
     bool removeAndDeleteUnlocked(qnNameText name);
     // Removes the entry and leaves the object alive (the caller takes it).
     bool detach(qnNameText name);
+    // Takes `object`, which the caller holds, out of the table when the
+    // name's entry still holds it (true then): no lookup finds it from here
+    // on, and it is deleted once no thread holds it (by a later retire or
+    // sweep, or the table's end). For an object that must not be handed
+    // out any more while threads still use it.
+    bool retire(qnNameText name, qnLockedObject* object);
 
     std::int32_t bucketSize(std::int32_t i);
     std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);
@@ -321,6 +328,12 @@ private:
     static inline std::atomic<std::uint64_t> generation_{0};
     // Relocks under way (they take no lock, so deletion counts them).
     qnSpreadCount passing_;
+
+    // Retired objects that some thread still held when last tried.
+    std::vector<qnLockedObject*> retired_;
+    // With the table lock held and the passage closed: deletes the retired
+    // objects that no thread holds any more.
+    void deleteRetired();
 
     qnLockedObject* lookUp(qnNameText name, std::int32_t kind);
     qnLockedObject* lockAndFilter(qnLockedObject* object, std::int32_t kind);

@@ -33,6 +33,7 @@ tsan_tests=(test_runtime_memory_pool test_runtime_locks test_runtime_name_tables
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TSAN=ON \
   -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
 cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target "${tsan_tests[@]}"
+cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target test_core_exports_admin_threads
 [[ ${QN_FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
@@ -129,6 +130,10 @@ step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 300 "${with_se
 tsan_runs='for t in "$@"; do "$t" --gtest_brief=1 || exit 1; done'
 step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks 300 bash -c "$tsan_runs" thread-checks \
   "${tsan_tests[@]/#/$tsan_dir/tests/runtime/}"
+# A table replaced while threads read it, against a stand-in service that
+# the program starts itself, under the same checks.
+step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks-admin-writes 300 \
+  env QN_SOURCE_DIR="$PWD" "$tsan_dir/tests/core/test_core_exports_admin_threads" --gtest_brief=1
 
 mkdir -p "$build_dir/artifacts"
 pids=()

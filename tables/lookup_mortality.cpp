@@ -14,6 +14,7 @@
 #include "tables/generational_array.h"
 #include "tables/recent_lookups.h"
 #include "tables/service_sources.h"
+#include "tables/store_writes.h"
 #include "tables/ultimate_array.h"
 
 namespace {
@@ -48,10 +49,13 @@ private:
 // record, which makes the next lookup of the name try again.
 bool Fetch(qnServerData& item, const char16_t* name) {
     const std::shared_ptr<qnItemSource> source = qnGetItemSource();
+    // Read before asking: the record shows at least every write noted so far.
+    const std::uint64_t stamp = qnStoreGeneration();
     for (int attempt = 0; source && attempt < kFetchAttempts; ++attempt) {
         std::unique_ptr<qnBuffer2> record = source->ReadItem(name);
         if (!record || record->size() == 0) continue;
         item.SetRecord(std::move(record));
+        item.fetchedAt = stamp;
         return true;
     }
     item.Clear();
@@ -71,16 +75,24 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
     pool->endToken(token);
 }
 
+// Whether a pooled table or group may still be handed out: built at the
+// latest write generation or later than `seen`, one read at the start of
+// the lookup. One built before a later write is taken out of its pool
+// (while the caller still holds it) and built afresh.
+template <class T> bool Current(const T& object, std::uint64_t seen) { return object.GetBuiltAt() >= seen; }
+
 // Pools a newly built object, locked for the caller, under its title. When
 // another thread pooled the same title meanwhile, that object is handed out
-// (found locked) and the new one deleted: unpooled, it would be left to nobody.
-// When that other object leaves the pool again before it can be found (a
-// sweep or removal in between), the new one is offered again: a caller is
-// never failed for a table that exists. When the pool has no memory for the
-// entry: std::bad_alloc.
+// (found locked) and the new one deleted: unpooled, it would be left to nobody;
+// unless the other was built before a write that the lookup saw, which is
+// then retired in favour of the new one. When that other object leaves the
+// pool again before it can be found (a sweep or removal in between), the new
+// one is offered again: a caller is never failed for a table that exists.
+// When the pool has no memory for the entry: std::bad_alloc.
 template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
     object->lock();
+    const std::uint64_t seen = object->GetBuiltAt();
     for (int attempt = 0; attempt < kPoolAttempts; ++attempt) {
         const qnInsertResult inserted = pool->add(object.get(), title);
         if (inserted == qnInsertResult::added) return object.release();
@@ -89,11 +101,32 @@ T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& 
             throw std::bad_alloc();
         }
         if (auto* other = static_cast<T*>(pool->findKind(title, kind))) {
-            object->unlock();
-            return other;
+            if (Current(*other, seen)) {
+                object->unlock();
+                return other;
+            }
+            HeldObject held(other);
+            pool->retire(title, other);
         }
     }
     object->unlock();
+    return nullptr;
+}
+
+// Looks `name` up in `pool` for a lookup that read the write generation
+// `seen` before it: the object, locked, when it is current; otherwise null,
+// the old object retired.
+qnLockedObject* FindCurrent(qnObjectTable* pool, const char16_t* name, std::uint64_t seen) {
+    qnLockedObject* found = pool->find(name);
+    if (found == nullptr) return nullptr;
+    std::uint64_t builtAt = seen;
+    if (qnIsDecrementKind(found->kind))
+        builtAt = static_cast<qnMortalityTable*>(found)->GetBuiltAt();
+    else if (found->kind == qnArrayGroupKind)
+        builtAt = static_cast<qnArrayGroup*>(found)->GetBuiltAt();
+    if (builtAt >= seen) return found;
+    HeldObject held(found);
+    pool->retire(name, found);
     return nullptr;
 }
 
@@ -117,8 +150,10 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh) {
     if (name == nullptr || name[0] == 0 || qnServerCollection == nullptr) return nullptr;
     qnServerData* item = static_cast<qnServerData*>(qnServerCollection->find(name));
     if (item != nullptr) {
-        if (item->GetRecord() != nullptr && !refresh) return item;
-        // An item held without a record failed to load before: try again.
+        if (item->GetRecord() != nullptr && !refresh && qnItemStillCurrent(name, item->fetchedAt)) return item;
+        // An item held without a record failed to load before, and one
+        // fetched before a write of its name shows the item as it was: read
+        // it again.
     } else {
         const std::shared_ptr<qnItemSource> source = qnGetItemSource();
         if (source == nullptr || !source->IsNameAllowed(name, 0)) return nullptr;
@@ -170,9 +205,13 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     qnSetTableLookupError(0);
     if (text == nullptr || qnMortalityPool == nullptr) return nullptr;
     // Only decrement tables are remembered, so a remembered object needs no kind test.
+    // A remembered table is current: every write moves the pools' generation
+    // on (its sweep) after the write generation, so a table remembered before
+    // a write is never relocked after it.
     if (auto* recent = qnRecentFind(qnMortalityPool.get(), text)) return static_cast<qnMortalityTable*>(recent);
     const std::uint64_t seen = qnObjectTable::generation();
-    if (auto* found = qnMortalityPool->find(text)) {
+    const std::uint64_t writes = qnStoreGeneration();
+    if (auto* found = FindCurrent(qnMortalityPool.get(), text, writes)) {
         if (qnIsDecrementKind(found->kind)) {
             qnRecentRemember(qnMortalityPool.get(), text, found, seen);
             return static_cast<qnMortalityTable*>(found);
@@ -189,6 +228,9 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
     if (parser->Failed()) return nullptr;
 
     auto table = std::make_unique<qnMortalityTable>();
+    table->SetBuiltAt(writes);
+    // One reading of every stored item the table rests on.
+    qnOneReading reading;
     std::unique_ptr<qnArrayType> rates;
     bool evaluate = true;
     bool keepGender = false;
@@ -251,7 +293,8 @@ qnMortalityTable* qnGetMortalityTable(const char16_t* text) {
 
 qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
     if (name == nullptr || qnArrayGroupPool == nullptr) return nullptr;
-    if (auto* found = qnArrayGroupPool->find(name)) {
+    const std::uint64_t writes = qnStoreGeneration();
+    if (auto* found = FindCurrent(qnArrayGroupPool.get(), name, writes)) {
         if (found->kind == qnArrayGroupKind) return static_cast<qnArrayGroup*>(found);
         found->unlock();
         return nullptr;
@@ -265,6 +308,7 @@ qnArrayGroup* qnFindArrayGroup(const char16_t* name) {
         if (item->kind != qnArrayGroupKind) return nullptr;
         group = std::make_unique<qnArrayGroup>(item->Body());
     }
+    group->SetBuiltAt(writes);
     if (group->IsInvalid()) return nullptr;
     const std::u16string title(group->GetTitle());
     return Pooled(qnArrayGroupPool.get(), std::move(group), title, qnArrayGroupKind);

@@ -36,6 +36,9 @@ public:
     // The kind's bits of 0x0A54 with the low byte cleared; bit 0 set for a
     // decrement item whose record holds a stored expression.
     std::int32_t GetKind() const;
+    // The store's write generation when the record was asked for
+    // (tables/store_writes.h); read and set by the holder.
+    std::uint64_t fetchedAt = 0;
 
 private:
     std::unique_ptr<qnBuffer2> record_;
@@ -87,6 +90,10 @@ public:
     std::int32_t GetValue20() const { return value20_; }
     std::int64_t GetValue24() const { return value24_; }
     const std::vector<std::uint8_t>& RecordCopy() const { return record_; }
+    // The store's write generation when the group's item was asked for
+    // (tables/store_writes.h); set before the group is pooled.
+    std::uint64_t GetBuiltAt() const { return builtAt_; }
+    void SetBuiltAt(std::uint64_t generation) { builtAt_ = generation; }
 
     // Readers by array index (0-based); null or 0 outside the group.
     const double* GetValues(std::int32_t index) const;
@@ -109,6 +116,7 @@ private:
     std::vector<std::uint8_t> record_;
     std::int16_t count_ = 0;
     std::int32_t invalid_ = 0;
+    std::uint64_t builtAt_ = 0;
     std::int64_t value8_ = 0, value24_ = 0;
     std::int32_t value16_ = 0, value20_ = 0;
     std::u16string texts_[7];

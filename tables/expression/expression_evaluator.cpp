@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/entry/kept_until_unload.h"
+#include "platform/entry/thread_storage.h"
+#include "runtime/name_tables.h"
 #include "runtime/logger.h"
 #include "tables/expression/expression_parser_pool.h"
 #include "tables/generational_array.h"
@@ -31,6 +33,43 @@ std::shared_ptr<qnTableSource> qnSetTableSource(std::shared_ptr<qnTableSource> s
 std::shared_ptr<qnTableSource> qnGetTableSource() {
     std::lock_guard<std::mutex> lock(gSourceLock);
     return *gSource;
+}
+
+namespace {
+// The reading open on the calling thread, if any.
+qn::entry::PerThread<qnOneReading*> gReading;
+}  // namespace
+
+qnOneReading::qnOneReading() {
+    qnOneReading** open = gReading.Find();
+    if (open != nullptr && *open == nullptr) {
+        *open = this;
+        owner_ = true;
+    }
+}
+
+qnOneReading::~qnOneReading() {
+    if (owner_) *gReading.Find() = nullptr;
+}
+
+bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& record) {
+    record.clear();
+    qnOneReading** open = gReading.Find();
+    qnOneReading* reading = open != nullptr ? *open : nullptr;
+    const std::shared_ptr<qnTableSource> source = qnGetTableSource();
+    if (reading == nullptr) return source && source->ReadRecord(name, record);
+    const qnNameKey key{qnNameText(name)};
+    for (const qnOneReading::Record& kept : reading->records_) {
+        if (kept.name != key.view()) continue;
+        record = kept.bytes;
+        return kept.found;
+    }
+    qnOneReading::Record kept;
+    kept.name = key.view();
+    kept.found = source && source->ReadRecord(name, record);
+    if (kept.found) kept.bytes = record;
+    reading->records_.push_back(std::move(kept));
+    return reading->records_.back().found;
 }
 
 // ---------------------------------------------------------------- result kinds
@@ -416,6 +455,7 @@ struct qnMacroStackGuard {
 
 bool qnMacroParser::Evaluate(int& depth, std::unique_ptr<qnArrayType>& out) {
     out.reset();
+    const qnOneReading reading;
     DepthGuard guard(depth);
     if (depth > qnExpressionDepthLimit) return false;
     if (Failed()) return false;
@@ -776,9 +816,8 @@ bool SplitNameAndYear(std::u16string_view text, std::u16string_view& name, std::
 }
 
 bool IsStoredItem(std::u16string_view name) {
-    const std::shared_ptr<qnTableSource> source = qnGetTableSource();
     std::vector<std::uint8_t> record;
-    return source && source->ReadRecord(name, record);
+    return qnReadRecordOnce(name, record);
 }
 
 }  // namespace
@@ -799,12 +838,11 @@ bool qnResolveOperand(std::u16string_view text, int& depth, std::unique_ptr<qnAr
 
 bool qnResolveTable(std::u16string_view name, int& depth, std::unique_ptr<qnArrayType>& out) {
     out.reset();
+    const qnOneReading reading;
     DepthGuard guard(depth);
     if (depth > qnExpressionDepthLimit) return false;
-    const std::shared_ptr<qnTableSource> source = qnGetTableSource();
-    if (!source) return false;
     std::vector<std::uint8_t> record;
-    if (!source->ReadRecord(name, record) || record.empty()) return false;
+    if (!qnReadRecordOnce(name, record) || record.empty()) return false;
     if (record.size() >= qnRecordHeadBytes) {
         const auto kind = static_cast<std::int16_t>(record[0] | (record[1] << 8));
         const auto dimension = static_cast<std::int16_t>(record[2] | (record[3] << 8));

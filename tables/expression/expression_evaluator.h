@@ -4,6 +4,7 @@
 // store. qnMacroParser::Evaluate itself is declared with the parser.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,37 @@ public:
     // it holds no record.
     virtual bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record) = 0;
 };
+
+// One reading of the store for one lookup: while an object of this class
+// lives on a thread (the outermost of several nested ones counts), every
+// record read through the table source is kept by name and every later
+// read of the same name in the lookup answers that record, so that one
+// evaluation never combines two versions of one item. Evaluations and name
+// resolutions open one themselves; a lookup that reads items before it
+// evaluates opens one around both.
+class qnOneReading {
+public:
+    qnOneReading();
+    ~qnOneReading();
+    qnOneReading(const qnOneReading&) = delete;
+    qnOneReading& operator=(const qnOneReading&) = delete;
+
+    struct Record {
+        std::u16string name;  // normalised
+        bool found = false;
+        std::vector<std::uint8_t> bytes;
+    };
+
+private:
+    std::vector<Record> records_;
+    bool owner_ = false;
+    friend bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& record);
+};
+
+// Reads the record of `name` through the table source, once per reading of
+// the calling thread (every read when none is open). False when there is no
+// such item.
+bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& record);
 
 // Installs the source names are resolved through (null: none; every name
 // then fails) and returns the one it replaces.

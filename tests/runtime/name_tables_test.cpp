@@ -284,6 +284,58 @@ TEST(ObjectTable, HeldObjectsSurviveDeletionEvenByTheirHolder) {
     EXPECT_EQ(deleted.load(), 4);
 }
 
+TEST(ObjectTable, RetiredObjectsLeaveLookupsAndOutliveTheirHolders) {
+    std::atomic<int> deleted{0}, created{0};
+    {
+        qnObjectTable table(8);
+        auto* old = new Reading(&deleted, &created);
+        ASSERT_TRUE(table.add(old, u"x"));
+        qnLockedObject* mine = table.find(u"x");
+        ASSERT_EQ(mine, old);
+        // Held by another thread too.
+        std::promise<void> holding, done;
+        std::thread other([&] {
+            qnLockedObject* held = table.find(u"x");
+            holding.set_value();
+            done.get_future().wait();
+            held->unlock();
+        });
+        holding.get_future().wait();
+
+        EXPECT_TRUE(table.retire(u"X", mine));
+        EXPECT_EQ(table.find(u"x"), nullptr);
+        EXPECT_FALSE(table.retire(u"x", mine));  // gone already
+        auto* fresh = new Reading(&deleted, &created);
+        ASSERT_TRUE(table.add(fresh, u"x"));
+        EXPECT_FALSE(table.retire(u"x", mine));  // the entry holds another object now
+        EXPECT_EQ(deleted.load(), 0);
+
+        // Its holders let it go: the next sweep deletes it and keeps the
+        // new object, which nobody holds either.
+        mine->unlock();
+        std::int32_t token = table.beginToken();
+        table.sweep(token);
+        table.endToken(token);
+        EXPECT_EQ(deleted.load(), 1);  // the new object: the old one is still held
+        EXPECT_EQ(static_cast<Reading*>(mine)->value, 7);
+        done.set_value();
+        other.join();
+        token = table.beginToken();
+        EXPECT_TRUE(table.sweep(token));
+        table.endToken(token);
+        EXPECT_EQ(deleted.load(), 2);
+
+        // One retired while held and let go later goes with the table.
+        auto* last = new Reading(&deleted, &created);
+        ASSERT_TRUE(table.add(last, u"y"));
+        qnLockedObject* held = table.find(u"y");
+        EXPECT_TRUE(table.retire(u"y", held));
+        held->unlock();
+    }
+    EXPECT_EQ(deleted.load(), 3);
+    EXPECT_EQ(created.load(), 3);
+}
+
 TEST(ObjectTable, DetachLeavesTheObjectToTheCaller) {
     std::atomic<int> deleted{0};
     Counted* object = new Counted(&deleted);
@@ -425,12 +477,15 @@ TEST(ObjectTable, SharedObjectsOutliveTheirReadersUnderSweepsAndRemovals) {
     std::atomic<bool> done{false};
     std::thread deleter([&] {
         for (int round = 0; !done.load(); ++round) {
-            if (round % 2 == 0) {
+            if (round % 3 == 0) {
                 const std::int32_t token = table.beginToken();
                 table.sweep(token);
                 table.endToken(token);
-            } else {
+            } else if (round % 3 == 1) {
                 table.removeAndDelete(u"shared");
+            } else if (qnLockedObject* old = table.find(u"shared")) {
+                table.retire(u"shared", old);
+                old->unlock();
             }
             put();
             ++rounds;

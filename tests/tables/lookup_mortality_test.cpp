@@ -2,7 +2,10 @@
 // or expression, fetched over HTTPS from the stand-in data service serving
 // the sample items.
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "tables/lookup_mortality.h"
 #include "runtime/text.h"
 #include "tables/pools.h"
+#include "tables/service_sources.h"
+#include "tables/store_writes.h"
 #include "tests/tables/lookup_fixture.h"
 
 namespace qn::lookup_testing {
@@ -217,6 +222,113 @@ TEST_F(LookupTest, WrittenTableIsFoundAfterSynchronising) {
     EXPECT_EQ(table->GetHeader()->GetGender(), 1);
     EXPECT_EQ(std::u16string(table->GetHeader()->GetCreatedBy()), u"tester");
     table->unlock();
+}
+
+// A table rewritten as an administration call writes it: sent, then noted
+// as a write (tables/store_writes.h) and the pool swept, as the call does
+// before it returns. q50 of version k is k / 1000.
+constexpr const char16_t* kNoted = u"Noted Test Table";
+double NotedRate(int version) { return version / 1000.0; }
+void WriteNoted(int version) {
+    std::vector<double> q(81, 0.01);
+    q[50 - 20] = NotedRate(version);
+    q.back() = 1.0;
+    qnRecordTexts texts;
+    texts.name = kNoted;
+    texts.createdBy = u"tester";
+    ASSERT_TRUE(qnWriteMortalityTable(texts, 2644, 2020, 1, 20, 100, q.data()));
+    qnNoteStoreWrite(kNoted);
+    qnMortalityPoolSweep();
+}
+void MakeNoted() {
+    static const bool made = [] {
+        WriteNoted(1);
+        double directoryTime = 0;
+        EXPECT_EQ(qnSyncWithServer(&directoryTime), 1);
+        return true;
+    }();
+    (void)made;
+}
+double NotedRateThrough(const char16_t* text) {
+    qnMortalityTable* table = qnGetMortalityTable(text);
+    if (table == nullptr) return -1;
+    const double rate = table->GetRates()->Value(50);
+    table->unlock();
+    return rate;
+}
+
+// The service's items, with a step run once right after the next read of
+// the noted table: a write that lands while a lookup holds what it read.
+class WriteAfterRead : public qnItemSource {
+public:
+    WriteAfterRead(std::shared_ptr<qnItemSource> inner, std::function<void()> step)
+        : inner_(std::move(inner)), step_(std::move(step)) {}
+    bool IsNameAllowed(const char16_t* name, std::int16_t type) override { return inner_->IsNameAllowed(name, type); }
+    std::unique_ptr<qnBuffer2> ReadItem(const char16_t* name) override {
+        std::unique_ptr<qnBuffer2> record = inner_->ReadItem(name);
+        ++reads;
+        if (step_ && qnNameKey(name).view() == qnNameKey(kNoted).view()) std::exchange(step_, nullptr)();
+        return record;
+    }
+    int reads = 0;
+
+private:
+    std::shared_ptr<qnItemSource> inner_;
+    std::function<void()> step_;
+};
+
+// Installs the source for one scope.
+struct UsingSource {
+    explicit UsingSource(std::shared_ptr<qnItemSource> source) : previous(qnSetItemSource(std::move(source))) {}
+    ~UsingSource() { qnSetItemSource(previous); }
+    std::shared_ptr<qnItemSource> previous;
+};
+
+// A lookup begun before a write may answer what it read; every lookup
+// begun after the write returned answers the write's rates, however the
+// earlier one read: a table held through the write, an item whose fetch
+// was under way, a table built from it, and through expressions.
+TEST_F(LookupTest, WhatWasReadBeforeAWriteIsNeverHandedOutAfterIt) {
+    MakeNoted();
+    const std::u16string times = std::u16string(kNoted) + u" * 1";
+    const std::u16string half = u"0.5 * " + std::u16string(kNoted) + u" + 0.5 * " + kNoted;
+    const std::vector<const char16_t*> texts = {kNoted, times.c_str(), half.c_str()};
+    int version = 1;
+    WriteNoted(version);
+
+    // Held through the write: the holder keeps its table, later lookups
+    // find the new one.
+    for (const char16_t* text : texts) {
+        qnMortalityTable* held = qnGetMortalityTable(text);
+        ASSERT_NE(held, nullptr);
+        WriteNoted(++version);
+        qnMortalityTable* later = qnGetMortalityTable(text);
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later, held);
+        EXPECT_DOUBLE_EQ(later->GetRates()->Value(50), NotedRate(version));
+        EXPECT_DOUBLE_EQ(held->GetRates()->Value(50), NotedRate(version - 1));
+        later->unlock();
+        held->unlock();
+        EXPECT_DOUBLE_EQ(NotedRateThrough(text), NotedRate(version));
+    }
+
+    // The write lands while the item is being fetched: the lookup under way
+    // answers the rates it read, every later one the written rates. The
+    // mean of the table with itself reads the item once, so it is one of the
+    // two versions and never a blend.
+    for (const char16_t* text : texts) {
+        const int before = version++;
+        auto source = std::make_shared<WriteAfterRead>(qnGetItemSource(), [version] { WriteNoted(version); });
+        UsingSource using_(source);
+        qnMortalityPoolSweep();
+        qnServerCollectionSweep();
+        EXPECT_DOUBLE_EQ(NotedRateThrough(text), NotedRate(before)) << std::string(text, text + 3);
+        EXPECT_EQ(source->reads, 1);
+        EXPECT_DOUBLE_EQ(NotedRateThrough(text), NotedRate(version));
+        EXPECT_EQ(source->reads, 2);  // the item read again, once
+        EXPECT_DOUBLE_EQ(NotedRateThrough(text), NotedRate(version));
+        EXPECT_EQ(source->reads, 2);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// A table replaced through the administration exports while other threads
+// read it: every read that begins after a write returned answers that
+// write's rates or a later write's, through the table's name and through
+// expressions over it, and never a rate that no write made (one evaluation
+// reads each name once). Against the stand-in data service.
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/core/admin_fixture.h"
+
+namespace admin_test {
+namespace {
+
+using AdminThreadsTest = AdminTestBase<true>;
+
+constexpr const char16_t* kTable = u"ZStale";
+constexpr const char16_t* kScale = u"ZScale";
+constexpr int kWrites = 24;
+constexpr int kReaders = 3;
+constexpr double kInterest = 0.05;
+
+// The rate at 60 of version k. The values are k + 1 written in binary and
+// read in base 3: no one of them is the mean of two others, so a rate
+// blended from two versions is never any version's rate.
+double VersionRate(int k) {
+    std::int64_t value = 0, digit = 1;
+    for (unsigned n = static_cast<unsigned>(k + 1); n != 0; n >>= 1, digit *= 3)
+        if (n & 1u) value += digit;
+    return static_cast<double>(value) / 1000.0;
+}
+
+// Ages 60 to 63: q60 of the version, then 0.1, 0.2 and the certain last age.
+std::vector<double> VersionRates(int k) { return {VersionRate(k), 0.1, 0.2, 1.0}; }
+
+bool WriteVersion(int k) {
+    const std::vector<double> q = VersionRates(k);
+    return qnCreateTable(kTable, u"", u"", u"", 2644, 2020, 1, 60, 63, q.data(), -1, -1, nullptr, nullptr) == 1;
+}
+
+// A whole-life annuity-due of 1 a year from 60 on the version's rates.
+double VersionAnnuity(int k) {
+    const std::vector<double> q = VersionRates(k);
+    const double v = 1.0 / (1.0 + kInterest);
+    double sum = 0.0, survival = 1.0, discount = 1.0;
+    for (double rate : q) {
+        sum += survival * discount;
+        survival *= 1.0 - rate;
+        discount *= v;
+    }
+    return sum;
+}
+
+// One way of reading the table and what version k answers through it.
+struct Read {
+    const char* label;
+    double (*call)();
+    double (*expected)(int k);
+};
+
+// A one-axis scale improves a rate by (1 - r) a year: 1% over the ten years
+// from the table's year, 2020, to 2030.
+const double kProjection = std::pow(1.0 - 0.01, 10);
+
+double Projected(int k) { return VersionRate(k) * kProjection; }
+
+const Read kReads[] = {
+    {"ZStale", [] { return qn_qx(60, u"ZStale", 0); }, [](int k) { return VersionRate(k); }},
+    {"ZStale * 1", [] { return qn_qx(60, u"ZStale * 1", 0); }, [](int k) { return VersionRate(k); }},
+    {"ZStale * 0.5", [] { return qn_qx(60, u"ZStale * 0.5", 0); }, [](int k) { return 0.5 * VersionRate(k); }},
+    {"0.5 * ZStale + 0.5 * ZStale", [] { return qn_qx(60, u"0.5 * ZStale + 0.5 * ZStale", 0); },
+     [](int k) { return VersionRate(k); }},
+    {"ZStale -> ZScale ( 2030 )", [] { return qn_qx(60, u"ZStale -> ZScale ( 2030 )", 0); }, Projected},
+    {"qn_ax of ZStale * 1", [] { return qn_ax(60, 1, kInterest, u"ZStale * 1", 0, 0, false, nullptr); },
+     [](int k) { return VersionAnnuity(k); }},
+};
+constexpr int kReadCount = static_cast<int>(std::size(kReads));
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fmax(1.0, std::fabs(b)); }
+
+// The version whose rates give `value` through `read`; -1 when none does.
+int VersionOf(const Read& read, double value) {
+    for (int k = 0; k <= kWrites; ++k)
+        if (Near(value, read.expected(k))) return k;
+    return -1;
+}
+
+struct Finding {
+    const char* label = nullptr;
+    double value = 0;
+    int version = 0, returned = 0, begun = 0;
+};
+
+// Made once for the program: new names are found after a synchronisation.
+void MakeItems() {
+    static const bool made = [] {
+        const double improvement[] = {0.01, 0.01, 0.01, 0.01};
+        EXPECT_TRUE(WriteVersion(0));
+        EXPECT_EQ(qnCreateProjectionScale(kScale, u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 60, 63, 0, 0, improvement), 1);
+        double directoryTime = 0;
+        EXPECT_EQ(qnSyncWithServer(&directoryTime), 1);
+        return true;
+    }();
+    (void)made;
+}
+
+TEST_F(AdminThreadsTest, EveryReadAfterAWriteSeesItThroughEveryExpression) {
+    MakeItems();
+    ASSERT_TRUE(WriteVersion(0));
+    for (const Read& read : kReads) ASSERT_EQ(VersionOf(read, read.call()), 0) << read.label;
+
+    // Writes begun and returned: a read begun after write k returned must
+    // answer version k or later, and none later than the last write begun.
+    std::atomic<int> begun{0}, returned{0};
+    std::atomic<bool> writing{true};
+    std::vector<std::vector<Finding>> findings(kReaders);
+    std::vector<std::vector<Finding>> lastReads(kReaders);
+    std::vector<long> readCounts(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            auto check = [&](const Read& read, std::vector<Finding>& out) {
+                const int after = returned.load(std::memory_order_seq_cst);
+                const double value = read.call();
+                const int atMost = begun.load(std::memory_order_seq_cst);
+                const int version = VersionOf(read, value);
+                ++readCounts[r];
+                if (version < after || version > atMost) out.push_back({read.label, value, version, after, atMost});
+            };
+            for (int i = r; writing.load(std::memory_order_seq_cst); ++i) check(kReads[i % kReadCount], findings[r]);
+            // The writer has ended: the last version, at once.
+            for (const Read& read : kReads) check(read, lastReads[r]);
+        });
+    }
+    bool written = true;
+    for (int k = 1; k <= kWrites && written; ++k) {
+        begun.store(k, std::memory_order_seq_cst);
+        written = WriteVersion(k);
+        if (written) returned.store(k, std::memory_order_seq_cst);
+        std::this_thread::yield();
+    }
+    writing.store(false, std::memory_order_seq_cst);
+    for (std::thread& t : readers) t.join();
+    ASSERT_TRUE(written);
+
+    for (int r = 0; r < kReaders; ++r) {
+        EXPECT_GT(readCounts[r], 0) << "reader " << r;
+        for (const std::vector<Finding>* list : {&findings[r], &lastReads[r]}) {
+            EXPECT_TRUE(list->empty()) << list->size() << " reads of reader " << r << " out of order";
+            for (std::size_t i = 0; i < list->size() && i < 5; ++i) {
+                const Finding& f = (*list)[i];
+                ADD_FAILURE() << f.label << " answered " << f.value << " (version " << f.version
+                              << ", -1: no version) after write " << f.returned << " returned, with write " << f.begun
+                              << " the last begun";
+            }
+        }
+    }
+    for (const Read& read : kReads) EXPECT_EQ(VersionOf(read, read.call()), kWrites) << read.label;
+}
+
+// A deletion is seen at once as well: a read begun after it returned finds
+// no table, through the name and through expressions over it.
+TEST_F(AdminThreadsTest, ReadsAfterADeletionFindNoTable) {
+    MakeItems();
+    ASSERT_TRUE(WriteVersion(3));
+    for (const Read& read : kReads) ASSERT_NE(read.call(), QN_FAILURE_VALUE) << read.label;
+    const std::u16string list = NameList({kTable});
+    ASSERT_EQ(qnDeleteNames(list.c_str(), 1), 1);
+    for (const Read& read : kReads) EXPECT_EQ(read.call(), QN_FAILURE_VALUE) << read.label;
+    // Made again and found again after a synchronisation, for the next run.
+    ASSERT_TRUE(WriteVersion(0));
+    double directoryTime = 0;
+    ASSERT_EQ(qnSyncWithServer(&directoryTime), 1);
+    for (const Read& read : kReads) EXPECT_EQ(VersionOf(read, read.call()), 0) << read.label;
+}
+
+}  // namespace
+}  // namespace admin_test
