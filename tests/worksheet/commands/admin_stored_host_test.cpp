@@ -347,6 +347,44 @@ TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {
     EXPECT_NEAR(cEtqx(64, 1, u"ZuTerNo", -1, -1), 0.5, 1e-15);
     EXPECT_NEAR(cEtqx(64, 1, u"ZuTerNo * 0.5", -1, -1), 0.25, 1e-15);
     EXPECT_NEAR(cLx(65, u"ZuTerNo", -1), 151200, 1e-8);
+    // The one-year rates from 63: the stored ones, then 1 from 65.
+    double q[5] = {};
+    ASSERT_TRUE(Host().Export<decltype(qn_PopulateST)>("qn_PopulateST")(0, 63, 66, u"ZuTerNo", q));
+    const double rates[5] = {0.4, 0.5, 1, 1, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(q[i], rates[i], 1e-15) << 63 + i;
+    // A schedule from 65.5 still finds lives (field 1, beyond the end, 0);
+    // from 66 it does not.
+    auto* schedule = Host().Export<decltype(qn_PeriodPaymentVars)>("qn_PeriodPaymentVars");
+    auto* release = Host().Export<decltype(qn_FreeArray)>("qn_FreeArray");
+    for (const double age : {65.5, 66.0}) {
+        double* fields = schedule(age, age, 1, 1, u"ZuTerNo", -1);
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields[1], age < 66 ? 0 : 1) << age;
+        release(fields);
+    }
+    // The table's own ages are as stored: 60 to 64.
+    EXPECT_EQ(Call("qnTableInfo", {T("ZuTerNo"), N(12)}), N(64));
+    std::int32_t rows = 0, columns = 0;
+    double* l = Host().Export<decltype(qn_lxArray)>("qn_lxArray")(u"ZuTerNo", &rows, &columns);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(columns, 1);
+    EXPECT_NEAR(l[4], 1e6 * 0.9 * 0.8 * 0.7 * 0.6, 1e-8);
+    release(l);
+    // With a select period too: survival across the last year, and the
+    // square of l values by select age as stored.
+    ASSERT_EQ(Call("qnCreateTable", {DecrementInfo("ZuTerSel", "Termination", 2020, true),
+                                     Rates(60, {0.1, 0.2, 0.3, 0.4, 0.5}),
+                                     SelectGrid(60, {{0.05, 0.06}, {0.07, 0.08}, {0.09}})}),
+              kTrue);
+    Host().Sync();
+    EXPECT_NEAR(number(Call("tpx", {N(64), N(1), T("ZuTerSel"), N(63)})), 0.5, 1e-15);
+    EXPECT_NEAR(number(Call("tpx", {N(63), N(2.5), T("ZuTerSel"), N(62)})), (1 - 0.4) * 0.5 * 0.5, 1e-15);
+    l = Host().Export<decltype(qn_lxArray)>("qn_lxArray")(u"ZuTerSel", &rows, &columns);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(columns, 5);
+    release(l);
 
     // As the termination of a service table to 65: quitting at 63 and 64
     // at the stored rates leaves 0.294487125216988 in service at 65.
@@ -496,7 +534,7 @@ TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
                     const double lo = std::max<double>(origin, t.last - 1);
                     const double x = k < 4 ? std::max<double>(origin, t.last - 1 + k)
                                            : std::uniform_real_distribution<double>(lo, t.last + 2.5)(random);
-                    const double y = std::uniform_real_distribution<double>(0.01, 3.0)(random);
+                    const double y = k == 5 ? 0.0 : std::uniform_real_distribution<double>(0.01, 3.0)(random);
                     std::vector<Value> tail = {T(form.text.c_str())};
                     if (t.firstSelect >= 0) tail.push_back(N(origin));
                     const auto args = [&](std::vector<Value> head) {
