@@ -327,6 +327,8 @@ TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {
     EXPECT_NEAR(number(Call("lx", {N(65), T("ZuTerNo")})), 151200, 1e-8);
     EXPECT_NEAR(number(Call("ax", {N(63), N(1), N(0), T("ZuTerNo")})), 1.9, 1e-14);
     EXPECT_NEAR(number(Call("tqx", {N(64), N(1), T("ZuTerNo * 0.5")})), 0.25, 1e-15);
+    EXPECT_EQ(Call("qx", {N(64), T("ZuTerNo")}), N(0.5));
+    EXPECT_EQ(Call("qx", {N(65), T("ZuTerNo")}), N(1));
     // Half-way through the year after the last age half of those at 65 are
     // left; at 66 nobody.
     EXPECT_NEAR(number(Call("tpx", {N(65), N(0.5), T("ZuTerNo")})), 0.5, 1e-15);
@@ -500,6 +502,14 @@ LastYearTable RandomLastYearTable(std::mt19937& random, const std::string& name,
 // directly and through expressions: tpx, tqx, lx, LifeExp and ax agree with
 // the valuation from the pages' words.
 TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    ASSERT_EQ(Call("qnCreateScale",
+                   {Block({{T("Scale Title"), T("Zu Final Zero")}, {T("Type of Scale"), T("1D")},
+                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
+                           {T("Gender"), T("Unisex")}}),
+                    Block(zero)}),
+              kTrue);
     const char* kinds[] = {"Mortality", "Retirement", "Termination", "Disability"};
     std::mt19937 random(1251);
     std::vector<LastYearTable> tables;
@@ -516,9 +526,17 @@ TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
         struct Form {
             std::string text;
             double factor;
+            bool triangular = false;
         };
-        const Form forms[] = {{t.name, 1.0}, {t.name + " * 0.5", 0.5}, {"0.5 * " + t.name, 0.5},
-                              {t.name + " * 0.5 + " + t.name + " * 0.5", 1.0}};
+        std::vector<Form> forms = {{t.name, 1.0}, {t.name + " * 0.5", 0.5}, {"0.5 * " + t.name, 0.5},
+                                   {t.name + " * 0.5 + " + t.name + " * 0.5", 1.0}};
+        // Projected by a scale of no improvement, statically and by
+        // generation: the triangular form, read from the first age as the
+        // selection age (a selection at the age itself would blend rows).
+        if (t.firstSelect < 0) {
+            forms.push_back({t.name + " ^ Zu Final Zero", 1.0, true});
+            forms.push_back({t.name + " -> Zu Final Zero ( 2030+ )", 1.0, true});
+        }
         // Whole select ages up to the last age; none for a table without.
         std::vector<int> origins;
         if (t.firstSelect < 0) {
@@ -536,7 +554,7 @@ TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
                                            : std::uniform_real_distribution<double>(lo, t.last + 2.5)(random);
                     const double y = k == 5 ? 0.0 : std::uniform_real_distribution<double>(0.01, 3.0)(random);
                     std::vector<Value> tail = {T(form.text.c_str())};
-                    if (t.firstSelect >= 0) tail.push_back(N(origin));
+                    if (t.firstSelect >= 0 || form.triangular) tail.push_back(N(origin));
                     const auto args = [&](std::vector<Value> head) {
                         head.insert(head.end(), tail.begin(), tail.end());
                         return head;
