@@ -38,23 +38,32 @@ double* NewArray(std::size_t count) {
     return static_cast<double*>(std::calloc(count, sizeof(double)));
 }
 
+// The table's stored ages, as its rates hold them: the view's last ages
+// are those at which anybody can be left, which may lie one past them.
+qnSelectTableAges StoredAges(const qnSurvivorshipTable& v, const qnMortalityTable& table) {
+    if (v.IsUltimate()) return {table.GetMinAge(), table.GetMaxAge(), 0, 0};
+    return {table.GetMinAge(), table.GetMaxAge(), table.GetMinSelectAge(), table.GetMaxSelectAge()};
+}
+
 double* UltimateColumn(const qnMortalityTable& table, const qnSurvivorshipTable& v, std::int32_t& rows) {
-    rows = v.lastAge - v.firstAge + 1;
+    const qnSelectTableAges ages = StoredAges(v, table);
+    rows = ages.lastAge - ages.firstAge + 1;
     double* out = NewArray(static_cast<std::size_t>(rows));
     if (out == nullptr) return nullptr;
-    for (int age = v.firstAge; age <= v.lastAge; ++age)
-        out[age - v.firstAge] = table.GetSurvivorshipAt(static_cast<std::int16_t>(age));
+    for (int age = ages.firstAge; age <= ages.lastAge; ++age)
+        out[age - ages.firstAge] = table.GetSurvivorshipAt(static_cast<std::int16_t>(age));
     return out;
 }
 
-double* SelectSquare(const qnSurvivorshipTable& v, std::int32_t& d) {
-    d = v.lastSelectAge - v.firstSelectAge + 1;
+double* SelectSquare(const qnMortalityTable& table, const qnSurvivorshipTable& v, std::int32_t& d) {
+    const qnSelectTableAges ages = StoredAges(v, table);
+    d = ages.lastSelectAge - ages.firstSelectAge + 1;
     if (d <= 0) return nullptr;
     double* out = NewArray(static_cast<std::size_t>(d) * static_cast<std::size_t>(d));
     if (out == nullptr) return nullptr;
     for (int r = 0; r < d; ++r) {
-        const int select = v.firstSelectAge + r;
-        for (int j = 0; j <= v.lastSelectAge - select; ++j)
+        const int select = ages.firstSelectAge + r;
+        for (int j = 0; j <= ages.lastSelectAge - select; ++j)
             out[static_cast<std::size_t>(r) * d + j] =
                 v.triangular->ValueAt(static_cast<std::int16_t>(select), static_cast<std::int16_t>(j));
     }
@@ -102,7 +111,7 @@ std::u16string ItemText(const qnMortalityTable& table, int item) {
 // table the rows of its rates.
 qnSelectTableAges AgesOf(const qnSurvivorshipTable& v, const qnMortalityTable& table) {
     if (table.GetSelectAges()) return *table.GetSelectAges();
-    return {v.firstAge, v.lastAge, v.firstSelectAge, v.lastSelectAge};
+    return StoredAges(v, table);
 }
 
 std::int16_t ItemNumber(const qnSurvivorshipTable& v, const qnMortalityTable& table, int item) {
@@ -145,7 +154,7 @@ QN_C_EXPORT(qn_lxArray, nullptr)(const char16_t* TableName, std::int32_t* rows, 
         if (!table.Find(TableName)) return nullptr;
         const qnSurvivorshipTable& v = table.View();
         std::int32_t n = 0;
-        double* out = v.IsUltimate() ? UltimateColumn(*table.Table(), v, n) : SelectSquare(v, n);
+        double* out = v.IsUltimate() ? UltimateColumn(*table.Table(), v, n) : SelectSquare(*table.Table(), v, n);
         if (out == nullptr) return nullptr;
         *rows = n;
         *columns = v.IsUltimate() ? 1 : n;
@@ -185,9 +194,12 @@ QN_C_EXPORT(qn_PeriodPaymentVars, nullptr)
     try {
         TableHandle table;
         if (!table.Find(TableName) || !table.View().IsUltimate()) return nullptr;
-        const qnArrayType& l = *table.Table()->GetSurvivorship();
+        // The certain schedule ends where the table's survival does, one
+        // past the last age at which anybody can be left; it takes that age
+        // + 5 (a mortality table's survivorship array's last age).
+        const qnSurvivorshipTable& v = table.View();
         qnPaymentSchedule s;
-        s.InitCertain(-1.0, Age, StartAge, Term, PPY, l.FirstAge(), l.LastAge(), false);
+        s.InitCertain(-1.0, Age, StartAge, Term, PPY, v.firstAge, static_cast<std::int16_t>(v.lastAge + 5), false);
         double* out = NewArray(kScheduleFields);
         if (out != nullptr) StoreSchedule(s, out);
         return out;

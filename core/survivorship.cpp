@@ -18,6 +18,20 @@ const Array* ExactlyOf(const qnArrayType& array) {
     return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
 }
 
+// Whether anybody reaches the age after the table's stored last age: on an
+// ultimate table, its survivorship there; on a triangular one, that of any
+// row (each row holds the survivors of its own select age).
+bool LivesAfterLastAge(const qnSurvivorshipTable& view) {
+    if (view.IsUltimate()) {
+        const int i = view.lastAge + 1 - view.firstAge;
+        return i >= 0 && static_cast<std::size_t>(i) < view.ultimate->Count() && view.ultimate->Data()[i] > 0.0;
+    }
+    for (int age = view.firstSelectAge; age <= view.lastSelectAge; ++age)
+        if (view.triangular->InterpolateAt(age - view.firstSelectAge, 0.0, view.lastAge + 1 - age, 0.0) > 0.0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship) {
@@ -32,6 +46,13 @@ void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& su
         view.firstAge = view.firstSelectAge = rates.FirstRow();
         view.lastAge = view.lastSelectAge = rates.LastRow();
         view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
+    }
+    // A mortality table's last rate is 1: nobody reaches L + 1. Any other
+    // kind's stored last rate may leave lives at L + 1, whom the rate 1 then
+    // decrements over the year that follows.
+    if (!qnIsLastAgeCertain(rates.GetKind()) && view.Valid() && LivesAfterLastAge(view)) {
+        ++view.lastAge;
+        if (!view.IsUltimate()) ++view.lastSelectAge;
     }
 }
 

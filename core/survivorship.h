@@ -14,6 +14,16 @@ class qnGenerationalArray;
 // What the engine reads of a mortality table: its limits and its
 // survivorship array (ultimate, or triangular in the survivorship layout).
 // The table outlives every walker made from it.
+//
+// lastAge and lastSelectAge are the last age at which anybody can be left;
+// every survival reader takes that age + 1 as the end of the table. The
+// lives at a table's stored last age L are decremented by its stored rate
+// q_L over the year from L to L + 1, uniformly within it, and the rate 1
+// applies from L + 1. So where q_L leaves lives at L + 1 (a retirement,
+// termination or disability table whose last rate is below 1) the view's
+// last age is L + 1 and the end L + 2; a mortality table, whose q_L is 1,
+// keeps L and ends at L + 1. The stored ages are the table's own
+// (qnMortalityTable::GetMinAge, GetMaxAge and the select ages).
 struct qnSurvivorshipTable {
     std::int16_t dimension = 0;
     std::int16_t firstAge = 0;

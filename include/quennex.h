@@ -634,13 +634,18 @@ int32_t qn_NearestYear(int32_t date);
 
 /* ---- Life tables ----
    Each answers QN_FAILURE_VALUE when the set-up has not succeeded or the
-   table is missing. Nobody is left past a table's last age: there qn_qx,
-   qn_tqx, qn_etqx and qn_tqxy answer 1, and qn_lx, qn_lxy, qn_tpx, qn_tpqx,
-   qn_tpxy, qn_tpqxy and qn_LifeExp 0. At the last age itself qn_qx is the
-   table's rate there (1 for a mortality table, the stored rate for a
-   retirement, termination or disability table) and qn_lx the survivors who
-   reach it (3.9e-7 at 120 on the sample "Standard Ultimate Life Table", of
-   1,000,000 at its first age, 20). An age
+   table is missing. A table's last year: the lives at its last age L are
+   decremented by its rate there, q_L, over the year from L to L + 1,
+   uniformly within it, and the rate 1 applies from L + 1. So a mortality
+   table (q_L = 1) leaves nobody at L + 1, and a retirement, termination or
+   disability table whose q_L is below 1 leaves l(L) x (1 - q_L) at L + 1
+   and nobody at L + 2. Where nobody is left, qn_tqx, qn_etqx and qn_tqxy
+   answer 1, and qn_lx, qn_lxy, qn_tpx, qn_tpqx, qn_tpxy, qn_tpqxy and
+   qn_LifeExp 0. qn_qx at L is the table's rate there (1 for a mortality
+   table, the stored rate for a retirement, termination or disability
+   table) and 1 past L; qn_lx at L is the survivors who reach it (3.9e-7 at
+   120 on the sample "Standard Ultimate Life Table", of 1,000,000 at its
+   first age, 20). An age
    below the table gives QN_FAILURE_VALUE too, but from the survival
    probabilities, where the survival codes rule: qn_tpx, vbtpx, qn_tqx and
    qn_etqx answer the negative survival code (QN_SURVIVAL_AGE_BELOW_TABLE,

@@ -2,6 +2,7 @@
 // when, the period timeline, the rates and the survivors.
 #include "worksheet/life/service_table_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/age_service.h"
@@ -198,11 +199,25 @@ bool ReadRates(const ServiceInputs& in, const DecrementSpecs& specs, RateLookup 
     return true;
 }
 
+// Probabilities that add up to more than 1 (a table's rate 1 past its last
+// age beside another decrement, or tables that are not one model's) share
+// everyone still in service in proportion; no line is ever negative.
+AdjustedRates WithinTheSurvivors(AdjustedRates d) {
+    const double sum = d.d1 + d.d2 + d.d3;
+    if (sum > 1.0) {
+        d.d1 /= sum;
+        d.d2 /= sum;
+        d.d3 /= sum;
+    }
+    return d;
+}
+
 void Survivors(const ServiceInputs& in, ServiceTable& table) {
     table.rows[0].employed = 1.0;
     for (int k = 0; k < table.n; ++k) {
         ServicePeriod& row = table.rows[k];
-        const AdjustedRates d = qnAdjustRates(in.typeOfTables, row.rawRetTerm, row.rawDisability, row.rawMortality);
+        const AdjustedRates d = WithinTheSurvivors(
+            qnAdjustRates(in.typeOfTables, row.rawRetTerm, row.rawDisability, row.rawMortality));
         row.retTerm = d.d1;
         row.disability = d.d2;
         row.mortality = d.d3;
@@ -210,7 +225,8 @@ void Survivors(const ServiceInputs& in, ServiceTable& table) {
         row.retTermProb = d.d1 * l;
         row.disabilityProb = d.d2 * l;
         row.deathProb = d.d3 * l;
-        table.rows[k + 1].employed = l - d.d1 * l - d.d2 * l - d.d3 * l;
+        // What rounding leaves below 0 when everyone goes is nobody.
+        table.rows[k + 1].employed = std::max(0.0, l - d.d1 * l - d.d2 * l - d.d3 * l);
     }
 }
 

@@ -2,9 +2,11 @@
 // against the stand-in data service, and read back the way a user reads
 // them (qx, qnTableInfo, qnImportName): short select periods, select ages
 // below the ultimate ages, an array group's save date, the last age of each
-// decrement type in every form, expressions over a replaced item. Every
+// decrement type in every form, and a decrement table's last year through
+// survival and service tables, expressions over a replaced item. Every
 // refusal answers FALSE without a dialog and leaves the service's item files
 // as they were.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <random>
@@ -304,6 +306,365 @@ TEST(AdminStoredItems, EveryDecrementTypeButMortalityReadsItsStoredLastRateInEve
         const Value p = Call("tpx", {N(age), N(1.5), T(t.name.c_str())});
         ASSERT_EQ(p.kind, Value::Kind::Num) << p.ToText();
         EXPECT_NEAR(p.num, (1.0 - t.Rate(age, age)) * (1.0 - 0.5 * (t.mortality ? 1.0 : t.Rate(age, t.last))), 1e-14);
+    }
+}
+
+// The termination table, ages 60 to 64 with q64 = 0.5, read through
+// survival: the lives at 64 leave at the stored rate over the year to 65,
+// evenly within it, and those left at 65 leave within the next year.
+TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {
+    ASSERT_EQ(Call("qnCreateTable", {DecrementInfo("ZuTerNo", "Termination", 2020, false),
+                                     Rates(60, {0.1, 0.2, 0.3, 0.4, 0.5}), E()}),
+              kTrue);
+    Host().Sync();
+    const auto number = [](const Value& v) {
+        EXPECT_EQ(v.kind, Value::Kind::Num) << v.ToText();
+        return v.num;
+    };
+    EXPECT_NEAR(number(Call("tpx", {N(64), N(1), T("ZuTerNo")})), 0.5, 1e-15);
+    EXPECT_NEAR(number(Call("tqx", {N(64), N(1), T("ZuTerNo")})), 0.5, 1e-15);
+    EXPECT_NEAR(number(Call("tpx", {N(63), N(2), T("ZuTerNo")})), 0.3, 1e-15);
+    EXPECT_NEAR(number(Call("lx", {N(65), T("ZuTerNo")})), 151200, 1e-8);
+    EXPECT_NEAR(number(Call("ax", {N(63), N(1), N(0), T("ZuTerNo")})), 1.9, 1e-14);
+    EXPECT_NEAR(number(Call("tqx", {N(64), N(1), T("ZuTerNo * 0.5")})), 0.25, 1e-15);
+    EXPECT_EQ(Call("qx", {N(64), T("ZuTerNo")}), N(0.5));
+    EXPECT_EQ(Call("qx", {N(65), T("ZuTerNo")}), N(1));
+    // Half-way through the year after the last age half of those at 65 are
+    // left; at 66 nobody.
+    EXPECT_NEAR(number(Call("tpx", {N(65), N(0.5), T("ZuTerNo")})), 0.5, 1e-15);
+    EXPECT_NEAR(number(Call("lx", {N(65.5), T("ZuTerNo")})), 75600, 1e-8);
+    EXPECT_EQ(number(Call("lx", {N(66), T("ZuTerNo")})), 0);
+    // The expectation agrees with the survival: (1 + 0.6) / 2 + (0.6 + 0.3)
+    // / 2 + 0.3 / 2 years from 63, half a year from 65.
+    EXPECT_NEAR(number(Call("LifeExp", {N(63), T("ZuTerNo")})), 1.4, 1e-14);
+    EXPECT_NEAR(number(Call("LifeExp", {N(65), T("ZuTerNo")})), 0.5, 1e-14);
+    EXPECT_EQ(number(Call("LifeExp", {N(66), T("ZuTerNo")})), 0);
+
+    auto* cTpx = Host().Export<decltype(qn_tpx)>("qn_tpx");
+    auto* cTqx = Host().Export<decltype(qn_tqx)>("qn_tqx");
+    auto* cEtqx = Host().Export<decltype(qn_etqx)>("qn_etqx");
+    auto* cLx = Host().Export<decltype(qn_lx)>("qn_lx");
+    EXPECT_NEAR(cTpx(64, 1, u"ZuTerNo", -1), 0.5, 1e-15);
+    EXPECT_NEAR(cTqx(64, 1, u"ZuTerNo", -1), 0.5, 1e-15);
+    EXPECT_NEAR(cEtqx(64, 1, u"ZuTerNo", -1, -1), 0.5, 1e-15);
+    EXPECT_NEAR(cEtqx(64, 1, u"ZuTerNo * 0.5", -1, -1), 0.25, 1e-15);
+    EXPECT_NEAR(cLx(65, u"ZuTerNo", -1), 151200, 1e-8);
+    // The one-year rates from 63: the stored ones, then 1 from 65.
+    double q[5] = {};
+    ASSERT_TRUE(Host().Export<decltype(qn_PopulateST)>("qn_PopulateST")(0, 63, 66, u"ZuTerNo", q));
+    const double rates[5] = {0.4, 0.5, 1, 1, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(q[i], rates[i], 1e-15) << 63 + i;
+    // A schedule from 65.5 still finds lives (field 1, beyond the end, 0);
+    // from 66 it does not.
+    auto* schedule = Host().Export<decltype(qn_PeriodPaymentVars)>("qn_PeriodPaymentVars");
+    auto* release = Host().Export<decltype(qn_FreeArray)>("qn_FreeArray");
+    for (const double age : {65.5, 66.0}) {
+        double* fields = schedule(age, age, 1, 1, u"ZuTerNo", -1);
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields[1], age < 66 ? 0 : 1) << age;
+        release(fields);
+    }
+    // The table's own ages are as stored: 60 to 64.
+    EXPECT_EQ(Call("qnTableInfo", {T("ZuTerNo"), N(12)}), N(64));
+    std::int32_t rows = 0, columns = 0;
+    double* l = Host().Export<decltype(qn_lxArray)>("qn_lxArray")(u"ZuTerNo", &rows, &columns);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(columns, 1);
+    EXPECT_NEAR(l[4], 1e6 * 0.9 * 0.8 * 0.7 * 0.6, 1e-8);
+    release(l);
+    // With a select period too: survival across the last year, and the
+    // square of l values by select age as stored.
+    ASSERT_EQ(Call("qnCreateTable", {DecrementInfo("ZuTerSel", "Termination", 2020, true),
+                                     Rates(60, {0.1, 0.2, 0.3, 0.4, 0.5}),
+                                     SelectGrid(60, {{0.05, 0.06}, {0.07, 0.08}, {0.09}})}),
+              kTrue);
+    Host().Sync();
+    EXPECT_NEAR(number(Call("tpx", {N(64), N(1), T("ZuTerSel"), N(63)})), 0.5, 1e-15);
+    EXPECT_NEAR(number(Call("tpx", {N(63), N(2.5), T("ZuTerSel"), N(62)})), (1 - 0.4) * 0.5 * 0.5, 1e-15);
+    l = Host().Export<decltype(qn_lxArray)>("qn_lxArray")(u"ZuTerSel", &rows, &columns);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(columns, 5);
+    release(l);
+
+    // As the termination of a service table to 65: quitting at 63 and 64
+    // at the stored rates leaves 0.294487125216988 in service at 65.
+    std::vector<Value> input;
+    const char* titles[] = {"Final", "Retirement(3)", "Retirement(2)", "Retirement(1)", "Termination", "Disability",
+                            "Death"};
+    for (int r = 0; r < 7; ++r) {
+        const Value table = r == 4 ? T("ZuTerNo") : r == 6 ? T("Standard Ultimate Life Table") : E();
+        input.insert(input.end(), {T(titles[r]), r == 0 ? T("At 65") : r == 4 ? T("Quit") : r == 6 ? T("Death") : E(),
+                                   r == 0 ? N(65) : E(), table, table});
+    }
+    const Value lines = Call("qnServiceTable", {Value::Array(7, 5, input), N(45658), N(63), N(40), T("M"), N(1),
+                                                N(1), Value::MissingArg(), Value::MissingArg(), N(1)});
+    ASSERT_EQ(lines.kind, Value::Kind::Multi) << lines.ToText();
+    ASSERT_EQ(lines.cols, 6);
+    ASSERT_GE(lines.rows, 2);
+    EXPECT_EQ(Cell(lines, 1, 0), T("At 65"));
+    EXPECT_NEAR(Cell(lines, 1, 5).num, 0.294487125216988, 1e-15);
+}
+
+// A decrement table's survival as the pages word it: l at whole ages along
+// the select row (radix 1,000,000 at the selection age, or at the first age
+// of a table without select period), the lives at the last age L
+// decremented by q_L over the year to L + 1, the rate 1 from L + 1, and a
+// straight line between whole ages.
+struct LastYearTable {
+    std::string name;
+    const char* kind = "Termination";
+    int first = 0, last = 0, firstSelect = -1;
+    std::vector<double> q;
+    std::vector<std::vector<double>> select;
+
+    bool Mortality() const { return std::string(kind) == "Mortality"; }
+    double Rate(int selectAge, int age) const {
+        if (age > last) return 1.0;
+        const int k = selectAge - firstSelect;
+        if (firstSelect >= 0 && k >= 0 && k < static_cast<int>(select.size()) &&
+            age - selectAge < static_cast<int>(select[static_cast<std::size_t>(k)].size()))
+            return select[static_cast<std::size_t>(k)][static_cast<std::size_t>(age - selectAge)];
+        return q[static_cast<std::size_t>(age - first)];
+    }
+    // l at an age for the row of `origin` (a whole age) with every rate
+    // scaled by `factor`; a mortality table's last rate stays 1.
+    double L(int origin, double factor, double age) const {
+        const auto whole = [&](int a) {
+            double l = 1.0;
+            for (int y = origin; y < a; ++y) {
+                const double rate = (Mortality() && y == last) || y > last ? 1.0 : factor * Rate(origin, y);
+                l *= 1.0 - std::min(1.0, rate);
+            }
+            return l;
+        };
+        const int a = static_cast<int>(std::floor(age));
+        const double f = age - a;
+        return (1.0 - f) * whole(a) + f * whole(a + 1);
+    }
+    double Tpx(int origin, double factor, double x, double t) const {
+        const double lx = L(origin, factor, x);
+        return lx > 0.0 ? L(origin, factor, x + t) / lx : 0.0;
+    }
+    // The integral of l from x on, a trapezoid per stretch between whole ages.
+    double LifeExp(int origin, double factor, double x) const {
+        const double lx = L(origin, factor, x);
+        if (lx == 0.0) return 0.0;
+        double sum = 0.0, from = x;
+        while (from < last + 3) {
+            const double to = std::floor(from) + 1.0;
+            sum += (to - from) * (L(origin, factor, from) + L(origin, factor, to)) / 2.0;
+            from = to;
+        }
+        return sum / lx;
+    }
+    double Ax(int origin, double factor, double x, double interest) const {
+        const double lx = L(origin, factor, x);
+        if (lx == 0.0) return 0.0;
+        double sum = 0.0;
+        for (int k = 0; x + k < last + 3; ++k) sum += L(origin, factor, x + k) / lx / std::pow(1.0 + interest, k);
+        return sum;
+    }
+};
+
+LastYearTable RandomLastYearTable(std::mt19937& random, const std::string& name, const char* kind, bool lastRateOne,
+                                  bool select) {
+    const auto uniform = [&](double lo, double hi) {
+        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
+    };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    LastYearTable t;
+    t.name = name;
+    t.kind = kind;
+    t.first = whole(20, 100);
+    t.last = t.first + whole(3, 12);
+    for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
+    t.q.push_back(t.Mortality() || lastRateOne ? 1.0 : uniform(0.0001, 0.9999));
+    if (select) {
+        t.firstSelect = std::max(t.first, t.last - whole(1, 3));
+        const int years = whole(1, 3);
+        for (int age = t.firstSelect; age <= t.last; ++age) {
+            t.select.emplace_back();
+            for (int y = 0; y < years && age + y <= t.last; ++y)
+                t.select.back().push_back(age + y == t.last && lastRateOne ? 1.0 : uniform(0.0, 0.6));
+        }
+    }
+    EXPECT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
+                                     select ? SelectGrid(t.firstSelect, t.select) : E()}),
+              kTrue)
+        << t.name;
+    return t;
+}
+
+// Random tables of every decrement type, last rate below 1 and 1, with and
+// without select period, read across their last year (and the year after)
+// directly and through expressions: tpx, tqx, lx, LifeExp and ax agree with
+// the valuation from the pages' words.
+TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    ASSERT_EQ(Call("qnCreateScale",
+                   {Block({{T("Scale Title"), T("Zu Final Zero")}, {T("Type of Scale"), T("1D")},
+                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
+                           {T("Gender"), T("Unisex")}}),
+                    Block(zero)}),
+              kTrue);
+    const char* kinds[] = {"Mortality", "Retirement", "Termination", "Disability"};
+    std::mt19937 random(1251);
+    std::vector<LastYearTable> tables;
+    for (int n = 0; n < 24; ++n) {
+        const std::string name = std::string("Zu Final Year ") + static_cast<char>('A' + n);
+        tables.push_back(RandomLastYearTable(random, name, kinds[n % 4], n % 8 >= 4, n % 16 >= 8));
+    }
+    Host().Sync();
+    const auto near = [](const Value& v, double expected, double tolerance) {
+        return v.kind == Value::Kind::Num && std::fabs(v.num - expected) <= tolerance * std::max(1.0, std::fabs(expected));
+    };
+    for (const LastYearTable& t : tables) {
+        SCOPED_TRACE(t.name);
+        struct Form {
+            std::string text;
+            double factor;
+            bool triangular = false;
+        };
+        std::vector<Form> forms = {{t.name, 1.0}, {t.name + " * 0.5", 0.5}, {"0.5 * " + t.name, 0.5},
+                                   {t.name + " * 0.5 + " + t.name + " * 0.5", 1.0}};
+        // Projected by a scale of no improvement, statically and by
+        // generation: the triangular form, read from the first age as the
+        // selection age (a selection at the age itself would blend rows).
+        if (t.firstSelect < 0) {
+            forms.push_back({t.name + " ^ Zu Final Zero", 1.0, true});
+            forms.push_back({t.name + " -> Zu Final Zero ( 2030+ )", 1.0, true});
+        }
+        // Whole select ages up to the last age; none for a table without.
+        std::vector<int> origins;
+        if (t.firstSelect < 0) {
+            origins.push_back(t.first);
+        } else {
+            for (int s = std::max(t.first, t.last - 3); s <= t.last; ++s) origins.push_back(s);
+        }
+        for (const Form& form : forms) {
+            for (const int origin : origins) {
+                for (int k = 0; k < 6; ++k) {
+                    // The whole ages from the year before the last to the
+                    // end, then any two ages between.
+                    const double lo = std::max<double>(origin, t.last - 1);
+                    const double x = k < 4 ? std::max<double>(origin, t.last - 1 + k)
+                                           : std::uniform_real_distribution<double>(lo, t.last + 2.5)(random);
+                    const double y = k == 5 ? 0.0 : std::uniform_real_distribution<double>(0.01, 3.0)(random);
+                    std::vector<Value> tail = {T(form.text.c_str())};
+                    if (t.firstSelect >= 0 || form.triangular) tail.push_back(N(origin));
+                    const auto args = [&](std::vector<Value> head) {
+                        head.insert(head.end(), tail.begin(), tail.end());
+                        return head;
+                    };
+                    const double p = t.Tpx(origin, form.factor, x, y);
+                    const std::string where = form.text + " from " + std::to_string(origin) + " at " +
+                                              std::to_string(x) + " for " + std::to_string(y);
+                    const Value tpx = Call("tpx", args({N(x), N(y)}));
+                    EXPECT_TRUE(near(tpx, p, 1e-12)) << where << ": tpx " << tpx.ToText() << " against " << p;
+                    const Value tqx = Call("tqx", args({N(x), N(y)}));
+                    EXPECT_TRUE(near(tqx, 1.0 - p, 1e-12)) << where << ": tqx " << tqx.ToText();
+                    const double l = 1e6 * t.L(origin, form.factor, x);
+                    const Value lx = Call("lx", args({N(x)}));
+                    EXPECT_TRUE(near(lx, l, 1e-12)) << where << ": lx " << lx.ToText() << " against " << l;
+                    const double e = t.LifeExp(origin, form.factor, x);
+                    const Value life = Call("LifeExp", args({N(x)}));
+                    EXPECT_TRUE(near(life, e, 1e-12)) << where << ": LifeExp " << life.ToText() << " against " << e;
+                    // ax takes its select age after the table, as the others.
+                    const double a = t.Ax(origin, form.factor, x, 0.05);
+                    const Value ax = Call("ax", args({N(x), N(1), N(0.05)}));
+                    EXPECT_TRUE(near(ax, a, 1e-12)) << where << ": ax " << ax.ToText() << " against " << a;
+                }
+            }
+        }
+    }
+}
+
+// Random service tables of members near the last age of their tables
+// (termination or retirement, disability and death; last rates below 1 and
+// 1; with and without select period), in every timing and type of tables:
+// no line's probability is below 0, and the lines add up to 1.
+TEST(AdminStoredItems, ServiceTablesNearATablesLastAgeHaveNoLineBelowZero) {
+    std::mt19937 random(1252);
+    std::vector<LastYearTable> retTerm, disability, mortality;
+    for (int n = 0; n < 8; ++n)
+        retTerm.push_back(RandomLastYearTable(random, std::string("Zu Svc Leave ") + static_cast<char>('A' + n),
+                                              n % 2 ? "Retirement" : "Termination", n % 4 >= 2, n >= 4));
+    for (int n = 0; n < 4; ++n)
+        disability.push_back(RandomLastYearTable(random, std::string("Zu Svc Disabled ") + static_cast<char>('A' + n),
+                                                 "Disability", n % 2 == 1, n >= 2));
+    for (int n = 0; n < 2; ++n)
+        mortality.push_back(RandomLastYearTable(random, std::string("Zu Svc Death ") + static_cast<char>('A' + n),
+                                                "Mortality", true, n == 1));
+    Host().Sync();
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const char* titles[] = {"Final", "Retirement(3)", "Retirement(2)", "Retirement(1)", "Termination", "Disability",
+                            "Death"};
+    for (int c = 0; c < 160; ++c) {
+        const LastYearTable& leave = retTerm[pick(retTerm.size())];
+        // Other tables join when they cover the ages read.
+        const auto covers = [&](const LastYearTable& t) { return t.first <= leave.last - 2; };
+        const LastYearTable* early = &retTerm[pick(retTerm.size())];
+        if (!covers(*early) || pick(2) == 0) early = nullptr;
+        const int timing = static_cast<int>(pick(4)) - 1;
+        const int type = static_cast<int>(pick(3));
+        const LastYearTable* disabled = &disability[pick(disability.size())];
+        // Under type 2 a disability rate beside a high leaving rate can leave
+        // its square root without a value (not a number, as the page says);
+        // type 2 is read without one.
+        if (!covers(*disabled) || pick(3) == 0 || type == 2) disabled = nullptr;
+        const LastYearTable* dies = &mortality[pick(mortality.size())];
+        if (!covers(*dies) || pick(3) == 0) dies = nullptr;
+        int firstAge = leave.first;
+        for (const LastYearTable* t : {early, disabled, dies})
+            if (t != nullptr) firstAge = std::max(firstAge, t->first);
+        const double valuation = uniform(std::max<double>(firstAge + 1, leave.last - 3), leave.last + 1.5);
+        const double hire = uniform(firstAge, valuation - 0.5);
+        const double final = valuation + uniform(0.2, 4.5);
+        std::vector<Value> input;
+        for (int r = 0; r < 7; ++r) {
+            Value label = E(), age = E(), table = E();
+            if (r == 0) {
+                label = T("At the final age");
+                age = N(final);
+            } else if (r == 3 && early != nullptr) {
+                label = T("Early");
+                age = N(uniform(valuation, final));
+                table = T(early->name.c_str());
+            } else if (r == 4) {
+                label = T("Quit");
+                table = T(leave.name.c_str());
+            } else if (r == 5 && disabled != nullptr) {
+                label = T("Disabled");
+                table = T(disabled->name.c_str());
+            } else if (r == 6) {
+                label = T("Death");
+                table = dies != nullptr ? T(dies->name.c_str()) : T("Standard Ultimate Life Table");
+            }
+            input.insert(input.end(), {T(titles[r]), label, age, table, table});
+        }
+        const std::string what = leave.name + " from " + std::to_string(valuation) + " (hired at " +
+                                 std::to_string(hire) + ") to " + std::to_string(final) + ", timing " +
+                                 std::to_string(timing) + ", type " + std::to_string(type) +
+                                 (early ? ", early by " + early->name : "") +
+                                 (disabled ? ", disabled by " + disabled->name : "") +
+                                 ", dying by " + (dies ? dies->name : "the sample table");
+        const Value lines = Call("qnServiceTable", {Value::Array(7, 5, input), N(45658), N(valuation), N(hire),
+                                                    T("M"), N(timing), N(type), Value::MissingArg(),
+                                                    Value::MissingArg(), N(1)});
+        ASSERT_EQ(lines.kind, Value::Kind::Multi) << what << ": " << lines.ToText();
+        ASSERT_EQ(lines.cols, 6) << what;
+        double sum = 0.0;
+        for (int r = 1; r < lines.rows; ++r) {
+            const Value p = Cell(lines, r, 5);
+            ASSERT_EQ(p.kind, Value::Kind::Num) << what;
+            EXPECT_GE(p.num, 0.0) << what << ": " << Cell(lines, r, 0).ToText() << " on " << Cell(lines, r, 1).ToText();
+            sum += p.num;
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12) << what;
     }
 }
 

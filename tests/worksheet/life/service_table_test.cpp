@@ -31,6 +31,7 @@ double FixedRate(double, double years, const char16_t* table, double, double) {
     if (name == u"R") return 0.2 * years;
     if (name == u"D") return 0.01 * years;
     if (name == u"M") return 0.02 * years;
+    if (name == u"Certain") return 1.0;  // a table past its last age
     if (name == u"Bad") return -2000;  // a core code, e.g. a selection age above the age
     if (name == u"Missing") return QN_FAILURE_VALUE;
     return 0;
@@ -162,6 +163,43 @@ TEST(ServiceTableModel, ThreeConversionsOfTheFirstPeriod) {
     EXPECT_NEAR(b.table.rows[14].retTerm, 0.049625625, 1e-15);
     EXPECT_NEAR(qnAdjustRates(2, 0.05, 0.005, 0.01).d3, 0.00972296880605975, 1e-15);
     EXPECT_EQ(qnAdjustRates(3, 0.1, 0.1, 0.1).d1, 0);
+}
+
+// A year whose probabilities add up to more than 1 (leaving certain, with
+// disability and death beside it) shares everyone still in service in
+// proportion and leaves nobody after it; where they stay within 1 (type 0's
+// associated rates) they are taken as they are.
+TEST(ServiceTableModel, ProbabilitiesPastOneShareTheMembersInProportion) {
+    std::vector<Row> rows = WorkedExample();
+    rows[4].table = u"Certain";
+    Call call;
+    call.range = Range(rows);
+    const double h = 1 - 0.01;  // type 2: 1 - q3 / 2 with q3 = 0.02
+    const double P = 1 / h, Q = 0.01 / h, C = Q + 2 - P;
+    const double e = 1 - (C - std::sqrt(C * C - Q * 8)) * 0.25;
+    const double d3 = (1 - P / e * 0.5) * 0.02 * e;
+    struct Case {
+        unsigned short type;
+        double d1, d2, d3;
+    } cases[] = {
+        {1, 1 / 1.03, 0.01 / 1.03, 0.02 / 1.03},
+        {2, 1 / (1.01 + d3), 0.01 / (1.01 + d3), d3 / (1.01 + d3)},
+    };
+    for (const Case& c : cases) {
+        const Built b = Build(call, -1, c.type);
+        ASSERT_EQ(b.status, ModelStatus::kOk);
+        EXPECT_NEAR(b.table.rows[0].retTermProb, c.d1, 1e-15) << c.type;
+        EXPECT_NEAR(b.table.rows[0].disabilityProb, c.d2, 1e-15) << c.type;
+        EXPECT_NEAR(b.table.rows[0].deathProb, c.d3, 1e-15) << c.type;
+        for (int k = 1; k <= b.table.n; ++k) {
+            EXPECT_EQ(b.table.rows[k].employed, 0.0) << c.type << " row " << k;
+            EXPECT_EQ(b.table.rows[k].retTermProb + b.table.rows[k].disabilityProb + b.table.rows[k].deathProb, 0.0)
+                << c.type << " row " << k;
+        }
+    }
+    const Built b = Build(call, -1, 0);
+    EXPECT_NEAR(b.table.rows[0].retTermProb, 0.995 * 0.99, 1e-15);
+    EXPECT_NEAR(b.table.rows[1].employed, 0.01 * 0.02 / 4, 1e-15);
 }
 
 TEST(ServiceTableModel, BirthdayTimingStepsWholeYearsAndEndsAtTheFinalAge) {
