@@ -182,11 +182,12 @@ TEST_F(LifeFunctions, DatesThroughTheHost) {
 // Random starts over the whole range of dates, every method, targets near
 // 0: AgeDate and ServiceDate answer the first date on or after the start at
 // which Age (Service) reaches the target (within 1e-12 year); the start
-// itself when it does, a target of 0 above all. The searches of both and of
+// itself when it does, a target of 0 above all; #VALUE! when that date falls
+// after 1 January 2500, the searches' "never" (so for every start after it). The searches of both and of
 // points answer on or after the hire date; the implied dates of birth and
 // hire on or before the valuation date, which a target of 0 gives.
 TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
-    constexpr double kLast = 2958465;
+    constexpr double kLast = 2958465, kNever = 219148;
     std::mt19937 random(1104);
     std::uniform_real_distribution<double> anyDate(1, kLast + 1);
     std::uniform_real_distribution<double> near0(0.0, 1.5);
@@ -209,12 +210,13 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
                     const Value r = Call(s.search, {N(start), N(x), N(m)});
                     SCOPED_TRACE(::testing::Message() << s.search << ' ' << start << ' ' << x << ' ' << m << " -> "
                                                       << r.ToText());
-                    if (r.kind != Value::Kind::Num) {  // reached only after 31 December 9999
+                    if (r.kind != Value::Kind::Num) {  // reached only after 1 January 2500
                         EXPECT_EQ(r, kValueError);
-                        EXPECT_FALSE(reached(s.measure, start, kLast, m, x));
+                        EXPECT_TRUE(start > kNever || !reached(s.measure, start, kNever, m, x));
                         continue;
                     }
                     ASSERT_GE(r.num, start);
+                    ASSERT_LE(r.num, kNever);
                     EXPECT_TRUE(reached(s.measure, start, r.num, m, x));
                     if (reached(s.measure, start, start, m, x)) {
                         EXPECT_EQ(r.num, start);
@@ -225,7 +227,7 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
             }
         }
     }
-    std::uniform_real_distribution<double> birthDates(1, kLast - 40000);
+    std::uniform_real_distribution<double> birthDates(1, kNever - 5000);
     std::uniform_real_distribution<double> daysToHire(0, 4000);
     std::uniform_real_distribution<double> signedNear0(-1.0, 1.5);
     for (int trial = 0; trial < 400; ++trial) {
