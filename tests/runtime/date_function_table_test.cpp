@@ -178,6 +178,12 @@ TEST(DateFunctionTable, CalendarSlotsHoldArgumentsAndAnswersToTheDates) {
     EXPECT_EQ(t.AdvanceDate(1, 0, 0, -1), -1);
     EXPECT_EQ(t.AdvanceDate(2958465, 0, 0, 1), -1);
     EXPECT_EQ(t.AdvanceDate(2958465, 0, 0, 0), 2958465);
+    // 11,759,200 years are 29,398 cycles of 400 years, 4,294,959,606 days:
+    // 7,690 days short of 2^32, so a 32-bit serial would wrap back into the
+    // range, to 7,690 days before the date.
+    EXPECT_EQ(t.AdvanceDate(45658, 11759200, 0, 0), -1);
+    EXPECT_EQ(t.AdvanceDate(45658, 0, 11759200 * 12, 0), -1);
+    EXPECT_EQ(t.AdvanceDate(45658, -11759200, 0, 0), -1);
     for (const std::int32_t move : {big, -big, 178956971, -178956971, 357913942})
         for (const std::int32_t s : {1, 45658, 2958465}) {
             EXPECT_EQ(t.AdvanceDate(s, move, 0, 0), -1) << s << " years " << move;
