@@ -6,10 +6,13 @@
 // and the published figures.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -254,6 +257,50 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
             EXPECT_EQ(dohImplied, asOf);
         }
     }
+}
+
+// Once the add-in has installed its date table, every calendar export of
+// the C interface answers what its worksheet twin answers, and -1 where the
+// twin answers #VALUE!: at both ends of the dates and past them.
+TEST_F(LifeFunctions, CalendarExportsAnswerAsTheirWorksheetTwins) {
+    void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using OfDate = std::int32_t (*)(std::int32_t);
+    const std::pair<const char*, const char*> twins[] = {
+        {"qn_CWON", "CWON"},
+        {"qn_FirstOfMonth", "FirstOfMonth"},
+        {"qn_FirstOfNextMonth", "FirstOfNextMonth"},
+        {"qn_NearestMonth", "NearestMonth"},
+        {"qn_NearestYear", "NearestYear"},
+        {"qn_DaysInMonth", "DaysInMonth"},
+        {"qn_DaysInYear", "DaysInYear"},
+        {"qn_FirstOfYear", "FirstOfYear"},
+        {"qn_FirstOfNextYear", "FirstOfNextYear"},
+    };
+    const std::int32_t dates[] = {-1, 0, 1, 2, 59, 60, 61, 1900, 2557, 2958100, 2958101, 2958435, 2958450,
+                                  2958464, 2958465, 2958466, 3000000};
+    for (const auto& [exported, sheet] : twins) {
+        const auto f = reinterpret_cast<OfDate>(dlsym(library, exported));
+        ASSERT_NE(f, nullptr) << exported;
+        for (const std::int32_t d : dates) {
+            const Value v = Call(sheet, {N(d)});
+            EXPECT_EQ(f(d), v == kValueError ? -1 : v.num) << exported << "(" << d << ")";
+        }
+    }
+    using Advance = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+    const auto advance = reinterpret_cast<Advance>(dlsym(library, "qn_AdvanceDate"));
+    ASSERT_NE(advance, nullptr);
+    for (const std::int32_t d : dates)
+        for (const int days : {-1, 0, 1}) {
+            const Value v = Call("AdvanceDate", {N(d), N(0), N(0), N(days)});
+            EXPECT_EQ(advance(d, 0, 0, days), v == kValueError ? -1 : v.num) << d << " " << days;
+        }
+    using Points = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, double);
+    const auto points = reinterpret_cast<Points>(dlsym(library, "qn_DateOfPoints"));
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points(21990, 36678, 3, 3, 9999), -1);
+    EXPECT_EQ(Call("PointsDate", {N(21990), N(36678), N(9999), N(3), N(3)}), kValueError);
+    dlclose(library);
 }
 
 TEST_F(LifeFunctions, EligibilityFromACellOrARange) {
