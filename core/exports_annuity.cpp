@@ -14,6 +14,7 @@
 #include "core/survivorship.h"
 #include "platform/entry/entry.h"
 #include "platform/export.h"
+#include "runtime/calc_constants.h"
 
 // The shared header, so that the compiler holds every export to it.
 #define QN_HAVE_CORE_TYPES
@@ -47,8 +48,8 @@ void CertainWeights(std::int32_t mode, const qnSurvivorship& w1, const qnSurvivo
 // their select ages defaulted to the ages.
 bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
     if (!FindTwo(a.table1, a.table2, table1, table2)) return false;
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
-    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
+    a.selectAge2 = qn::runtime::SelectAgeFor(a.age2, a.selectAge2);
     return true;
 }
 
@@ -105,7 +106,7 @@ double SingleLife(SingleForm form, AnnuityArgs& a) {
     TableHandle table;
     if (!table.Find(a.table1)) return F;
     const qnSurvivorshipTable& view = table.View();
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 

@@ -13,6 +13,7 @@
 #include "core/survivorship.h"
 #include "platform/entry/entry.h"
 #include "platform/export.h"
+#include "runtime/calc_constants.h"
 
 // The shared header, so that the compiler holds every export to it.
 #define QN_HAVE_CORE_TYPES
@@ -115,7 +116,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     TableHandle table;
     if (!table.Find(a.table1)) return F;
     const qnSurvivorshipTable& view = table.View();
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
+    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
     double term = termForm ? a.insured : kWholeLife;
     RunningPeriod running;
     if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;
@@ -145,8 +146,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
     const qnSurvivorshipTable& view1 = table1.View();
     const qnSurvivorshipTable& view2 = table2.View();
-    if (a.selectAge1 == -1.0) a.selectAge1 = a.age1;
-    if (a.selectAge2 == -1.0) a.selectAge2 = a.age2;
+    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
+    a.selectAge2 = qn::runtime::SelectAgeFor(a.age2, a.selectAge2);
     double term = termForm ? a.insured : kWholeLife;
     RunningPeriod running;
     if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;

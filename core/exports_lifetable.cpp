@@ -12,6 +12,7 @@
 #include "core/survivorship.h"
 #include "platform/export.h"
 #include "platform/entry/entry.h"
+#include "runtime/calc_constants.h"
 #include "runtime/text.h"
 #include "tables/expression/expression_parser.h"
 #include "tables/generational_array.h"
@@ -35,7 +36,7 @@ qnSurvivalRange RangeOf(const qnSurvivorshipTable& v, double selectAge, double s
 
 // l at an age as the single-life export gives it.
 double LxOn(const qnSurvivorshipTable& view, double age, double selectAge) {
-    if (selectAge == -1.0) selectAge = age;
+    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
     return qnTableLx(age, view, selectAge);
 }
 
@@ -47,7 +48,7 @@ double SurvivalOf(double age, double t, const char16_t* name, double selectAge) 
         TableHandle table;
         if (!table.Find(name)) return F;
         const qnSurvivorshipTable& view = table.View();
-        if (selectAge == -1.0) selectAge = age;
+        selectAge = qn::runtime::SelectAgeFor(age, selectAge);
         if (!view.IsUltimate() && selectAge < 0.0) return F;
         return qnSurvivalCore(age, t, view, selectAge);
     });
@@ -121,7 +122,7 @@ QN_C_EXPORT(qn_tpqx, qnFailureValue)(double Age, double t, const char16_t* Table
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age + t);
         if (r.error) return F;
         if (r.startBeyondEnd || r.endBeyondEnd) return 0.0;
@@ -175,7 +176,7 @@ QN_C_EXPORT(qn_LifeExp, qnFailureValue)(double Age, const char16_t* TableName, d
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age);
         if (r.error) return F;
         if (v.IsUltimate()) {
@@ -204,7 +205,7 @@ QN_C_EXPORT(qn_tpxSolve, qnFailureValue)(double Age, double p, const char16_t* T
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = SelectAge == -1.0 ? Age : SelectAge;
+        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age);
         if (r.error) return F;
         if (r.endBeyondEnd || p == 1.0) return 0.0;

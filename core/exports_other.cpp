@@ -16,6 +16,7 @@
 #include "platform/export.h"
 #include "platform/win/clock.h"
 #include "platform/entry/entry.h"
+#include "runtime/calc_constants.h"
 #include "runtime/date_text.h"
 #include "runtime/memory_pool.h"
 #include "runtime/text.h"
@@ -150,7 +151,7 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
         return 0;
     try {
         const std::u16string name = qn::core::detail::NarrowName(tableName, 512);
-        if (selectAge == -1.0) selectAge = age;
+        selectAge = qn::runtime::SelectAgeFor(age, selectAge);
         qnRateSchedule interest[2] = {{0.0, rate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(pointCount) + 2);
         if (!qn_PrepareCOLASeries(points, static_cast<std::uint16_t>(pointCount), 2, cola.data(), 0.0)) return 0;

@@ -46,7 +46,12 @@
  *  - Table names are NUL-terminated UTF-16 texts: a stored table's name or a
  *    table expression.
  *  - PPY / PayMode: payments (periods) per year, 1 to 366.
- *  - SelectAge -1 stands for the age itself.
+ *  - SelectAge -1 stands for the age itself, and so does a select age within
+ *    3.1623e-9 years (a tenth of a second) of the age, either side: a
+ *    whole-month age such as 626/12 passed as 52.166666666666664 with the
+ *    select age 52.16666666666667 is selected at that age, as the worksheet
+ *    functions take it (every export that takes a select age, the life
+ *    tables' too).
  *  - DeferredMortalityAssumption (deferred forms): 0 mortality during the
  *    deferral (forms with a certain period: on the contingent payments
  *    only), 1 none during the deferral. Two-life forms also take -1 (-2):
@@ -573,7 +578,17 @@ void qn_offline_free(char* response);
    Serial dates of the 1900 system; every date export forwards to the
    current date table, which is the library's own until a caller installs
    another with qnGetQNTable (the library keeps the pointer: the caller keeps
-   the table alive and unchanged while it is installed). */
+   the table alive and unchanged while it is installed).
+   In the library's own table (and the add-in's) a date is a serial from 1
+   (1 January 1900) to 2958465 (31 December 9999), as on the worksheet: the
+   calendar exports (qn_AdvanceDate, qn_CWON, qn_DaysInMonth,
+   qn_FirstOfMonth, qn_FirstOfNextMonth, qn_NearestMonth, qn_DaysInYear,
+   qn_FirstOfYear, qn_FirstOfNextYear, qn_NearestYear) and the searches
+   answer -1 for a date argument that is no date and for a date they would
+   answer outside that range: qn_CWON(2958465), qn_FirstOfMonth(0) and
+   qn_AdvanceDate(1, 0, 0, -1) are -1. qn_DaysInYear, qn_FirstOfYear and
+   qn_FirstOfNextYear read 1900..2557 as a year. qn_Age and qn_Service
+   answer the measures for any serials. */
 #ifndef QN_HAVE_CALENDAR_TABLE
 #define QN_HAVE_CALENDAR_TABLE
 typedef struct qnCalendarCallbackTable {
@@ -608,7 +623,10 @@ int32_t qn_CWON(int32_t date);
 /* qn_DateOfAge (qn_DateOfService) answers the first date, on or after the
    birth (hire) date, at which the age (service) by the method reaches the
    target: that date itself for a target of 0 or below. -1 when no date up to
-   31 December 9999 reaches it or a method code is not one of its kind. The
+   1 January 2500 (219148) reaches it: a target first reached after that date
+   (a placeholder such as 9999 points, "not this way") counts as never
+   reached, on every side of every search; -1 too when a method code is not
+   one of its kind. The
    searches of both and of points answer no date before the hire date, and
    the same -1; qn_DateOfPoints answers the hire date when the age at hire
    reaches the points (to within 1e-12). qn_DateOfAgeServicePoints answers

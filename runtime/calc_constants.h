@@ -57,6 +57,22 @@ inline constexpr double kPlaceInYearReach = kEps5;
 inline constexpr double kDueYearReach = kEps;
 inline constexpr double kImmediateYearReach = kEps9;
 
+// A select age less than kSelectAgeReach from the age is the age itself
+// (selected now): a date of selection on the valuation date, taken to a
+// date of birth and back, or a whole-month age typed to 15 digits, lands a
+// rounding or two away from the age.
+inline constexpr double kSelectAgeReach = kEps;
+// Whether a select age is the age itself by that reach. The worksheet and
+// the C exports both decide it here.
+constexpr bool SelectAgeIsAge(double age, double selectAge) {
+    return selectAge - age < kSelectAgeReach && age - selectAge < kSelectAgeReach;
+}
+// The select age a calculation uses: -1 stands for the age, and a select age
+// within the reach of the age is the age.
+constexpr double SelectAgeFor(double age, double selectAge) {
+    return selectAge == -1.0 || SelectAgeIsAge(age, selectAge) ? age : selectAge;
+}
+
 // The doubt on where a payment's date lies against the end of a year
 // counted from a cost-of-living origin, per year of the times' magnitude:
 // the dates and the years run are a few roundings of times of that

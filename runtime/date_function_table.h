@@ -40,5 +40,33 @@ typedef struct qnCalendarCallbackTable {
 static_assert(sizeof(qnCalendarCallbackTable) == 17 * sizeof(void*), "seventeen pointers, no padding");
 
 // The library's own table: its slots hold the serial-date library's
-// functions. It lives for the whole process.
+// functions, the calendar and search slots in their checked forms below.
+// It lives for the whole process.
 extern const qnCalendarCallbackTable qnBuiltInCalendarTable;
+
+// The calendar and search slots of the library's own tables, held to the
+// date rule (qnIsDate) on the C face: a date argument that is no date, or a
+// date the slot would answer that is none, answers -1. The day counts
+// (DaysInMonth, DaysInYear) check their argument only; a year-or-date
+// argument of 1900..2557 is a year and lies within the dates. The searches
+// answer -1 as well for a target first reached after 1 January 2500
+// (qnReachedInTime). Age and Service stay the plain measures.
+std::int32_t qnCheckedAdvanceDate(std::int32_t date, std::int32_t years, std::int32_t months, std::int32_t days);
+std::int32_t qnCheckedCWON(std::int32_t date);
+std::int32_t qnCheckedDateOfAge(std::int32_t birth, std::int32_t ageMethod, double targetAge);
+std::int32_t qnCheckedDateOfService(std::int32_t hire, std::int32_t serviceMethod, double targetService);
+std::int32_t qnCheckedDateOfAgeService(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                       std::int32_t serviceMethod, double targetAge, double targetService);
+std::int32_t qnCheckedDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                             std::int32_t serviceMethod, double targetAge, double targetService,
+                                             double targetPoints);
+std::int32_t qnCheckedDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t ageMethod,
+                                   std::int32_t serviceMethod, double targetPoints);
+std::int32_t qnCheckedDaysInMonth(std::int32_t date);
+std::int32_t qnCheckedFirstOfMonth(std::int32_t date);
+std::int32_t qnCheckedFirstOfNextMonth(std::int32_t date);
+std::int32_t qnCheckedNearestMonth(std::int32_t date);
+std::int32_t qnCheckedDaysInYear(std::int32_t yearOrDate);
+std::int32_t qnCheckedFirstOfYear(std::int32_t yearOrDate);
+std::int32_t qnCheckedFirstOfNextYear(std::int32_t yearOrDate);
+std::int32_t qnCheckedNearestYear(std::int32_t date);

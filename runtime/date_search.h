@@ -11,6 +11,21 @@
 // is not a finite number of years.
 inline constexpr std::int32_t qnDateSearchFailed = -1;
 
+// 1 January 2500: the searches' "never". A plan's placeholder target (9999
+// years, "not this way") is reached, if at all, thousands of years on; a
+// target first reached after this date counts as never reached.
+inline constexpr std::int32_t qnNeverReachedDate = 219148;
+
+// A search's answer as the functions that answer "never" read it: the date
+// when it is one (qnIsDate) on or before 1 January 2500, else
+// qnDateSearchFailed. Applied to the later of two dates (age and service)
+// or the earlier of two sides (age and service, or points), it gives what
+// applying it to each side first gives: a side reached only after 2500
+// counts as never reached on every side.
+constexpr std::int32_t qnReachedInTime(std::int32_t found) {
+    return found >= 1 && found <= qnNeverReachedDate ? found : qnDateSearchFailed;
+}
+
 // First date at which the age (service) by the method reaches the target
 // (to within 1e-12 year), or -1. A target that is only reached after
 // 31 December 9999 gives -1 as well. The answer is never before the birth

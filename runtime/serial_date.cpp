@@ -135,23 +135,7 @@ std::int32_t qnClampedDateSerial(std::int32_t day, std::int32_t month, std::int3
 
 std::int32_t qnAddYearsMonthsDays(std::int32_t serial, std::int32_t years, std::int32_t months,
                                   std::int32_t days) {
-    const Dmy t = dmyOf(serial);
-    // Month index counted from year 0, moved with floor division so that
-    // negative moves land in the right year.
-    const i64 index = t.y * 12 + (t.m - 1) + static_cast<i64>(years) * 12 + months;
-    i64 y = index / 12;
-    i64 m0 = index % 12;
-    if (m0 < 0) {
-        m0 += 12;
-        --y;
-    }
-    const i64 m = m0 + 1;
-    i64 d = t.d;
-    if (d > 28) {
-        const i64 len = monthLength(m, y);
-        if (d > len) d = len;
-    }
-    return out(serialOf(d, m, y) + days);
+    return out(addYearsMonthsDays(serial, years, months, days));
 }
 
 bool qnIsValidSerial(const double* value, std::int32_t* serial) {

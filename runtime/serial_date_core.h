@@ -58,4 +58,27 @@ constexpr i64 monthLength(i64 m, i64 y) {
     }
 }
 
+// The date moved by years and months (a day above 28 clamped to the target
+// month's length), then by days as a plain count, in 64 bits: moves of any
+// 32-bit size give the serial they reach, not one wrapped back into range.
+constexpr i64 addYearsMonthsDays(i64 serial, i64 years, i64 months, i64 days) {
+    const Dmy t = dmyOf(serial);
+    // Month index counted from year 0, moved with floor division so that
+    // negative moves land in the right year.
+    const i64 index = t.y * 12 + (t.m - 1) + years * 12 + months;
+    i64 y = index / 12;
+    i64 m0 = index % 12;
+    if (m0 < 0) {
+        m0 += 12;
+        --y;
+    }
+    const i64 m = m0 + 1;
+    i64 d = t.d;
+    if (d > 28) {
+        const i64 len = monthLength(m, y);
+        if (d > len) d = len;
+    }
+    return serialOf(d, m, y) + days;
+}
+
 }  // namespace qn::runtime::detail

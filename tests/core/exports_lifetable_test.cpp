@@ -4,8 +4,11 @@
 // table, and survivorship linear between whole ages.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,6 +207,48 @@ TEST_F(ExportsTest, SelectTableRates) {
     EXPECT_EQ(qn_qx(50, kSelect, 51), F);
     EXPECT_NEAR(qn_tpx(50, 1, kSelect, 50), 1 - 0.81 * q50, 1e-9);
     EXPECT_NEAR(qn_etqx(50, 1, kSelect, -1, 50), 0.81 * q50, 1e-9);
+}
+
+// Every export that takes a select age reads one within 3.1623e-9 years of
+// the age, either side, as the age itself: random whole-month ages with a
+// select age a rounding or two away answer what the age itself answers,
+// where a select age above the age by more is refused.
+TEST_F(ExportsTest, ASelectAgeWithinTheReachOfTheAgeIsTheAge) {
+    std::mt19937 rng(126062);
+    std::uniform_int_distribution<int> months(25 * 12, 95 * 12 - 1);
+    std::uniform_real_distribution<double> within(-0.99, 0.99);
+    const char16_t* S = kSelect;
+    using Export = std::function<double(double age, double select)>;
+    const std::pair<const char*, Export> exports[] = {
+        {"qn_lx", [&](double x, double s) { return qn_lx(x, S, s); }},
+        {"qn_tpx", [&](double x, double s) { return qn_tpx(x, 7.5, S, s); }},
+        {"qn_tqx", [&](double x, double s) { return qn_tqx(x, 7.5, S, s); }},
+        {"qn_etqx", [&](double x, double s) { return qn_etqx(x, 7.5, S, -1, s); }},
+        {"qn_tpqx", [&](double x, double s) { return qn_tpqx(x, 3, S, s); }},
+        {"qn_lxy", [&](double x, double s) { return qn_lxy(x, 60, S, S, s, -1); }},
+        {"qn_tpxy", [&](double x, double s) { return qn_tpxy(60, x, 5, S, S, -1, s); }},
+        {"qn_LifeExp", [&](double x, double s) { return qn_LifeExp(x, S, s); }},
+        {"qn_tpxSolve", [&](double x, double s) { return qn_tpxSolve(x, 0.5, S, s); }},
+        {"qn_axn", [&](double x, double s) { return qn_axn(x, 10, 12, 0.04, S, s, 0, false, nullptr); }},
+        {"qn_mnaxc", [&](double x, double s) { return qn_mnaxc(x, 2, 5, 20, 4, 0.04, S, 0, s, 0.01, true, nullptr); }},
+        {"qn_axy", [&](double x, double s) { return qn_axy(x, 58, 12, 0.04, S, S, s, -1, 0, false, nullptr); }},
+        {"qn_axyc", [&](double x, double s) { return qn_axyc(61, x, 10, 1, 0.04, S, S, -1, s, 0, false, nullptr); }},
+        {"qn_AAxn", [&](double x, double s) { return qn_AAxn(x, 15, 1, 0.04, S, s, 0, nullptr); }},
+        {"qn_AAxy", [&](double x, double s) { return qn_AAxy(x, 58, 1, 0.04, S, S, s, -1, 0, nullptr); }},
+    };
+    for (int k = 0; k < 300; ++k) {
+        const double age = months(rng) / 12.0;
+        const double select = k % 4 == 0 ? std::nextafter(age, k % 8 ? 200.0 : 0.0) : age + within(rng) * 3.1623e-9;
+        for (const auto& [name, call] : exports) {
+            const double atAge = call(age, age);
+            ASSERT_NE(atAge, F) << name << " " << age;
+            EXPECT_EQ(call(age, select), atAge) << name << " age " << age << " select " << select;
+        }
+    }
+    for (const auto& [name, call] : exports) {
+        EXPECT_TRUE(call(52.5, 52.5 + 1e-6) == F || call(52.5, 52.5 + 1e-6) < 0) << name;
+        EXPECT_NE(call(52.5, 52.5 - 1e-6), call(52.5, 52.5)) << name;
+    }
 }
 
 TEST_F(ExportsTest, ArraysForOutsideCallers) {

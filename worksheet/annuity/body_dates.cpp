@@ -11,11 +11,6 @@
 namespace qn::worksheet::annuity {
 namespace {
 
-// A select age less than this from the age is the age itself (selected
-// now): a date of selection on the valuation date, taken to a date of birth
-// and back, lands a rounding or two away from the age.
-constexpr double kSelectAgeReach = qn::runtime::kEps;
-
 std::int32_t AgeMethod() { return qn::addin::DefaultAgeMethod.load(std::memory_order_relaxed); }
 std::int32_t ServiceMethod() { return qn::addin::DefaultServiceMethod.load(std::memory_order_relaxed); }
 
@@ -47,7 +42,7 @@ bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
 }
 
 double SelectAgeNear(double age, double selectAge) {
-    return std::abs(selectAge - age) < kSelectAgeReach ? age : selectAge;
+    return qn::runtime::SelectAgeIsAge(age, selectAge) ? age : selectAge;
 }
 
 bool YearsTo(std::int32_t from, double date, double& years) {

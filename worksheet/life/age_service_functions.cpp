@@ -1,6 +1,7 @@
 // Ages, service and the dates on which age, service or points targets are
 // reached, over the serial-date library's measures and searches. Whatever
-// fails gives the row's failure answer, #VALUE!.
+// fails gives the row's failure answer, #VALUE!; so does a target first
+// reached after 1 January 2500, which counts as never reached.
 #include "addin/worksheet_entry.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
@@ -49,7 +50,7 @@ CXlOper* AgeDateImpl(CXlOper& result, double DOB, double TargetAge, const CXlOpe
     std::int32_t birth = 0;
     if (!ValidDate(DOB, birth) || !NotNegative(TargetAge) || !InRange(method, 0, kLastAgeMethod))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfAge(birth, method, TargetAge));
+    return SetFoundDate(result, qnReachedInTime(qnDateOfAge(birth, method, TargetAge)));
 }
 
 CXlOper* ServiceDateImpl(CXlOper& result, double DOH, double TargetService, const CXlOper& ServiceMethod) {
@@ -58,7 +59,7 @@ CXlOper* ServiceDateImpl(CXlOper& result, double DOH, double TargetService, cons
     if (!ValidDate(DOH, hire) || !NotNegative(TargetService) ||
         !InRange(method, 0, kLastSearchServiceMethod))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfService(hire, method, TargetService));
+    return SetFoundDate(result, qnReachedInTime(qnDateOfService(hire, method, TargetService)));
 }
 
 CXlOper* AgeSvcDateImpl(CXlOper& result, double DOB, double DOH, double TargetAge, double TargetService,
@@ -70,8 +71,8 @@ CXlOper* AgeSvcDateImpl(CXlOper& result, double DOB, double DOH, double TargetAg
         !InRange(serviceMethod, 0, kLastSearchServiceMethod) || !NotNegative(TargetService) ||
         !NotNegative(TargetAge))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfAgeService(dates.birth, dates.hire, ageMethod, serviceMethod,
-                                                   TargetAge, TargetService));
+    return SetFoundDate(result, qnReachedInTime(qnDateOfAgeService(dates.birth, dates.hire, ageMethod,
+                                                                   serviceMethod, TargetAge, TargetService)));
 }
 
 CXlOper* PointsDateImpl(CXlOper& result, double DOB, double DOH, double TargetPoints, const CXlOper& AgeMethod,
@@ -82,8 +83,8 @@ CXlOper* PointsDateImpl(CXlOper& result, double DOB, double DOH, double TargetPo
     if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
         !InRange(serviceMethod, 0, kLastServiceMethod))
         return ValueError(result);
-    return SetFoundDate(result,
-                        qnDateOfPoints(dates.birth, dates.hire, ageMethod, serviceMethod, TargetPoints));
+    return SetFoundDate(result, qnReachedInTime(qnDateOfPoints(dates.birth, dates.hire, ageMethod, serviceMethod,
+                                                               TargetPoints)));
 }
 
 CXlOper* AgeSvcPointsDateImpl(CXlOper& result, double DOB, double DOH, double TargetAge, double TargetService,
@@ -94,8 +95,9 @@ CXlOper* AgeSvcPointsDateImpl(CXlOper& result, double DOB, double DOH, double Ta
     if (!dates.Read(DOB, DOH) || !InRange(ageMethod, 0, kLastAgeMethod) ||
         !InRange(serviceMethod, 0, kLastServiceMethod))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfAgeServicePoints(dates.birth, dates.hire, ageMethod, serviceMethod,
-                                                         TargetAge, TargetService, TargetPoints));
+    return SetFoundDate(result, qnReachedInTime(qnDateOfAgeServicePoints(dates.birth, dates.hire, ageMethod,
+                                                                         serviceMethod, TargetAge, TargetService,
+                                                                         TargetPoints)));
 }
 
 CXlOper* ImpliedDOBImpl(CXlOper& result, double ValuationDate, double TargetAge, const CXlOper& AgeMethod) {

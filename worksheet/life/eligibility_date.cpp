@@ -11,6 +11,7 @@
 #include "platform/toolkit/caller.h"
 #include "runtime/age_service.h"
 #include "runtime/date_search.h"
+#include "runtime/serial_date.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/life/date_arguments.h"
@@ -59,11 +60,17 @@ struct Member {
     CXlOper group;
 };
 
-// One row of the range: which cells are present and their numbers.
+constexpr bool IsDateColumn(int c) {
+    return c == kServiceStart || c == kHiredFrom || c == kHiredTo || c == kMetBefore || c == kNotBefore || c == kEnd;
+}
+
+// One row of the range: which cells are present and their numbers. A date
+// cell holds its whole serial; one that is no date is remembered.
 struct Criterion {
     std::array<bool, kMaxColumns> present{};
     std::array<double, kMaxColumns> value{};
     CXlOper groupCell;
+    bool notADate = false;
 
     Criterion(const CXlOper& range, int row, int columns) {
         for (int c = 0; c < std::min(columns, kMaxColumns); ++c) {
@@ -72,13 +79,22 @@ struct Criterion {
             if (!present[c]) continue;
             if (c == kGroup) groupCell = NormalizedGroup(cell);
             value[c] = qnNumberOr(cell, 0.0);
+            if (IsDateColumn(c)) {
+                std::int32_t serial = 0;
+                if (ValidDate(value[c], serial)) {
+                    value[c] = serial;
+                } else {
+                    notADate = true;
+                }
+            }
         }
     }
     bool Has(Column c) const { return present[c]; }
     double At(Column c) const { return value[c]; }
+    std::int32_t DateAt(Column c) const { return static_cast<std::int32_t>(value[c]); }
 };
 
-enum class Outcome { Skip, Window, PointsText };
+enum class Outcome { Skip, Window, PointsText, NotADate };
 
 // The date on which the row's targets are met, kNeverDate when the hire
 // date lies outside the row's limits, or nullopt when points come with
@@ -86,7 +102,7 @@ enum class Outcome { Skip, Window, PointsText };
 std::optional<std::int32_t> TargetDate(const Criterion& row, const Member& m) {
     if ((row.Has(kHiredFrom) && row.At(kHiredFrom) > m.hire) || (row.Has(kHiredTo) && m.hire > row.At(kHiredTo)))
         return kNeverDate;
-    const std::int32_t start = row.Has(kServiceStart) ? qnWholeSaturated(row.At(kServiceStart)) : m.hire;
+    const std::int32_t start = row.Has(kServiceStart) ? row.DateAt(kServiceStart) : m.hire;
     const bool age = row.Has(kAge), service = row.Has(kService), points = row.Has(kPoints);
     if (points && age != service) return std::nullopt;
     if (points && age) {
@@ -103,18 +119,20 @@ std::optional<std::int32_t> TargetDate(const Criterion& row, const Member& m) {
 
 Outcome EvaluateRow(const Criterion& row, const Member& m, EligibilityWindow& window) {
     if (!row.Has(kAge) && !row.Has(kService) && !row.Has(kPoints)) return Outcome::Skip;
+    if (row.notADate) return Outcome::NotADate;
     if (row.Has(kGroup) && !SameGroup(row.groupCell, m.group)) return Outcome::Skip;
     const std::optional<std::int32_t> found = TargetDate(row, m);
     if (!found) return Outcome::PointsText;
-    std::int32_t d = *found;
-    // A search that did not settle has no date: the row is not met.
-    if (d < 1) return Outcome::Skip;
+    // A search that did not settle has no date, and a target first reached
+    // after 1 January 2500 counts as never reached: the row is not met.
+    std::int32_t d = qnReachedInTime(*found);
+    if (d == qnDateSearchFailed) return Outcome::Skip;
     if (row.Has(kMetBefore) && d >= row.At(kMetBefore)) d = kNeverDate;
-    if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = qnWholeSaturated(row.At(kNotBefore));
+    if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = row.DateAt(kNotBefore);
     std::int32_t end = kNeverDate;
     if (row.Has(kEnd)) {
         if (d > row.At(kEnd)) return Outcome::Skip;
-        end = qnWholeSaturated(row.At(kEnd));
+        end = row.DateAt(kEnd);
     }
     if (d == kNeverDate || end < m.valuation) return Outcome::Skip;
     window = {d, end};
@@ -128,11 +146,11 @@ bool ShowsOneDate(const std::vector<EligibilityWindow>& list) {
     return rows == 1 && columns == 1;
 }
 
+// Every date shown goes through the date rule, as every date answer does.
 CXlOper* SetWindows(CXlOper& result, const std::vector<EligibilityWindow>& list) {
-    if (ShowsOneDate(list)) {
-        result.SetInt(list.front().start);
-        return &result;
-    }
+    for (const EligibilityWindow& w : list)
+        if (!qnIsDate(w.start) || !qnIsDate(w.end)) return ValueError(result);
+    if (ShowsOneDate(list)) return SetFoundIntegerDate(result, list.front().start);
     const int rows = list.size() == 1 ? 2 : static_cast<int>(list.size());
     if (!result.AllocArray(rows, 2)) return ValueError(result);
     for (int r = 0; r < rows; ++r) {
@@ -168,6 +186,7 @@ CXlOper* EligibilityDateImpl(CXlOper& result, double DOB, double DOH, double Val
         switch (EvaluateRow(Criterion(CriteriaRange, r, columns), member, window)) {
             case Outcome::Skip: continue;
             case Outcome::PointsText: return &result.SetString(kPointsText);
+            case Outcome::NotADate: return ValueError(result);
             case Outcome::Window: break;
         }
         if (windows.size() == kMaxEligibilityWindows) return &result.SetString(kTooManyText);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/date_search.h"
+
 namespace qn::worksheet::life {
 
-// 1 January 2500: a condition never met, and the end of an open window.
-inline constexpr std::int32_t kNeverDate = 219148;
+// 1 January 2500, the searches' "never": a condition never met, and the end
+// of an open window.
+inline constexpr std::int32_t kNeverDate = qnNeverReachedDate;
 // At most this many windows are kept for one call.
 inline constexpr std::size_t kMaxEligibilityWindows = 64;
 

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+
 #include "runtime/age_service.h"
 #include "runtime/serial_date.h"
 #include "include/quennex.h"
@@ -77,6 +79,40 @@ TEST_F(DateExportsTest, SearchesAnswerNoDateBeforeTheirStart) {
     EXPECT_EQ(dateOfService(24365, 13, -0.5), 24365);
     EXPECT_EQ(both(24365, 30000, 4, 6, 0.0, 0.0), 30000);
     EXPECT_EQ(either(24365, 30000, 0, 0, -1.0, -1.0, -1.0), 30000);
+}
+
+// Every calendar export of the C interface answers -1 for an argument that
+// is no date, and for an answer past either end of the dates, as the
+// searches beside them do; inside the range it answers the date.
+TEST_F(DateExportsTest, CalendarExportsAnswerMinusOneOutsideTheDates) {
+    using OfDate = int32_t (*)(int32_t);
+    install_(nullptr);
+    const auto advance = Export<decltype(&qn_AdvanceDate)>(module_, "qn_AdvanceDate");
+    ASSERT_NE(advance, nullptr);
+    struct Row {
+        const char* name;
+        int32_t onFirst, onLast;  // answers for 1 January 1900 (serial 1) and 31 December 9999
+    };
+    const Row rows[] = {
+        {"qn_CWON", 1, -1},           {"qn_FirstOfMonth", 1, 2958435}, {"qn_FirstOfNextMonth", 32, -1},
+        {"qn_NearestMonth", 1, -1},   {"qn_NearestYear", 1, -1},       {"qn_DaysInMonth", 31, 31},
+        {"qn_DaysInYear", 365, 365},  {"qn_FirstOfYear", 1, 2958101},  {"qn_FirstOfNextYear", 367, -1},
+    };
+    for (const Row& row : rows) {
+        const auto f = Export<OfDate>(module_, row.name);
+        ASSERT_NE(f, nullptr) << row.name;
+        EXPECT_EQ(f(1), row.onFirst) << row.name;
+        EXPECT_EQ(f(2958465), row.onLast) << row.name;
+        for (const int32_t notADate : {INT32_MIN, -1, 0, 2958466, 3000000, INT32_MAX})
+            EXPECT_EQ(f(notADate), -1) << row.name << " " << notADate;
+    }
+    EXPECT_EQ(advance(1, 0, 0, -1), -1);
+    EXPECT_EQ(advance(1, 0, 0, 0), 1);
+    EXPECT_EQ(advance(2958465, 0, 0, 1), -1);
+    EXPECT_EQ(advance(2958465, 0, -1, 0), 2958434);
+    EXPECT_EQ(advance(0, 0, 0, 1), -1);
+    EXPECT_EQ(advance(3000000, 0, 0, -100000), -1);
+    EXPECT_EQ(advance(45658, INT32_MAX, 0, 0), -1);  // no wrap back into the range
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iomanip>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -172,6 +174,54 @@ TEST_F(SingleLifeValues, WholeMonthAgeSelectedOnTheValuationDate) {
     EXPECT_NE(h.Call("ax", ax(52.5, n(45657))).num, selectedNow);
     EXPECT_NE(h.Call("ax", ax(52.5, n(52.5 - 1e-6))).num, selectedNow);
     EXPECT_EQ(h.Call("ax", ax(52.5, n(52.5 - 1e-10))).num, selectedNow);
+}
+
+// The C exports take a select age less than 3.16e-9 years (a tenth of a
+// second) from the age as the age, as the worksheet does: random
+// whole-month ages with a select age a rounding or two either side answer
+// the worksheet's value and the age's own.
+TEST_F(SingleLifeValues, CExportsTakeASelectAgeWithinTheReachAsTheAge) {
+    using QnAAx = double (*)(double, std::int16_t, double, const char16_t*, double, double, void*);
+    const auto ax = h.Export<QnAx>("qn_ax");
+    const auto aax = h.Export<QnAAx>("qn_AAx");
+    const auto nax = h.Export<QnNax>("qn_nax");
+    ASSERT_TRUE(ax && aax && nax);
+    constexpr const char16_t* kSelectName = u"Standard Select Life Table";
+    EXPECT_NEAR(ax(52.166666666666664, 1, 0.03, kSelectName, 52.16666666666667, 0, false, nullptr), 21.538124556058,
+                5e-12);
+    const Value table = qn::host::ParseValue(kSelect), missing = Value::MissingArg();
+    const auto n = [](double v) { return Value::Number(v); };
+    std::mt19937 rng(126006);
+    std::uniform_int_distribution<int> months(30 * 12, 90 * 12 - 1);
+    std::uniform_real_distribution<double> within(-0.95, 0.95);
+    for (int k = 0; k < 240; ++k) {
+        const double age = months(rng) / 12.0;
+        const double reach = 3.16e-9;
+        const double select = k % 3 == 0   ? std::nextafter(age, k % 2 ? 100.0 : 0.0)
+                              : k % 3 == 1 ? age + within(rng) * reach
+                                           : age + (k % 2 ? 0.99 : -0.99) * reach;
+        SCOPED_TRACE(::testing::Message() << std::setprecision(17) << "age " << age << " select " << select);
+        const double c[] = {ax(age, 1, 0.03, kSelectName, select, 0, false, nullptr),
+                            aax(age, 1, 0.03, kSelectName, select, 0, nullptr),
+                            nax(age, 5, 12, 0.03, kSelectName, 0, select, 0, false, nullptr)};
+        const double atAge[] = {ax(age, 1, 0.03, kSelectName, age, 0, false, nullptr),
+                                aax(age, 1, 0.03, kSelectName, age, 0, nullptr),
+                                nax(age, 5, 12, 0.03, kSelectName, 0, age, 0, false, nullptr)};
+        const Value sheet[] = {h.Call("ax", {n(age), n(1), n(0.03), table, n(select)}),
+                               h.Call("AAx", {n(age), n(1), n(0.03), table, n(select)}),
+                               h.Call("nax", {n(age), n(5), n(12), n(0.03), table, n(0), n(select)})};
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_EQ(sheet[f].kind, Value::Kind::Num) << f << " gave " << sheet[f].ToText();
+            EXPECT_EQ(c[f], sheet[f].num) << f;
+            EXPECT_EQ(c[f], atAge[f]) << f;
+        }
+    }
+    // Beyond the reach a select age below the age is a select age of its own,
+    // and one above it is refused, on both faces.
+    EXPECT_NE(ax(52.5, 1, 0.03, kSelectName, 52.5 - 1e-6, 0, false, nullptr),
+              ax(52.5, 1, 0.03, kSelectName, 52.5, 0, false, nullptr));
+    EXPECT_EQ(ax(52.5, 1, 0.03, kSelectName, 52.5 + 1e-6, 0, false, nullptr), -2147483587.0);
+    EXPECT_EQ(h.Call("ax", {n(52.5), n(1), n(0.03), table, n(52.5 + 1e-6)}).kind, Value::Kind::Err);
 }
 
 TEST_F(SingleLifeValues, BoundsAsTheFamilyCountsThem) {

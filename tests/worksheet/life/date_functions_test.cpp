@@ -3,11 +3,15 @@
 // phantom 29 February 1900).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "addin/entry_points.h"
+#include "runtime/age_service.h"
 #include "tests/worksheet/life/test_values.h"
 #include "worksheet/life/date_functions.h"
 
@@ -256,6 +260,108 @@ TEST(DateFunctions, TargetDates) {
         {"ImpliedDOH thousand hours", Body([&](CXlOper& r) { return ImpliedDOHImpl(r, kAsOf, 0, Num(13)); }),
          "45658"},
     });
+}
+
+// A target first reached after 1 January 2500 (219148) counts as never
+// reached, on every side of every search: AgeDate, ServiceDate, AgeSvcDate,
+// PointsDate and AgeSvcPointsDate answer #VALUE!, EligibilityDate 219148.
+// The placeholders of a plan ("not this way"):
+TEST(DateFunctions, PlaceholderTargetsAreNeverReached) {
+    const CXlOper m = Missing();
+    Check({
+        {"AgeSvcPointsDate 9999 9999 9999",
+         Body([&](CXlOper& r) { return AgeSvcPointsDateImpl(r, 21990, 36678, 9999, 9999, 9999, m, m); }), "#VALUE!"},
+        {"AgeSvcPointsDate 9999 0 9999",
+         Body([&](CXlOper& r) { return AgeSvcPointsDateImpl(r, 21990, 36678, 9999, 0, 9999, m, m); }), "#VALUE!"},
+        {"AgeSvcPointsDate 9999 0 85",
+         Body([&](CXlOper& r) { return AgeSvcPointsDateImpl(r, 21990, 36678, 9999, 0, 85, Num(3), Num(3)); }),
+         "44858"},
+        {"PointsDate 9999", Body([&](CXlOper& r) { return PointsDateImpl(r, 21990, 36678, 9999, m, m); }),
+         "#VALUE!"},
+        // Born 1 January 1960: age 540 is reached on 1 January 2500 itself.
+        {"AgeDate 540", Body([&](CXlOper& r) { return AgeDateImpl(r, 21916, 540, Num(0)); }), "219148"},
+        {"AgeDate 540 and a day", Body([&](CXlOper& r) { return AgeDateImpl(r, 21916, 540 + 1.0 / 366, Num(0)); }),
+         "#VALUE!"},
+    });
+}
+
+// Random members whose targets are first reached within a few days of
+// 1 January 2500, on either side of it: the answer is a date on or before
+// it that reaches the targets exactly when the measures (Age, Service, their
+// sum) reach them on 1 January 2500, and "never" otherwise.
+TEST(DateFunctions, TargetsReachedAfter2500AreNeverReachedAtRandom) {
+    constexpr std::int32_t kNever = 219148;
+    std::mt19937 rng(126004);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto savedAge = qn::addin::DefaultAgeMethod.load(), savedService = qn::addin::DefaultServiceMethod.load();
+    int reached = 0, never = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int am = pick(0, 7), sm = pick(0, 12);
+        const int birth = pick(1, 200000), hire = birth + pick(0, std::min(40000, 218000 - birth));
+        const auto age = [&](int d) { return qnAgeByMethod(birth, d, am); };
+        const auto svc = [&](int d) { return qnServiceByMethod(hire, d, sm); };
+        const int pivot = kNever + pick(-4, 4);
+        // Each side's target: reached about the pivot, or a placeholder.
+        const bool agePlaceholder = pick(0, 4) == 0, svcPlaceholder = pick(0, 4) == 0,
+                   pointsPlaceholder = pick(0, 4) == 0;
+        const double A = agePlaceholder ? 9999 : pick(0, 2) ? age(pivot) : age(pick(hire, pivot));
+        const double S = svcPlaceholder ? 9999 : std::max(0.0, pick(0, 2) ? svc(pivot) : svc(pick(hire, pivot)));
+        const double P = pointsPlaceholder ? 9999 : age(pivot) + svc(pivot);
+        const auto has = [](double measure, double target) { return measure >= target - 1e-12; };
+        const auto ageOk = [&](int d) { return has(age(d), A); };
+        const auto svcOk = [&](int d) { return has(svc(d), S); };
+        const auto pointsOk = [&](int d) { return has(age(d) + svc(d), P); };
+        const auto bothOk = [&](int d) { return ageOk(d) && svcOk(d); };
+        const auto eitherOk = [&](int d) { return bothOk(d) || pointsOk(d); };
+        const CXlOper am_ = Num(am), sm_ = Num(sm);
+        struct Search {
+            const char* name;
+            std::string shown;
+            std::function<bool(int)> ok;
+        };
+        const Search searches[] = {
+            {"AgeDate", Body([&](CXlOper& r) { return AgeDateImpl(r, birth, A, am_); }), ageOk},
+            {"ServiceDate", Body([&](CXlOper& r) { return ServiceDateImpl(r, hire, S, sm_); }), svcOk},
+            {"AgeSvcDate", Body([&](CXlOper& r) { return AgeSvcDateImpl(r, birth, hire, A, S, am_, sm_); }), bothOk},
+            {"PointsDate", Body([&](CXlOper& r) { return PointsDateImpl(r, birth, hire, P, am_, sm_); }), pointsOk},
+            {"AgeSvcPointsDate",
+             Body([&](CXlOper& r) { return AgeSvcPointsDateImpl(r, birth, hire, A, S, P, am_, sm_); }), eitherOk},
+        };
+        for (const Search& s : searches) {
+            SCOPED_TRACE(std::string(s.name) + " birth " + std::to_string(birth) + " hire " + std::to_string(hire) +
+                         " methods " + std::to_string(am) + "," + std::to_string(sm));
+            if (s.ok(kNever)) {
+                ++reached;
+                const int d = std::atoi(s.shown.c_str());
+                ASSERT_TRUE(d >= 1 && d <= kNever && s.ok(d)) << s.shown;
+            } else {
+                ++never;
+                ASSERT_EQ(s.shown, "#VALUE!");
+            }
+        }
+        // The same member's eligibility row of age, service and points.
+        qn::addin::DefaultAgeMethod = am;
+        qn::addin::DefaultServiceMethod = sm;
+        CXlOper row;
+        row.AllocArray(1, 3);
+        row.Cell(0, 0).AssignScalar(Num(A));
+        row.Cell(0, 1).AssignScalar(Num(S));
+        row.Cell(0, 2).AssignScalar(Num(P));
+        const std::string shown =
+            Body([&](CXlOper& r) { return EligibilityDateImpl(r, birth, hire, hire, Missing(), row); });
+        qn::addin::DefaultAgeMethod = savedAge;
+        qn::addin::DefaultServiceMethod = savedService;
+        SCOPED_TRACE("EligibilityDate birth " + std::to_string(birth) + " hire " + std::to_string(hire));
+        const int d = std::atoi(shown.c_str());
+        if (eitherOk(kNever)) {
+            ASSERT_TRUE(d >= 1 && d <= kNever && eitherOk(d)) << shown;
+        } else {
+            ASSERT_EQ(shown, "219148");
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(reached, 2000);
+    EXPECT_GT(never, 2000);
 }
 
 std::string KHour(const CXlOper& doh, const CXlOper& plan, const CXlOper& flag,

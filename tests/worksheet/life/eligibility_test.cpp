@@ -80,6 +80,48 @@ TEST(EligibilityDate, RowsOfConditions) {
     for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
 }
 
+// A plan's placeholder of 9999 on every side ("not this way") is reached,
+// if at all, thousands of years on: never, as is any target first reached
+// after 1 January 2500.
+TEST(EligibilityDate, PlaceholdersOnEverySideAreNeverMet) {
+    for (const auto& row : std::vector<std::vector<CXlOper>>{{Num(9999), Num(9999), Num(9999)},
+                                                             {Num(9999), Num(0), Num(9999)},
+                                                             {E, E, Num(9999)},
+                                                             {Num(9999), E, E},
+                                                             {E, Num(9999), E}})
+        EXPECT_EQ(Eligibility(Range({row}), Missing(), 21990, 36678), "219148");
+    // The same rows beside a row that is met leave its date.
+    EXPECT_EQ(Eligibility(Range({{Num(9999), Num(9999), Num(9999)}, {Num(65), E, E}})), "45823");
+}
+
+// The date cells of a row (columns 4, 5, 6, 8, 9 and 10) are read by the
+// date rule: a serial from 1 to 2958465, its fraction dropped; any other
+// number answers #VALUE!, as a date argument does.
+TEST(EligibilityDate, DateCellsAreHeldToTheDateRule) {
+    constexpr int kDateColumns[] = {3, 4, 5, 7, 8, 9};  // 0-based
+    for (const int column : kDateColumns) {
+        const auto row = [&](double date) {
+            std::vector<CXlOper> cells(10, E);
+            cells[0] = Num(65);
+            cells[1] = Num(10);
+            cells[column] = Num(date);
+            return Range({cells});
+        };
+        SCOPED_TRACE("column " + std::to_string(column + 1));
+        for (const double notADate : {0.0, -1.0, 0.5, 2958466.0, 3000000.0, -0.5})
+            EXPECT_EQ(Eligibility(row(notADate)), "#VALUE!") << notADate;
+        // A date (its fraction dropped), at either end of the range, answers.
+        for (const double date : {1.0, 45658.75, 2958465.0}) EXPECT_NE(Eligibility(row(date)), "#VALUE!") << date;
+    }
+    // Fractions of a day are dropped: hired on 1 March 2010 is hired "on or
+    // after" 1 March 2010 at noon, and service counts from the whole day.
+    EXPECT_EQ(Eligibility(Range({{Num(65), E, E, E, Num(kHire + 0.5)}})), "45823");
+    EXPECT_EQ(Eligibility(Range({{E, Num(1), E, Num(45292.9)}})),
+              Eligibility(Range({{E, Num(1), E, Num(45292)}})));
+    // A row skipped for want of targets reads no cell.
+    EXPECT_EQ(Eligibility(Range({{E, E, E, Num(0)}, {Num(65), E, E, E}})), "45823");
+}
+
 TEST(EligibilityDate, GroupsAreTrimmedAndUpperCased) {
     const CXlOper range = Range({{Num(65), E, E, E, E, E, Text(u"  hourly ")}});
     EXPECT_EQ(Eligibility(range, Text(u"Hourly")), "45823");

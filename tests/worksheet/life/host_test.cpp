@@ -6,10 +6,13 @@
 // and the published figures.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -182,11 +185,12 @@ TEST_F(LifeFunctions, DatesThroughTheHost) {
 // Random starts over the whole range of dates, every method, targets near
 // 0: AgeDate and ServiceDate answer the first date on or after the start at
 // which Age (Service) reaches the target (within 1e-12 year); the start
-// itself when it does, a target of 0 above all. The searches of both and of
+// itself when it does, a target of 0 above all; #VALUE! when that date falls
+// after 1 January 2500, the searches' "never" (so for every start after it). The searches of both and of
 // points answer on or after the hire date; the implied dates of birth and
 // hire on or before the valuation date, which a target of 0 gives.
 TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
-    constexpr double kLast = 2958465;
+    constexpr double kLast = 2958465, kNever = 219148;
     std::mt19937 random(1104);
     std::uniform_real_distribution<double> anyDate(1, kLast + 1);
     std::uniform_real_distribution<double> near0(0.0, 1.5);
@@ -209,12 +213,13 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
                     const Value r = Call(s.search, {N(start), N(x), N(m)});
                     SCOPED_TRACE(::testing::Message() << s.search << ' ' << start << ' ' << x << ' ' << m << " -> "
                                                       << r.ToText());
-                    if (r.kind != Value::Kind::Num) {  // reached only after 31 December 9999
+                    if (r.kind != Value::Kind::Num) {  // reached only after 1 January 2500
                         EXPECT_EQ(r, kValueError);
-                        EXPECT_FALSE(reached(s.measure, start, kLast, m, x));
+                        EXPECT_TRUE(start > kNever || !reached(s.measure, start, kNever, m, x));
                         continue;
                     }
                     ASSERT_GE(r.num, start);
+                    ASSERT_LE(r.num, kNever);
                     EXPECT_TRUE(reached(s.measure, start, r.num, m, x));
                     if (reached(s.measure, start, start, m, x)) {
                         EXPECT_EQ(r.num, start);
@@ -225,7 +230,7 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
             }
         }
     }
-    std::uniform_real_distribution<double> birthDates(1, kLast - 40000);
+    std::uniform_real_distribution<double> birthDates(1, kNever - 5000);
     std::uniform_real_distribution<double> daysToHire(0, 4000);
     std::uniform_real_distribution<double> signedNear0(-1.0, 1.5);
     for (int trial = 0; trial < 400; ++trial) {
@@ -252,6 +257,50 @@ TEST_F(LifeFunctions, TargetDatesNeverPrecedeTheirStarts) {
             EXPECT_EQ(dohImplied, asOf);
         }
     }
+}
+
+// Once the add-in has installed its date table, every calendar export of
+// the C interface answers what its worksheet twin answers, and -1 where the
+// twin answers #VALUE!: at both ends of the dates and past them.
+TEST_F(LifeFunctions, CalendarExportsAnswerAsTheirWorksheetTwins) {
+    void* library = dlopen(QN_XLL, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using OfDate = std::int32_t (*)(std::int32_t);
+    const std::pair<const char*, const char*> twins[] = {
+        {"qn_CWON", "CWON"},
+        {"qn_FirstOfMonth", "FirstOfMonth"},
+        {"qn_FirstOfNextMonth", "FirstOfNextMonth"},
+        {"qn_NearestMonth", "NearestMonth"},
+        {"qn_NearestYear", "NearestYear"},
+        {"qn_DaysInMonth", "DaysInMonth"},
+        {"qn_DaysInYear", "DaysInYear"},
+        {"qn_FirstOfYear", "FirstOfYear"},
+        {"qn_FirstOfNextYear", "FirstOfNextYear"},
+    };
+    const std::int32_t dates[] = {-1, 0, 1, 2, 59, 60, 61, 1900, 2557, 2958100, 2958101, 2958435, 2958450,
+                                  2958464, 2958465, 2958466, 3000000};
+    for (const auto& [exported, sheet] : twins) {
+        const auto f = reinterpret_cast<OfDate>(dlsym(library, exported));
+        ASSERT_NE(f, nullptr) << exported;
+        for (const std::int32_t d : dates) {
+            const Value v = Call(sheet, {N(d)});
+            EXPECT_EQ(f(d), v == kValueError ? -1 : v.num) << exported << "(" << d << ")";
+        }
+    }
+    using Advance = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+    const auto advance = reinterpret_cast<Advance>(dlsym(library, "qn_AdvanceDate"));
+    ASSERT_NE(advance, nullptr);
+    for (const std::int32_t d : dates)
+        for (const int days : {-1, 0, 1}) {
+            const Value v = Call("AdvanceDate", {N(d), N(0), N(0), N(days)});
+            EXPECT_EQ(advance(d, 0, 0, days), v == kValueError ? -1 : v.num) << d << " " << days;
+        }
+    using Points = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, double);
+    const auto points = reinterpret_cast<Points>(dlsym(library, "qn_DateOfPoints"));
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points(21990, 36678, 3, 3, 9999), -1);
+    EXPECT_EQ(Call("PointsDate", {N(21990), N(36678), N(9999), N(3), N(3)}), kValueError);
+    dlclose(library);
 }
 
 TEST_F(LifeFunctions, EligibilityFromACellOrARange) {
