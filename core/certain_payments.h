@@ -25,7 +25,10 @@ inline double LevelCertainPayments(const qnPaymentIterator& it, double lastWeigh
     const double s = it.DiscountStep();
     const double payment = it.Cola() * share;
     double v = it.V();
-    double sum = lastWeight * it.Cola() * share * v;
+    // From +0, as the loop's sum: a last payment of nothing at a negative
+    // factor adds -0, which leaves +0 as it is.
+    double sum = 0.0;
+    sum += lastWeight * it.Cola() * share * v;
     std::int32_t left = it.Remaining() - 1;
     for (; left >= 4; left -= 4) {
         v *= s;
