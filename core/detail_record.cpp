@@ -16,7 +16,7 @@ struct qnDetailFirstPayment {
 
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate) {
     if (detail == nullptr || detail->rows == nullptr) return nullptr;
-    if (qnDetailRowsThatFit(detail, columns) < 2) return nullptr;
+    if (qnDetailRowCapacity(detail, columns) < 2) return nullptr;
     detail->rowCount = 1;
     detail->valuesPerRow = columns;
     detail->timing = immediate ? 1 : 0;
@@ -108,7 +108,7 @@ double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double start
 bool qnDetailMoveRowsDown(qnDetailRecord* detail, std::int32_t columns, double lastPaymentTime) {
     const std::int32_t written = detail->rowCount + 1;
     const std::int32_t perRow = detail->valuesPerRow;
-    if (perRow < columns || written + 1 > qnDetailRowsThatFit(detail, perRow)) return false;
+    if (perRow < columns || written + 1 > qnDetailRowCapacity(detail, perRow)) return false;
     for (std::int32_t k = written - 1; k >= 0; --k) {
         const double* from = qnDetailRow(detail, k);
         std::copy(from, from + columns, qnDetailRow(detail, k + 1));
@@ -120,7 +120,7 @@ bool qnDetailMoveRowsDown(qnDetailRecord* detail, std::int32_t columns, double l
 }
 
 double* qnDetailYearPairs(qnDetailRecord* detail, const double* pairs, std::int32_t years) {
-    if (years < 0 || qnDetailRowsThatFit(detail, 2) < years) {
+    if (years < 0 || qnDetailRowCapacity(detail, 2) < years) {
         qnDetailEmpty(detail);
         return nullptr;
     }

@@ -44,28 +44,6 @@ inline constexpr std::int32_t qnJointInsuranceColumns = qn::core::layout::two_li
 inline constexpr std::int32_t qnLastSurvivorInsuranceColumns =
     qn::core::layout::two_life_insurance::kLastSurvivorColumns;
 
-// Doubles the rows of a detail record can hold: its block's, or for a
-// block whose size is not recorded the size AcquireDetailMemory asks for.
-inline std::int64_t qnDetailCapacity(const qnDetailRecord* detail) {
-    constexpr std::uint32_t kSmallDetailBytes = 771840;
-    constexpr std::uint32_t kLargeDetailBytes = 11770560;
-    if (detail == nullptr || detail->rows == nullptr) return 0;
-    std::uint32_t bytes;
-    if (detail->block != nullptr && detail->block->size != 0) {
-        bytes = detail->block->size;
-    } else {
-        bytes = detail->large ? kLargeDetailBytes : kSmallDetailBytes;
-    }
-    if (bytes <= sizeof(qnDetailRecord)) return 0;
-    return (bytes - sizeof(qnDetailRecord)) / sizeof(double);
-}
-
-// Rows of `perRow` values (at least 1) that the record can hold: a count
-// of rows is compared with this, never multiplied by the row's width.
-inline std::int64_t qnDetailRowsThatFit(const qnDetailRecord* detail, std::int32_t perRow) {
-    return qnDetailCapacity(detail) / perRow;
-}
-
 // Rows a year of the discount column a request asks for: 1 for requests
 // 2 and -2 (v(k), k years), 4 for 3 and -3 (v(k/4)), 0 for every other
 // request, which adds no column.
@@ -175,7 +153,7 @@ public:
         if (steps_ != 0) columnLast_ = qnDetailColumnLastRow(steps_, lastPaymentTime);
         const std::int32_t perRow = columns + (steps_ != 0 ? 1 : 0);
         const std::int64_t needed = std::max<std::int64_t>(rows, columnLast_ + 1);
-        fits_ = rows >= 0 && needed <= qnDetailRowsThatFit(detail, perRow);
+        fits_ = rows >= 0 && needed <= qnDetailRowCapacity(detail, perRow);
         if (!fits_) {
             qnDetailEmpty(detail);
             return;
@@ -227,7 +205,7 @@ public:
     qnDetailYearFoldLayout(qnDetailRecord* detail, std::int32_t rows, double lastPaymentTime, bool timing)
         : detail_(detail), rows_(rows), columnLast_(qnDetailColumnLastRow(1, lastPaymentTime)) {
         using qn::core::layout::year_fold::kColumns;
-        const std::int64_t capacity = qnDetailCapacity(detail);
+        const std::int64_t capacity = qnDetailRowCapacity(detail, 1);
         fits_ = rows >= 0 && columnLast_ < capacity && rows <= (capacity - columnLast_ - 1) / kColumns;
         if (!fits_) {
             qnDetailEmpty(detail);

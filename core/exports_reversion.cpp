@@ -333,7 +333,7 @@ double* Run(const Reversion& given) {
     if (!qn::core::detail::SetupReady() || a.detail->rows == nullptr || !qn::core::detail::ValidFrequency(a.m) ||
         !qn::core::detail::ValidCola(a.benefits) || a.benefits == nullptr)
         return nullptr;
-    if (qnDetailRowsThatFit(a.detail, 2) < kTableYears) return nullptr;
+    if (qnDetailRowCapacity(a.detail, 2) < kTableYears) return nullptr;
     TableHandle member, spouse;
     if (!qn::core::detail::FindTwo(a.memberTable, a.spouseTable, member, spouse)) return nullptr;
     Pairs pairs{};

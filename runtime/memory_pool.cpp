@@ -39,9 +39,6 @@ constinit qnPoolBlock (&poolBlocks)[qnPoolClassCount * qnPoolBlocksPerClass] = k
 std::once_flag poolOnce;
 std::atomic<bool> poolReady{false};
 
-constexpr std::uint32_t kDetailSmall = 771840;    // frequency up to 24: a 1 MiB block
-constexpr std::uint32_t kDetailLarge = 11770560;  // above 24: a 16 MiB block
-
 void InitOnce() {
     bool all = true;
     for (int k = 0; k < qnPoolClassCount; ++k) {
@@ -202,7 +199,7 @@ void qnPoolTrim() {
 namespace {
 qnDetailRecord* TakeDetailRecord(std::int32_t frequency, bool wait) {
     const bool large = frequency > 24;
-    qnPoolBlock* block = qnPoolAcquire(large ? kDetailLarge : kDetailSmall, wait);
+    qnPoolBlock* block = qnPoolAcquire(large ? qnDetailLargeBytes : qnDetailSmallBytes, wait);
     if (!block) return nullptr;
     auto* record = static_cast<qnDetailRecord*>(qnPoolBlockMemory(block));
     std::memset(record, 0, sizeof(qnDetailRecord));
@@ -236,9 +233,3 @@ void ReleaseRecord(qnDetailRecord* record) noexcept {
 }  // namespace
 
 QN_C_EXPORT(ReleaseDetailMemory, ReleaseRecord)(qnDetailRecord* record) { ReleaseRecord(record); }
-
-std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow) {
-    if (!record || !record->block || valuesPerRow <= 0) return 0;
-    const std::uint64_t rowBytes = 8 * std::uint64_t(valuesPerRow);
-    return static_cast<std::int32_t>((record->block->size - sizeof(qnDetailRecord)) / rowBytes);
-}

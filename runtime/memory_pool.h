@@ -72,9 +72,26 @@ std::int32_t qnPoolClassFree(int k);
 qnSemaphore* qnPoolClassSemaphore(int k);
 bool qnInitDetailMemory();
 
+// The bytes a detail record asks the pool for, its header included: the
+// small record (a frequency of 24 and below, in a 1 MiB block) and the
+// large one (above 24, in a 16 MiB block). Its rows are counted from the
+// size of the block it got (qnDetailRowCapacity).
+inline constexpr std::uint32_t qnDetailSmallBytes = 771840;
+inline constexpr std::uint32_t qnDetailLargeBytes = 11770560;
+
 // Rows of `valuesPerRow` doubles that fit behind the header of a detail
-// record: the bound a calculation checks before it writes a row.
-std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow);
+// record, from the size its block recorded when the pool allocated it: the
+// bound every writer and reader of a record's rows checks, counted here
+// alone. 0 for no record, no rows, a row width below 1, or a block with no
+// recorded size (memory the pool never allocated or has freed: nothing
+// behind the header is known to be the record's).
+inline std::int32_t qnDetailRowCapacity(const qnDetailRecord* record, std::int32_t valuesPerRow) {
+    if (record == nullptr || record->rows == nullptr || record->block == nullptr || valuesPerRow <= 0) return 0;
+    const std::uint32_t bytes = record->block->size;
+    if (bytes <= sizeof(qnDetailRecord)) return 0;
+    const std::uint64_t rowBytes = sizeof(double) * static_cast<std::uint64_t>(valuesPerRow);
+    return static_cast<std::int32_t>((bytes - sizeof(qnDetailRecord)) / rowBytes);
+}
 
 // The memory of a block its caller holds (the block's semaphore orders it).
 inline void* qnPoolBlockMemory(const qnPoolBlock* block) { return block->memory.load(std::memory_order_relaxed); }

@@ -24,16 +24,27 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_FUZZ=ON \
   -DQN_BUILD_TESTS=OFF -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j "$(bash scripts/jobs.sh)" --target qn_fuzzers qn-dataservice
-# The threaded runtime tests under the thread checks, in a clang build of
-# their own (the checks exclude the address checks): a race between threads
-# that share a pool block or a lock is found whether or not it happened to
-# do harm on this run.
+# The threaded tests under the thread checks, in a clang build of their own
+# (the checks exclude the address checks): a race between threads that
+# share a pool block, a lock or a remembered table is found whether or not
+# it happened to do harm on this run. Each program by its folder under
+# tests/, one a line: the runtime's threaded tests, the calls that meet a
+# size class whose every block is held (tests/pool_held.h), the per-thread
+# recent lookups, and a table replaced while threads read it.
 tsan_dir=${QN_TSAN_BUILD_DIR:-$build_dir/thread-checks}
-tsan_tests=(test_runtime_memory_pool test_runtime_locks test_runtime_name_tables)
+tsan_tests=(
+  runtime/test_runtime_memory_pool
+  runtime/test_runtime_locks
+  runtime/test_runtime_name_tables
+  core/test_core_exports_other
+  tables/test_tables_series_store
+  tables/test_tables_lookup_recent
+  core/test_core_exports_admin_threads
+  worksheet/pooled/test_worksheet_pooled_held
+)
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TSAN=ON \
   -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
-cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target "${tsan_tests[@]}"
-cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target test_core_exports_admin_threads
+cmake --build "$tsan_dir" -j "$(bash scripts/jobs.sh)" --target "${tsan_tests[@]##*/}"
 [[ ${QN_FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 # The limit for one input. A slow worksheet call is a finding in itself, for
@@ -91,9 +102,11 @@ done
 # linked with the add-in and loading it with dlopen, no run ending by a
 # signal; and reloads that take and give back pooled memory, no pool block
 # left after an unload but the one the program keeps (counted through the
-# address checks' allocator, blocks of every size), with the address space and resident
-# memory flat (the address checks' quarantine off, so that freed memory
-# goes back at once; the address checks' runtime keeps some 250 KiB a load
+# address checks' allocator hooks, which see no caller, so only the blocks
+# of 1 MiB and more, the detail records' sizes; the gcc build's test of the
+# same program counts every size by its caller), with the address space and
+# resident memory flat (the address checks' quarantine off, so that freed
+# memory goes back at once; the address checks' runtime keeps some 250 KiB a load
 # of its own, so the bound is 32 MiB over the 50 cycles after the warm-up,
 # against the 17 MiB a cycle that pool blocks kept over an unload would
 # hold). Each against a stand-in service of its own; a child run ends after
@@ -123,17 +136,14 @@ step unload-thread-ends 600 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thre
 # at its first report).
 step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 300 "${with_service[@]}" "$build_dir/fuzz/qn_infinite_times"
 
-# The threaded runtime tests under the thread checks: any report fails
-# (some seconds a program; a minute on a busy machine). The longest history
-# keeps the stack of a racing access that a busy thread made long before,
-# without which the race goes unreported.
-tsan_runs='for t in "$@"; do "$t" --gtest_brief=1 || exit 1; done'
+# The threaded tests under the thread checks: any report fails (some
+# seconds a program; a minute on a busy machine). The longest history keeps
+# the stack of a racing access that a busy thread made long before, without
+# which the race goes unreported. The programs that start a stand-in data
+# service find its sample generator through QN_SOURCE_DIR, as under ctest.
+tsan_runs='export QN_SOURCE_DIR=$PWD; for t in "$@"; do "$t" --gtest_brief=1 || exit 1; done'
 step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks 300 bash -c "$tsan_runs" thread-checks \
-  "${tsan_tests[@]/#/$tsan_dir/tests/runtime/}"
-# A table replaced while threads read it, against a stand-in service that
-# the program starts itself, under the same checks.
-step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks-admin-writes 300 \
-  env QN_SOURCE_DIR="$PWD" "$tsan_dir/tests/core/test_core_exports_admin_threads" --gtest_brief=1
+  "${tsan_tests[@]/#/$tsan_dir/tests/}"
 
 mkdir -p "$build_dir/artifacts"
 pids=()

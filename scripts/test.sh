@@ -9,7 +9,8 @@ bash scripts/install-deps.sh
 QN_JOBS=$(bash scripts/jobs.sh)
 export QN_JOBS
 echo "Jobs at once: $QN_JOBS"
-bash scripts/build.sh
+# The tests are configured on whatever the build folder held before.
+QN_BUILD_TESTS=ON bash scripts/build.sh
 # The fuzz programs' clang build runs beside the tests: much of the tests'
 # time is spent waiting (time limits, the service sweeps' children), and the
 # build fills it. Its output is shown when it fails.
@@ -18,8 +19,10 @@ trap 'rm -f "$fuzz_build_log"' EXIT
 QN_FUZZ_BUILD_ONLY=1 bash scripts/fuzz.sh >"$fuzz_build_log" 2>&1 &
 fuzz_build=$!
 # Each test program has its own time limit; --timeout bounds any without one.
+# A build folder that holds no test fails the run instead of passing it.
 tests_status=0
-ctest --test-dir "${QN_BUILD_DIR:-build}" --output-on-failure -j "$QN_JOBS" --timeout 600 || tests_status=$?
+ctest --test-dir "${QN_BUILD_DIR:-build}" --output-on-failure --no-tests=error -j "$QN_JOBS" --timeout 600 ||
+  tests_status=$?
 fuzz_build_status=0
 wait "$fuzz_build" || fuzz_build_status=$?
 if ((fuzz_build_status != 0)); then

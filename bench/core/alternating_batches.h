@@ -3,10 +3,14 @@
 // benchmark, so that a loaded machine slows both alike.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace bench_core {
 
@@ -16,10 +20,32 @@ struct BatchTimes {
     double calls = 0.0;   // calls of each
 };
 
-template <int Batch, class Call, class Bound>
+// The calling thread's processor time (CLOCK_THREAD_CPUTIME_ID): what a leg
+// costs the thread itself. A preemption, or a neighbour's turn on the core,
+// lands in no leg, where wall time charges it wholly to the leg it falls in.
+// A reading costs some hundreds of nanoseconds (a system call, and more
+// under a hypervisor): a race on this clock times an empty leg in each turn
+// as well and takes its time off both legs.
+struct ThreadCpuClock {
+    using rep = std::int64_t;
+    using period = std::nano;
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+    }
+};
+
+// The call and its bound in turns, a batch of each per iteration, timed on
+// `Clock` (wall time unless given).
+template <int Batch, class Clock = std::chrono::steady_clock, class Call, class Bound>
 BatchTimes TimeAlternatingBatches(benchmark::State& state, Call call, Bound bound) {
-    using Clock = std::chrono::steady_clock;
+    constexpr bool kCostlyReading = std::is_same_v<Clock, ThreadCpuClock>;
     BatchTimes times;
+    double emptyNs = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int k = 0; k < Batch; ++k) benchmark::DoNotOptimize(call());
@@ -28,7 +54,10 @@ BatchTimes TimeAlternatingBatches(benchmark::State& state, Call call, Bound boun
         const auto t2 = Clock::now();
         times.callNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         times.boundNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        if constexpr (kCostlyReading) emptyNs += std::chrono::duration<double, std::nano>(Clock::now() - t2).count();
     }
+    times.callNs -= emptyNs;
+    times.boundNs -= emptyNs;
     times.calls = static_cast<double>(state.iterations()) * Batch;
     return times;
 }

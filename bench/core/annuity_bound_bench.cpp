@@ -2,7 +2,7 @@
 // interleaved in the same run so that a loaded machine slows both alike: a
 // bare loop over the same q(x) (one payment at a time, l linear within the
 // year) and, for monthly payments, the closed form per year of age. The counters give the
-// time per call of each and the ratios; run with repetitions and read the
+// processor time per call of each and the ratios; run with repetitions and read the
 // medians. The inputs are read through volatile variables so that nothing
 // can be folded at compile time.
 #include <benchmark/benchmark.h>
@@ -129,10 +129,13 @@ double BareJoint(const Ready& r, double age1, double age2, int m, double i) {
 }
 
 // Runs `call` and `bound` in alternating batches and reports both times per
-// call and their ratio (averaged over the threads when several run).
+// call and their ratio (averaged over the threads when several run). Each
+// leg is timed in the thread's processor time, so that a preemption on a
+// loaded machine is charged to neither.
 template <class Call, class Bound>
 void Race(benchmark::State& state, Call call, Bound bound) {
-    const bench_core::BatchTimes t = bench_core::TimeAlternatingBatches<64>(state, call, bound);
+    const bench_core::BatchTimes t =
+        bench_core::TimeAlternatingBatches<64, bench_core::ThreadCpuClock>(state, call, bound);
     const auto perThread = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgThreads); };
     state.counters["call_ns"] = perThread(t.callNs / t.calls);
     state.counters["bound_ns"] = perThread(t.boundNs / t.calls);

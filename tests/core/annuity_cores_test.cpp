@@ -308,7 +308,7 @@ TEST(AnnuityDetail, ARecordTooSmallFailsWithoutWriting) {
     // A record taken for a monthly frequency cannot hold daily payments from
     // age 20 for life; a record for the daily frequency can.
     qnDetailMemory small(12);
-    const std::int64_t capacity = qnDetailCapacity(small.get());
+    const std::int64_t capacity = qnDetailRowCapacity(small.get(), 1);
     double* guard = small->rows + capacity - 1;
     *guard = 12345.0;
     Args a = Make(20, 0, 300, 366, false, 0.05, 0);

@@ -36,11 +36,14 @@ TEST(DetailRecord, DiscountColumnLastRowAtTheEdgesOfTime) {
 // discounts after them as far as the block holds both, to the last cell;
 // one row more leaves the record empty.
 TEST(DetailRecord, YearFoldLayoutFitsToTheLastCell) {
-    // A block whose size is not recorded: the small record's doubles.
-    std::vector<double> cells(static_cast<std::size_t>(771840 / sizeof(double)));
+    // A block of the small record's size, the rows behind its header.
+    std::vector<double> cells(static_cast<std::size_t>(qnDetailSmallBytes / sizeof(double)));
+    qnPoolBlock block;
+    block.size = qnDetailSmallBytes;
     qnDetailRecord record{};
+    record.block = &block;
     record.rows = cells.data();
-    const std::int64_t capacity = qnDetailCapacity(&record);
+    const std::int64_t capacity = qnDetailRowCapacity(&record, 1);
     const double lastPaymentTime = 11.5;  // discounts for years 0 to 13
     const std::int64_t most = (capacity - 14) / 3;
     ASSERT_EQ((capacity - 14) % 3, 2);  // the rows leave two cells unused

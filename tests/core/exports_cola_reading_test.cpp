@@ -6,11 +6,13 @@
 // test name their values; the property test reads every payment of the
 // walk against the plain reading of the schedules at its date.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -671,6 +673,78 @@ TEST_F(ExportsTest, TheLevelCertainSumIsTheLoopsToTheBit) {
         }
     }
     EXPECT_EQ(differ, 0);
+}
+
+// A certain annuity whose every payment is nothing, or a negative nothing
+// (a last payment of weight 0 at a negative cost of living, a contract in
+// force past its end), is worth 0, never -0: valued alone at one rate and
+// one factor it answers what its exhibit's loop answers, to the bit, and
+// what the exhibit's payment values add up to from the last row back. Calls
+// at the edges: no term, a part period, in force before and past the end,
+// costs of living below -1, negative interest, every kind of frequency.
+TEST_F(ExportsTest, TheLevelCertainSumNeverAnswersMinusZero) {
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    struct Edge {
+        double deferred, years;
+        int m;
+        double i, cola;
+        bool immediate;
+    };
+    // The calls that answered -0 alone, then random ones.
+    std::vector<Edge> calls = {{-6, 1.3, 60, 0.05, -1.515, true}, {0, 0, 12, 0.05, -2, false}};
+    std::mt19937_64 g(1266);
+    const int frequencies[] = {1, 2, 4, 12, 24, 26, 52, 60, 365, 366};
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int m = trial % 3 == 0 ? 1 + static_cast<int>(g() % 366) : frequencies[g() % std::size(frequencies)];
+        const double years = trial % 5 == 0   ? 0.0
+                             : trial % 5 == 1 ? std::floor(Uniform(g, 0.0, 3.0 * m)) / m
+                             : trial % 5 == 2 ? Uniform(g, 0.0, 1.0 / m)
+                                              : Uniform(g, 0.0, 40.0);
+        const double deferred = trial % 4 == 0   ? 0.0
+                                : trial % 4 == 1 ? Uniform(g, 0.0, 10.0)
+                                : trial % 4 == 2 ? -Uniform(g, 0.0, years)
+                                                 : -years - Uniform(g, 0.0, 10.0);
+        const double colas[] = {0.0, -1.0, -2.0, -1.515, 0.02};
+        const double cola = trial % 2 == 0 ? colas[g() % std::size(colas)] : Uniform(g, -3.0, 0.2);
+        calls.push_back({deferred, years, m, Uniform(g, -0.05, 0.15), cola, g() % 2 == 1});
+    }
+    qnDetailRecord* small = AcquireDetailMemory(12);
+    qnDetailRecord* large = AcquireDetailMemory(366);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    int zeros = 0, wrong = 0;
+    for (const Edge& c : calls) {
+        const auto m16 = static_cast<std::int16_t>(c.m);
+        qnDetailRecord* detail = c.m > 24 ? large : small;
+        for (const bool deferredForm : {true, false}) {
+            const auto call = [&](qnDetailRecord* r) {
+                if (r) r->request = 1;
+                return deferredForm ? qn_nac(c.deferred, c.years, m16, c.i, c.cola, c.immediate, r)
+                                    : qn_ac(c.years, m16, c.i, c.cola, c.immediate, r);
+            };
+            const double alone = call(nullptr);
+            const double loop = call(detail);
+            double rows = 0.0;
+            for (std::int32_t k = detail->rowCount - 1; k >= 0; --k)
+                rows += detail->rows[std::int64_t{k} * detail->valuesPerRow + qn::core::layout::certain::kPaymentValue];
+            if (loop == qnFailureValue) rows = qnFailureValue;
+            if (alone == 0.0) ++zeros;
+            if (bits(alone) == bits(loop) && bits(alone) == bits(rows) && !(alone == 0.0 && std::signbit(alone)))
+                continue;
+            if (wrong++ < 8) {
+                std::ostringstream args;
+                args << std::setprecision(17);
+                if (deferredForm) args << c.deferred << ", ";
+                args << c.years << ", " << c.m << ", " << c.i << ", " << c.cola << ", " << c.immediate;
+                ADD_FAILURE() << (deferredForm ? "qn_nac(" : "qn_ac(") << args.str() << "): " << std::setprecision(17)
+                              << alone << ", the loop " << loop << ", its rows " << rows;
+            }
+        }
+    }
+    ReleaseDetailMemory(small);
+    ReleaseDetailMemory(large);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(zeros, 100);  // the draw reaches the annuities worth nothing
 }
 
 // Each fast path's value to the last bit: the level sums by year (yearly

@@ -19,7 +19,8 @@
  * keeps a detail record over its unload, which stays the program's: its
  * rows are written and read again after the dlclose. After every unload the
  * program counts the library's pool blocks still allocated, of every size
- * (pool_block_count.h): the kept record's must be the only one.
+ * (under the address checks those of 1 MiB and more; pool_block_count.h):
+ * the kept record's must be the only one.
  * After the first W cycles (10 by default) the descriptors, the address
  * space (VmSize), the resident memory and what the allocator holds (handed
  * out, and in all) are taken as the base; after the last cycle the

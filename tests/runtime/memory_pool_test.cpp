@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -212,6 +214,48 @@ TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
     }
     EXPECT_EQ(qnPoolClassFree(5), 32);
     EXPECT_EQ(qnPoolClassFree(7), 32);
+}
+
+// A record's rows are counted from the size its block recorded: whole rows
+// of 8-byte values behind the 40-byte header, and none at all for a record
+// whose block recorded no size (or none big enough for the header), that
+// has no block or no rows, or for a row width below 1. Hand-made records
+// over every size a block can record and every width against that rule;
+// the pool's own records of both sizes hold the rows their blocks give.
+TEST_F(MemoryPool, DetailRowsAreCountedFromTheBlocksRecordedSizeAlone) {
+    const auto rule = [](bool haveBlock, bool haveRows, std::uint32_t size, std::int32_t width) -> std::int64_t {
+        if (!haveBlock || !haveRows || width < 1 || size <= 40) return 0;
+        return (std::int64_t{size} - 40) / (8 * std::int64_t{width});
+    };
+    std::mt19937 random(128);
+    const std::uint32_t sizes[] = {0, 1, 39, 40, 41, 47, 48, 87, 88, 1u << 20, 1u << 24, 1u << 30, UINT32_MAX};
+    const std::int32_t widths[] = {INT32_MIN, -1, 0, 1, 2, 3, 6, 7, 8, 366, 1 << 20, INT32_MAX};
+    double cell = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint32_t size = i % 3 == 0 ? sizes[random() % std::size(sizes)]
+                                   : i % 3 == 1 ? static_cast<std::uint32_t>(random() % 400)
+                                                : static_cast<std::uint32_t>(random());
+        const std::int32_t width = i % 2 == 0 ? widths[random() % std::size(widths)]
+                                              : static_cast<std::int32_t>(random() % 200) - 2;
+        const bool haveBlock = i % 11 != 0, haveRows = i % 13 != 0;
+        qnPoolBlock block;
+        block.size = size;
+        qnDetailRecord record{};
+        record.block = haveBlock ? &block : nullptr;
+        record.rows = haveRows ? &cell : nullptr;
+        record.large = static_cast<std::uint8_t>(i % 2);  // the flag says nothing of the size
+        EXPECT_EQ(qnDetailRowCapacity(&record, width), rule(haveBlock, haveRows, size, width))
+            << "block " << (haveBlock ? "recorded " + std::to_string(size) + " bytes" : "none")
+            << (haveRows ? "" : ", no rows") << ", " << width << " values a row";
+    }
+    EXPECT_EQ(qnDetailRowCapacity(nullptr, 1), 0);
+    for (const std::int32_t frequency : {12, 366}) {
+        qnDetailMemory detail(frequency);
+        ASSERT_TRUE(detail);
+        for (const std::int32_t width : {1, 2, 6, 7})
+            EXPECT_EQ(qnDetailRowCapacity(detail.get(), width), rule(true, true, detail->block->size, width))
+                << frequency << ", " << width;
+    }
 }
 
 TEST_F(MemoryPool, ReacquiredDetailKeepsRowsAndClearsHeader) {

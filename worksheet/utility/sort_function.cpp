@@ -11,6 +11,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/toolkit/caller.h"
 #include "platform/toolkit/convert.h"
+#include "runtime/memory_pool.h"
 #include "runtime/worksheet_support.h"
 #include "worksheet/utility/cells.h"
 #include "worksheet/utility/utility_rows.h"
@@ -26,11 +27,10 @@ constexpr std::u16string_view kTooManyRows = u"Too many rows";
 constexpr std::u16string_view kKeyBeyond = u"Key column is beyond the columns of the source range.";
 constexpr std::u16string_view kEmptyMarker = u"<EMPTY>";
 
-// Detail records as the pool declares them, less their 40-byte header: the
-// entries that fit behind it.
-constexpr std::int64_t kHeaderBytes = 40;
-constexpr std::int64_t kSmallRecordEntries = (771840 - kHeaderBytes) / sizeof(SortEntry);
-constexpr std::int64_t kLargeRecordEntries = (11770560 - kHeaderBytes) / sizeof(SortEntry);
+// Detail records as the pool declares them, less their header: the entries
+// that fit behind it.
+constexpr std::int64_t kSmallRecordEntries = (qnDetailSmallBytes - sizeof(qnDetailRecord)) / sizeof(SortEntry);
+constexpr std::int64_t kLargeRecordEntries = (qnDetailLargeBytes - sizeof(qnDetailRecord)) / sizeof(SortEntry);
 constexpr std::int32_t kSmallRecordFrequency = 12;
 constexpr std::int32_t kLargeRecordFrequency = 365;
 
