@@ -729,8 +729,10 @@ int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double Nati
    down to its increment, that highest limit too: where it is no multiple
    of the increment the answer lies below it (type 3 under LawYear 1989 for
    1990 at CPI 0: 7500, below 1989's 7627). Increments: 5000 (type 1), 1000
-   (type 2), 500 (types 3 to 6); type 0 none under a LawYear before 1994,
-   10000 under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
+   (type 2), 500 (types 3 to 6); type 0 the whole dollar under a LawYear
+   of 1989 to 1993 (a projection is cut to the dollar below it: under 1993
+   the limit of 1995 at CPI 0.05 is 260013, unrounded 260013.6), 10000
+   under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
    unrounded. Type 0 writes 9999999 under a LawYear before 1989 (no limit
    yet) and 200000 for a LimitYear before 1989; another type under a
    LawYear before its first published year answers
