@@ -1078,3 +1078,30 @@ TEST_F(Exhibits, InForceMonthlyContractClosesWithExactZeros) {
         }
     }
 }
+
+// ac and vn take Request -4 as nac does (their wizard lists offer it, see
+// the registration test): ac is nac deferred 0 and vn nac's one payment (one year paid yearly) at
+// its time, cell for cell, one cell answering the same size text. Random
+// terms, frequencies, rates and timings, fixed seed.
+TEST_F(Exhibits, CertainAnnuitiesAllStackTheirCashFlows) {
+    auto& h = SharedHost();
+    std::mt19937 random(4125);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const Value years = Value::Number(pick({0.5, 1, 3, 12.25, 40, 148.5})), m = Value::Number(pick({1, 2, 4, 12}));
+        const Value rate = Value::Number(pick({0.0, 0.03, 0.05})), late = Value::Boolean(pick({0, 1}) == 1);
+        const Value at = Value::Number(pick({0, 0.5, 3, 147.25})), minus4 = Value::Number(-4), none = Value::MissingArg();
+        const std::vector<Value> ac = {years, m, rate, none, late, none, minus4};
+        const std::vector<Value> nac = {Value::Number(0), years, m, rate, none, late, none, minus4};
+        const std::vector<Value> vn = {at, rate, none, none, minus4};
+        const std::vector<Value> nacOne = {at, Value::Number(1), Value::Number(1), rate, none, none, none, minus4};
+        SCOPED_TRACE(CallText("ac", ac) + " and " + CallText("vn", vn));
+        for (const int rows : {1, 300}) {
+            From(rows, 1);
+            EXPECT_EQ(h.Call("ac", ac), h.Call("nac", nac));
+            EXPECT_EQ(h.Call("vn", vn), h.Call("nac", nacOne));
+        }
+    }
+}
