@@ -264,12 +264,13 @@ TEST(DateFunctions, TargetDates) {
 // target is on or before the valuation date, and the next day's after it.
 // Equivalently its age (service) on the valuation date reaches the target to
 // within 1e-12 and the next day's does not. A date that gives the target
-// exactly is such a date. Random valuation dates, targets (fractional, whole,
-// whole across leap days) and methods, fixed seed, against the measures.
+// exactly is such a date; a target below 1e-10 is the valuation date. Random
+// valuation dates, targets (fractional, whole, whole across leap days, tiny)
+// and methods, fixed seed, against the measures.
 TEST(DateFunctions, ImpliedDatesAreTheLatestFromWhichTheTargetIsReached) {
     std::mt19937 random(125);
     std::uniform_int_distribution<int> anyDate(32874, 73051);  // 1990 to 2099
-    std::uniform_int_distribution<int> years(0, 85), twelfths(0, 11), kind(0, 3);
+    std::uniform_int_distribution<int> years(0, 85), twelfths(0, 11), kind(0, 3);  // 3: a tiny target
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
     const auto number = [](const std::string& shown) { return std::stod(shown); };
     int belowBefore = 0;
@@ -283,7 +284,8 @@ TEST(DateFunctions, ImpliedDatesAreTheLatestFromWhichTheTargetIsReached) {
         const int k = kind(random);
         const double target = k == 0   ? years(random)
                               : k == 1 ? years(random) + twelfths(random) / 12.0
-                                       : years(random) + fraction(random);
+                              : k == 2 ? years(random) + fraction(random)
+                                       : fraction(random) * 1e-10;  // below 1e-10: the valuation date
         const std::string shown = Body([&](CXlOper& r) {
             return isAge ? ImpliedDOBImpl(r, asOf, target, Num(method)) : ImpliedDOHImpl(r, asOf, target, Num(method));
         });
