@@ -86,6 +86,13 @@ bool NewItemName(const char16_t* name) { return name != nullptr && qnIsNewItemNa
 // the table's own ranges.
 bool DecrementAgesInRange(std::int16_t first, std::int16_t last) { return first >= 0 && last <= 150 && last >= first; }
 
+// The four decrements a stored table can be: other kinds with the decrement
+// bits would be stored as a table that no read takes back.
+bool IsNamedDecrement(std::int16_t kind) {
+    return kind == qnKindMortality || kind == qnKindRetirement || kind == qnKindTermination ||
+           kind == qnKindDisability;
+}
+
 // Count names one after another, each ending in its 0, all of them storable.
 bool StorableNames(const char16_t* names, std::int32_t count) {
     if (names == nullptr || count < 1) return false;
@@ -157,7 +164,7 @@ QN_C_EXPORT(qnCreateTable, 0)
  const double* Rates, std::int16_t FirstSelectAge, std::int16_t LastSelectAge, const double* SelectRates,
  const std::int16_t* SelectLengths) {
     return AsAdministrator([&] {
-        if (Rates == nullptr || !NewItemName(Name)) return false;
+        if (Rates == nullptr || !IsNamedDecrement(Kind) || !NewItemName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
         const bool ultimate =
             FirstSelectAge < 0 && LastSelectAge < 0 && SelectRates == nullptr && SelectLengths == nullptr;

@@ -71,14 +71,20 @@ const char16_t* KeptMessage(std::u16string text) {
 
 // Says which folder the per-user data needs: without it a C caller would
 // see a failed set-up and no reason.
+// The folder is named whether the base exists or not; a relative
+// LOCALAPPDATA, which the folders ignore, is said to be ignored.
 void FailWithoutDataFolder() {
-    const std::u16string base = qnLocalAppDataBase();
+    std::u16string ignored;
+    const std::u16string base = qnLocalAppDataLocation(&ignored);
+    const std::u16string note =
+        ignored.empty() ? std::u16string() : u" LOCALAPPDATA (" + ignored + u") is not an absolute path and was ignored.";
     if (base.empty()) {
-        Fail(u"No per-user data folder: set LOCALAPPDATA (or HOME).");
+        Fail(note.empty() ? u"No per-user data folder: set LOCALAPPDATA (or HOME)."
+                          : KeptMessage(u"No per-user data folder: set LOCALAPPDATA (or HOME)." + note));
         return;
     }
     Fail(KeptMessage(u"The per-user data folder " + base + u"/QN/QuennexDemo is missing or not a folder; "
-                     u"create it before the set-up."));
+                     u"create it before the set-up." + note));
 }
 
 // An entry for a name that is not too long, the blanks at its ends not

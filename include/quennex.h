@@ -645,6 +645,11 @@ int32_t qn_DaysInMonth(int32_t date);
 int32_t qn_FirstOfMonth(int32_t date);
 int32_t qn_FirstOfNextMonth(int32_t date);
 int32_t qn_NearestMonth(int32_t date);
+/* The library's own qn_DaysInYear, qn_FirstOfYear and qn_FirstOfNextYear
+   read a yearOrDate from 1900 to 2557 as that calendar year and any other
+   number as a serial date: qn_FirstOfYear(2557) is 1 January 2557 (239967),
+   qn_FirstOfYear(2558) serial 2558 itself (1 January 1907), and
+   qn_FirstOfNextYear(9999), a date in 1927, 1 January 1928 (10228). */
 int32_t qn_DaysInYear(int32_t yearOrDate);
 int32_t qn_FirstOfYear(int32_t yearOrDate);
 int32_t qn_FirstOfNextYear(int32_t yearOrDate);
@@ -756,8 +761,10 @@ int32_t qn_SSTaxableWageBase(int32_t LawYear, int32_t ProjectToYear, double Nati
    down to its increment, that highest limit too: where it is no multiple
    of the increment the answer lies below it (type 3 under LawYear 1989 for
    1990 at CPI 0: 7500, below 1989's 7627). Increments: 5000 (type 1), 1000
-   (type 2), 500 (types 3 to 6); type 0 none under a LawYear before 1994,
-   10000 under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
+   (type 2), 500 (types 3 to 6); type 0 the whole dollar under a LawYear
+   of 1989 to 1993 (a projection is cut to the dollar below it: under 1993
+   the limit of 1995 at CPI 0.05 is 260013, unrounded 260013.6), 10000
+   under 1994 to 2001, 5000 from 2002. Request 1 (or negative):
    unrounded. Type 0 writes 9999999 under a LawYear before 1989 (no limit
    yet) and 200000 for a LimitYear before 1989; another type under a
    LawYear before its first published year answers
@@ -874,8 +881,10 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
 int16_t qnHasAdminRights(void);
 /* Ultimate when both select ages are negative and both select arrays null;
    else select and ultimate (SelectLengths: one count per select age,
-   SelectRates: issue age by issue age). Kind has every bit of 0x0A54; ages
-   0..150 with at least four ages (select ages alike). The rates are those
+   SelectRates: issue age by issue age). Kind is the decrement: 2644
+   (0x0A54) mortality, 2645 retirement, 2646 termination, 2647 disability
+   (every other Kind is refused). Ages 0..150 with at least four ages
+   (select ages alike). The rates are those
    the sheet command takes: each from 0 to 1 (not NaN), 1 only at the last
    age, a mortality table's (2644) last rate 1; each select age has at least
    one rate, none past the last age and 1 only there, and select ages below

@@ -238,3 +238,20 @@ std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double dur
     if (rf / x < kExactHit) return static_cast<std::int32_t>(farB);
     return static_cast<std::int32_t>(nearB + (rn > kReached ? 1 : 0));
 }
+
+std::int32_t qnDateOfImpliedStart(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
+    const std::int32_t found = qnDateOfDuration(asOf, method, duration, isAge);
+    if (found == qnDateSearchFailed || !(duration >= kSmallestDuration)) return found;
+    const auto reached = [&](i64 d) {
+        return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kReached);
+    };
+    // The search's answer is the latest start whose duration does not
+    // exceed the target: the latest that reaches it lies a day before, or a
+    // few days either side where a calendar measure steps unevenly. A year
+    // and a day covers the widest step of any method.
+    constexpr int kWidestStep = 367;
+    i64 d = found;
+    for (int i = 0; i < kWidestStep && !reached(d) && d > kLowestSearchSerial; ++i) --d;
+    for (int i = 0; i < kWidestStep && d < asOf && reached(d + 1); ++i) ++d;
+    return static_cast<std::int32_t>(d);
+}

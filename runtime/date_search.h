@@ -63,3 +63,15 @@ std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std
 // code that is not one of its kind, or a duration beyond any calendar,
 // gives -1.
 std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge);
+
+// The start date (of birth with isAge, of hire without) the worksheet's
+// implied dates answer: the latest date from which the duration is reached
+// by asOf (to within 1e-12 year, as the forward searches read "reached"),
+// so that the day after reaches it only after asOf. Where a date gives the
+// duration exactly that is the latest such date, as qnDateOfDuration
+// answers it; where none does, the day before qnDateOfDuration's answer or
+// the nearest date that reaches it. A duration below 1e-10 (or NaN) gives
+// asOf; a result below 1 means the start lies before 1 January 1900; a
+// method code that is not one of its kind, or a duration beyond any
+// calendar, gives -1.
+std::int32_t qnDateOfImpliedStart(std::int32_t asOf, std::int32_t method, double duration, bool isAge);

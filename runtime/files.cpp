@@ -43,6 +43,16 @@ std::u16string qnLocalAppDataBase() {
     return *base;
 }
 
+std::u16string qnLocalAppDataLocation(std::u16string* ignored) {
+    if (ignored) {
+        const auto relative = qn::win::IgnoredLocalAppData();
+        *ignored = relative ? qnUtf8ToUtf16(*relative) : std::u16string();
+    }
+    const auto path = qn::win::LocalAppDataPath();
+    if (!path || path->native().size() >= kEnvironmentLimit) return {};
+    return qnUtf8ToUtf16(path->string());
+}
+
 namespace {
 std::u16string ComputeInstallationId() {
     // The module that holds this code: the add-in, or a test program.

@@ -13,6 +13,11 @@
 // The base of the per-user folders: LOCALAPPDATA when set, else
 // $XDG_DATA_HOME, else $HOME/.local/share. Empty when none is available.
 std::u16string qnLocalAppDataBase();
+// Where that base is looked for, whether it exists or not; empty when no
+// setting names one. A relative LOCALAPPDATA is ignored (the folder would
+// depend on the working directory): `ignored` receives its value then, else
+// is left empty.
+std::u16string qnLocalAppDataLocation(std::u16string* ignored = nullptr);
 
 // The per-user data folder <base>/QN/QuennexDemo/cache/<installation id>.
 // <base>/QN/QuennexDemo must already be a real directory (not a link); the

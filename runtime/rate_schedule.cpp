@@ -112,6 +112,18 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
     inForce->fromTime = 0.0;
 }
 
+namespace {
+
+// A span of years within kDateReach of a whole number of 1/m periods is
+// that number of periods.
+double WholePeriodsNear(double years, std::int32_t m) {
+    const double periods = std::round(years * m);
+    const double whole = periods / m;
+    return std::fabs(years - whole) <= qn::runtime::kDateReach ? whole : years;
+}
+
+}  // namespace
+
 qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* term, bool& immediate,
                               std::int32_t m) {
     qnColaClock clock;
@@ -137,9 +149,13 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     double e = clock.elapsed / m - since;
     if (e < 0.0) e = 0.0;
     // The certain period and the term count from the first payment: what is
-    // left of them from the next payment on.
-    if (certainPeriod) *certainPeriod = std::max(0.0, d + *certainPeriod - e);
-    if (term) *term = std::max(0.0, d + *term - e);
+    // left of them from the next payment on. What is left is a difference of
+    // times, so a term of whole periods comes out a hair off its grid; within
+    // the tolerance of a date on the grid it is that whole number of
+    // periods, so that no part payment of a few ulps follows the last one.
+    const auto left = [&](double span) { return WholePeriodsNear(std::max(0.0, d + span - e), m); };
+    if (certainPeriod) *certainPeriod = left(*certainPeriod);
+    if (term) *term = left(*term);
     deferral = e;
     return clock;
 }

@@ -174,7 +174,9 @@ struct qnColaClock {
 // Payments that started -deferral years ago (deferral < 0), from now on:
 // an immediate annuity becomes due one period later (the clock keeps its
 // payments' readings just before their dates); the certain period and the
-// term (where given) are cut by the time already past; the deferral becomes
+// term (where given) are cut by the time already past, and what is left of
+// either within kDateReach of a whole number of periods is that number of
+// periods; the deferral becomes
 // the time to the next payment of the grid that began at the first payment
 // (for an immediate annuity begun less than a period ago, the time to its
 // first payment). The clock answered counts the contract's payments before

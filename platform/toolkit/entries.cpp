@@ -65,6 +65,7 @@ void LinkToolkitDescriptors() noexcept {
     static std::once_flag once;
     std::call_once(once, [] { CXlStaticRegistrar link(&g_ribbonDescriptor); });
 }
+const CXlFunctionDescriptor& RibbonCallbackDescriptor() noexcept { return g_ribbonDescriptor; }
 }  // namespace qn::toolkit
 
 QN_C_EXPORT(xlAutoOpen, 0)() { return AppStep([](CXllApp& app) { return app.DoAutoOpen(); }); }

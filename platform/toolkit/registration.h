@@ -46,6 +46,9 @@ namespace qn::toolkit {
 CXlFunctionDescriptor* RegistrationListHead() noexcept;
 // Links the toolkit's own descriptors once (idempotent).
 void LinkToolkitDescriptors() noexcept;
+// The toolkit's own descriptor: the ribbon callback, registered with the
+// add-in's functions.
+const CXlFunctionDescriptor& RibbonCallbackDescriptor() noexcept;
 }  // namespace qn::toolkit
 
 // A registration object: a copy of a descriptor's texts plus the state of

@@ -43,7 +43,26 @@ std::optional<std::filesystem::path> LocalAppDataLocation() {
     return std::nullopt;
 }
 
+// Drops a trailing separator, as the platform's folder paths have none.
+std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return std::filesystem::path(text);
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> LocalAppDataPath() {
+    auto path = LocalAppDataLocation();
+    if (!path) return std::nullopt;
+    return WithoutTrailingSeparator(path->lexically_normal());
+}
+
+std::optional<std::string> IgnoredLocalAppData() {
+    auto value = GetEnvironment("LOCALAPPDATA");
+    if (!value || value->empty() || std::filesystem::path(*value).is_absolute()) return std::nullopt;
+    return value;
+}
 
 std::optional<std::filesystem::path> LocalAppDataFolder(KnownFolderFlags flags) {
     auto path = LocalAppDataLocation();
@@ -64,10 +83,7 @@ std::optional<std::filesystem::path> LocalAppDataFolder(KnownFolderFlags flags) 
         SetLastError(ec ? ErrorFromErrno(ec.value()) : ERROR_FILE_NOT_FOUND);
         return std::nullopt;
     }
-    // Drop a trailing separator, as the platform's folder paths have none.
-    std::string text = path->string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return std::filesystem::path(text);
+    return WithoutTrailingSeparator(*path);
 }
 
 std::optional<std::u16string> LocalAppDataFolderW(KnownFolderFlags flags) {

@@ -16,4 +16,13 @@ enum class KnownFolderFlags { None, Create };
 std::optional<std::filesystem::path> LocalAppDataFolder(KnownFolderFlags flags = KnownFolderFlags::None);
 std::optional<std::u16string> LocalAppDataFolderW(KnownFolderFlags flags = KnownFolderFlags::None);
 
+// The folder LocalAppDataFolder takes, whether it exists or not (normalised,
+// without a trailing separator); empty when no setting names one. For the
+// messages that say which folder is missing.
+std::optional<std::filesystem::path> LocalAppDataPath();
+
+// The value of LOCALAPPDATA when it is set to a relative path, which the
+// per-user folders ignore; empty otherwise.
+std::optional<std::string> IgnoredLocalAppData();
+
 }  // namespace qn::win

@@ -110,6 +110,43 @@ TEST_F(AdminTest, UltimateTableRoundTrip) {
     EXPECT_EQ(qnGetMortalityTable(name), nullptr);
 }
 
+// The header's decrement kinds: each is written and read back with its
+// type, and only mortality must end in a rate of 1; any other kind is
+// refused before anything is sent (one with every bit of 0x0A54 too: the
+// table it made could not be read back).
+TEST_F(AdminTest, TableKindsOfTheDecrements) {
+    const std::vector<double> q = Ramp(5, 0.1, 0.05);  // ages 60 to 64, the last rate 0.3
+    struct Case {
+        const char16_t* name;
+        std::int16_t kind;
+        const char16_t* type;  // as the import reads it back; null: refused
+    } cases[] = {
+        {u"Admin Kind Retirement", 2645, u"Retirement"},
+        {u"Admin Kind Termination", 2646, u"Termination"},
+        {u"Admin Kind Disability", 2647, u"Disability"},
+        {u"Admin Kind Other", 0x0A5C, nullptr},  // every bit of 0x0A54, but no decrement
+        {u"Admin Kind Mortality", 2644, nullptr},  // its last rate is not 1
+        {u"Admin Kind None", 0, nullptr},
+        {u"Admin Kind Factor", 15018, nullptr},
+        {u"Admin Kind Short", 2643, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::size_t sent = Operations().size();
+        ASSERT_EQ(qnCreateTable(c.name, u"", u"", u"", c.kind, 2026, 1, 60, 64, q.data(), -1, -1, nullptr, nullptr),
+                  c.type ? 1 : 0);
+        if (!c.type) {
+            EXPECT_EQ(Operations().size(), sent);
+            continue;
+        }
+        Sync();
+        qnDetailMemory detail(366);
+        ASSERT_EQ(qnImportNamedItem(c.name, detail.get()), 1);
+        EXPECT_EQ(At<std::int16_t>(detail.get(), 0), c.kind);
+        EXPECT_EQ(TextAt(detail.get(), 32), c.type);
+    }
+}
+
 TEST_F(AdminTest, SelectTableRoundTrip) {
     const char16_t* name = u"Admin Select Table";
     std::vector<double> ultimate = Ramp(81, 0.001, 0.0005);  // ages 20 to 100

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -150,7 +151,9 @@ TEST_F(ExportsTest, ProjectedLimitsUnderOlderLawYears) {
         int type, law, year;
         double cpi, rounded, unrounded;
     } cases[] = {
-        {"no increment before 1994", 0, 1993, 1995, 0.05, 260013, 235840 * 1.05 * 1.05},
+        {"the whole dollar under 1993", 0, 1993, 1995, 0.05, 260013, 260013.6},
+        {"the whole dollar under 1993, twelve years on", 0, 1993, 2005, 0.03, 336251, 235840 * std::pow(1.03, 12)},
+        {"the whole dollar under 1989", 0, 1989, 1991, 0.031, 212592, 200000 * 1.031 * 1.031},
         {"10000 to 2001", 0, 2001, 2004, 0.03, 180000, 170000 * 1.03 * 1.03 * 1.03},
         {"5000 from 2002", 0, 2002, 2003, 0.03, 205000, 206000},
         {"1989's 7627 rounded down", 3, 1989, 1990, 0.0, 7500, 7627},
@@ -164,6 +167,22 @@ TEST_F(ExportsTest, ProjectedLimitsUnderOlderLawYears) {
     for (const auto& c : cases) {
         EXPECT_EQ(Limit(c.type, c.law, c.year, c.cpi), c.rounded) << c.what;
         EXPECT_NEAR(Limit(c.type, c.law, c.year, c.cpi, 1), c.unrounded, 1e-6) << c.what;
+    }
+}
+
+// Under the law years 1989 to 1993 the compensation limit was indexed to the
+// dollar: a projection that grows (no published figure of the years after
+// 1989 holds it up) is its unrounded value cut to the dollar below it, over
+// random years and rates.
+TEST_F(ExportsTest, CompensationLimitUnderLawYears1989To1993IsCutToTheDollar) {
+    std::mt19937 random(8104);
+    std::uniform_int_distribution<int> law(1989, 1993), ahead(1, 40);
+    std::uniform_real_distribution<double> cpi(0.0, 0.12);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int l = law(random), year = l + ahead(random);
+        const double rate = trial == 0 ? 0.05 : cpi(random);
+        const double unrounded = Limit(0, l, year, rate, 1);
+        EXPECT_EQ(Limit(0, l, year, rate), std::floor(unrounded)) << l << " " << year << " " << rate;
     }
 }
 

@@ -176,6 +176,41 @@ TEST_F(SetupTest, AMissingDataFolderFailsWithAMessageNamingIt) {
     EXPECT_EQ(std::u16string(message), expected);
 }
 
+// The message names the folder the set-up looked for whatever is missing:
+// the data folder below an existing base, or the base LOCALAPPDATA names
+// itself. A relative LOCALAPPDATA is ignored (the folder would depend on the
+// working directory): the folder comes from the XDG data folder, and the
+// message says that the setting was ignored.
+TEST_F(SetupTest, TheMessageNamesTheFolderWhateverIsMissing) {
+    const fs::path xdg = folder_ / "xdg";
+    fs::create_directories(xdg);
+    qn::win::ScopedEnvironment xdgHome("XDG_DATA_HOME", xdg.string());
+    struct Case {
+        const char* what;
+        std::string localAppData;
+        fs::path folder;   // the one named
+        std::u16string after;  // what follows the usual message
+    } cases[] = {
+        {"an absolute base that does not exist", (folder_ / "nowhere" / "base").string(),
+         folder_ / "nowhere" / "base" / "QN" / "QuennexDemo", u""},
+        {"a relative base", "relative/base", xdg / "QN" / "QuennexDemo",
+         u" LOCALAPPDATA (relative/base) is not an absolute path and was ignored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qn::win::ScopedEnvironment local("LOCALAPPDATA", c.localAppData);
+        qnClientAccessTerm();
+        qnSetupResetForTests();
+        const char16_t* message = nullptr;
+        EXPECT_EQ(qn_SetupDLL(&message), 0);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(std::u16string(message), u"The per-user data folder " + qnUtf8ToUtf16(c.folder.string()) +
+                                               u" is missing or not a folder; create it before the set-up." +
+                                               c.after);
+        EXPECT_FALSE(fs::exists(folder_ / "nowhere")) << "the set-up makes no folder";
+    }
+}
+
 TEST_F(SetupTest, ConcurrentFirstCallsRunTheSetUpOnce) {
     std::atomic<int> succeeded{0};
     std::vector<std::thread> threads;

@@ -60,6 +60,11 @@ TEST_P(AddinTest, RegistersThroughTheToolkitAndCloses) {
     ASSERT_TRUE(ribbon);
     EXPECT_EQ(ribbon->category, u"14");
     EXPECT_EQ(ribbon->macroType, 2);
+    // As the function reference gives it: one Value argument, an answer of 1.
+    EXPECT_EQ(ribbon->argumentText, u"Control");
+    EXPECT_EQ(ribbon->description, u"Callback of the add-in's ribbon controls");
+    EXPECT_EQ(ribbon->argumentHelps, std::vector<std::u16string>{u"The control that was used"});
+    EXPECT_EQ(Call("RibbonCallback", {V("\"a control\"")}), V("1"));
     EXPECT_FALSE(host_.Find(u"TestHidden"));                  // removed by the open hook
     EXPECT_EQ(host_.Find(u"TestOnly12").has_value(), !Older());  // no _4 entry to offer
 

@@ -238,6 +238,37 @@ TEST(RateSchedule, APastImmediateStartBecomesDueAndKeepsItsReadings) {
     EXPECT_EQ(clock.ReadingTime(0, 1, false), 1.0 - qn::runtime::kEps5);
 }
 
+// A contract begun a whole number of periods ago, entered as periods over
+// m as a sheet computes them, with a term and a certain period of whole
+// periods: what is left of each from the next payment is a whole number of
+// periods to the bit, k / m, in advance and in arrear, so that no part
+// payment of a rounding's size follows the last payment. A span left that
+// lies further from the grid than the tolerance keeps its part period.
+TEST(RateSchedule, APastStartOnTheGridLeavesWholePeriods) {
+    std::mt19937 random(125);
+    const int frequencies[] = {1, 2, 3, 4, 6, 12, 26, 52, 365};
+    std::uniform_int_distribution<int> pickM(0, std::size(frequencies) - 1), periods(1, 2400);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int m = frequencies[pickM(random)];
+        const int past = periods(random), term = past + periods(random), certain = past + periods(random);
+        for (const bool arrear : {false, true}) {
+            double deferral = -past / static_cast<double>(m);
+            double t = term / static_cast<double>(m), c = certain / static_cast<double>(m);
+            bool immediate = arrear;
+            qnPaymentsFromNow(deferral, &c, &t, immediate, m);
+            const int paid = arrear ? past - 1 : past;  // payments made before now
+            SCOPED_TRACE(testing::Message() << "m " << m << ", past " << past << ", term " << term
+                                            << (arrear ? " in arrear" : " in advance"));
+            EXPECT_EQ(t, (term - paid) / static_cast<double>(m));
+            EXPECT_EQ(c, (certain - paid) / static_cast<double>(m));
+        }
+    }
+    double deferral = -1.0, term = 6.0 + 1e-6;
+    bool immediate = false;
+    qnPaymentsFromNow(deferral, nullptr, &term, immediate, 12);
+    EXPECT_NEAR(term, 5.0 + 1e-6, 1e-12);
+}
+
 // The next payment lies on the grid that began at the first payment, not on
 // the anniversaries of the segment in force; and an immediate annuity begun
 // less than a period ago waits for its first payment. Factors change at 4.5

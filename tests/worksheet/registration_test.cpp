@@ -107,6 +107,13 @@ TEST(RegistrationTable, WizardListTextsOfTheRealRows) {
   const FunctionRow& ax = Table().Find(u"ax")->Row();
   EXPECT_EQ(WizardListText(ax, ax.args[ArgIndex(ax, u"Request")]).substr(0, 38),
             u"0~Function Value;1~Per payment detail;");
+  // The certain annuities all answer the stacked cash flow, and offer it.
+  for (const char16_t* name : {u"vn", u"ac", u"nac"}) {
+    const FunctionRow& row = Table().Find(name)->Row();
+    const std::u16string list = WizardListText(row, row.args[ArgIndex(row, u"Request")]);
+    const std::u16string_view stacked = u";-4~Stacked annual CF, PV";
+    EXPECT_EQ(list.substr(list.size() - std::min(list.size(), stacked.size())), stacked);
+  }
 }
 
 TEST(RegistrationTable, CodeSetsOfTheRealRows) {

@@ -105,6 +105,20 @@ inline constexpr ListItem kRequestItems[] = {
 };
 inline constexpr ValueList kRequestList{false, kRequestItems};
 
+// The certain annuities' Requests: the others' and the stacked cash flow,
+// which all three answer (vn's list keeps its lower-case first label).
+inline constexpr ListItem kVnRequestItems[] = {
+    {0, u"value"},
+    {1, u"Per payment detail"},
+    {2, u"Annual detail"},
+    {3, u"Quarterly detail"},
+    {-1, u"Single equivalent rate"},
+    {-2, u"Annual cash flow, PV"},
+    {-3, u"Quarterly cash flow, PV"},
+    {-4, u"Stacked annual CF, PV"},
+};
+inline constexpr ValueList kVnRequestList{false, kVnRequestItems};
+
 inline constexpr ListItem kNacRequestItems[] = {
     {0, u"Value"},
     {1, u"Per payment detail"},
@@ -170,7 +184,7 @@ inline constexpr ArgRow kVnArgs[] = {
     {u"InterestRate", ArgType::Value, 0, {}, kHelpInterestRates},
     {u"COLA", ArgType::Value, 0, {}, kHelpCola},
     {u"ValuationDate", ArgType::Value, 0, {}, kHelpValuationDateForDates},
-    {u"Request", ArgType::ShortInt, 160, u"0", kHelpRequest, &kRequestLowercaseValueList},
+    {u"Request", ArgType::ShortInt, 160, u"0", kHelpRequest, &kVnRequestList},
 };
 inline constexpr FunctionRow kVnRow{
     u"vn", 1028,
@@ -184,7 +198,7 @@ inline constexpr ArgRow kAcArgs[] = {
     {u"COLA", ArgType::Value, 0, {}, u"Cost of living adjustment(s)  (OPTIONAL)"},
     {u"IsImmediate", ArgType::Value, 0, {}, kHelpIsImmediate},
     {u"ValuationDate", ArgType::Value, 0, {}, kHelpValuationDateForDates},
-    {u"Request", ArgType::ShortInt, 160, u"0", kHelpRequest, &kRequestList},
+    {u"Request", ArgType::ShortInt, 160, u"0", kHelpRequest, &kNacRequestList},
 };
 inline constexpr FunctionRow kAcRow{
     u"ac", 1000,

@@ -54,6 +54,21 @@ static_assert(qnMostPaddedCells == 1048576,
 // The sample table the examples of the notes are valued on.
 #define QN_DOCGEN_SULT "\"Standard Ultimate Life Table\""
 
+// The note of each function that reads a year where a date may stand.
+#define QN_DOCGEN_YEAR_OR_DATE(name)                                                                          \
+    "Notes on `" name "`: a whole number from 1900 to 2557 (its fraction dropped) is read as that year, any"  \
+    " other number as a serial date, so the dates from 14 March 1905 to 31 December 1906 (serials 1900 to"     \
+    " 2557) never reach it as dates (see [Dates and ages](conventions.md#dates-and-ages)).\n"
+
+// The note of the implied start dates.
+#define QN_DOCGEN_IMPLIED(name, start, search, measure, extra)                                              \
+    "Notes on `" name "`: the answer is the latest date of " start " from which the target is reached by"     \
+    " `ValuationDate`, as `" search "` reads \"reached\": its `" search "` for the target falls on or before" \
+    " `ValuationDate`, the next day's after it. Where no date gives the target exactly (a fractional target," \
+    " or a whole one across a leap day under methods 2 and 3), its " measure " on `ValuationDate` lies a"      \
+    " little above the target, never below it." extra " An answer before 1 January 1900 is #VALUE! (see"      \
+    " [Dates and ages](conventions.md#dates-and-ages)).\n"
+
 // Notes by function name.
 constexpr Note kFunctionNotes[] = {
     {u"qnStack",
@@ -64,7 +79,16 @@ constexpr Note kFunctionNotes[] = {
      "Notes on `qnUnstack`: over a range of at most 1,048,576 cells (a whole column, or 1,024 rows by 1,024"
      " columns) the result fills the range, with empty texts where no piece reaches. Over a larger range it"
      " holds only the pieces, cut to the range, and Excel shows #N/A in the rest of it: filling that many"
-     " cells would hold up the sheet (1,048,576 take a few tenths of a second, bench_worksheet_reshape).\n"},
+     " cells would hold up the sheet (1,048,576 take a few tenths of a second, bench_worksheet_reshape)."
+     " Pieces that make one row are repeated by Excel down the whole of such a range instead, and pieces of"
+     " one column across it (see the conventions):\n"
+     "\n"
+     "```qnhost\n"
+     "> @R1C1:R1048576C2 qnUnstack {1;2} 1 0\n"
+     "@R1C1:R1048576C2 qnUnstack({1;2},1,0) =\n"
+     "     1  2\n"
+     "     (row 1 repeated in rows 2-1048576)\n"
+     "```\n"},
     {u"qnSortV",
      "Notes on `qnSortV`: the result is padded with empty texts beyond the sorted block to as many rows and"
      " columns as the range the formula is entered over, or as the block where that is larger, while that"
@@ -72,7 +96,15 @@ constexpr Note kFunctionNotes[] = {
      " 1,024 columns). A larger padded result is not built: the result holds only the sorted block, and"
      " Excel shows #N/A in the rest of the range (a two-column block over a whole column would pad to twice"
      " the bound). Filling that many cells would hold up the sheet (1,048,576 take a few tenths of a second,"
-     " bench_worksheet_reshape). A single row comes back as it is, its own size.\n"},
+     " bench_worksheet_reshape). A single row comes back as it is, its own size, and Excel repeats it down"
+     " every row of a taller range:\n"
+     "\n"
+     "```qnhost\n"
+     "> @R1C1:R5C2 qnSortV {55,17} 0 1\n"
+     "@R1C1:R5C2 qnSortV({55,17},0,1) =\n"
+     "     55  17\n"
+     "     (row 1 repeated in rows 2-5)\n"
+     "```\n"},
     {u"qnInterestSeries",
      "Notes on `qnInterestSeries`: the series information (`Request` 2) fills the range the formula is"
      " entered over, at least 10 rows of labels and values by 2 columns, with empty texts beyond them, while"
@@ -132,6 +164,38 @@ constexpr Note kFunctionNotes[] = {
      "> AgeSvcDate 22082 36678 0 0 4 13\n"
      "= AgeSvcDate(22082,36678,0,0,4,13) = #VALUE!\n"
      "```\n"},
+    {u"FirstOfYear", QN_DOCGEN_YEAR_OR_DATE("FirstOfYear")
+     "\n"
+     "```qnhost\n"
+     "> FirstOfYear 2557\n"
+     "= FirstOfYear(2557) = 239967\n"
+     "> FirstOfYear 2558\n"
+     "= FirstOfYear(2558) = 2558\n"
+     "```\n"},
+    {u"FirstOfNextYear", QN_DOCGEN_YEAR_OR_DATE("FirstOfNextYear")
+     "\n"
+     "```qnhost\n"
+     "> FirstOfNextYear 2557\n"
+     "= FirstOfNextYear(2557) = 240332\n"
+     "> FirstOfNextYear 9999\n"
+     "= FirstOfNextYear(9999) = 10228\n"
+     "```\n"},
+    {u"DaysInYear", QN_DOCGEN_YEAR_OR_DATE("DaysInYear")},
+    {u"IsLeapYear", QN_DOCGEN_YEAR_OR_DATE("IsLeapYear")},
+    {u"ImpliedDOB", QN_DOCGEN_IMPLIED("ImpliedDOB", "birth", "AgeDate", "age", "")
+     "\n"
+     "```qnhost\n"
+     "> ImpliedDOB 2025-12-31 65.5 1\n"
+     "= ImpliedDOB(46022,65.5,1) = 22097\n"
+     "> AgeDate 1960-06-30 65.5 1\n"
+     "= AgeDate(22097,65.5,1) = 46021\n"
+     "> AgeDate 1960-07-01 65.5 1\n"
+     "= AgeDate(22098,65.5,1) = 46023\n"
+     "```\n"},
+    {u"ImpliedDOH", QN_DOCGEN_IMPLIED("ImpliedDOH", "hire", "ServiceDate", "service",
+                                        " Under method 13 (\"Thousand hour rule\"), which `ServiceDate` does not"
+                                        " take, the answer's `Service` on `ValuationDate` reaches the target and"
+                                        " the next day's does not.")},
     {u"FinalAvgComp2",
      "Notes on `FinalAvgComp2`:\n\n"
      "- `Request`: its help text is older than the code set. Only two Requests answer: 0, the final average"
@@ -184,6 +248,8 @@ constexpr Note kFunctionNotes[] = {
 };
 
 #undef QN_DOCGEN_SULT
+#undef QN_DOCGEN_YEAR_OR_DATE
+#undef QN_DOCGEN_IMPLIED
 
 const char* Find(std::span<const Note> notes, std::u16string_view name) {
     const auto it = std::find_if(notes.begin(), notes.end(), [name](const Note& n) { return n.name == name; });

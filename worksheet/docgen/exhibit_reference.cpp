@@ -113,9 +113,8 @@ void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& 
     const annuity::CertainHeadings h = annuity::qnCertainExhibitHeadings();
     Layout(out, kind, Headings(h.payment), AnnuityClosingRow(row, nullptr), Headings(h.summary),
            static_cast<int>(h.summary.size()), false);
-    if (functionName == u"nac")
-        out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
-               " start of each year from row 151; later payments answer #N/A.\n";
+    out << "- \u22124: one column of 300 rows: the payments of years 0 to 148 in rows 1 to 150, the value at the"
+           " start of each year from row 151; later payments answer #N/A.\n";
     out << "- Size: Request 1 needs 3 rows more than the rows it lists; Requests 2 and 3 fill 4 rows more than the"
            " years (quarters) they list, \u22122 and \u22123 two more";
     if (functionName == u"vn")
@@ -127,11 +126,10 @@ void CertainLayout(std::ostringstream& out, int kind, const addin::FunctionRow& 
     else
         out << ": paid at the end of each half year, `nac 0 0.66 2 0.05 @missing TRUE @missing -2` fills 3 rows,"
                " year 0 alone (its part payment, at time 1, belongs to year 0, which it ends).\n";
-    out << "- Entered in one cell, Requests 3, \u22122" << (functionName == u"nac" ? ", \u22123 and \u22124" : " and \u22123")
-        << " answer the size of the range their exhibit needs, as a text (`ac 10 1 0.05 \u2026 \u22122` gives"
-           " \"qnExhibit Rows=13 Columns=2\"); Requests 1 and 2 answer their array, of which the cell shows the"
-           " title. Only the certain annuities `vn`, `ac` and `nac` answer a size: every other function shows the"
-           " top left cell of its exhibit.\n";
+    out << "- Entered in one cell, Requests 3, \u22122, \u22123 and \u22124 answer the size of the range their"
+           " exhibit needs, as a text (`ac 10 1 0.05 \u2026 \u22122` gives \"qnExhibit Rows=13 Columns=2\");"
+           " Requests 1 and 2 answer their array, of which the cell shows the title. Only the certain annuities"
+           " `vn`, `ac` and `nac` answer a size: every other function shows the top left cell of its exhibit.\n";
 }
 
 // The sample table the size examples run on, and its last age, which the

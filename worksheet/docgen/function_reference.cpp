@@ -4,6 +4,7 @@
 
 #include "addin/app.h"
 #include "addin/function_row.h"
+#include "platform/toolkit/registration.h"
 #include "worksheet/docgen/argument_notes.h"
 #include "worksheet/docgen/convention_links.h"
 #include "worksheet/docgen/exhibit_reference.h"
@@ -131,6 +132,21 @@ void Function(std::ostringstream& out, const FunctionRow& row) {
 
 bool Offered(const FunctionRow& row) { return row.name != addin::kFunctionWithdrawnAtOpen; }
 
+// The toolkit's ribbon callback, registered with the functions from its
+// own descriptor rather than from a row.
+void RibbonCallback(std::ostringstream& out) {
+    const CXlFunctionDescriptor& d = toolkit::RibbonCallbackDescriptor();
+    const std::u16string_view name = d.name;
+    out << "\n## The toolkit's callback\n\n### " << Cell(name) << "\n\n" << Cell(d.description) << "\n\n*"
+        << (d.macroType == 2 ? "command (run by name, not from a cell)" : "function") << "; category "
+        << Cell(d.category) << " (Excel's User Defined category).*\n\n"
+        << "| argument | type | if omitted | help |\n|---|---|---|---|\n"
+        << "| " << Code(d.argNames) << " | Value | \u2014 | " << Cell(d.argHelp) << " |\n\n"
+        << "Notes on " << Code(name) << ": the add-in toolkit registers it, first of all the registrations (before"
+           " `qnSaveArrayGroup`); no row of this page describes it. It is the entry a control of the add-in's"
+           " ribbon calls, with that control: it answers 1 and does nothing else (0 should the call fail).\n";
+}
+
 std::u16string_view CategoryName(std::u16string_view category) {
     return category == u"10" ? std::u16string_view(u"Commands") : category;
 }
@@ -158,11 +174,13 @@ std::string FunctionReference() {
         }
         out << " |\n";
     }
+    out << "| " << Cell(toolkit::RibbonCallbackDescriptor().category) << " | [RibbonCallback](#ribboncallback) |\n";
     for (const addin::FamilyRows& family : FamiliesInRegistrationOrder()) {
         out << "\n## " << Cell(CategoryName(family.front()->category)) << "\n";
         for (const FunctionRow* row : family)
             if (Offered(*row)) Function(out, *row);
     }
+    RibbonCallback(out);
     out << "\n## Withdrawn\n\n" << Code(addin::kFunctionWithdrawnAtOpen)
         << " is described but withdrawn when the add-in opens: `FinalAvgComp2` replaces it.\n";
     return out.str();

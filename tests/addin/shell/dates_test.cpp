@@ -62,6 +62,31 @@ TEST_F(DateExportsTest, TheBuiltInTableAnswersUntilACallerInstallsOne) {
     EXPECT_EQ(install_(nullptr), builtIn);
 }
 
+// The year-or-date exports read 1900 to 2557 as a year and any other number
+// as a serial date, at both ends of the range and past them.
+TEST_F(DateExportsTest, YearOrDateExportsReadTheirYearsFrom1900To2557) {
+    const auto firstOfYear = Export<decltype(&qn_FirstOfYear)>(module_, "qn_FirstOfYear");
+    const auto firstOfNextYear = Export<decltype(&qn_FirstOfNextYear)>(module_, "qn_FirstOfNextYear");
+    ASSERT_TRUE(firstOfYear && firstOfNextYear);
+    install_(nullptr);
+    struct Case {
+        int32_t argument;
+        int32_t firstOfYear, firstOfNextYear, daysInYear;
+    } cases[] = {
+        {1899, 1828, 2193, 365},          // serial 1899, in 1905
+        {1900, 1, 367, 365},              // the year 1900 (serial 60 stands for 29 February)
+        {2557, 239967, 240332, 365},      // the year 2557
+        {2558, 2558, 2923, 365},          // serial 2558, 1 January 1907
+        {9999, 9863, 10228, 365},         // serial 9999, in 1927
+        {45000, 44927, 45292, 365},       // a serial in 2023
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firstOfYear(c.argument), c.firstOfYear) << c.argument;
+        EXPECT_EQ(firstOfNextYear(c.argument), c.firstOfNextYear) << c.argument;
+        EXPECT_EQ(daysInYear_(c.argument), c.daysInYear) << c.argument;
+    }
+}
+
 // The search exports never answer a date before the start: a target of 0,
 // or one below it, is reached on the birth or hire date itself.
 TEST_F(DateExportsTest, SearchesAnswerNoDateBeforeTheirStart) {

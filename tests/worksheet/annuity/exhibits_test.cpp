@@ -1116,3 +1116,125 @@ TEST_F(Exhibits, JointLifeCertainRowsBlendOnlyWhereTheCertainPeriodEndsInside) {
     EXPECT_GT(within, 300);
     EXPECT_GT(lastUnderLife2, 2);
 }
+
+namespace {
+
+// The last data row of a by-year or by-quarter exhibit (the row before the
+// one that holds only the value), or of a cash flow (the last row with a
+// number in its first column): the row that closes the term.
+int ClosingRow(const Value& a, bool cashFlow) {
+    int last = -1;
+    for (int r = cashFlow ? 0 : 3; r < a.rows; ++r)
+        if (At(a, r, 0).kind == Value::Kind::Num && (cashFlow || At(a, r, 1).kind == Value::Kind::Num)) last = r;
+    return last;
+}
+
+}  // namespace
+
+// A monthly contract in force whose term left ends on a year (a quarter)
+// closes its by-year (by-quarter) exhibit and cash flow with a row of 0
+// (payments, expected payments and value), as its twin not yet begun does: the term left, a difference of times, is taken to whole
+// periods within the tolerance of a date on the grid, so no part payment of
+// a rounding's size is left after the last one. The documented contract
+// first, then random monthly contracts of the forms with a term, begun a
+// whole number of months ago, in advance and in arrear.
+TEST_F(Exhibits, InForceMonthlyContractClosesWithExactZeros) {
+    auto& h = SharedHost();
+    const std::string inForce = std::string("mnax 58 -2.25 7.25 12 0.05 ") + kSult + " 0 @missing @missing TRUE @missing ";
+    const std::string twin = std::string("mnax 58 0 5 12 0.05 ") + kSult + " 0 @missing @missing TRUE @missing ";
+    const auto call = [&](const std::string& line) {
+        std::vector<Value> args;
+        std::istringstream words(line.substr(5));
+        for (std::string w; words >> w;) {
+            if (w.front() == '"') {
+                std::string rest;
+                while (w.back() != '"' && words >> rest) w += " " + rest;
+            }
+            args.push_back(qn::host::ParseValue(w));
+        }
+        return h.Call("mnax", args);
+    };
+    for (const int request : {2, 3}) {
+        From(14 + (request == 3 ? 20 : 0), 6);
+        const Value a = call(inForce + std::to_string(request)), b = call(twin + std::to_string(request));
+        ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+        ASSERT_EQ(b.kind, Value::Kind::Multi) << b.ToText();
+        const int ra = ClosingRow(a, false), rb = ClosingRow(b, false);
+        ASSERT_EQ(ra, rb) << "Request " << request;
+        for (int c = 0; c < 6; ++c) {
+            ASSERT_EQ(At(a, ra, c).kind, Value::Kind::Num) << "Request " << request << " column " << c;
+            EXPECT_EQ(At(a, ra, c).num, At(b, rb, c).num) << "Request " << request << " column " << c;
+        }
+        for (int c = 3; c < 6; ++c) EXPECT_EQ(At(a, ra, c).num, 0.0) << "Request " << request << " column " << c;
+    }
+
+    std::mt19937 random(20261218);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    std::uniform_int_distribution<int> months(1, 120), quarters(1, 40);  // ending before the table does
+    const char* const functions[] = {"mnax", "mnaxc", "mnaxy", "mnaxyc", "mnLSAc", "nac"};
+    for (int trial = 0; trial < 240; ++trial) {
+        const char* name = functions[trial % std::size(functions)];
+        // What is left ends on a quarter, on a year every fourth time: the
+        // row of the year (quarter) after the last payment is the last one.
+        const int past = months(random), left = 3 * quarters(random) * (trial % 4 == 0 ? 4 : 1);
+        // Entered as a sheet's formulas would give them: months over 12.
+        std::map<std::u16string, Value> byName = {
+            {u"Age", Value::Number(pick({40, 58, 63.5, 70}))},   {u"Age1", Value::Number(pick({60, 65}))},
+            {u"Age2", Value::Number(pick({55, 62}))},            {u"PPY", Value::Number(12)},
+            {u"ContinueTo1", Value::Number(1)},                  {u"ContinueTo2", Value::Number(0.5)},
+            {u"InterestRate", Value::Number(0.05)},              {u"TableName", qn::host::ParseValue(kSult)},
+            {u"TableName1", qn::host::ParseValue(kSult)},        {u"TableName2", qn::host::ParseValue(kSult)},
+            {u"YearsDeferred", Value::Number(-past / 12.0)},     {u"YearsPaid", Value::Number((past + left) / 12.0)},
+            {u"YearsCertain", Value::Number(pick({0, 1, 2.5}))}, {u"IsImmediate", Value::Boolean(pick({0, 1}) == 1)},
+            {u"Request", Value::Number(0)}};
+        std::vector<Value> args = ArgumentsByName(h, name, byName);
+        ASSERT_FALSE(args.empty());
+        for (const int request : {2, 3, -2, -3}) {
+            if (left % 12 != 0 && (request == 2 || request == -2)) continue;
+            args.back() = Value::Number(request);
+            SCOPED_TRACE(CallText(name, args));
+            From(2, 2);
+            const Value a = h.Call(name, args);
+            ASSERT_EQ(a.kind, Value::Kind::Multi) << a.ToText();
+            const bool cashFlow = request < 0;
+            const int r = ClosingRow(a, cashFlow);
+            ASSERT_GE(r, 0);
+            // The payments and the value: every column after the weighted
+            // time (the certain annuity has one column of payments).
+            const int from = cashFlow ? 0 : a.cols - (std::strcmp(name, "nac") == 0 ? 2 : 3);
+            for (int c = from; c < a.cols; ++c) {
+                ASSERT_EQ(At(a, r, c).kind, Value::Kind::Num) << "column " << c;
+                EXPECT_EQ(At(a, r, c).num, 0.0) << "row " << r << " column " << c;
+            }
+        }
+    }
+}
+
+// ac and vn take Request -4 as nac does (their wizard lists offer it, see
+// the registration test): ac is nac deferred 0 and vn nac's one payment (one year paid yearly) at
+// its time, cell for cell, one cell answering the same size text. Random
+// terms, frequencies, rates and timings, fixed seed.
+TEST_F(Exhibits, CertainAnnuitiesAllStackTheirCashFlows) {
+    auto& h = SharedHost();
+    std::mt19937 random(4125);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random));
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const Value years = Value::Number(pick({0.5, 1, 3, 12.25, 40, 148.5})), m = Value::Number(pick({1, 2, 4, 12}));
+        const Value rate = Value::Number(pick({0.0, 0.03, 0.05})), late = Value::Boolean(pick({0, 1}) == 1);
+        const Value at = Value::Number(pick({0, 0.5, 3, 147.25})), minus4 = Value::Number(-4), none = Value::MissingArg();
+        const std::vector<Value> ac = {years, m, rate, none, late, none, minus4};
+        const std::vector<Value> nac = {Value::Number(0), years, m, rate, none, late, none, minus4};
+        const std::vector<Value> vn = {at, rate, none, none, minus4};
+        const std::vector<Value> nacOne = {at, Value::Number(1), Value::Number(1), rate, none, none, none, minus4};
+        SCOPED_TRACE(CallText("ac", ac) + " and " + CallText("vn", vn));
+        for (const int rows : {1, 300}) {
+            From(rows, 1);
+            EXPECT_EQ(h.Call("ac", ac), h.Call("nac", nac));
+            EXPECT_EQ(h.Call("vn", vn), h.Call("nac", nacOne));
+        }
+    }
+}

@@ -364,6 +364,73 @@ TEST(DateFunctions, TargetsReachedAfter2500AreNeverReachedAtRandom) {
     EXPECT_GT(never, 2000);
 }
 
+// ImpliedDOB and ImpliedDOH answer the latest date of birth (hire) from
+// which the target is reached by the valuation date, as AgeDate and
+// ServiceDate read "reached": that date's AgeDate (ServiceDate) for the
+// target is on or before the valuation date, and the next day's after it.
+// Equivalently its age (service) on the valuation date reaches the target to
+// within 1e-12 and the next day's does not. A date that gives the target
+// exactly is such a date; a target below 1e-10 is the valuation date. Random
+// valuation dates, targets (fractional, whole, whole across leap days, tiny)
+// and methods, fixed seed, against the measures.
+TEST(DateFunctions, ImpliedDatesAreTheLatestFromWhichTheTargetIsReached) {
+    std::mt19937 random(125);
+    std::uniform_int_distribution<int> anyDate(32874, 73051);  // 1990 to 2099
+    std::uniform_int_distribution<int> years(0, 85), twelfths(0, 11), kind(0, 3);  // 3: a tiny target
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    const auto number = [](const std::string& shown) { return std::stod(shown); };
+    int belowBefore = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const bool isAge = trial % 2 == 0;
+        const int method = std::uniform_int_distribution<int>(0, isAge ? 7 : 13)(random);
+        // Leap days: the valuation date on or after a 29 February.
+        const double asOf = trial % 7 == 0 ? 36585 + 1461 * std::uniform_int_distribution<int>(0, 24)(random) +
+                                                 std::uniform_int_distribution<int>(0, 2)(random)
+                                           : anyDate(random);
+        const int k = kind(random);
+        const double target = k == 0   ? years(random)
+                              : k == 1 ? years(random) + twelfths(random) / 12.0
+                              : k == 2 ? years(random) + fraction(random)
+                                       : fraction(random) * 1e-10;  // below 1e-10: the valuation date
+        const std::string shown = Body([&](CXlOper& r) {
+            return isAge ? ImpliedDOBImpl(r, asOf, target, Num(method)) : ImpliedDOHImpl(r, asOf, target, Num(method));
+        });
+        SCOPED_TRACE(testing::Message() << (isAge ? "ImpliedDOB " : "ImpliedDOH ") << asOf << ' ' << target << ' '
+                                        << method << " = " << shown);
+        ASSERT_NE(shown, "#VALUE!");
+        const double start = number(shown);
+        ASSERT_LE(start, asOf);
+        const auto measure = [&](double from) {
+            return number(Body([&](CXlOper& r) {
+                return isAge ? AgeImpl(r, Num(from), Num(asOf), Num(method))
+                             : ServiceImpl(r, Num(from), Num(asOf), Num(method));
+            }));
+        };
+        if (target < 1e-10) {
+            EXPECT_EQ(start, asOf);
+            continue;
+        }
+        EXPECT_GT(measure(start), target - 1e-12);
+        if (start < asOf) {
+            EXPECT_LE(measure(start + 1), target - 1e-12);
+        }
+        if (isAge || method != 13) {  // the searches of service stop before the thousand-hour rule
+            const auto reachedOn = [&](double from) {
+                return number(Body([&](CXlOper& r) {
+                    return isAge ? AgeDateImpl(r, from, target, Num(method))
+                                 : ServiceDateImpl(r, from, target, Num(method));
+                }));
+            };
+            EXPECT_LE(reachedOn(start), asOf);
+            if (start < asOf) {
+                EXPECT_GT(reachedOn(start + 1), asOf);
+            }
+        }
+        if (measure(start) > target + 1e-12) ++belowBefore;
+    }
+    EXPECT_GT(belowBefore, 400);  // the rule was at work: no date gives those targets exactly
+}
+
 std::string KHour(const CXlOper& doh, const CXlOper& plan, const CXlOper& flag,
                   const CXlOper& needed = Missing()) {
     return Body([&](CXlOper& r) { return KHourServiceImpl(r, doh, Num(kAsOf), plan, flag, needed, Missing()); });
