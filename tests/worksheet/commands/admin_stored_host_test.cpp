@@ -309,7 +309,7 @@ TEST(AdminStoredItems, EveryDecrementTypeButMortalityReadsItsStoredLastRateInEve
     }
 }
 
-// The termination table, ages 60 to 64 with q64 = 0.5, read through
+// A termination table, ages 60 to 64 with q64 = 0.5, read through
 // survival: the lives at 64 leave at the stored rate over the year to 65,
 // evenly within it, and those left at 65 leave within the next year.
 TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {

@@ -209,7 +209,7 @@ TEST(FinalAvgComp2Function, ANumberTypedAsTextIsThatNumberInEveryMember) {
         changed[name] = value;
         return Final(Assumptions(changed), salaries, Value::MissingArg(), 0);
     };
-    // The member: 74,700 with a future bonus of 15%, 69,100 without.
+    // A bonus member: 74,700 with a future bonus of 15%, 69,100 without.
     EXPECT_EQ(call("FutureTargetBonus", N(0.15)), N(74700));
     EXPECT_EQ(call("FutureTargetBonus", T("0.15")), N(74700));
     EXPECT_EQ(call("FutureTargetBonus", T(" 0.15 ")), N(74700));
