@@ -110,7 +110,8 @@ QN_C_EXPORT(qn_etqx, qnFailureValue)
         if (!SetupReady()) return F;
         TableHandle table;
         if (!table.Find(TableName)) return F;
-        const double select = table.Table()->IsSelect() ? SelectAgeSelect : SelectAge;
+        const double select =
+            qn::runtime::SelectAgeFor(Age, table.Table()->IsSelect() ? SelectAgeSelect : SelectAge);
         const double p = qnSurvivalCore(Age, t, table.View(), select);
         return p < 0.0 ? p : 1.0 - p;
     });

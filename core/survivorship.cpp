@@ -216,7 +216,7 @@ qnSurvivalRange::qnSurvivalRange(double selectAge, double start, double end, std
 
 double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table, double selectAge) {
     if (!table.Valid()) return qnSurvivalOtherError;
-    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
+    if (selectAge == -1.0) selectAge = age;
     if (age < selectAge) return qnSurvivalAgeBelowSelect;
     const qnSurvivalRange r(selectAge, age, age + years, table.dimension, table.firstAge, table.lastAge,
                             table.firstSelectAge, table.lastSelectAge);
@@ -234,7 +234,7 @@ double qnSurvivalCore(double age, double years, const qnSurvivorshipTable& table
 
 double qnTableLx(double age, const qnSurvivorshipTable& table, double selectAge) {
     if (!table.Valid()) return qnFailureValue;
-    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
+    if (selectAge == -1.0) selectAge = age;
     const qnSurvivalRange r(selectAge, age, age, table.dimension, table.firstAge, table.lastAge,
                             table.firstSelectAge, table.lastSelectAge);
     if (r.error) {
