@@ -30,7 +30,9 @@ cmake --build "$build_dir" -j "$(bash scripts/jobs.sh)" --target qn_fuzzers qn-d
 # it happened to do harm on this run. Each program by its folder under
 # tests/, one a line: the runtime's threaded tests, the calls that meet a
 # size class whose every block is held (tests/pool_held.h), the per-thread
-# recent lookups, and a table replaced while threads read it.
+# recent lookups, and a table replaced while threads read it. (The
+# worksheet bodies' pool-held program loads a test add-in, which this build
+# does not link; it runs under ctest.)
 tsan_dir=${QN_TSAN_BUILD_DIR:-$build_dir/thread-checks}
 tsan_tests=(
   runtime/test_runtime_memory_pool
@@ -40,7 +42,6 @@ tsan_tests=(
   tables/test_tables_series_store
   tables/test_tables_lookup_recent
   core/test_core_exports_admin_threads
-  worksheet/pooled/test_worksheet_pooled_held
 )
 CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TSAN=ON \
   -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=OFF -DQN_WERROR=ON >/dev/null
