@@ -83,7 +83,10 @@ double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double
 // The last payment j (at j/m years after the benefit start) that the
 // member's table, the spouse's stop age or table and the insurance stop
 // with its window leave: -2 when they end at or before the benefit start,
-// -1 when the arguments reach too far to count.
+// -1 when the arguments reach too far to count. An end on a payment date,
+// or less than an age's reach after it, leaves that payment out; one
+// further after it leaves it in (a spouse age below the stop age is paid
+// whole).
 std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                            double window) {
     const double memberEnd = member.lastAge + 1.0 + window - a.memberBenStartAge;
@@ -94,7 +97,7 @@ std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member
     if (!(x > 0.0)) return -2;
     if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
-    if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
+    if (x - I < a.m * kAgeReach) --I;
     return I;
 }
 
