@@ -31,7 +31,9 @@ using qn::core::detail::BenefitWalk;
 using qn::core::detail::kTableYears;
 using qn::core::detail::TableHandle;
 
+using qn::runtime::kAgeReach;
 using qn::runtime::kDateReach;
+using qn::runtime::kPeriodReach;
 constexpr double kMonth = 1.0 / 12.0;
 
 struct Reversion {
@@ -70,10 +72,8 @@ double MemberDead(const Reversion& a, const qnSurvivorshipTable& member, double 
     return (lm - qnTableLx(age, member, a.memberValAge)) / lm;
 }
 
-// A spouse age reached within 1e-9 of a year counts as reached, as a month
-// age typed to 15 digits (66.1666666666667) is that month.
-constexpr double kAgeReach = 1e-9;
-
+// A spouse age within kAgeReach of the age at which payments start or stop
+// counts as reaching it.
 double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double ls, double y) {
     const double age = a.spouseBenStartAge + y;
     if (age + kAgeReach >= a.spouseStopAge || age + kAgeReach < a.paymentsStart) return 0.0;
@@ -83,7 +83,10 @@ double SpouseAlive(const Reversion& a, const qnSurvivorshipTable& spouse, double
 // The last payment j (at j/m years after the benefit start) that the
 // member's table, the spouse's stop age or table and the insurance stop
 // with its window leave: -2 when they end at or before the benefit start,
-// -1 when the arguments reach too far to count.
+// -1 when the arguments reach too far to count. An end on a payment date,
+// or less than an age's reach after it, leaves that payment out; one
+// further after it leaves it in (a spouse age below the stop age is paid
+// whole).
 std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
                            double window) {
     const double memberEnd = member.lastAge + 1.0 + window - a.memberBenStartAge;
@@ -94,7 +97,7 @@ std::int32_t DirectHorizon(const Reversion& a, const qnSurvivorshipTable& member
     if (!(x > 0.0)) return -2;
     if (x < 1.0) return 0;
     std::int32_t I = static_cast<std::int32_t>(std::trunc(x));
-    if (std::fabs(x - std::round(x)) < 1e-5 && std::round(x) == I) --I;
+    if (x - I < a.m * kAgeReach) --I;
     return I;
 }
 
@@ -118,11 +121,11 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
     std::vector<double> dead(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) dead[p] = MemberDead(a, member, lm, double(p + j0) / a.m);
     const double v = 1.0 + a.interestRate;
-    // StopYears in payment periods: within 1e-9 of a whole number the time
-    // StopYears before a payment is a payment date.
+    // StopYears in payment periods: within kPeriodReach of a whole number
+    // the time StopYears before a payment is a payment date.
     const double periods = a.m * a.stopYears;
     const double wholePeriods = std::round(periods);
-    const bool onDates = std::fabs(periods - wholePeriods) < 1e-9;
+    const bool onDates = std::fabs(periods - wholePeriods) < kPeriodReach;
     std::int32_t lastYear = 0;
     for (std::int32_t p = count - 1; p >= 0; --p) {
         const std::int32_t j = p + j0;
@@ -164,7 +167,9 @@ bool DirectPath(const Reversion& a, const qnSurvivorshipTable& member, const qnS
 
 // ----------------------------------------------------------- general path
 
-double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kDateReach) / 12.0; }
+// The first whole month of an age at or after x: a spouse age reached
+// within kAgeReach, as on the direct path's payment dates.
+double CeilMonths(double x) { return std::ceil(12.0 * x - 12.0 * kAgeReach) / 12.0; }
 
 // The time after the benefit start of the first payment at the spouse age
 // v (a spouse-age start of the general path, 0 for none).
@@ -276,11 +281,11 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         // lies before the first payment is gone from the annuity's terms.
         const double certain = std::max(0.0, a.certainTo < 20.0 ? a.certainTo - late : a.certainTo - K);
         double window = a.stopYears - late;
-        if (fromStart) window = std::ceil(a.m * window - 1e-9) / a.m;
+        if (fromStart) window = std::ceil(a.m * window - kPeriodReach) / a.m;
         fromStart = false;
         // The payments at spouse ages below the stop age, whole: the ages
         // K + k/m with k below m (SpouseStopAge - K), a stop age reached
-        // within 1e-9 of a year counting as reached, as on the direct path.
+        // within kAgeReach counting as reached, as on the direct path.
         const double belowStop = std::ceil(a.m * (a.spouseStopAge - K - kAgeReach));
         const double paid = std::min(window, belowStop / a.m);
         if (!(paid > 0.0)) {

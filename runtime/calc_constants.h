@@ -1,19 +1,18 @@
 #pragma once
 // Numbers shared by the calculation engine. Times are years; the tolerances
 // keep payments that should fall on a year boundary, a segment start or the
-// end of a table on the intended side of it despite rounding. Each role has
-// its own name here; a reader of a time takes the name of its role.
+// end of a table on the intended side of it despite rounding. Each question
+// a reader asks of a time, an age or a date has one name here, with its
+// reason, and every layer (the tables, the C exports, the worksheet) asks
+// it by that name.
 namespace qn::runtime {
 
-// Tolerance on times (about a tenth of a second in years): the worksheet
-// writes a step of a series this much before or after its date.
+// The time tolerance (about a tenth of a second in years) and its multiples
+// five and nine. A reader never takes these bare: it takes the name of its
+// question below.
 inline constexpr double kEps = 3.1623153207852663e-9;
-// A second spelling of the same tolerance, eleven ulps larger, kept for the
-// readers that have always used it: the dates of a payment grid near now
-// (kDateReach below) and the end of a select table.
-inline constexpr double kEpsAlt = 3.162315320785271e-9;
-inline constexpr double kEps5 = 1.5811576603926332e-8;
-inline constexpr double kEps9 = 2.8460837887067397e-8;
+inline constexpr double kEps5 = 5.0 * kEps;
+inline constexpr double kEps9 = 9.0 * kEps;
 
 // The roles of the tolerances in reading a rate schedule:
 // - a cost-of-living year steps kAnniversaryReach before each anniversary
@@ -22,16 +21,31 @@ inline constexpr double kEps9 = 2.8460837887067397e-8;
 inline constexpr double kAnniversaryReach = kEps;
 // - a from-time less than kFromTimeReach after a time counts as at it, so
 //   that a time computed a few ulps short of a from-time written on a date
-//   reads the segment, while a step written kEps after its date (a series
-//   whose steps come just after their dates) stays after the date;
+//   reads the segment, while a step written kStepLead after its date (a
+//   series whose steps come just after their dates) stays after the date;
 inline constexpr double kFromTimeReach = kEps / 2;
 // - a payment at the end of its period (immediate) reads the schedule
-//   kReadingLead before its date, on the side of the period it pays for.
+//   kReadingLead before its date, on the side of the period it pays for;
 inline constexpr double kReadingLead = kEps5;
-// The role of kEpsAlt on dates: a date of a payment grid (the next
-// payment of a contract in force, the end of a cover's running period, the
-// reversion's monthly dates) within kDateReach of now is now.
-inline constexpr double kDateReach = kEpsAlt;
+// - a step written on a time (a spot rate's, a cost-of-living value's, a
+//   year of a one-column array, a flat increase's first anniversary) is
+//   kept kStepLead before it, so that a payment on the time takes the step
+//   however its time rounds; a series whose steps come just after their
+//   dates keeps them kStepLead after;
+inline constexpr double kStepLead = kEps;
+// - the times of a rate table rise by more than kRateTimeStep from one row
+//   to the next, so that no two steps are one within the tolerance;
+inline constexpr double kRateTimeStep = kEps;
+// - a rate reader reads the rows up to kHorizonReach past the last time
+//   the payments read, so that a row written on that time is read however
+//   the time rounds.
+inline constexpr double kHorizonReach = kEps;
+static_assert(kFromTimeReach < kStepLead, "a step kept after its date must stay after it");
+
+// A date of a payment grid (the next payment of a contract in force, the
+// end of a cover's running period, the reversion's monthly dates of death)
+// within kDateReach of now is now.
+inline constexpr double kDateReach = kEps;
 
 // The roles of the tolerances in laying out payments on a life's table
 // (times in years unless said otherwise):
@@ -45,7 +59,7 @@ inline constexpr double kUltimateEndReach = kEps5;
 // - the payments up to the end of a select table are counted from a span
 //   kSelectEndReach longer than the one laid out, so that a span a hair
 //   short of a whole number of periods counts the whole;
-inline constexpr double kSelectEndReach = kEpsAlt;
+inline constexpr double kSelectEndReach = kEps;
 // - the last payment's place in its year of age (1 to m) counts from its
 //   fraction of the year in periods, kPlaceInYearReach (in periods) more,
 //   so that a fraction a hair short of k / m is the place k + 1;
@@ -56,6 +70,16 @@ inline constexpr double kPlaceInYearReach = kEps5;
 //   year that ends there.
 inline constexpr double kDueYearReach = kEps;
 inline constexpr double kImmediateYearReach = kEps9;
+
+// An age less than kAgeReach short of an age at which payments start or
+// stop (a spouse's, in a reversion) counts as reaching it, on the payment
+// grid and on the month grid alike: a month age typed to 15 digits
+// (66.1666666666667) is that month.
+inline constexpr double kAgeReach = 1e-9;
+// A span less than kPeriodReach (in payment periods) from a whole number
+// of periods is that number: a reversion's StopYears on the payment dates,
+// a gap of one period between two payments.
+inline constexpr double kPeriodReach = 1e-9;
 
 // A select age less than kSelectAgeReach from the age is the age itself
 // (selected now): a date of selection on the valuation date, taken to a
@@ -82,12 +106,11 @@ constexpr double SelectAgeFor(double age, double selectAge) {
 // for times below a thousand years. A year's count whose bound lies within
 // the doubt of a payment is asked of the reading again.
 inline constexpr double kYearDoubt = 1e-12;
+static_assert(kYearDoubt * 1000.0 < kAnniversaryReach, "the doubt stays within the tolerance");
 
 // Guards counts of payments against a product m * years just short of a
 // whole number.
 inline constexpr double kCountGuard = 1.0000000000001;
-// From-time of the one-year cost-of-living step (1 - kEps).
-inline constexpr double kOneLessEps = 0.9999999968376847;
 
 }  // namespace qn::runtime
 

@@ -70,7 +70,7 @@ bool qnInitRateSegments(double interestRate, double cola, qnRateSchedule* intere
     if (cola == 0.0) {
         colaOut[0] = {0.0, 0.0, 1.0, 0.0};
     } else if (cola > -1.0 && cola < 1.0) {
-        colaOut[0] = {1.0, cola, 1.0 + cola, qn::runtime::kOneLessEps};
+        colaOut[0] = {1.0, cola, 1.0 + cola, qnRateSchedule::SpotFrom(1.0)};
         colaOut[1] = {0.0, 0.0, 1.0, 0.0};
     } else {
         // |c| of 1 or more multiplies every payment by c.

@@ -62,10 +62,9 @@ struct qnRateSchedule {
         while (!Reaches(from, t)) ++from;
         return from;
     }
-    // A step written on a time (a spot rate's, a cost-of-living value's, a
-    // year of a one-column array) is kept kStepLead before it, so that a
+    // A step written on a time is kept kStepLead before it, so that a
     // payment on the time takes the step however its time rounds.
-    static constexpr double kStepLead = qn::runtime::kEps;
+    static constexpr double kStepLead = qn::runtime::kStepLead;
     static constexpr double SpotFrom(double time) { return time - kStepLead; }
     // Whether the lookup at t reaches the step written on `time`: a reader
     // that keeps the steps a reading can take asks this.

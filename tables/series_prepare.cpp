@@ -15,7 +15,6 @@
 
 namespace {
 
-using qn::runtime::kEps;
 
 struct Segment {
     double origin, rate, factor, from;
@@ -93,7 +92,7 @@ bool BuildInterest(const double* values, std::uint16_t count, std::uint16_t type
             s.from = s.origin;
         } else {
             s.factor = std::pow(1.0 + s.rate, s.origin);
-            s.from = timing == qnTimingSpot ? qnRateSchedule::SpotFrom(s.origin) : s.origin + kEps;
+            s.from = timing == qnTimingSpot ? qnRateSchedule::SpotFrom(s.origin) : s.origin + qnRateSchedule::kStepLead;
         }
     }
     const qnPreparedSeriesHead head{static_cast<std::uint32_t>(16 + 32 * m), qnPreparedSeriesBase, layout, timing,
@@ -244,6 +243,10 @@ void AppendDecimal(std::u16string& out, std::int64_t v, int width = 0) {
 // Years a query text can carry: finite and below 1000 (three digits).
 bool YearsFit(double number) { return std::isfinite(number) && number < 1000.0; }
 
+// The fewest elapsed years a query text writes: its ninth decimal, the last
+// one the text shows.
+constexpr double kLeastWrittenYears = 1e-9;
+
 // Integer part (at most three digits), then up to nine decimals, truncated,
 // without trailing zeros.
 void AppendYears(std::u16string& out, double number) {
@@ -367,13 +370,13 @@ bool qnMakeSeriesQuery(std::u16string_view text, std::int32_t day, std::int32_t 
         AppendDecimal(out, day);
         out.push_back(u'/');
         AppendDecimal(out, year, 4);
-        if (number >= 1e-9) {
+        if (number >= kLeastWrittenYears) {
             out += u"  @  ";
             AppendYears(out, number);
         }
         return true;
     }
-    if (number <= 1e-9) {
+    if (number <= kLeastWrittenYears) {
         out = q.name;
         return true;
     }

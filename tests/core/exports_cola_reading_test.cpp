@@ -223,7 +223,7 @@ TEST_F(ExportsTest, InfiniteAndHugeTimesAnswerAsTheirNeighbours) {
     }
     for (const double d : {-inf, -1e308, -1e300, -2e6})
         EXPECT_EQ(qn_nac(d, 10, 12, 0.05, 0.02, false, nullptr), qnFailureValue) << d;
-    const qnRateSchedule cola[2] = {{1.0, 0.02, 1.02, qn::runtime::kOneLessEps}, {0.0, 0.0, 1.0, 0.0}};
+    const qnRateSchedule cola[2] = {{1.0, 0.02, 1.02, qnRateSchedule::SpotFrom(1.0)}, {0.0, 0.0, 1.0, 0.0}};
     const auto ax = [&](double from) {
         const qnRateSchedule interest[2] = {{10.0, 0.06, 1.0, from}, {0.0, 0.05, 1.0, 0.0}};
         return qnx_ax(65, 12, interest, kSult, -1, cola, false, nullptr);

@@ -535,6 +535,28 @@ TEST_F(ReversionTwin, AStopWithinAPeriodOfALaterStartPaysTheStart) {
     }
 }
 
+// A spouse-age start or stop a hair after a month of the spouse's age is
+// reached by both paths alike (monthly, where they weigh alike): within the
+// age's reach (1e-9 years) it is at the month, beyond it after the month's
+// payment, the general path's month grid as the direct path's payment
+// dates and horizon, on either side of the reach.
+TEST_F(ReversionTwin, PathsReachASpouseAgeAlike) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    for (const double spouse : {62.0, 57.25})
+        for (const double after : {-2e-9, 0.0, 5e-10, 2e-9, 3e-9, 5e-9, 1e-7, 6e-7})
+            for (const bool stop : {false, true}) {
+                Contract k{65, 65, 65, spouse, spouse, spouse};
+                (stop ? k.spouseStop : k.paymentsStart) = spouse + (stop ? 20.0 : 2.0) + 5.0 / 12 + after;
+                Contract general = k;
+                general.certainTo = 1e-6;
+                SCOPED_TRACE(testing::Message() << k);
+                const Pairs direct = Reversion(k, level);
+                ASSERT_EQ(direct.size(), 2u * kYears);
+                EXPECT_GT(direct[1], 0.0);
+                ExpectPairs(direct, Reversion(general, level));
+            }
+}
+
 // Monthly, with deaths in the first month only, a deferral of whole months
 // and a start at the spouse's age at that first payment are one contract,
 // and so are a certain period in years and one to the spouse's age that

@@ -120,7 +120,7 @@ TEST(PaymentIterator, RebasedScheduleGivesEveryPaymentItsOwnFactor) {
         const char* what;
         std::vector<qnRateSchedule> segments;
     } schedules[] = {
-        {"flat 3%", {{1.0, 0.03, 1.03, qn::runtime::kOneLessEps}, {0.0, 0.0, 1.0, 0.0}}},
+        {"flat 3%", {{1.0, 0.03, 1.03, qnRateSchedule::SpotFrom(1.0)}, {0.0, 0.0, 1.0, 0.0}}},
         {"steps of rate 0",
          {{6.7, 0.0, 3.0, 6.7 - kEps}, {4.5, 0.0, 2.0, 4.5 - kEps}, {0.4, 0.0, 1.5, 0.4 - kEps}, {0.0, 0.0, 1.0, 0.0}}},
         {"a yearly rate series", series},

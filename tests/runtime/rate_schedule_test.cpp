@@ -23,7 +23,7 @@ TEST(RateSchedule, FlatColaBuildsSegmentsAndStepsAtAnniversaries) {
     EXPECT_EQ(interest[0].annualRate, 0.05);
     EXPECT_TRUE(interest[0].IsTerminal());
     EXPECT_EQ(cola[0].originTime, 1.0);
-    EXPECT_EQ(cola[0].fromTime, qn::runtime::kOneLessEps);
+    EXPECT_EQ(cola[0].fromTime, qnRateSchedule::SpotFrom(1.0));
     EXPECT_TRUE(cola[1].IsTerminal());
     struct Case {
         double t, factor;

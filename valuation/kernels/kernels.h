@@ -10,6 +10,7 @@
 // silently beyond what each kernel states.
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,13 @@ double improved_mortality(double q, double improvement, std::int32_t base_year, 
 // into the year of age, from the annual probability q, under uniform deaths
 // or (when uniform_deaths is false) a constant force over the year of age.
 double interval_probability(double q, double start_fraction, double duration, bool uniform_deaths);
+
+// The month of the year of age (0 to 11 for ages in range, unclamped) in
+// which `age` lies. An age short of a whole month by less than 1e-9 of a
+// month counts as that month, so that ages built from month counts land
+// where meant. The monthly conversion and the memory of its answers both
+// ask it here, so that they agree on the month.
+inline double month_of_year_of_age(double age) { return std::floor((age - std::floor(age)) * 12.0 + 1e-9); }
 
 // The probability of death within the month of age that begins at `age`;
 // uniform_deaths is the basis's "mortalityConversion" == "UniformDeaths".

@@ -44,9 +44,7 @@ double interval_probability(double q, double start_fraction, double duration, bo
 }
 
 double monthly_probability(double q, double age, bool uniform_deaths) {
-    // An age short of a whole month by less than 1e-9 of a month counts as
-    // that month, so that ages built from month counts land where meant.
-    const double month = std::floor((age - std::floor(age)) * 12.0 + 1e-9);
+    const double month = month_of_year_of_age(age);
     double start = month / 12.0;
     if (start < 0.0) start = 0.0;
     if (start > 11.0 / 12.0) start = 11.0 / 12.0;

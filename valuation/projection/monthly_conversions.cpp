@@ -15,7 +15,7 @@ double monthly_conversions::at(double q, double age, bool uniform_deaths) {
     if (uniform_deaths) {
         // The month monthly_probability starts the interval at, clamped as
         // it clamps the start to 0..11/12.
-        const double m = std::floor((age - std::floor(age)) * 12.0 + 1e-9);
+        const double m = month_of_year_of_age(age);
         if (!(m >= 0.0)) return monthly_probability(q, age, true);
         month = m > 11.0 ? 11 : static_cast<std::int32_t>(m);
     }

@@ -147,7 +147,7 @@ bool ApplyBounds(const BodyDescription& d, CoreArguments& a) {
 // deferral) with one payment interval more for payments at period ends.
 double Horizon(const BodyDescription& d, const CoreArguments& a) {
     if (d.horizonTerm == kTermCount) return kLifeRateHorizon;
-    double h = a.term[d.horizonTerm] + kRateTimeEps;
+    double h = a.term[d.horizonTerm] + qn::runtime::kHorizonReach;
     if (d.horizonTerm != kDeferred && HasTerm(d, kDeferred)) h += std::max(a.term[kDeferred], 0.0);
     if (a.immediate && d.hasFrequency) h += 1.0 / a.frequency;
     return h;

@@ -110,7 +110,7 @@ RateStatus ReadTimedRates(const CXlOper& array, int rows, PreparedInterest& out,
         if (timeCell.IsString()) break;
         const double time = qnNumberOr(timeCell, 0.0);
         const double tested = count == 0 ? 0.0 : time;
-        if (previous >= tested - kRateTimeEps) return kRateTimesNotRising;
+        if (previous >= tested - qn::runtime::kRateTimeStep) return kRateTimesNotRising;
         previous = tested;
         entries[2 * count] = time;
         entries[2 * count + 1] = qnNumberOr(array.Cell(r, 1), 0.0);
@@ -204,7 +204,7 @@ RateStatus ReadTimedCola(const CXlOper& array, int rows, qnRateSchedule* out, do
         if (!timeCell.IsNumber()) break;
         double time = 0.0;
         if (RateStatus s = ColaTime(timeCell.GetNum(), valuationDate, time); s != kRateOk) return s;
-        if (previous + kRateTimeEps >= time) return kRateTimesNotRising;
+        if (previous + qn::runtime::kRateTimeStep >= time) return kRateTimesNotRising;
         previous = time;
         const CXlOper valueCell = array.Cell(r, 1);
         if (!valueCell.IsNumber()) break;
@@ -248,12 +248,12 @@ void qnSetScalarCola(double cola, qnRateSchedule* out) {
             out[0] = {0.0, 0.0, 1.0, 0.0};
             return;
         }
-        out[0] = {1.0, cola, 1.0 + cola, 1.0 - kRateTimeEps};
+        out[0] = {1.0, cola, 1.0 + cola, qnRateSchedule::SpotFrom(1.0)};
         out[1] = {0.0, 0.0, 1.0, 0.0};
         return;
     }
     // A constant factor (NaN included).
-    out[0] = {999.0, 0.0, cola, 999.0 - kRateTimeEps};
+    out[0] = {999.0, 0.0, cola, qnRateSchedule::SpotFrom(999.0)};
     out[1] = {0.0, 0.0, cola, 0.0};
 }
 

@@ -37,9 +37,6 @@ enum RateStatus : std::int16_t {
     kRateDateWithoutValuation = -10,  // a COLA date with no valuation date to measure it from
 };
 
-// Times are rising when they grow by more than this; segments start this
-// much before their origin.
-inline constexpr double kRateTimeEps = qn::runtime::kEps;
 inline constexpr double kLifeRateHorizon = 300.0;
 inline constexpr int kMaxInterestRows = 511;
 inline constexpr int kMaxColaRows = 2411;

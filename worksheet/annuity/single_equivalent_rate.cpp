@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/calc_constants.h"
 #include "worksheet/annuity/exhibit_numeric.h"
 
 namespace qn::worksheet::annuity {
@@ -32,7 +33,7 @@ struct CashFlows {
         double sum = Amount(0) * factor;
         for (std::int32_t k = 1; k < count; ++k) {
             const double gap = (Time(k) - Time(k - 1)) / h;
-            factor *= std::fabs(gap - 1.0) < 1e-9 ? v : std::pow(v, gap);
+            factor *= std::fabs(gap - 1.0) < qn::runtime::kPeriodReach ? v : std::pow(v, gap);
             sum += Amount(k) * factor;
         }
         return sum - value;

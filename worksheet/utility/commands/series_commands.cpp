@@ -7,6 +7,7 @@
 
 #include "addin/entry_points.h"
 #include "addin/worksheet_entry.h"
+#include "runtime/calc_constants.h"
 #include "worksheet/common/text_helpers.h"
 #include "worksheet/utility/command_rows.h"
 #include "worksheet/utility/commands/command_rules.h"
@@ -14,7 +15,6 @@
 namespace qn::worksheet::commands {
 namespace {
 
-constexpr double kMinTimeStep = 3.162315320785271e-9;
 constexpr double kRateLimit = 0.99;
 
 bool IsSeriesRate(double r) { return r >= -kRateLimit && r <= kRateLimit; }
@@ -68,7 +68,7 @@ bool CheckYieldCurve(const std::vector<double>& pairs, double date, std::int32_t
     if (date < earliest || date > latest) return false;
     for (std::size_t k = 0; k < pairs.size(); k += 2) {
         if (!IsSeriesRate(pairs[k + 1])) return false;
-        if (k > 0 && !(pairs[k] - pairs[k - 2] >= kMinTimeStep)) return false;
+        if (k > 0 && !(pairs[k] - pairs[k - 2] >= qn::runtime::kRateTimeStep)) return false;
     }
     return true;
 }
