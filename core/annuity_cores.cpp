@@ -44,6 +44,8 @@ template <qnDetailCells Cells>
     const double f = mode == qnModeLife1 ? Ratio(w.Lu(), w.Lx()) : 1.0;
     const double invM = it.Period();
     const bool fromStart = mode == qnModeNoMortality;
+    [[maybe_unused]] double* foldCells = nullptr;
+    if constexpr (Cells == qnDetailCells::YearFold) foldCells = detail->Cells();
     double sum = 0.0;
     double vLast = it.V();
     for (;;) {
@@ -65,7 +67,7 @@ template <qnDetailCells Cells>
         const double term = payment * p * it.V();
         sum += term;
         if constexpr (Cells == qnDetailCells::YearFold) {
-            detail->Payment(k, it.Time(), p * (payment * invM), term * invM);
+            YearFold::Put(foldCells, k, it.Time(), p * (payment * invM), term * invM);
         } else if constexpr (Cells != qnDetailCells::None) {
             double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
@@ -377,6 +379,8 @@ template <qnDetailCells Cells, CertainFamily Family>
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
     const double product = weight1 * weight2;
+    [[maybe_unused]] double* foldCells = nullptr;
+    if constexpr (Cells == qnDetailCells::YearFold) foldCells = detail->Cells();
     double sum = 0.0;
     for (;;) {
         const std::int32_t k = it.Index();
@@ -386,7 +390,7 @@ template <qnDetailCells Cells, CertainFamily Family>
         if constexpr (Cells != qnDetailCells::None) {
             const double t = it.Time();
             if constexpr (Cells == qnDetailCells::YearFold) {
-                detail->Payment(k, t, weight1 * (payment * invM), term * invM);
+                YearFold::Put(foldCells, k, t, weight1 * (payment * invM), term * invM);
             } else if constexpr (Family == CertainFamily::Single) {
                 qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
@@ -441,8 +445,8 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(),
-                                  detail);
+        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
+                                  iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
@@ -463,8 +467,8 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return qnDetailZeroJoint(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                 iterator.InArrear(), detail);
+        return qnDetailZeroJoint(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
+                                 schedule1.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));

@@ -302,8 +302,8 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return qnDetailZeroLastSurvivor(qnFirstPaymentShown(it), a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, it.InArrear(),
-                                        a.detail);
+        return qnDetailZeroLastSurvivor(qnFirstPaymentShown(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
+                                        a.m, it.InArrear(), a.detail);
     };
     auto walk = [&] {
         Walk(w1, s1, view1, deferredForm, a.mode);

@@ -49,8 +49,16 @@ public:
     // An annuity of `payments` payments (at least 1) begins: each index
     // below `payments` is then written once by Payment.
     void Start(std::int32_t payments);
-    [[gnu::always_inline]] void Payment(std::int32_t k, double time, double expected, double value) {
-        double* r = rows_.get() + 3 * static_cast<std::int64_t>(k);
+    void Payment(std::int32_t k, double time, double expected, double value) {
+        Put(rows_.get(), k, time, expected, value);
+    }
+    // The same through the cells Cells() answers, which a walk keeps in a
+    // register from before its first payment (through the accumulator it
+    // reloads them at every payment).
+    double* Cells() const { return rows_.get(); }
+    [[gnu::always_inline]] static void Put(double* cells, std::int32_t k, double time, double expected,
+                                           double value) {
+        double* r = cells + 3 * static_cast<std::int64_t>(k);
         r[0] = time;
         r[1] = expected;
         r[2] = value;
