@@ -379,8 +379,6 @@ template <qnDetailCells Cells, CertainFamily Family>
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
     const double product = weight1 * weight2;
-    [[maybe_unused]] double* foldCells = nullptr;
-    if constexpr (Cells == qnDetailCells::YearFold) foldCells = detail->Cells();
     double sum = 0.0;
     for (;;) {
         const std::int32_t k = it.Index();
@@ -390,7 +388,7 @@ template <qnDetailCells Cells, CertainFamily Family>
         if constexpr (Cells != qnDetailCells::None) {
             const double t = it.Time();
             if constexpr (Cells == qnDetailCells::YearFold) {
-                YearFold::Put(foldCells, k, t, weight1 * (payment * invM), term * invM);
+                detail->Payment(k, t, weight1 * (payment * invM), term * invM);
             } else if constexpr (Family == CertainFamily::Single) {
                 qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {

@@ -49,12 +49,11 @@ public:
     // An annuity of `payments` payments (at least 1) begins: each index
     // below `payments` is then written once by Payment.
     void Start(std::int32_t payments);
-    void Payment(std::int32_t k, double time, double expected, double value) {
+    [[gnu::always_inline]] void Payment(std::int32_t k, double time, double expected, double value) {
         Put(rows_.get(), k, time, expected, value);
     }
-    // The same through the cells Cells() answers, which a walk keeps in a
-    // register from before its first payment (through the accumulator it
-    // reloads them at every payment).
+    // The same through the cells Cells() answers, which a long walk keeps
+    // in a register from before its first payment.
     double* Cells() const { return rows_.get(); }
     [[gnu::always_inline]] static void Put(double* cells, std::int32_t k, double time, double expected,
                                            double value) {
