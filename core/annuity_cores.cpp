@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <type_traits>
+
 #include "core/annuity_by_year.h"
 #include "core/core_rows.h"
 #include "core/run_sums.h"
+#include "core/year_table.h"
 
 namespace {
 
@@ -15,11 +18,22 @@ using qn::core::detail::Ratio;
 using qn::core::detail::RunSumsApply;
 using qn::core::detail::RunTerms;
 using qn::core::detail::SumByRuns;
+using qn::core::detail::YearFold;
+
+// Where a walk puts its payments: a year fold, or a record (none for the
+// value alone).
+template <qnDetailCells Cells>
+using Out = std::conditional_t<Cells == qnDetailCells::YearFold, YearFold, qnDetailRecord>;
+
+// Whether a family's walk can put its payments as `cells` says: a year fold
+// takes the payments of one life, every walk its own family's columns.
+constexpr bool Writes(qnDetailCells cells, bool oneLife) { return cells != qnDetailCells::YearFold || oneLife; }
 
 template <qnDetailCells Cells>
 [[gnu::always_inline]] inline double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
-                                              const qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b,
+                                              const qnSurvivorship& walker, Out<Cells>* detail, std::int32_t b,
                                               double c, std::int32_t mode) {
+    static_assert(Writes(Cells, true));
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -30,6 +44,8 @@ template <qnDetailCells Cells>
     const double f = mode == qnModeLife1 ? Ratio(w.Lu(), w.Lx()) : 1.0;
     const double invM = it.Period();
     const bool fromStart = mode == qnModeNoMortality;
+    [[maybe_unused]] double* foldCells = nullptr;
+    if constexpr (Cells == qnDetailCells::YearFold) foldCells = detail->Cells();
     double sum = 0.0;
     double vLast = it.V();
     for (;;) {
@@ -51,7 +67,7 @@ template <qnDetailCells Cells>
         const double term = payment * p * it.V();
         sum += term;
         if constexpr (Cells == qnDetailCells::YearFold) {
-            qnDetailSingleLifeRow<Cells>(detail, k, it.Time(), 0.0, payment * invM, p, it.V(), term * invM);
+            YearFold::Put(foldCells, k, it.Time(), p * (payment * invM), term * invM);
         } else if constexpr (Cells != qnDetailCells::None) {
             double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
             const double t = it.Time();
@@ -124,6 +140,7 @@ template <qnDetailCells Cells>
 double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                  const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail, std::int32_t b,
                  double c, std::int32_t mode) {
+    static_assert(Writes(Cells, false), "a year fold takes one life's payments");
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -272,6 +289,7 @@ template <qnDetailCells Cells>
 double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                         const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
                         std::int32_t b, double c, std::int32_t mode, double ct1, double ct2) {
+    static_assert(Writes(Cells, false), "a year fold takes one life's payments");
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -354,8 +372,9 @@ constexpr std::int32_t CertainColumns(CertainFamily family) {
 
 template <qnDetailCells Cells, CertainFamily Family>
 [[gnu::always_inline]] inline double CertainLoop(double age1, double age2, const qnPaymentSchedule& s,
-                                                 const qnPaymentIterator& iterator, qnDetailRecord* detail,
+                                                 const qnPaymentIterator& iterator, Out<Cells>* detail,
                                                  double weight1, double weight2, double ct1, double ct2) {
+    static_assert(Writes(Cells, Family == CertainFamily::Single), "a year fold takes one life's payments");
     qnPaymentIterator it = iterator;  // in locals, as for the life loops
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
@@ -368,7 +387,9 @@ template <qnDetailCells Cells, CertainFamily Family>
         sum += term;
         if constexpr (Cells != qnDetailCells::None) {
             const double t = it.Time();
-            if constexpr (Family == CertainFamily::Single) {
+            if constexpr (Cells == qnDetailCells::YearFold) {
+                detail->Payment(k, t, weight1 * (payment * invM), term * invM);
+            } else if constexpr (Family == CertainFamily::Single) {
                 qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
                 double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
@@ -422,8 +443,8 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return qnDetailZeroSingle(iterator, schedule.age, schedule.startAge, 300.0, schedule.m, iterator.InArrear(),
-                                  detail);
+        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
+                                  iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
@@ -444,8 +465,8 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return qnDetailZeroJoint(iterator, schedule1.age, schedule1.startAge, schedule2.startAge, schedule1.m,
-                                 iterator.InArrear(), detail);
+        return qnDetailZeroJoint(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
+                                 schedule1.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
             return Checked(JointByRuns(schedule1, schedule2, iterator, walker1, walker2, mode));
@@ -511,31 +532,23 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
                                                    continueTo1, continueTo2);
 }
 
-// The year fold's layouts, apart from the cores the callers' records take,
-// so that those keep their code as it was: the payment rows alone (the
-// fold reads no row after them), then the yearly discounts.
+// The year fold's walks, apart from the cores the callers' records take,
+// so that those keep their code as they were: each payment fed to the fold,
+// then the yearly discounts of the walk's interest.
 double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
-                                std::int32_t mode) {
-    if (walker.Lx() == 0.0)
-        return qnDetailZeroSingleForYearFold(iterator, schedule.age, schedule.startAge, iterator.InArrear(), detail);
-    const std::int32_t G = iterator.Remaining();
-    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.InArrear());
-    if (!layout.Fits()) return qnFailureValue;
-    detail->rowCount = G;
-    const double value = LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, detail, b, c, mode);
-    layout.WriteColumn(iterator.InterestSchedule());
+                                qnSurvivorship& walker, YearFold& fold, std::int32_t b, double c, std::int32_t mode) {
+    if (walker.Lx() == 0.0) return fold.NoPayments(schedule.startAge - schedule.age, iterator.InterestSchedule());
+    fold.Start(iterator.Remaining());
+    const double value = LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, &fold, b, c, mode);
+    fold.Discounts(iterator.InterestSchedule(), schedule.lastPaymentTime);
     return Checked(value);
 }
 
 double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                                   qnDetailRecord* detail, double weight) {
-    const std::int32_t G = iterator.Remaining();
-    const qnDetailYearFoldLayout layout(detail, G, schedule.lastPaymentTime, iterator.InArrear());
-    if (!layout.Fits()) return qnFailureValue;
-    detail->rowCount = G;
+                                   YearFold& fold, double weight) {
+    fold.Start(iterator.Remaining());
     const double value = CertainLoop<qnDetailCells::YearFold, CertainFamily::Single>(age, 0.0, schedule, iterator,
-                                                                                    detail, weight, 1.0, 0.0, 0.0);
-    layout.WriteColumn(iterator.InterestSchedule());
+                                                                                    &fold, weight, 1.0, 0.0, 0.0);
+    fold.Discounts(iterator.InterestSchedule(), schedule.lastPaymentTime);
     return Checked(value);
 }

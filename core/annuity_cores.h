@@ -11,7 +11,14 @@
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"
+#include "core/year_table.h"
 #include "runtime/memory_pool.h"
+
+// The walk stepped to its first payment, as a zero-value record shows it.
+inline qnDetailFirstPayment qnFirstPaymentShown(qnPaymentIterator& it) {
+    it.SkipAll();
+    return {it.Cola(), it.V()};
+}
 
 // Deferral modes: 0 mortality during the deferral (certain payments not
 // reduced), 1 no mortality during the deferral, -1 life 1's mortality alone
@@ -52,11 +59,11 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
                                  qnPaymentIterator& iterator, qnDetailRecord* detail, double weight1, double weight2,
                                  double continueTo1, double continueTo2);
 
-// qnLifeAnnuityCore and qnCertainAnnuityCore with a record (required) laid
-// out for the library's own year fold (qnDetailFor::YearFold) instead of
-// as its request asks.
+// qnLifeAnnuityCore and qnCertainAnnuityCore with each payment fed to a
+// year fold (and the yearly discounts after the walk) instead of written in
+// a record.
 double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                                qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t b, double c,
+                                qnSurvivorship& walker, qn::core::detail::YearFold& fold, std::int32_t b, double c,
                                 std::int32_t mode);
 double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                                   qnDetailRecord* detail, double weight);
+                                   qn::core::detail::YearFold& fold, double weight);

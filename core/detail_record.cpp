@@ -2,18 +2,6 @@
 
 #include <algorithm>
 
-#include "core/payment_iterator.h"
-
-namespace {
-
-// What a zero-value record shows of the walk's first payment.
-struct qnDetailFirstPayment {
-    double cola;
-    double v;
-};
-
-}  // namespace
-
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate) {
     if (detail == nullptr || detail->rows == nullptr) return nullptr;
     if (qnDetailRowCapacity(detail, columns) < 2) return nullptr;
@@ -26,82 +14,12 @@ double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immedi
     return row;
 }
 
-double qnDetailZeroSingleForYearFold(qnPaymentIterator& it, double age, double startAge, bool immediate,
-                                     qnDetailRecord* detail) {
-    it.SkipAll();
-    if (detail == nullptr || detail->rows == nullptr) return 0.0;
-    const qnDetailYearFoldLayout layout(detail, 1, startAge - age, immediate);
-    if (!layout.Fits()) return 0.0;
-    detail->rowCount = 1;
-    qnDetailSingleLifeRow<qnDetailCells::YearFold>(detail, 0, startAge - age, startAge, 0.0, 0.0, it.V(), 0.0);
-    layout.WriteColumn(it.InterestSchedule());
-    return 0.0;
-}
-
-double qnDetailZeroSingle(qnPaymentIterator& it, double age, double startAge, double term, std::int32_t m,
-                          bool immediate, qnDetailRecord* detail) {
-    it.SkipAll();
-    const qnDetailFirstPayment first{it.Cola(), it.V()};
-    // The one-life insurance record shares these columns.
-    using namespace qn::core::layout::single_life;
-    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
+double qnDetailZeroRecord(qnDetailRecord* detail, std::int32_t columns, bool immediate,
+                          std::initializer_list<qnDetailCell> cells) {
+    double* row = qnDetailOneRow(detail, columns + 1, immediate);
     if (row == nullptr) return 0.0;
-    const double period = 1.0 / m;
-    row[kTime] = startAge - age;
-    row[kAge] = startAge;
-    row[kPayment] = term < period ? first.cola * term : first.cola / m;
-    row[kDiscount] = first.v;
-    row[kColumns] = 1.0;  // the yearly discount column
-    return 0.0;
-}
-
-double qnDetailZeroJoint(qnPaymentIterator& it, double age1, double startAge1, double startAge2, std::int32_t m,
-                         bool immediate, qnDetailRecord* detail) {
-    it.SkipAll();
-    const qnDetailFirstPayment first{it.Cola(), it.V()};
-    using namespace qn::core::layout::joint_life;
-    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
-    if (row == nullptr) return 0.0;
-    row[kTime] = startAge1 - age1;
-    row[kAge1] = startAge1;
-    row[kAge2] = startAge2;
-    row[kPayment] = first.cola / m;
-    row[kDiscount] = first.v;
-    row[kColumns] = 1.0;
-    return 0.0;
-}
-
-double qnDetailZeroTwoLifeInsurance(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
-                                    std::int32_t m, bool immediate, qnDetailRecord* detail) {
-    it.SkipAll();
-    const qnDetailFirstPayment first{it.Cola(), it.V()};
-    using namespace qn::core::layout::two_life_insurance;
-    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
-    if (row == nullptr) return 0.0;
-    row[kTimeAtEnd] = startAge1 - age1 + 1.0 / m;
-    row[kAge1] = startAge1;
-    row[kAge2] = startAge2;
-    row[kAmount] = first.cola;
-    row[kColumns] = 1.0;
-    return 0.0;
-}
-
-double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
-                                double continueTo1, double continueTo2, std::int32_t m, bool immediate,
-                                qnDetailRecord* detail) {
-    it.SkipAll();
-    const qnDetailFirstPayment first{it.Cola(), it.V()};
-    using namespace qn::core::layout::joint_survivor;
-    double* row = qnDetailOneRow(detail, kColumns + 1, immediate);
-    if (row == nullptr) return 0.0;
-    row[kTime] = startAge1 - age1;
-    row[kAge1] = startAge1;
-    row[kAge2] = startAge2;
-    row[kLife1Payment] = continueTo1 * first.cola / m;
-    row[kLife2Payment] = continueTo2 * first.cola / m;
-    row[kJointPayment] = (1.0 - continueTo1 - continueTo2) * first.cola / m;
-    row[kDiscount] = first.v;
-    row[kColumns] = 1.0;
+    for (const qnDetailCell& cell : cells) row[cell.column] = cell.value;
+    row[columns] = 1.0;  // the yearly discount column
     return 0.0;
 }
 

@@ -20,16 +20,12 @@
 //   period's row (qnDetailMoveRowsDown).
 // The zero-value records of a life beyond its table are one row of their
 // own layout (qnDetailZeroSingle and its siblings).
-//
-// A record the library lays out for its own year fold (the reversion's
-// spouse annuities, qnDetailFor::YearFold) holds only what the fold reads:
-// a row of three cells a payment (time, expected payment, value), then the
-// yearly discounts v(0), v(1), ... one after another. Whatever a
-// calculation leaves in the record, the reversion describes it at the end
-// as its own 151 yearly pairs (qnDetailYearPairs), or as nothing
+// Whatever a calculation leaves in the record, the reversion describes it
+// at the end as its own 151 yearly pairs (qnDetailYearPairs), or as nothing
 // (qnDetailEmpty).
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/detail_layouts.h"
 #include "runtime/memory_pool.h"
@@ -91,18 +87,9 @@ inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
 
 // How a calculation's walk writes its payment rows: not at all (the value
 // alone), its family's columns, those and the row's cell of the discount
-// column, or the year fold's three cells.
+// column, or (a walk of one life's payments) each payment's time, expected
+// payment and value fed to a year fold instead of a record.
 enum class qnDetailCells { None, Family, WithColumn, YearFold };
-
-// Whom a record is laid out for: its caller, as the request asks, or the
-// library's own year fold.
-enum class qnDetailFor { Caller, YearFold };
-
-// The year fold's row: a payment's time, its expected payment (survival
-// times payment) and its value.
-namespace qn::core::layout::year_fold {
-enum : std::int32_t { kTime, kExpected, kValue, kColumns };
-}
 
 // Row k, where a walk writes its family's `columns` cells: with a discount
 // column, the row's cell of it is set to 0 here (the column, written after
@@ -115,18 +102,13 @@ template <qnDetailCells Cells>
 }
 
 // Row k of a single-life payment (or a certain payment of one life): its
-// family's columns, or the year fold's cells.
+// family's columns.
 template <qnDetailCells Cells>
 [[gnu::always_inline]] inline void qnDetailSingleLifeRow(qnDetailRecord* detail, std::int32_t k, double time,
                                                          double age, double payment, double survival, double v,
                                                          double value) {
-    if constexpr (Cells == qnDetailCells::YearFold) {
-        using namespace qn::core::layout::year_fold;
-        double* r = detail->rows + static_cast<std::int64_t>(k) * kColumns;
-        r[kTime] = time;
-        r[kExpected] = survival * payment;
-        r[kValue] = value;
-    } else if constexpr (Cells != qnDetailCells::None) {
+    static_assert(Cells != qnDetailCells::YearFold, "a year fold is fed, not written in a record");
+    if constexpr (Cells != qnDetailCells::None) {
         using namespace qn::core::layout::single_life;
         double* r = qnDetailPaymentRow<Cells>(detail, k, kColumns);
         r[kTime] = time;
@@ -194,53 +176,6 @@ private:
     bool fits_ = false;
 };
 
-// A record laid out for the year fold: `rows` rows of the fold's three
-// cells, then the yearly discounts, one after another, from time 0 to one
-// whole year beyond the year of `lastPaymentTime`.
-class qnDetailYearFoldLayout {
-public:
-    // Sets the record's row width and timing flag; when the rows and the
-    // discounts would not fit the block, the record is left empty and
-    // Fits() is false.
-    qnDetailYearFoldLayout(qnDetailRecord* detail, std::int32_t rows, double lastPaymentTime, bool timing)
-        : detail_(detail), rows_(rows), columnLast_(qnDetailColumnLastRow(1, lastPaymentTime)) {
-        using qn::core::layout::year_fold::kColumns;
-        const std::int64_t capacity = qnDetailRowCapacity(detail, 1);
-        fits_ = rows >= 0 && columnLast_ < capacity && rows <= (capacity - columnLast_ - 1) / kColumns;
-        if (!fits_) {
-            qnDetailEmpty(detail);
-            return;
-        }
-        detail->valuesPerRow = kColumns;
-        detail->timing = timing ? 1 : 0;
-    }
-    bool Fits() const { return fits_; }
-    // After the walk, on a layout that fits: the discounts after the rows.
-    void WriteColumn(const qnRateSchedule* interest) const {
-        double* const after = detail_->rows + std::int64_t{rows_} * qn::core::layout::year_fold::kColumns;
-        qnRateSchedule::WriteYearlyDiscounts(interest, after, 1, static_cast<std::int32_t>(columnLast_));
-    }
-
-private:
-    qnDetailRecord* detail_;
-    std::int32_t rows_;
-    std::int64_t columnLast_;
-    bool fits_ = false;
-};
-
-// The year fold's reading of a record laid out for it: `rowCount` rows,
-// then the yearly discounts.
-struct qnDetailFoldRows {
-    const qnDetailRecord& d;
-    const double* Row(std::int32_t i) const {
-        return d.rows + static_cast<std::int64_t>(i) * qn::core::layout::year_fold::kColumns;
-    }
-    double Time(const double* r) const { return r[qn::core::layout::year_fold::kTime]; }
-    double Expected(const double* r) const { return r[qn::core::layout::year_fold::kExpected]; }
-    double Value(const double* r) const { return r[qn::core::layout::year_fold::kValue]; }
-    double V(std::int32_t year) const { return Row(d.rowCount)[year]; }
-};
-
 // The row after the last payment of a life core, in a record of `columns`
 // family columns: 0 in every cell, its discount-column cell too (the
 // column writes it where it reaches), but for the discount at payment `v`
@@ -258,25 +193,67 @@ inline void qnDetailClearAfterLast(qnDetailRecord* detail, std::int32_t row, std
 // no record or it does not fit.
 double* qnDetailOneRow(qnDetailRecord* detail, std::int32_t columns, bool immediate);
 
-class qnPaymentIterator;
+// What a zero-value record shows of the walk's first payment: its
+// cost-of-living factor and discount.
+struct qnDetailFirstPayment {
+    double cola;
+    double v;
+};
 
-// The one-row records of a life that starts beyond the end of its table,
-// one a family, in `detail`: each steps `it` to its first payment, whose cost-of-living
-// factor and discount the row shows, and answers 0, the value; without a
-// record it writes nothing. The single-life record laid out for the year
-// fold (ForYearFold) is its one row (nothing expected, value 0) and the
-// yearly discounts of the iterator's interest.
-double qnDetailZeroSingle(qnPaymentIterator& it, double age, double startAge, double term, std::int32_t m,
-                          bool immediate, qnDetailRecord* detail);
-double qnDetailZeroSingleForYearFold(qnPaymentIterator& it, double age, double startAge, bool immediate,
-                                     qnDetailRecord* detail);
-double qnDetailZeroJoint(qnPaymentIterator& it, double age1, double startAge1, double startAge2, std::int32_t m,
-                         bool immediate, qnDetailRecord* detail);
-double qnDetailZeroTwoLifeInsurance(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
-                                    std::int32_t m, bool immediate, qnDetailRecord* detail);
-double qnDetailZeroLastSurvivor(qnPaymentIterator& it, double age1, double startAge1, double startAge2,
-                                double continueTo1, double continueTo2, std::int32_t m, bool immediate,
-                                qnDetailRecord* detail);
+// A cell of a one-row record.
+struct qnDetailCell {
+    std::int32_t column;
+    double value;
+};
+
+// The one-row record of a life that starts beyond the end of its table, in
+// a layout of `columns` family columns and the yearly discount column: the
+// given cells of row 0, every other cell 0, 1 in the discount column, and
+// the marker of row 1; without a record, or one too small, nothing. 0, the
+// value.
+double qnDetailZeroRecord(qnDetailRecord* detail, std::int32_t columns, bool immediate,
+                          std::initializer_list<qnDetailCell> cells);
+
+// The one-row records, one a family, showing the first payment.
+inline double qnDetailZeroSingle(qnDetailFirstPayment first, double age, double startAge, double term,
+                                 std::int32_t m, bool immediate, qnDetailRecord* detail) {
+    // The one-life insurance record shares these columns.
+    using namespace qn::core::layout::single_life;
+    const double payment = term < 1.0 / m ? first.cola * term : first.cola / m;
+    return qnDetailZeroRecord(detail, kColumns, immediate,
+                              {{kTime, startAge - age}, {kAge, startAge}, {kPayment, payment}, {kDiscount, first.v}});
+}
+inline double qnDetailZeroJoint(qnDetailFirstPayment first, double age1, double startAge1, double startAge2,
+                                std::int32_t m, bool immediate, qnDetailRecord* detail) {
+    using namespace qn::core::layout::joint_life;
+    return qnDetailZeroRecord(detail, kColumns, immediate,
+                              {{kTime, startAge1 - age1},
+                               {kAge1, startAge1},
+                               {kAge2, startAge2},
+                               {kPayment, first.cola / m},
+                               {kDiscount, first.v}});
+}
+inline double qnDetailZeroTwoLifeInsurance(qnDetailFirstPayment first, double age1, double startAge1,
+                                           double startAge2, std::int32_t m, bool immediate,
+                                           qnDetailRecord* detail) {
+    using namespace qn::core::layout::two_life_insurance;
+    return qnDetailZeroRecord(
+        detail, kColumns, immediate,
+        {{kTimeAtEnd, startAge1 - age1 + 1.0 / m}, {kAge1, startAge1}, {kAge2, startAge2}, {kAmount, first.cola}});
+}
+inline double qnDetailZeroLastSurvivor(qnDetailFirstPayment first, double age1, double startAge1, double startAge2,
+                                       double continueTo1, double continueTo2, std::int32_t m, bool immediate,
+                                       qnDetailRecord* detail) {
+    using namespace qn::core::layout::joint_survivor;
+    return qnDetailZeroRecord(detail, kColumns, immediate,
+                              {{kTime, startAge1 - age1},
+                               {kAge1, startAge1},
+                               {kAge2, startAge2},
+                               {kLife1Payment, continueTo1 * first.cola / m},
+                               {kLife2Payment, continueTo2 * first.cola / m},
+                               {kJointPayment, (1.0 - continueTo1 - continueTo2) * first.cola / m},
+                               {kDiscount, first.v}});
+}
 
 // Moves the `columns` cells of the rows a calculation wrote (rowCount
 // rows, with the cleared row after them) one row down, for a row that goes

@@ -5,6 +5,7 @@
 // here decide which schedules, which core and which shortcut apply.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/annuity_cores.h"
 #include "core/certain_payments.h"
@@ -82,13 +83,13 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
 
 namespace {
 
-// The single-life forms with a record laid out for its caller, or for the
-// year fold (a record required): two instances, so that the callers' one
-// keeps its code as it was.
-template <qnDetailFor Use>
-double SingleLife(SingleForm form, AnnuityArgs& a) {
+// The single-life forms, their payments written to the caller's record
+// (Out = qnDetailRecord: the record in `a`) or fed to a year fold:
+// two instances, so that the callers' one keeps its code as it was.
+template <class Out>
+double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
+    constexpr bool kFold = std::is_same_v<Out, YearFold>;
     if (!SetupReady() || !DetailAccepted(a.detail)) return F;
-    if (Use == qnDetailFor::YearFold && a.detail == nullptr) return F;
     if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
@@ -135,30 +136,34 @@ double SingleLife(SingleForm form, AnnuityArgs& a) {
                 }
             }
             qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
-            if constexpr (Use == qnDetailFor::YearFold)
-                return qnCertainAnnuityForYearFold(a.age1, certain, it, a.detail, weight);
-            return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
+            if constexpr (kFold)
+                return qnCertainAnnuityForYearFold(a.age1, certain, it, *out, weight);
+            else
+                return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
         }
         b = certain.paymentCount - 1;
         c = certain.lastWeight;
     }
     qnPaymentIterator it(a.interest, a.cola, life, a.immediate, a.clock);
-    if (life.startBeyondEnd)
-        return Use == qnDetailFor::YearFold
-                   ? qnDetailZeroSingleForYearFold(it, a.age1, start, a.immediate, a.detail)
-                   : qnDetailZeroSingle(it, a.age1, start, term, a.m, it.InArrear(), a.detail);
+    if (life.startBeyondEnd) {
+        if constexpr (kFold)
+            return out->NoPayments(start - a.age1, it.InterestSchedule());
+        else
+            return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, it.InArrear(), a.detail);
+    }
     qnSurvivorship walker(life, view, deferredForm, a.mode);
-    if constexpr (Use == qnDetailFor::YearFold)
-        return qnLifeAnnuityForYearFold(life, it, walker, a.detail, b, c, a.mode);
-    return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
+    if constexpr (kFold)
+        return qnLifeAnnuityForYearFold(life, it, walker, *out, b, c, a.mode);
+    else
+        return qnLifeAnnuityCore(life, it, walker, a.detail, b, c, a.mode);
 }
 
 }  // namespace
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) { return SingleLife<qnDetailFor::Caller>(form, a); }
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) { return SingleLife<qnDetailRecord>(form, a, nullptr); }
 
-double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a) {
-    return SingleLife<qnDetailFor::YearFold>(form, a);
+double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a, YearFold& fold) {
+    return SingleLife(form, a, &fold);
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
@@ -210,7 +215,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return qnDetailZeroJoint(it, a.age1, start1, start2, a.m, it.InArrear(), a.detail);
+        return qnDetailZeroJoint(qnFirstPaymentShown(it), a.age1, start1, start2, a.m, it.InArrear(), a.detail);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -297,8 +302,8 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return qnDetailZeroLastSurvivor(it, a.age1, start1, start2, a.continueTo1, a.continueTo2, a.m, it.InArrear(),
-                                        a.detail);
+        return qnDetailZeroLastSurvivor(qnFirstPaymentShown(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
+                                        a.m, it.InArrear(), a.detail);
     };
     auto walk = [&] {
         Walk(w1, s1, view1, deferredForm, a.mode);

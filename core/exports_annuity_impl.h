@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/exports_conventions.h"
+#include "core/year_table.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
 
@@ -83,9 +84,8 @@ struct AnnuityArgs {
 // arguments just written field by field would be copied, read back wide,
 // which waits on every call.
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a);
-// The same with the record (required) laid out for the library's own year
-// fold (qnDetailFor::YearFold) instead of as its request asks.
-double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a);
+// The same with each payment fed to `fold` (the record in `a` untouched).
+double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a, YearFold& fold);
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a);
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a);
 // Payments certain: deferred (before any 1/m of an immediate annuity) and

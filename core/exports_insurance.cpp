@@ -91,7 +91,8 @@ double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs
     if (!life.startBeyondEnd) Walk(walker, life, view, true, a.mode);
     const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;
     if (deaths.probability == 0.0) {
-        if (restIsNothing) return qnDetailZeroSingle(it, a.age1, start, term, a.m, false, a.detail);
+        if (restIsNothing)
+            return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, false, a.detail);
         return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
     }
     const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
@@ -125,7 +126,8 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     if (life.error) return F;
     qnPaymentIterator it(a.interest, a.cola, life, false, a.clock);
     if (running.Runs()) return SingleWithRunningPeriod(running, a, view, life, it, start, term);
-    if (life.startBeyondEnd) return qnDetailZeroSingle(it, a.age1, start, term, a.m, false, a.detail);
+    if (life.startBeyondEnd)
+        return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, false, a.detail);
     qnSurvivorship walker;
     Walk(walker, life, view, deferredForm, a.mode);
     return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
@@ -170,7 +172,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
         Walk(w2, s2, view2, deferredForm, a.mode);
     }
     const auto rest = [&]() {
-        if (zero) return qnDetailZeroTwoLifeInsurance(it, a.age1, start1, start2, a.m, false, a.detail);
+        if (zero)
+            return qnDetailZeroTwoLifeInsurance(qnFirstPaymentShown(it), a.age1, start1, start2, a.m, false, a.detail);
         if (firstDeath) {
             w1.Align(w2, s1.paymentCount, s2.paymentCount);
             return qnJointLifeInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);

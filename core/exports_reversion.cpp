@@ -2,8 +2,8 @@
 // 151 yearly pairs (expected payments, value at the start of the year of
 // the payments from then on). The simple case is a direct month-by-month
 // sum; deferrals and certain periods counted in years take the general path,
-// one spouse annuity per month in which the member may die, each laid out in
-// the caller's record for the year fold alone and folded into the pairs.
+// one spouse annuity per month in which the member may die, each walk's
+// payments fed to a year fold and folded into the pairs.
 // Either path leaves the pairs at the start of the record's rows, described
 // as they are, and a failure leaves the record describing nothing.
 #include <algorithm>
@@ -201,9 +201,10 @@ const qnRateSchedule* WalkedBenefits(const Reversion& a, double v, double A) {
 // The spouse's deferred, temporary annuity with a certain period, without
 // mortality before its first payment (mode 1), its payments reading the
 // benefit schedule `shift` years after the schedule's time 0 at their start;
-// its rows in the caller's record, laid out for the year fold.
+// its payments fed to `fold`.
 double SpouseAnnuity(const Reversion& a, double deferral, double certain, double paid,
-                     const qnRateSchedule* interest, const qnRateSchedule* benefits, double shift) {
+                     const qnRateSchedule* interest, const qnRateSchedule* benefits, double shift,
+                     qn::core::detail::YearFold& fold) {
     qn::core::detail::AnnuityArgs s;
     s.age1 = a.spouseValAge;
     s.deferred = deferral;
@@ -216,8 +217,7 @@ double SpouseAnnuity(const Reversion& a, double deferral, double certain, double
     s.selectAge1 = a.spouseValAge;
     s.cola = benefits;
     s.clock.shift = shift;
-    s.detail = a.detail;
-    return qn::core::detail::SingleLifeAnnuityForYearFold(qn::core::detail::SingleForm::mnaxc, s);
+    return qn::core::detail::SingleLifeAnnuityForYearFold(qn::core::detail::SingleForm::mnaxc, s, fold);
 }
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
@@ -244,6 +244,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         fromStart = false;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
+    qn::core::detail::YearFold fold;
     // A month whose window ends before a spouse-age start pays nothing and
     // goes on to the next (`continue`).
     for (; a.memberDecAge + E + kDateReach < r; months += 1.0, E = c, c += kMonth) {
@@ -306,9 +307,9 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             if (s < 0.0) return false;
             J *= s;
         }
-        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift);
+        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift, fold);
         if (V == qnFailureValue) return false;
-        if (J > 0.0 && !qn::core::detail::FoldYearRowsIntoYears(*a.detail, V, J, columns)) return false;
+        if (J > 0.0 && !fold.AddTo(V, J, columns)) return false;
     }
     return true;
 }
@@ -348,8 +349,7 @@ double* Run(const Reversion& given) {
     for (double x : pairs)
         if (!std::isfinite(x)) return nullptr;
     // Both paths leave the pairs at the start of the rows, described as
-    // they are: whatever the spouse annuities of the general path left
-    // behind them is no longer described.
+    // they are.
     return qnDetailYearPairs(a.detail, pairs.data(), kTableYears);
 }
 

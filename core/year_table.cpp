@@ -87,10 +87,44 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
     return Fold(Rows{detail}, detail.rowCount, value, weight, immediate, out);
 }
 
-bool FoldYearRowsIntoYears(const qnDetailRecord& detail, double value, double weight, YearColumns out) {
-    if (detail.rows == nullptr || detail.rowCount <= 0 || detail.valuesPerRow != layout::year_fold::kColumns)
-        return false;
-    return Fold(qnDetailFoldRows{detail}, detail.rowCount, value, weight, false, out);
+void YearFold::Start(std::int32_t payments) {
+    if (payments > capacity_) {
+        rows_ = std::make_unique_for_overwrite<double[]>(3 * static_cast<std::size_t>(payments));
+        capacity_ = payments;
+    }
+    payments_ = payments;
+}
+
+void YearFold::Discounts(const qnRateSchedule* interest, double lastPaymentTime) {
+    interest_ = interest;
+    lastRow_ = qnDetailColumnLastRow(1, lastPaymentTime);
+}
+
+bool YearFold::AddTo(double value, double weight, YearColumns out) {
+    if (payments_ <= 0) return false;
+    // A last payment this far out falls past the table's last year, which
+    // the fold refuses: its discounts are never needed.
+    constexpr std::int64_t kMostRows = 1 << 16;
+    if (lastRow_ < 0 || lastRow_ > kMostRows) return false;
+    if (interest_ != heldInterest_ || lastRow_ != heldLastRow_) {
+        // The fold reads v(0) to v(last payment year + 1), within the
+        // column's rows; room for the table's years all the same.
+        const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(lastRow_ + 1, kTableYears + 1));
+        if (discounts_.size() < rows) discounts_.resize(rows);
+        qnRateSchedule::WriteYearlyDiscounts(interest_, discounts_.data(), 1, static_cast<std::int32_t>(lastRow_));
+        heldInterest_ = interest_;
+        heldLastRow_ = lastRow_;
+    }
+    struct Reader {
+        const double* rows;
+        const double* v;
+        const double* Row(std::int32_t i) const { return rows + 3 * static_cast<std::int64_t>(i); }
+        double Time(const double* r) const { return r[0]; }
+        double Expected(const double* r) const { return r[1]; }
+        double Value(const double* r) const { return r[2]; }
+        double V(std::int32_t year) const { return v[year]; }
+    };
+    return Fold(Reader{rows_.get(), discounts_.data()}, payments_, value, weight, false, out);
 }
 
 }  // namespace qn::core::detail

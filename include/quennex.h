@@ -813,8 +813,8 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    A call that answers null leaves the record describing no rows (rowCount
    and valuesPerRow 0; a refused record is left alone, see above). Null
    when the set-up has not succeeded, a table is missing, the arguments are
-   out of range, the spouse annuities do not fit the detail memory or a
-   payment falls past year 150. PaymentsStart and CertainTo below 20 are
+   out of range or a payment falls past year 150; any record of the
+   library holds the pairs, whatever the frequency it was asked for. PaymentsStart and CertainTo below 20 are
    years after the member's death, from 20 on spouse ages;
    MemberInsuranceStop below 20 is years after the decrement, from 20 on a
    member age. BenefitSchedule is read as a cost-of-living schedule (see

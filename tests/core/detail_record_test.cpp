@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,33 +28,6 @@ TEST(DetailRecord, DiscountColumnLastRowAtTheEdgesOfTime) {
                          Case{2, nan, none}, Case{2, -0.5, 2}, Case{3, -1e300, 8}, Case{-2, -inf, 2}}) {
         EXPECT_EQ(qnDetailDiscountLastRow(c.request, c.lastPaymentTime), c.lastRow)
             << "request " << c.request << ", last payment at " << c.lastPaymentTime;
-    }
-}
-
-// The year fold's layout takes rows of three cells and the yearly
-// discounts after them as far as the block holds both, to the last cell;
-// one row more leaves the record empty.
-TEST(DetailRecord, YearFoldLayoutFitsToTheLastCell) {
-    // A block of the small record's size, the rows behind its header.
-    std::vector<double> cells(static_cast<std::size_t>(qnDetailSmallBytes / sizeof(double)));
-    qnPoolBlock block;
-    block.size = qnDetailSmallBytes;
-    qnDetailRecord record{};
-    record.block = &block;
-    record.rows = cells.data();
-    const std::int64_t capacity = qnDetailRowCapacity(&record, 1);
-    const double lastPaymentTime = 11.5;  // discounts for years 0 to 13
-    const std::int64_t most = (capacity - 14) / 3;
-    ASSERT_EQ((capacity - 14) % 3, 2);  // the rows leave two cells unused
-    for (const std::int64_t rows : {most, most + 1}) {
-        record.rowCount = 100;
-        record.valuesPerRow = 7;
-        const qnDetailYearFoldLayout layout(&record, static_cast<std::int32_t>(rows), lastPaymentTime, false);
-        EXPECT_EQ(layout.Fits(), rows == most) << rows;
-        EXPECT_EQ(record.valuesPerRow, rows == most ? 3 : 0) << rows;
-        if (rows != most) {
-            EXPECT_EQ(record.rowCount, 0);
-        }
     }
 }
 

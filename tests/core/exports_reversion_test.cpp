@@ -523,4 +523,27 @@ TEST_F(ExportsTest, ReversionStartsNoEarlierThanTheDecrement) {
     }
 }
 
+// The spouse annuities of the general path are folded as they are walked,
+// not laid out in the caller's record: a contract whose annuities hold more
+// payments than the record has cells (daily payments certain to a spouse
+// age near 170, in the record a monthly contract asks for) answers, and as
+// it does in the record of its own frequency.
+TEST_F(ExportsTest, ReversionAnswersWhateverTheSizeOfItsRecord) {
+    const qnRateSchedule benefits[2] = {{1.0, 0.02, 1.02, 1.0 - qn::runtime::kEps}, {0.0, 0.0, 1.0, 0.0}};
+    for (const double certainTo : {165.0, 3.5}) {
+        std::vector<double> answers[2];
+        for (const std::int32_t recordFrequency : {12, 366}) {
+            qnDetailRecord* d = AcquireDetailMemory(recordFrequency);
+            ASSERT_NE(d, nullptr);
+            const double* pairs = qnxsprev2(30, 30, 30, 25, 25, 25, 0, certainTo, 150, 1000, 366, benefits, 0.05, T,
+                                            T, 121, 0, d);
+            if (pairs != nullptr) answers[recordFrequency == 366].assign(pairs, pairs + 302);
+            ReleaseDetailMemory(d);
+        }
+        ASSERT_EQ(answers[0].size(), 302u) << "certain to " << certainTo;
+        EXPECT_GT(answers[0][1], 0.0);
+        EXPECT_EQ(answers[0], answers[1]) << "certain to " << certainTo;
+    }
+}
+
 }  // namespace

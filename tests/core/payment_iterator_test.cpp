@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/annuity_cores.h"
 #include "core/detail_layouts.h"
 #include "core/detail_record.h"
 #include "engine_fixture.h"
@@ -275,7 +276,7 @@ TEST(PaymentIterator, ZeroRecords) {
     s.SetCertainOnly(1.0, 5, 12);
     qnDetailMemory detail(12);
     qnPaymentIterator it(r.interest, r.cola, s, false);
-    EXPECT_EQ(qnDetailZeroSingle(it, 64, 65, 300, 12, false, detail.get()), 0.0);
+    EXPECT_EQ(qnDetailZeroSingle(qnFirstPaymentShown(it), 64, 65, 300, 12, false, detail.get()), 0.0);
     EXPECT_EQ(detail->rowCount, 1);
     namespace single = qn::core::layout::single_life;
     namespace survivor = qn::core::layout::joint_survivor;
@@ -288,23 +289,12 @@ TEST(PaymentIterator, ZeroRecords) {
     EXPECT_EQ(row[single::kColumns], 1.0);
     EXPECT_EQ(row[2 * single::kColumns + 1], 1.0);  // the marker closing row 1
     qnPaymentIterator ls(r.interest, r.cola, s, false);
-    qnDetailZeroLastSurvivor(ls, 64, 65, 62, 0.5, 0.25, 12, false, detail.get());
+    qnDetailZeroLastSurvivor(qnFirstPaymentShown(ls), 64, 65, 62, 0.5, 0.25, 12, false, detail.get());
     EXPECT_EQ(detail->valuesPerRow, survivor::kColumns + 1);
     EXPECT_NEAR(row[survivor::kJointPayment], 0.25 / 12, 1e-15);
     EXPECT_EQ(row[2 * survivor::kColumns + 1], 1.0);
     qnPaymentIterator none(r.interest, r.cola, s, false);
-    EXPECT_EQ(qnDetailZeroJoint(none, 64, 65, 62, 12, false, nullptr), 0.0);
-    // Laid out for the year fold: one row (time, nothing expected, value
-    // 0), then the yearly discounts to a year beyond the row's year.
-    std::fill(detail->rows, detail->rows + 16, -7.0);
-    qnPaymentIterator fold(r.interest, r.cola, s, false);
-    EXPECT_EQ(qnDetailZeroSingleForYearFold(fold, 64, 65, false, detail.get()), 0.0);
-    EXPECT_EQ(detail->rowCount, 1);
-    EXPECT_EQ(detail->valuesPerRow, 3);
-    EXPECT_EQ(row[0], 1.0);
-    EXPECT_EQ(row[1], 0.0);
-    EXPECT_EQ(row[2], 0.0);
-    for (int y = 0; y <= 3; ++y) EXPECT_NEAR(row[3 + y], std::pow(1.05, -y), 1e-15) << y;
+    EXPECT_EQ(qnDetailZeroJoint(qnFirstPaymentShown(none), 64, 65, 62, 12, false, nullptr), 0.0);
 }
 
 }  // namespace
