@@ -1,7 +1,7 @@
 /* The calls of qn_first_call_sweep that reach the data service (the
  * stand-in service that tests/core/with_service.sh starts): the set-up, a
- * table's first read, the data version, the synchronisation and the first
- * lookup in each of the two limit groups. Each writes its answer as a text
+ * table's first read, the data version, the synchronisation, the first
+ * lookup in each of the two limit groups, and a reversionary annuity. Each writes its answer as a text
  * that two runs with memory to spare give alike ("failure" for the call's
  * documented failure), so that a run's answer and the next call's can be
  * compared with the reference run's.
@@ -89,6 +89,31 @@ static void service_plan_limit(char* outcome, size_t room) {
     lookup_outcome(status, v, outcome, room);
 }
 
+/* A spouse's reversionary annuity on its general path (a certain period of
+   a moment), whose year fold takes memory of its own as the walks grow: the
+   sum of its 302 numbers, or its failure (no record, or no pairs). */
+static void service_reversion(char* outcome, size_t room) {
+    static const qnRateSchedule level[1] = {{0.0, 0.0, 1.0, 0.0}};
+    const char16_t* table = u"Standard Ultimate Life Table";
+    qnDetailRecord* detail = ((__typeof__(AcquireDetailMemory)*)entry("AcquireDetailMemory"))(12);
+    const double* pairs;
+    double sum = 0.0;
+    int i;
+    if (detail == NULL) {
+        snprintf(outcome, room, "failure");
+        return;
+    }
+    pairs = ((__typeof__(qnxsprev2)*)entry("qnxsprev2"))(65, 65, 65, 62, 62, 62, 0, 1e-6, 100, 121, 12, level, 0.05,
+                                                          table, table, 121, 0, detail);
+    if (pairs == NULL) {
+        snprintf(outcome, room, "failure");
+    } else {
+        for (i = 0; i < 302; ++i) sum += pairs[i];
+        snprintf(outcome, room, "%.17g", sum);
+    }
+    ((__typeof__(ReleaseDetailMemory)*)entry("ReleaseDetailMemory"))(detail);
+}
+
 struct service_call {
     const char* name;
     void (*call)(char* outcome, size_t room);
@@ -97,6 +122,7 @@ struct service_call {
 static const struct service_call service_calls[] = {
     {"setup", service_setup},          {"table", service_table}, {"version", service_version},
     {"sync", service_sync},            {"wage", service_wage},   {"plan-limit", service_plan_limit},
+    {"reversion", service_reversion},
 };
 
 /* ---- every export: the calls written from include/quennex.h
@@ -123,7 +149,7 @@ static const struct service_call* find_export_call(const char* name) {
     return NULL;
 }
 
-/* A call that reaches the service: one of the six above, or an export's
+/* A call that reaches the service: one of the seven above, or an export's
    call (which --exports sweeps when it reaches the service). */
 static const struct service_call* find_service_call(const char* name) {
     size_t i;
