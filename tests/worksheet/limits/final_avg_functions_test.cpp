@@ -250,6 +250,52 @@ TEST(FinalAvgComp2Function, ANumberTypedAsTextIsThatNumberInEveryMember) {
     }
 }
 
+// A truth-value member's word, TRUE or FALSE in any case, is read with the
+// blanks a number typed as text may carry (spaces and tabs around it): it
+// answers what the number 1 or 0 with the same blanks answers, and a blank
+// that a number does not take (a line feed, a carriage return) answers
+// #VALUE! in both. Each member moves the answer of this member: the best 2
+// of the last 4 calendar years, leaving on 16 July 2025.
+TEST(FinalAvgComp2Function, ATruthWordIsTrimmedAsANumberIs) {
+    const Value salaries = Value::Array(6, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(400000), N(2023),
+                                               N(66000), N(2024), N(70000), N(2025), N(900000)});
+    const auto call = [&](const char* name, const Value& value) {
+        return Final(Assumptions({{"EarningsAsOf", N(45838)}, {"ValuationDate", N(45839)}, {"DOT", N(45854)},
+                                  {"AveragePeriod", N(2)}, {"LookbackPeriod", N(4)}, {name, value}}),
+                     salaries, Value::MissingArg(), 0);
+    };
+    struct Blanks {
+        const char *before, *after;
+    } const blanks[] = {{"", ""}, {" ", ""}, {"", " "}, {"  ", "\t"}, {"\t", "\t "}, {" \t ", "  "}};
+    struct Word {
+        const char *word, *number;
+        bool value;
+    } const words[] = {{"TRUE", "1", true}, {"true", "1", true}, {"True", "1", true},
+                       {"FALSE", "0", false}, {"false", "0", false}, {"fAlSe", "0", false}};
+    for (const char* name : {"Consecutive", "WholeMonthsOrYears", "Apply401a17Limits"}) {
+        SCOPED_TRACE(name);
+        const Value yes = call(name, Value::Boolean(true)), no = call(name, Value::Boolean(false));
+        ASSERT_EQ(yes.kind, Value::Kind::Num) << yes.ToText();
+        ASSERT_NE(yes, no);
+        for (const Word& w : words) {
+            for (const Blanks& b : blanks) {
+                const std::string word = std::string(b.before) + w.word + b.after;
+                const std::string number = std::string(b.before) + w.number + b.after;
+                EXPECT_EQ(call(name, T(word.c_str())), w.value ? yes : no) << '"' << word << '"';
+                EXPECT_EQ(call(name, T(number.c_str())), w.value ? yes : no) << '"' << number << '"';
+            }
+            for (const char* other : {"\n", "\r", "\r\n"}) {
+                const std::string word = std::string(" ") + w.word + other;
+                const std::string number = std::string(" ") + w.number + other;
+                EXPECT_EQ(call(name, T(word.c_str())), kValueError) << '"' << word << '"';
+                EXPECT_EQ(call(name, T(number.c_str())), kValueError) << '"' << number << '"';
+            }
+        }
+        for (const char* notAWord : {"TRUE FALSE", "T", "yes", " ", "\t", "TRUE0", "1 TRUE"})
+            EXPECT_EQ(call(name, T(notAWord)), kValueError) << '"' << notAWord << '"';
+    }
+}
+
 // A short career, one with fewer whole periods than are averaged, is
 // averaged over its whole service; from AveragePeriod whole periods on the
 // part period counts as a period, the higher of the averages without and
