@@ -77,7 +77,6 @@ bool ParseNumber(std::u16string_view text, double& value) {
         if (c > 0x7F) return false;
         s.push_back(static_cast<char>(c));
     }
-    if (s.empty()) return false;
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     bool digits = false, point = false;

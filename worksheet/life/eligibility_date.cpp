@@ -133,7 +133,7 @@ Outcome EvaluateRow(const Criterion& row, const Member& m, EligibilityWindow& wi
     // it may not be met before; and eligible only from 1 January 2500 on is
     // never eligible.
     std::int32_t d = qnReachedInTime(*found);
-    if (d == qnDateSearchFailed || d == kNeverDate) return Outcome::Skip;
+    if (d == qnDateSearchFailed) return Outcome::Skip;
     if (row.Has(kMetBefore) && d >= row.At(kMetBefore)) return Outcome::Skip;
     if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = row.DateAt(kNotBefore);
     if (d >= kNeverDate) return Outcome::Skip;

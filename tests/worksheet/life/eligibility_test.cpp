@@ -167,6 +167,10 @@ TEST(EligibilityDate, DateColumnsWithEmptyTextDatesPast2500AndFailingLimits) {
         {"met after its cut-off, not before past 2500", {{8, Num(40000)}, {9, Num(230000)}}, "219148"},
         {"met after its window's end, a not-before date", {{9, Num(45000)}, {10, Num(45800)}}, "219148"},
         {"not before after its window's end", {{9, Num(46000)}, {10, Num(45900)}}, "219148"},
+        {"a window ending the day before the valuation", {{2, E}, {1, Num(40)}, {10, Num(kValuation - 1)}},
+         "219148"},
+        {"a window ending on the valuation date", {{2, E}, {1, Num(40)}, {10, Num(kValuation)}},
+         "{36692,45658;36692,45658}"},
         {"met before its cut-off, a not-before date", {{8, Num(46000)}, {9, Num(45900)}}, "45900"},
         {"age only, cut-off failing, not before 230000", {{2, E}, {8, Num(40000)}, {9, Num(230000)}}, "219148",
          21990, 36678},
@@ -190,6 +194,8 @@ TEST(EligibilityDate, WindowsStayWithin2500) {
     };
     EXPECT_EQ(Eligibility(Range({row(46000, 230000), row(45700, 45800)})), "{46000,219148;45700,45800}");
     EXPECT_EQ(Eligibility(Range({row(230000, 240000), row(45700, 45800)})), "{45700,45800;45700,45800}");
+    EXPECT_EQ(Eligibility(Range({row(219148, 240000), row(45700, 45800)})), "{45700,45800;45700,45800}");
+    EXPECT_EQ(Eligibility(Range({row(219147, 240000), row(45700, 45800)})), "{219147,219148;45700,45800}");
 }
 
 TEST(EligibilityDate, GroupsAreTrimmedAndUpperCased) {

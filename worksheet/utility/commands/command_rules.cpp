@@ -65,7 +65,7 @@ DirectoryEntry DirectoryEntryAt(const std::uint8_t* records, std::int32_t number
 }
 
 std::u16string StoredItemKind(std::u16string_view name) {
-    switch (DirectoryType(qnTrimItemName(name))) {
+    switch (DirectoryType(name)) {
     case qnKindMortality: return u"mortality table";
     case qnKindRetirement: return u"retirement table";
     case qnKindTermination: return u"termination table";
