@@ -334,9 +334,10 @@ TEST(FinalAvgComp2Function, AShortCareerIsAveragedOverItsWholeService) {
 }
 
 // A level-pay member's final average is the rate of pay, whatever the days
-// of hire and termination, under every AverageType: a career with no whole
-// period averages its pay over its service, annualised. So no answer moves
-// by more than a day's pay when DOH or DOT moves by a day. Random members,
+// of hire and termination, under every AverageType: a career with fewer
+// whole periods than AveragePeriod averages its pay over its service,
+// annualised. So no answer of level pay moves by more than a day's pay when
+// DOH or DOT moves by a day. Random members,
 // fixed seed: hires and terminations on any day from 1990 to 2040, careers
 // from a day to 40 years (most of them short), every AverageType, averages
 // and look-backs of any length, consecutive or not, whole periods only or
