@@ -73,14 +73,10 @@ bool HoldsMemory(std::uint32_t type) {
 // optional exponent; nothing else (no hex, no "inf").
 bool ParseNumber(std::u16string_view text, double& value) {
     std::string s;
-    for (char16_t c : text) {
+    for (char16_t c : qn::toolkit::TrimNumberBlanks(text)) {
         if (c > 0x7F) return false;
         s.push_back(static_cast<char>(c));
     }
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return false;
-    std::size_t e = s.find_last_not_of(" \t");
-    s = s.substr(b, e - b + 1);
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     bool digits = false, point = false;
@@ -154,6 +150,13 @@ CXlOper& StaticError() { return g_error.Get(); }
 }  // namespace
 
 namespace qn::toolkit {
+
+std::u16string_view TrimNumberBlanks(std::u16string_view text) noexcept {
+    constexpr std::u16string_view kBlanks = u" \t";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::u16string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
 
 XCHAR gSharedEmptyText12[1] = {0};
 

@@ -11,6 +11,9 @@
 #include "platform/toolkit/exceptions.h"
 
 namespace qn::toolkit {
+// The text without the blanks (spaces and tabs) that a number typed as text
+// may carry around it, as the numeric conversions read one.
+std::u16string_view TrimNumberBlanks(std::u16string_view text) noexcept;
 // The empty text that blank elements share; it is never freed.
 extern XCHAR gSharedEmptyText12[1];
 // True when the value can be overwritten without freeing anything.

@@ -244,6 +244,20 @@ constexpr Note kFunctionNotes[] = {
      "= FinalAvgComp2({\"DOB\",29221;\"DOH\",43831;\"EarningsAsOf\",44926;\"ValuationDate\",44927;\"DOT\",45854;"
      "\"AveragePeriod\",3;\"LookbackPeriod\",5;\"AverageType\",\"CalendarYears\";\"PastTargetBonus\",0.1;"
      "\"FutureTargetBonus\",\"n/a\"},{2020,60000;2021,63000;2022,66000},@missing,0) = 69100\n"
+     "```\n"
+     "\n"
+     "  A truth value's word, TRUE or FALSE in any case, may carry the same blanks as a number, spaces and"
+     " tabs around it: `Consecutive` \" false \" is FALSE, here the best 2 of the last 4 calendar years in"
+     " any order, 2022's 400,000 and the part year 2025's 6 \u00d7 75,000 + 15/31 \u00d7 75,000 = 486,290.32:"
+     " (400,000 + 486,290.32) \u00f7 2 = 443,145.16.\n"
+     "\n"
+     "```qnhost\n"
+     "> FinalAvgComp2 {\"DOB\",29221;\"DOH\",43831;\"EarningsAsOf\",45838;\"ValuationDate\",45839;\"DOT\",45854;"
+     "\"AveragePeriod\",2;\"LookbackPeriod\",4;\"AverageType\",\"CalendarYears\";\"Consecutive\",\" false \"} "
+     "{2020,60000;2021,63000;2022,400000;2023,66000;2024,70000;2025,900000} @missing 0\n"
+     "= FinalAvgComp2({\"DOB\",29221;\"DOH\",43831;\"EarningsAsOf\",45838;\"ValuationDate\",45839;\"DOT\",45854;"
+     "\"AveragePeriod\",2;\"LookbackPeriod\",4;\"AverageType\",\"CalendarYears\";\"Consecutive\",\" false \"},"
+     "{2020,60000;2021,63000;2022,400000;2023,66000;2024,70000;2025,900000},@missing,0) = 443145.16\n"
      "```\n"},
 };
 

@@ -42,6 +42,7 @@ const Section kSections[] = {
       u"CatchUpLimitSimple", u"USPensionLimit", u"SSMaxPIA", u"FinalAvgComp2", u"qnHighAvg"}},
     {"Final average pay: the part year at termination", "final-average-pay-the-part-year-at-termination", {},
      {u"FinalAvgComp2"}},
+    {"Final average pay: a short career", "final-average-pay-a-short-career", {}, {u"FinalAvgComp2"}},
     {"Reversionary annuities and AnySpouse", "reversionary-annuities-and-anyspouse", {}, {u"ReversionAnnuity"}},
     {"Reshaping functions: cells beyond the data", "reshaping-functions-cells-beyond-the-data", {},
      {u"qnSortV", u"qnStack", u"qnUnstack", u"qnInterestSeries"}},

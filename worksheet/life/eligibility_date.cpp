@@ -1,6 +1,7 @@
 // EligibilityDate: when a member becomes eligible under a range of
 // conditions, one a row (targets of age, service or points, with optional
 // hire-date limits, a group, cut-off dates and an end of eligibility).
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ constexpr bool IsDateColumn(int c) {
     return c == kServiceStart || c == kHiredFrom || c == kHiredTo || c == kMetBefore || c == kNotBefore || c == kEnd;
 }
 
+// A date cell left blank: empty, or an empty text (a formula's "").
+bool IsBlankDate(const CXlOper& cell) { return cell.IsNil() || (cell.IsString() && cell.GetStringW().empty()); }
+
 // One row of the range: which cells are present and their numbers. A date
 // cell holds its whole serial; one that is no date is remembered.
 struct Criterion {
@@ -75,7 +79,7 @@ struct Criterion {
     Criterion(const CXlOper& range, int row, int columns) {
         for (int c = 0; c < std::min(columns, kMaxColumns); ++c) {
             const CXlOper cell = range.Cell(row, c);
-            present[c] = !cell.IsNil();
+            present[c] = IsDateColumn(c) ? !IsBlankDate(cell) : !cell.IsNil();
             if (!present[c]) continue;
             if (c == kGroup) groupCell = NormalizedGroup(cell);
             value[c] = qnNumberOr(cell, 0.0);
@@ -124,17 +128,22 @@ Outcome EvaluateRow(const Criterion& row, const Member& m, EligibilityWindow& wi
     const std::optional<std::int32_t> found = TargetDate(row, m);
     if (!found) return Outcome::PointsText;
     // A search that did not settle has no date, and a target first reached
-    // after 1 January 2500 counts as never reached: the row is not met.
+    // after 1 January 2500 counts as never reached: the row is not met. Nor
+    // is a row its hire limits or its cut-off leave never met, whatever date
+    // it may not be met before; and eligible only from 1 January 2500 on is
+    // never eligible.
     std::int32_t d = qnReachedInTime(*found);
     if (d == qnDateSearchFailed) return Outcome::Skip;
-    if (row.Has(kMetBefore) && d >= row.At(kMetBefore)) d = kNeverDate;
+    if (row.Has(kMetBefore) && d >= row.At(kMetBefore)) return Outcome::Skip;
     if (row.Has(kNotBefore) && row.At(kNotBefore) > d) d = row.DateAt(kNotBefore);
+    if (d >= kNeverDate) return Outcome::Skip;
+    // An end after 1 January 2500 is no end: the window is open.
     std::int32_t end = kNeverDate;
     if (row.Has(kEnd)) {
         if (d > row.At(kEnd)) return Outcome::Skip;
-        end = row.DateAt(kEnd);
+        end = std::min(row.DateAt(kEnd), kNeverDate);
     }
-    if (d == kNeverDate || end < m.valuation) return Outcome::Skip;
+    if (end < m.valuation) return Outcome::Skip;
     window = {d, end};
     return Outcome::Window;
 }

@@ -1,7 +1,8 @@
 // The averaging step of FinalAvgComp2, as pension plans define final
 // average pay: the highest average of AveragePeriod periods (consecutive or
 // not) among the last LookbackPeriod periods ending at termination, each
-// period's pay capped by the compensation limit when asked.
+// period's pay capped by the compensation limit when asked; or over all the
+// service if shorter.
 #include <algorithm>
 #include <functional>
 
@@ -111,11 +112,12 @@ double WindowAverage(const qnFinalAvgWork& w, const Grid& g, int whole, int look
     return HighestAverage(p, w.averagePeriod, w.consecutive);
 }
 
-// A career with no whole period: its pay from DOH to DOT over its service,
-// annualised. The service is measured as the pay is earned (each month's
-// days over the days of the month), so that a level rate of pay averages to
-// that rate whatever the days of hire and termination. Capped, when asked,
-// by the limit of the plan year the service starts in.
+// A career with fewer whole periods than are averaged: its pay from DOH to
+// DOT over its service, annualised. The service is measured as the pay is
+// earned (each month's days over the days of the month), so that a level
+// rate of pay averages to that rate whatever the days of hire and
+// termination. Capped, when asked, by the limit of the plan year the service
+// starts in.
 double CareerAverage(const qnFinalAvgWork& w) {
     double pay = 0.0;
     for (std::int32_t m = 0; m < w.months; ++m) pay += MonthPay(w, m);
@@ -140,33 +142,17 @@ void AverageFinalCompensation(qnFinalAvgWork& w) {
     const Grid g = GridOf(w);
     const int whole = g.lastBoundary <= g.firstWhole
                           ? 0 : (MonthIndex(w, g.lastBoundary) - MonthIndex(w, g.firstWhole)) / g.months;
-    if (whole == 0) {
-        // No period of the career is whole, and a period counts only when it
-        // begins on or after DOH: the career is averaged as a whole.
+    if (whole < w.averagePeriod) {
+        // Fewer whole periods than are averaged (a period counts only when it
+        // begins on or after DOH): the whole service is averaged, so that one
+        // more day moves the answer by that day's share, and the answer steps
+        // only where the AveragePeriod-th period completes.
         w.finalAverage = CareerAverage(w);
         return;
     }
     const bool hasPartial = w.dot != g.lastBoundary && !w.wholeMonthsOrYears;
-    double average = 0.0;
-    if (whole < w.averagePeriod) {
-        // Too few periods: the average runs over those there are. The part
-        // period counts as one of them, and as when there are enough, the
-        // higher of the averages without and with it is the answer.
-        Periods& p = g_periods.Get();
-        p.count = 0;
-        for (int i = whole; i >= 1; --i) {
-            const std::int32_t from = qnAddYearsMonthsDays(g.lastBoundary, 0, -i * g.months, 0);
-            p.pay[At(p.count++)] = SpanPay(w, g, from, qnAddYearsMonthsDays(from, 0, g.months, 0));
-        }
-        average = HighestAverage(p, whole, true);
-        if (hasPartial) {
-            p.pay[At(p.count++)] = PartPeriodPay(w, g);
-            average = std::max(average, HighestAverage(p, p.count, true));
-        }
-    } else {
-        average = WindowAverage(w, g, whole, w.lookbackPeriod, false);
-        if (hasPartial) average = std::max(average, WindowAverage(w, g, whole, w.lookbackPeriod, true));
-    }
+    double average = WindowAverage(w, g, whole, w.lookbackPeriod, false);
+    if (hasPartial) average = std::max(average, WindowAverage(w, g, whole, w.lookbackPeriod, true));
     w.finalAverage = g.months == 1 ? 12.0 * average : average;
 }
 

@@ -79,7 +79,8 @@ private:
 // given (an empty cell, an empty text, any text, a zero) is the row's word.
 // A text that reads as a number ("0.15", " 0.15 ") is that number in every
 // member that takes a number, a date or a truth value, and is read as the
-// number would be; "any text" in a row means any other text.
+// number would be; a truth value's word is read with the same blanks
+// (" TRUE "). "Any text" in a row means any other text.
 template <typename T>
 T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallback) {
     std::string name;
@@ -93,6 +94,15 @@ T Read(const AssumptionCells& cells, std::size_t index, std::optional<T> fallbac
         bool isNumber = false;
         const double number = cell->IsString() ? cell->ToDouble(&isNumber) : 0.0;
         if (isNumber) cell->SetNum(number);
+    }
+    if constexpr (std::is_same_v<T, bool>) {
+        // TRUE or FALSE may carry the blanks a number may carry; a text of
+        // blanks alone stays what it is, as it does for a number.
+        if (cell->IsString()) {
+            const std::u16string text = cell->GetStringW();
+            const std::u16string_view word = qn::toolkit::TrimNumberBlanks(text);
+            if (!word.empty()) cell->SetString(word);
+        }
     }
     if (!fallback) return CScalarConvertParams<T>(name.c_str(), 0, T{}).Convert(*cell);
     return CScalarConvertParams<T>(name.c_str(), kMembers[index].flags, *fallback).Convert(*cell);

@@ -262,4 +262,59 @@ TEST(SaveArrayGroup, RefusesWithItsMessages) {
     EXPECT_TRUE(Host().Operations().empty());
 }
 
+// A group under a name another kind of item holds is refused by the
+// service; the answer names that item as the directory lists it: a table,
+// a scale or a series, one created since the last synchronisation once it
+// is listed. Names match without regard to case or the blanks at their
+// ends. Nothing is stored.
+TEST(SaveArrayGroup, ANameAnotherItemHoldsIsNamedInTheAnswer) {
+    std::vector<std::vector<Value>> table = {{T("Table Title"), T("Zw Fresh Termination")},
+                                             {T("Type of Decrement"), T("Termination")},
+                                             {T("Description"), T("")},
+                                             {T("Comments"), T("")},
+                                             {T("Published Reference"), T("")},
+                                             {T("Gender"), T("Male")},
+                                             {T("Table Year"), N(2026)},
+                                             {T("Has Select Period?"), B(false)}};
+    ASSERT_EQ(Call("qnCreateTable", {Block(table), Block({{N(60), N(0.1)}, {N(61), N(0.2)}, {N(62), N(0.3)},
+                                                          {N(63), N(0.4)}}),
+                                     Value::MissingArg()}),
+              kTrue);
+    const auto save = [&](const char* title) {
+        const Value sheet = Block({{T("Group Title"), T(title)},
+                                   {T("Item Title"), T("First")},
+                                   {T("Description"), E()},
+                                   {T("Published Reference"), E()},
+                                   {T("Year"), T("Values")},
+                                   {N(2020), N(1)}});
+        return Call("qnSaveArrayGroup", {sheet, N(0), N(2020), N(2020), N(5), N(5), N(1), N(1),
+                                         Block({{T("")}, {T("")}, {T("")}}), Block({{T("")}, {T("")}}),
+                                         Block({{N(0)}, {N(0)}})});
+    };
+    struct Case {
+        const char *title, *answer;
+    } cases[] = {
+        {"Standard Ultimate Life Table",
+         "Invalid group name: \"Standard Ultimate Life Table\" is the name of a stored mortality table."},
+        {"  standard SELECT life table ",
+         "Invalid group name: \"standard SELECT life table\" is the name of a stored mortality table."},
+        {"Standard Generational Table",
+         "Invalid group name: \"Standard Generational Table\" is the name of a stored mortality table."},
+        {"Zw Fresh Termination",
+         "Invalid group name: \"Zw Fresh Termination\" is the name of a stored termination table."},
+        {"Sample Improvement Scale",
+         "Invalid group name: \"Sample Improvement Scale\" is the name of a stored mortality improvement scale."},
+        {"SAMPLE YIELD CURVE",
+         "Invalid group name: \"SAMPLE YIELD CURVE\" is the name of a stored interest rate series."},
+    };
+    const auto files = Host().ItemFiles();
+    EXPECT_EQ(save("Zw Fresh Termination"), T("Unknown error prevented saving the group."));
+    Host().Sync();
+    for (const Case& c : cases) EXPECT_EQ(save(c.title), T(c.answer)) << c.title;
+    EXPECT_EQ(Host().ItemFiles(), files);
+    // A group's name is the group's to replace.
+    EXPECT_EQ(save("Zw Saved Group"), kTrue);
+    EXPECT_EQ(save("Zw Saved Group"), kTrue);
+}
+
 }  // namespace

@@ -122,6 +122,82 @@ TEST(EligibilityDate, DateCellsAreHeldToTheDateRule) {
     EXPECT_EQ(Eligibility(Range({{E, E, E, Num(0)}, {Num(65), E, E, E}})), "45823");
 }
 
+// A row's date columns (4, 5, 6, 8, 9 and 10) with an empty text (a
+// formula's blank, ""), a date past 1 January 2500 (219148, the searches'
+// "never") and a limit that fails. An empty text is an empty cell; a row
+// its hire limits or its cut-off leave never met is never met, whatever its
+// "not before" date; eligible only from 1 January 2500 on is never eligible;
+// an end past it leaves the window open. Age 65 with 10 years of service:
+// 15 June 2025 (45823); born 15 March 1960 and hired 1 June 2000, age 65 on
+// 15 March 2025 (45731).
+TEST(EligibilityDate, DateColumnsWithEmptyTextDatesPast2500AndFailingLimits) {
+    constexpr double kNever = 219148;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, CXlOper>> cells;  // 1-based column, cell
+        std::string expected;
+        double dob = kDob, doh = kHire;
+    } cases[] = {
+        {"empty text: service start", {{4, Text(u"")}}, "45823"},
+        {"empty text: hired on or after", {{5, Text(u"")}}, "45823"},
+        {"empty text: hired on or before", {{6, Text(u"")}}, "45823"},
+        {"empty text: met before", {{8, Text(u"")}}, "45823"},
+        {"empty text: not before", {{9, Text(u"")}}, "45823"},
+        {"empty text: window end", {{10, Text(u"")}}, "45823"},
+        {"empty text in every date column",
+         {{4, Text(u"")}, {5, Text(u"")}, {6, Text(u"")}, {8, Text(u"")}, {9, Text(u"")}, {10, Text(u"")}},
+         "45823"},
+        {"empty text beside a met-before date", {{8, Num(45823)}, {9, Text(u"")}}, "219148"},
+        {"a blank that is no empty text is no date", {{9, Text(u" ")}}, "#VALUE!"},
+        {"past 2500: service start", {{4, Num(230000)}}, "219148"},
+        {"past 2500: hired on or after", {{5, Num(230000)}}, "219148"},
+        {"past 2500: hired on or before", {{6, Num(230000)}}, "45823"},
+        {"past 2500: met before", {{8, Num(230000)}}, "45823"},
+        {"past 2500: not before", {{9, Num(230000)}}, "219148"},
+        {"the day before 2500: not before", {{9, Num(kNever - 1)}}, "219147"},
+        {"1 January 2500: not before", {{9, Num(kNever)}}, "219148"},
+        {"the day after: not before", {{9, Num(kNever + 1)}}, "219148"},
+        {"the last date: not before", {{9, Num(2958465)}}, "219148"},
+        {"past 2500: window end", {{10, Num(230000)}}, "45823"},
+        {"past 2500: window end, a later start", {{9, Num(46000)}, {10, Num(230000)}}, "46000"},
+        {"hired after its limit, a not-before date", {{5, Num(kHire + 1)}, {9, Num(46000)}}, "219148"},
+        {"hired after its limit, not before past 2500", {{5, Num(kHire + 1)}, {9, Num(230000)}}, "219148"},
+        {"hired before its limit, a not-before date", {{6, Num(kHire - 1)}, {9, Num(46000)}}, "219148"},
+        {"met after its cut-off, a not-before date", {{8, Num(45000)}, {9, Num(46000)}}, "219148"},
+        {"met after its cut-off, not before past 2500", {{8, Num(40000)}, {9, Num(230000)}}, "219148"},
+        {"met after its window's end, a not-before date", {{9, Num(45000)}, {10, Num(45800)}}, "219148"},
+        {"not before after its window's end", {{9, Num(46000)}, {10, Num(45900)}}, "219148"},
+        {"a window ending the day before the valuation", {{2, E}, {1, Num(40)}, {10, Num(kValuation - 1)}},
+         "219148"},
+        {"a window ending on the valuation date", {{2, E}, {1, Num(40)}, {10, Num(kValuation)}},
+         "{36692,45658;36692,45658}"},
+        {"met before its cut-off, a not-before date", {{8, Num(46000)}, {9, Num(45900)}}, "45900"},
+        {"age only, cut-off failing, not before 230000", {{2, E}, {8, Num(40000)}, {9, Num(230000)}}, "219148",
+         21990, 36678},
+        {"age only, empty text not before", {{2, E}, {9, Text(u"")}}, "45731", 21990, 36678},
+    };
+    for (const Case& c : cases) {
+        std::vector<CXlOper> row(10, E);
+        row[0] = Num(65);
+        row[1] = Num(10);
+        for (const auto& [column, cell] : c.cells) row[static_cast<std::size_t>(column - 1)] = cell;
+        EXPECT_EQ(Eligibility(Range({row}), Missing(), c.dob, c.doh), c.expected) << c.what;
+    }
+}
+
+// Over a range of cells, a window never starts after 1 January 2500, nor
+// ends after it: an end past it shows as the open end.
+TEST(EligibilityDate, WindowsStayWithin2500) {
+    // Age 40 was met long ago; "not before" and "window end" make the window.
+    const auto row = [](double notBefore, double end) {
+        return std::vector<CXlOper>{Num(40), E, E, E, E, E, E, E, Num(notBefore), Num(end)};
+    };
+    EXPECT_EQ(Eligibility(Range({row(46000, 230000), row(45700, 45800)})), "{46000,219148;45700,45800}");
+    EXPECT_EQ(Eligibility(Range({row(230000, 240000), row(45700, 45800)})), "{45700,45800;45700,45800}");
+    EXPECT_EQ(Eligibility(Range({row(219148, 240000), row(45700, 45800)})), "{45700,45800;45700,45800}");
+    EXPECT_EQ(Eligibility(Range({row(219147, 240000), row(45700, 45800)})), "{219147,219148;45700,45800}");
+}
+
 TEST(EligibilityDate, GroupsAreTrimmedAndUpperCased) {
     const CXlOper range = Range({{Num(65), E, E, E, E, E, Text(u"  hourly ")}});
     EXPECT_EQ(Eligibility(range, Text(u"Hourly")), "45823");

@@ -309,6 +309,20 @@ TEST_F(LifeFunctions, EligibilityFromACellOrARange) {
     EXPECT_EQ(Call("EligibilityDate", args), N(45823));
     Host::SetCallerRange(0, 0, 1, 1);
     EXPECT_EQ(Call("EligibilityDate", args), Value::Array(2, 2, {N(45823), N(219148), N(45823), N(219148)}));
+    // A row its cut-off leaves never met is never met, not eligible from its
+    // "not before" date (a date past 2500, which would start after the open
+    // end); a formula's blank in a date column is an empty cell.
+    const auto row = [](Value metBefore, Value notBefore) {
+        return Value::Array(1, 9, {N(65), kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, metBefore, notBefore});
+    };
+    const Value never = Value::Array(2, 2, {N(219148), N(219148), N(219148), N(219148)});
+    EXPECT_EQ(Call("EligibilityDate", {N(21990), N(36678), N(45658), kMissing, row(N(40000), N(230000))}), never);
+    EXPECT_EQ(Call("EligibilityDate", {N(21990), N(36678), N(45658), kMissing, row(kEmpty, Value::Text(std::string_view("")))}),
+              Value::Array(2, 2, {N(45731), N(219148), N(45731), N(219148)}));
+    Host::SetCaller(0, 0);
+    EXPECT_EQ(Call("EligibilityDate", {N(21990), N(36678), N(45658), kMissing, row(N(40000), N(230000))}),
+              N(219148));
+    EXPECT_EQ(Call("EligibilityDate", {N(21990), N(36678), N(45658), kMissing, row(kEmpty, Value::Text(std::string_view("")))}), N(45731));
 }
 
 // Survivorship of the sample table is linear within each year.

@@ -19,20 +19,13 @@ constexpr double kDoh = 43831;       // 1 Jan 2020
 constexpr double kEarnings = 45657;  // 31 Dec 2024
 constexpr double kDot = 45658;       // 1 Jan 2025
 
-using Items = std::map<std::string, Value>;
-
 // The assumptions as two columns of names and values.
 Value Assumptions(const Items& changes = {}) {
     Items items = {{"DOB", N(kDob)},     {"DOH", N(kDoh)},          {"EarningsAsOf", N(kEarnings)},
                    {"ValuationDate", N(kDot)}, {"DOT", N(kDot)}, {"AveragePeriod", N(3)},
                    {"LookbackPeriod", N(5)},   {"AverageType", T("CalendarYears")}};
     for (const auto& [name, value] : changes) items[name] = value;
-    std::vector<Value> cells;
-    for (const auto& [name, value] : items) {
-        cells.push_back(T(name.c_str()));
-        cells.push_back(value);
-    }
-    return Value::Array(static_cast<int>(items.size()), 2, cells);
+    return NamedItems(items);
 }
 
 // 60000 from 2020, rising to 75000 in 2024 (years read as 1 January).
@@ -257,8 +250,57 @@ TEST(FinalAvgComp2Function, ANumberTypedAsTextIsThatNumberInEveryMember) {
     }
 }
 
-// A short career: its part period counts among the periods there are.
-TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
+// A truth-value member's word, TRUE or FALSE in any case, is read with the
+// blanks a number typed as text may carry (spaces and tabs around it): it
+// answers what the number 1 or 0 with the same blanks answers, and a blank
+// that a number does not take (a line feed, a carriage return) answers
+// #VALUE! in both. Each member moves the answer of this member: the best 2
+// of the last 4 calendar years, leaving on 16 July 2025.
+TEST(FinalAvgComp2Function, ATruthWordIsTrimmedAsANumberIs) {
+    const Value salaries = Value::Array(6, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(400000), N(2023),
+                                               N(66000), N(2024), N(70000), N(2025), N(900000)});
+    const auto call = [&](const char* name, const Value& value) {
+        return Final(Assumptions({{"EarningsAsOf", N(45838)}, {"ValuationDate", N(45839)}, {"DOT", N(45854)},
+                                  {"AveragePeriod", N(2)}, {"LookbackPeriod", N(4)}, {name, value}}),
+                     salaries, Value::MissingArg(), 0);
+    };
+    struct Blanks {
+        const char *before, *after;
+    } const blanks[] = {{"", ""}, {" ", ""}, {"", " "}, {"  ", "\t"}, {"\t", "\t "}, {" \t ", "  "}};
+    struct Word {
+        const char *word, *number;
+        bool value;
+    } const words[] = {{"TRUE", "1", true}, {"true", "1", true}, {"True", "1", true},
+                       {"FALSE", "0", false}, {"false", "0", false}, {"fAlSe", "0", false}};
+    for (const char* name : {"Consecutive", "WholeMonthsOrYears", "Apply401a17Limits"}) {
+        SCOPED_TRACE(name);
+        const Value yes = call(name, Value::Boolean(true)), no = call(name, Value::Boolean(false));
+        ASSERT_EQ(yes.kind, Value::Kind::Num) << yes.ToText();
+        ASSERT_NE(yes, no);
+        for (const Word& w : words) {
+            for (const Blanks& b : blanks) {
+                const std::string word = std::string(b.before) + w.word + b.after;
+                const std::string number = std::string(b.before) + w.number + b.after;
+                EXPECT_EQ(call(name, T(word.c_str())), w.value ? yes : no) << '"' << word << '"';
+                EXPECT_EQ(call(name, T(number.c_str())), w.value ? yes : no) << '"' << number << '"';
+            }
+            for (const char* other : {"\n", "\r", "\r\n"}) {
+                const std::string word = std::string(" ") + w.word + other;
+                const std::string number = std::string(" ") + w.number + other;
+                EXPECT_EQ(call(name, T(word.c_str())), kValueError) << '"' << word << '"';
+                EXPECT_EQ(call(name, T(number.c_str())), kValueError) << '"' << number << '"';
+            }
+        }
+        for (const char* notAWord : {"TRUE FALSE", "T", "yes", " ", "\t", "TRUE0", "1 TRUE"})
+            EXPECT_EQ(call(name, T(notAWord)), kValueError) << '"' << notAWord << '"';
+    }
+}
+
+// A short career, one with fewer whole periods than are averaged, is
+// averaged over its whole service; from AveragePeriod whole periods on the
+// part period counts as a period, the higher of the averages without and
+// with it being the answer.
+TEST(FinalAvgComp2Function, AShortCareerIsAveragedOverItsWholeService) {
     const Value salaries = Value::Array(6, 2, {N(2020), N(60000), N(2021), N(63000), N(2022), N(66000), N(2023),
                                                N(70000), N(2024), N(75000), N(2025), N(240000)});
     const auto years = [&](int average) {
@@ -266,16 +308,19 @@ TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
                                   {"AveragePeriod", N(average)}, {"LookbackPeriod", N(6)}}),
                      salaries, Value::MissingArg(), 0);
     };
-    // Five whole years and the part year 2025 (six months of 240,000).
-    EXPECT_NEAR(years(6).num, (60000.0 + 63000 + 66000 + 70000 + 75000 + 120000) / 6, 1e-6);
-    EXPECT_NEAR(years(5).num, (63000.0 + 66000 + 70000 + 75000 + 120000) / 5, 1e-6);
+    // Five whole years and the part year 2025 (six months of 240,000):
+    // asked for six or nine, the five and a half years' pay over 5.5 years.
+    EXPECT_NEAR(years(6).num, (60000.0 + 63000 + 66000 + 70000 + 75000 + 120000) / 5.5, 1e-6);
     EXPECT_NEAR(years(9).num, years(6).num, 1e-6);
-    // Leaving on 2 January 2025 the part year earned one day: the higher
-    // average is the five whole years' alone, as when there are enough.
+    EXPECT_NEAR(years(5).num, (63000.0 + 66000 + 70000 + 75000 + 120000) / 5, 1e-6);
+    // Leaving on 2 January 2025 (pay of 2025 not yet on the history: 75,000
+    // a year), six asked for: five years and a day of January, 1/372 of a
+    // year.
     const Value early = Final(Assumptions({{"ValuationDate", N(45659)}, {"DOT", N(45659)}, {"AveragePeriod", N(6)},
                                            {"LookbackPeriod", N(6)}}),
                               salaries, Value::MissingArg(), 0);
-    EXPECT_NEAR(early.num, (60000.0 + 63000 + 66000 + 70000 + 75000) / 5, 1e-6) << early.ToText();
+    EXPECT_NEAR(early.num, (60000.0 + 63000 + 66000 + 70000 + 75000 + 75000.0 / 372) / (5 + 1.0 / 372), 1e-6)
+        << early.ToText();
     // Months: six of 10,000 and 15 days of July's 100,000.
     const auto months = [&](int average) {
         return Final(Assumptions({{"DOH", N(45658)}, {"EarningsAsOf", N(45853)}, {"ValuationDate", N(45854)},
@@ -284,14 +329,15 @@ TEST(FinalAvgComp2Function, AShortCareersPartPeriodCounts) {
                      Value::Array(2, 2, {N(45658), N(120000), N(45839), N(1200000)}), Value::MissingArg(), 0);
     };
     const double july = 100000.0 * 15 / 31;
-    EXPECT_NEAR(months(7).num, (60000.0 + july) / 7 * 12, 1e-6);
+    EXPECT_NEAR(months(7).num, (60000.0 + july) / (6 + 15.0 / 31) * 12, 1e-6);
     EXPECT_NEAR(months(6).num, (50000.0 + july) / 6 * 12, 1e-6);
 }
 
 // A level-pay member's final average is the rate of pay, whatever the days
-// of hire and termination, under every AverageType: a career with no whole
-// period averages its pay over its service, annualised. So no answer moves
-// by more than a day's pay when DOH or DOT moves by a day. Random members,
+// of hire and termination, under every AverageType: a career with fewer
+// whole periods than AveragePeriod averages its pay over its service,
+// annualised. So no answer of level pay moves by more than a day's pay when
+// DOH or DOT moves by a day. Random members,
 // fixed seed: hires and terminations on any day from 1990 to 2040, careers
 // from a day to 40 years (most of them short), every AverageType, averages
 // and look-backs of any length, consecutive or not, whole periods only or

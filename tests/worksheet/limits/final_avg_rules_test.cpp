@@ -97,9 +97,9 @@ TEST(FinalAverage, CompensationLimitCapsEachYearAndMonth) {
     EXPECT_NEAR(w->finalAverage, 345000.0, 1e-6);
 }
 
-TEST(FinalAverage, FewerPeriodsThanAveragedUsesAllWholeOnes) {
+TEST(FinalAverage, FewerPeriodsThanAveragedAveragesTheWholeService) {
     // Hired 1 January 2010, leaving 1 January 2012: two years for an
-    // average of five.
+    // average of five, the two years' pay over the two years.
     auto w = Career(qnDateSerial(1, 1, 2012), {50e3, 70e3}, AverageType::CalendarYears, 5, 10);
     AverageFinalCompensation(*w);
     EXPECT_NEAR(w->finalAverage, 60000.0, 1e-6);

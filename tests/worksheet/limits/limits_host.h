@@ -4,6 +4,7 @@
 // IRS figures among them). One per test program.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,17 @@ private:
 inline Value N(double v) { return Value::Number(v); }
 inline Value T(const char* text) { return Value::Text(std::string_view(text)); }
 inline const Value kValueError = Value::Error(xlerrValue);
+
+// A group of named members as two columns of names and values.
+using Items = std::map<std::string, Value>;
+inline Value NamedItems(const Items& items) {
+    std::vector<Value> cells;
+    for (const auto& [name, value] : items) {
+        cells.push_back(T(name.c_str()));
+        cells.push_back(value);
+    }
+    return Value::Array(static_cast<int>(items.size()), 2, cells);
+}
 inline const Value kNotAvailable = Value::Error(xlerrNA);
 
 }  // namespace limits_test

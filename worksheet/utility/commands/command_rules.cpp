@@ -1,9 +1,12 @@
 #include "worksheet/utility/commands/command_rules.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "addin/entry_points.h"
 #include "runtime/text.h"
+#include "tables/array_type.h"
+#include "tables/series_store.h"
 #include "worksheet/common/text_helpers.h"
 
 namespace qn::worksheet::commands {
@@ -30,6 +33,48 @@ std::u16string ItemNameProblem(std::u16string_view name) {
 }
 
 bool HasAdminRights() { return qnEntryPointTable.qnHasAdminRights() != 0; }
+
+namespace {
+constexpr std::size_t kDirectoryRecordBytes = 128;
+constexpr std::size_t kDirectoryNameUnits = (kDirectoryRecordBytes - 2) / 2;
+
+// The directory's type code of the name, 0 when it lists none.
+std::uint16_t DirectoryType(std::u16string_view name) {
+    const std::uint8_t* records = nullptr;
+    const std::int32_t* index = nullptr;
+    const std::int32_t n = qnEntryPointTable.qn_GetNamedDataInfo(&records, &index);
+    for (std::int32_t k = 1; k < n && records != nullptr; ++k) {
+        const DirectoryEntry e = DirectoryEntryAt(records, k);
+        if (qnSameName(e.name, name)) return e.type;
+    }
+    return 0;
+}
+}  // namespace
+
+DirectoryEntry DirectoryEntryAt(const std::uint8_t* records, std::int32_t number) {
+    const std::uint8_t* record = records + static_cast<std::size_t>(number) * kDirectoryRecordBytes;
+    DirectoryEntry e;
+    std::memcpy(&e.type, record, sizeof e.type);
+    for (std::size_t k = 0; k < kDirectoryNameUnits; ++k) {
+        char16_t unit;
+        std::memcpy(&unit, record + 2 + 2 * k, sizeof unit);
+        if (unit == 0) break;
+        e.name.push_back(unit);
+    }
+    return e;
+}
+
+std::u16string StoredItemKind(std::u16string_view name) {
+    switch (DirectoryType(name)) {
+    case qnKindMortality: return u"mortality table";
+    case qnKindRetirement: return u"retirement table";
+    case qnKindTermination: return u"termination table";
+    case qnKindDisability: return u"disability incidence table";
+    case qnKindScale: return u"mortality improvement scale";
+    case qnInterestSeriesType: return u"interest rate series";
+    default: return {};
+    }
+}
 
 bool HasLabelColumn(const CXlOper& block, std::initializer_list<std::u16string_view> labels) {
     if (!block.IsMulti() || block.GetRows() != static_cast<int>(labels.size()) || block.GetCols() != 2)

@@ -46,6 +46,20 @@ bool IsEmptyCell(const CXlOper& cell);
 // "UNKNOWN" 0; -1 for any other (upper-cased) word.
 int GenderCode(std::u16string_view upperWord);
 
+// One record of the item directory (qn_GetNamedDataInfo's records): its
+// type code and name.
+struct DirectoryEntry {
+    std::uint16_t type = 0;
+    std::u16string name;
+};
+DirectoryEntry DirectoryEntryAt(const std::uint8_t* records, std::int32_t number);
+
+// What the library holds under a name as its directory lists it (the items
+// of the last synchronisation), in a user's words: "mortality table",
+// "mortality improvement scale", "interest rate series" and the like; empty
+// for an array group or a name it does not list.
+std::u16string StoredItemKind(std::u16string_view name);
+
 // TRUE or FALSE in `result`.
 CXlOper* BoolResult(CXlOper& result, bool value);
 

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kMaxNamesPerDelete = 64;
 constexpr std::size_t kNameListUnits = 4096;
-constexpr std::size_t kDirectoryRecordBytes = 128;
-constexpr std::size_t kDirectoryNameUnits = (kDirectoryRecordBytes - 2) / 2;
 
 bool DeleteNames(const CXlOper& names) {
     if (!HasAdminRights()) return false;
@@ -53,25 +51,6 @@ int TypeCodeOf(std::int32_t nameType) {
     return kCodes[nameType];
 }
 
-// One record of the item directory: its type code and name.
-struct DirectoryEntry {
-    std::uint16_t type = 0;
-    std::u16string name;
-};
-
-DirectoryEntry EntryAt(const std::uint8_t* records, std::int32_t number) {
-    const std::uint8_t* record = records + static_cast<std::size_t>(number) * kDirectoryRecordBytes;
-    DirectoryEntry e;
-    std::memcpy(&e.type, record, sizeof e.type);
-    for (std::size_t k = 0; k < kDirectoryNameUnits; ++k) {
-        char16_t unit;
-        std::memcpy(&unit, record + 2 + 2 * k, sizeof unit);
-        if (unit == 0) break;
-        e.name.push_back(unit);
-    }
-    return e;
-}
-
 CXlOper* qnGetDisplayNameListImpl(CXlOper& result, std::int32_t NameType, const addin::TextArg& Filter) {
     const std::uint8_t* records = nullptr;
     const std::int32_t* index = nullptr;
@@ -83,7 +62,7 @@ CXlOper* qnGetDisplayNameListImpl(CXlOper& result, std::int32_t NameType, const 
     // name order.
     for (std::int32_t k = 0; k + 1 < n && records != nullptr && index != nullptr && code >= 0; ++k) {
         if (index[k] < 1 || index[k] >= n) continue;
-        DirectoryEntry e = EntryAt(records, index[k]);
+        DirectoryEntry e = DirectoryEntryAt(records, index[k]);
         if (code != 0 && e.type != code) continue;
         if (!filter.empty() &&
             qnEntryPointTable.qn_SSearch(qnToNarrow(e.name, qnCodePage1252).c_str(), filter.c_str()) != 1)

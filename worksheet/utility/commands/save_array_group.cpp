@@ -184,6 +184,15 @@ std::u16string CheckBlock(const CXlOper& block, const GroupLayout& g, const Disp
     return {};
 }
 
+// Why the library refused the group: a name that another kind of item
+// holds (a group may replace only a group), else unknown.
+std::u16string RefusalReason(const std::u16string& title) {
+    const std::u16string kind = StoredItemKind(title);
+    if (kind.empty()) return std::u16string(kUnknownError);
+    return std::u16string(kInvalidName) + u": \"" + std::u16string(qnTrimItemName(title)) +
+           u"\" is the name of a stored " + kind + u".";
+}
+
 std::u16string SaveGroup(const CXlOper& block, const GroupLayout& g, const DisplayVectors& d) {
     const std::u16string user = UserName();
     std::vector<ArrayRun> runs;
@@ -194,7 +203,7 @@ std::u16string SaveGroup(const CXlOper& block, const GroupLayout& g, const Displ
     const std::u16string title = block.Cell(0, 1).GetStringW();
     if (qnEntryPointTable.qnSaveArrayGroup(title.c_str(), record.data(), static_cast<std::int32_t>(record.size())) ==
         0)
-        return std::u16string(kUnknownError);
+        return RefusalReason(title);
     return {};
 }
 
