@@ -162,12 +162,13 @@ std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std
     return std::min(both, points);
 }
 
-std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
-    // The step table is indexed by the code, so the code is checked first.
-    if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
-    const double x = duration;
-    if (!(x >= kSmallestDuration)) return asOf;
-    if (x > kMaxTargetYears) return qnDateSearchFailed;
+namespace {
+
+// The bracketing search: the latest start whose duration to asOf equals x,
+// or, when no date gives it exactly, the first start after the last one
+// whose duration exceeds it. The method is valid for its kind and x lies
+// from the smallest duration to the longest target.
+i64 BracketedStart(std::int32_t asOf, std::int32_t method, double x, bool isAge) {
 
     // Residual: grows as the start date d moves back in time.
     const auto r = [&](i64 d) { return qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) - x; };
@@ -235,22 +236,26 @@ std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double dur
             rn = rm;
         }
     }
-    if (rf / x < kExactHit) return static_cast<std::int32_t>(farB);
-    return static_cast<std::int32_t>(nearB + (rn > kReached ? 1 : 0));
+    if (rf / x < kExactHit) return farB;
+    return nearB + (rn > kReached ? 1 : 0);
 }
 
-std::int32_t qnDateOfImpliedStart(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
-    const std::int32_t found = qnDateOfDuration(asOf, method, duration, isAge);
-    if (found == qnDateSearchFailed || !(duration >= kSmallestDuration)) return found;
+}  // namespace
+
+std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
+    // The step table is indexed by the code, so the code is checked first.
+    if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
+    if (!(duration >= kSmallestDuration)) return asOf;
+    if (duration > kMaxTargetYears) return qnDateSearchFailed;
     const auto reached = [&](i64 d) {
         return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kReached);
     };
-    // The search's answer is the latest start whose duration does not
-    // exceed the target: the latest that reaches it lies a day before, or a
-    // few days either side where a calendar measure steps unevenly. A year
-    // and a day covers the widest step of any method.
+    // The bracketing search answers the latest start whose duration does
+    // not exceed the target: the latest that reaches it lies a day before,
+    // or a few days either side where a calendar measure steps unevenly. A
+    // year and a day covers the widest step of any method.
     constexpr int kWidestStep = 367;
-    i64 d = found;
+    i64 d = BracketedStart(asOf, method, duration, isAge);
     for (int i = 0; i < kWidestStep && !reached(d) && d > kLowestSearchSerial; ++i) --d;
     for (int i = 0; i < kWidestStep && d < asOf && reached(d + 1); ++i) ++d;
     return static_cast<std::int32_t>(d);
