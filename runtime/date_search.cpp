@@ -4,15 +4,17 @@
 #include <cmath>
 
 #include "runtime/age_service.h"
+#include "runtime/calc_constants.h"
 #include "runtime/serial_date.h"
 
 namespace {
 
 using i64 = std::int64_t;
 
-constexpr double kReached = 1e-12;        // "reached" tolerance of the forward searches
-constexpr double kExactHit = 1e-15;       // relative tolerance of an exact hit
-constexpr double kSmallestDuration = 1e-10;
+using qn::runtime::kLeastDuration;
+using qn::runtime::kSearchReach;
+
+constexpr double kExactHit = 1e-15;  // relative residue of an exact hit of the implied-date bracket
 constexpr int kForwardHalvings = 12;
 constexpr int kPointsHalvings = 15;
 constexpr int kDurationHalvings = 30;
@@ -54,13 +56,13 @@ std::int32_t closeBracket(i64 low, i64 up, double x, Eval value, int halvings) {
     // day wide has no date inside it to try.
     for (int i = 0;; ++i) {
         if (up - low < 2) {
-            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
+            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kSearchReach) return qnDateSearchFailed;
             return static_cast<std::int32_t>(up);
         }
         if (i == halvings) return qnDateSearchFailed;
         const i64 mid = (low + up) / 2;
         const double v = value(static_cast<std::int32_t>(mid));
-        if (x >= v + kReached) {
+        if (x >= v + kSearchReach) {
             low = mid;
         } else {
             up = mid;
@@ -87,7 +89,7 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earlies
 // own year or month): the bracket never reaches back past the day before.
 template <class Eval>
 std::int32_t searchFromStart(std::int32_t start, double x, Eval value) {
-    if (x < kReached) return start;
+    if (x < kSearchReach) return start;
     return forwardSearch(start, x, value, i64{start} - 1);
 }
 
@@ -132,7 +134,7 @@ std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t 
     // target they reach (to within 1e-12, as every search reads "reached")
     // is reached on the hire date itself.
     const double ageAtHire = qnAgeByMethod(birth, hire, ageMethod);
-    if (targetPoints < ageAtHire + kReached) return hire;
+    if (targetPoints < ageAtHire + kSearchReach) return hire;
     const double diff = targetPoints - ageAtHire;
     if (!(diff <= 2.0 * kMaxTargetYears)) return qnDateSearchFailed;
     // Age and service each lead the time elapsed by at most a year (the
@@ -237,7 +239,7 @@ i64 BracketedStart(std::int32_t asOf, std::int32_t method, double x, bool isAge)
         }
     }
     if (rf / x < kExactHit) return farB;
-    return nearB + (rn > kReached ? 1 : 0);
+    return nearB + (rn > kSearchReach ? 1 : 0);
 }
 
 }  // namespace
@@ -245,10 +247,10 @@ i64 BracketedStart(std::int32_t asOf, std::int32_t method, double x, bool isAge)
 std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
     // The step table is indexed by the code, so the code is checked first.
     if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
-    if (!(duration >= kSmallestDuration)) return asOf;
+    if (!(duration >= kLeastDuration)) return asOf;
     if (duration > kMaxTargetYears) return qnDateSearchFailed;
     const auto reached = [&](i64 d) {
-        return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kReached);
+        return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kSearchReach);
     };
     // The bracketing search answers the latest start whose duration does
     // not exceed the target: the latest that reaches it lies a day before,
