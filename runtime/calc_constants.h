@@ -44,7 +44,11 @@ static_assert(kFromTimeReach < kStepLead, "a step kept after its date must stay 
 
 // A date of a payment grid (the next payment of a contract in force, the
 // end of a cover's running period, the reversion's monthly dates of death)
-// within kDateReach of now is now.
+// within kDateReach of now is now. The grid of a contract in force counts it
+// in periods (qnNextGridDate: a date less than kDateReach periods behind
+// now is now, and the payments left run from it), and every part of the
+// contract follows that one decision: its first payment, the time to each
+// later one and what is left of its term.
 inline constexpr double kDateReach = kEps;
 
 // The roles of the tolerances in laying out payments on a life's table
@@ -97,14 +101,16 @@ constexpr double SelectAgeFor(double age, double selectAge) {
     return selectAge == -1.0 || SelectAgeIsAge(age, selectAge) ? age : selectAge;
 }
 
-// The doubt on where a payment's date lies against the end of a year
-// counted from a cost-of-living origin, per year of the times' magnitude:
-// the dates and the years run are a few roundings of times of that
-// magnitude (an ulp is 2.2e-16 of it), so 1e-12 holds thousands of them,
-// and it stays far within the tolerance (kAnniversaryReach is 3.2e-9), so
-// that a step written a tolerance before a payment date is never in doubt
-// for times below a thousand years. A year's count whose bound lies within
-// the doubt of a payment is asked of the reading again.
+// The doubt on where a time computed from other times lies against a bound
+// (a payment's date against the end of a year counted from a cost-of-living
+// origin, the end of a term left against a date of the payment grid), per
+// year of the times' magnitude: the dates and the years run are a few
+// roundings of times of that magnitude (an ulp is 2.2e-16 of it), so 1e-12
+// holds thousands of them, and it stays far within the tolerance
+// (kAnniversaryReach is 3.2e-9), so that a step written a tolerance before
+// a payment date is never in doubt for times below a thousand years. A
+// year's count whose bound lies within the doubt of a payment is asked of
+// the reading again; a term left within it of whole periods is them.
 inline constexpr double kYearDoubt = 1e-12;
 static_assert(kYearDoubt * 1000.0 < kAnniversaryReach, "the doubt stays within the tolerance");
 
