@@ -236,6 +236,14 @@ TEST_F(SingleLifeValues, ANumericAgeIsSelectedFromTheBirthDateImpliedDOBAnswers)
         }
     }
     EXPECT_GT(selectedAtTheAge, 20);
+    // A date of selection after the valuation date is refused, as with a
+    // date of birth: the life is not yet selected.
+    for (const char* after : {"46023", "46100"}) {
+        EXPECT_EQ(h.Call("ax", {"65.5", "1", "0.05", kSelect, after, "@missing", "@missing", "46022"}).kind,
+                  Value::Kind::Err) << after;
+        EXPECT_EQ(h.Call("ax", {"22097", "1", "0.05", kSelect, after, "@missing", "@missing", "46022"}).kind,
+                  Value::Kind::Err) << after;
+    }
     // The calls on the page.
     EXPECT_EQ(h.Number("ImpliedDOB", {"46022", "65.5"}), 22097);
     EXPECT_EQ(h.Number("ax", {"65.5", "1", "0.05", kSelect, "45900", "@missing", "@missing", "46022"}),
