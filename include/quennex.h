@@ -61,6 +61,13 @@
  *    form that does not define it is not refused but its result has no
  *    meaning (the worksheet functions refuse it).
  *  - A negative YearsDeferred means payments that began that many years ago.
+ *    The payments left are the contract's own from its next payment on: a
+ *    payment date less than 3.16e-9 periods (3.16e-9 / PPY years) behind
+ *    now is now, valued at time 0 with the later ones a period apart after
+ *    it; otherwise the next one is the first date ahead. The term and the
+ *    certain period left run from that payment's date, so a term that is
+ *    not a whole number of periods ends with the part payment the contract
+ *    valued from its start ends with.
  *  - Certain payments (qnx_ac, qnx_nac, qn_ac, qn_nac): YearsPaid of at
  *    most 200 years, else QN_FAILURE_VALUE. For payments that began in the
  *    past the limit holds for the term left from the next payment on

@@ -2,17 +2,15 @@
 
 #include <cmath>
 
+#include "runtime/calc_constants.h"
 #include "runtime/serial_date_core.h"
 
 namespace {
 
 using namespace qn::runtime::detail;
 
-// Rounding adds a hair more than a half so that an exact half year (or
-// month) computed with a little representation error still rounds away
-// from zero; truncation to whole months forgives the same error.
-constexpr double kRoundHalf = 0.5000000001;
-constexpr double kMonthSlack = 1e-10;
+using qn::runtime::kRoundingHalf;
+using qn::runtime::kWholeMonthReach;
 
 // Service method 13 runs the thousand-hour rule with plan years starting on
 // 1 January (the anchor's year does not matter), 1000 hours for a year of
@@ -119,19 +117,19 @@ inline double calendarMonthFraction(i64 from, i64 to) {
 
 inline double yearsRounded(i64 from, i64 to) {
     const double a = anniversaryYears(from, to);
-    return truncate(to < from ? a - kRoundHalf : a + kRoundHalf);
+    return truncate(to < from ? a - kRoundingHalf : a + kRoundingHalf);
 }
 
 inline double yearsTruncated(i64 from, i64 to) { return truncate(anniversaryYears(from, to)); }
 
 inline double monthsRounded(i64 from, i64 to) {
     const double b = 12.0 * monthiversaryYears(from, to);
-    return truncate(to < from ? b - kRoundHalf : b + kRoundHalf) / 12.0;
+    return truncate(to < from ? b - kRoundingHalf : b + kRoundingHalf) / 12.0;
 }
 
 inline double monthsTruncated(i64 from, i64 to) {
     const double b = 12.0 * monthiversaryYears(from, to);
-    return truncate(to < from ? b - kMonthSlack : b + kMonthSlack) / 12.0;
+    return truncate(to < from ? b - kWholeMonthReach : b + kWholeMonthReach) / 12.0;
 }
 
 inline bool isFirstOfJanuary(const Dmy& t) { return t.d == 1 && t.m == 1; }

@@ -44,7 +44,11 @@ static_assert(kFromTimeReach < kStepLead, "a step kept after its date must stay 
 
 // A date of a payment grid (the next payment of a contract in force, the
 // end of a cover's running period, the reversion's monthly dates of death)
-// within kDateReach of now is now.
+// within kDateReach of now is now. The grid of a contract in force counts it
+// in periods (qnNextGridDate: a date less than kDateReach periods behind
+// now is now, and the payments left run from it), and every part of the
+// contract follows that one decision: its first payment, the time to each
+// later one and what is left of its term.
 inline constexpr double kDateReach = kEps;
 
 // The roles of the tolerances in laying out payments on a life's table
@@ -97,16 +101,58 @@ constexpr double SelectAgeFor(double age, double selectAge) {
     return selectAge == -1.0 || SelectAgeIsAge(age, selectAge) ? age : selectAge;
 }
 
-// The doubt on where a payment's date lies against the end of a year
-// counted from a cost-of-living origin, per year of the times' magnitude:
-// the dates and the years run are a few roundings of times of that
-// magnitude (an ulp is 2.2e-16 of it), so 1e-12 holds thousands of them,
-// and it stays far within the tolerance (kAnniversaryReach is 3.2e-9), so
-// that a step written a tolerance before a payment date is never in doubt
-// for times below a thousand years. A year's count whose bound lies within
-// the doubt of a payment is asked of the reading again.
+// The doubt on where a time computed from other times lies against a bound
+// (a payment's date against the end of a year counted from a cost-of-living
+// origin, the end of a term left against a date of the payment grid), per
+// year of the times' magnitude: the dates and the years run are a few
+// roundings of times of that magnitude (an ulp is 2.2e-16 of it), so 1e-12
+// holds thousands of them, and it stays far within the tolerance
+// (kAnniversaryReach is 3.2e-9), so that a step written a tolerance before
+// a payment date is never in doubt for times below a thousand years. A
+// year's count whose bound lies within the doubt of a payment is asked of
+// the reading again; a term left within it of whole periods is them.
 inline constexpr double kYearDoubt = 1e-12;
 static_assert(kYearDoubt * 1000.0 < kAnniversaryReach, "the doubt stays within the tolerance");
+
+// The age and service measures of whole dates and the searches over them.
+// A measure is a ratio of whole day (month) counts, exact to a few ulps, so
+// its reaches lie far below the payment grid's, whose times are sums of
+// fractions of a year; each keeps the value its rule has always had:
+// - a measure rounded to whole years or months adds kRoundingHalf (a half
+//   and 1e-10) before it truncates, so that an exact half, which the day
+//   counts give a rounding either side of, rounds away from zero;
+inline constexpr double kRoundingHalf = 0.5000000001;
+// - a measure truncated to whole months adds kWholeMonthReach (1e-10 of a
+//   month) first, so that a count of months a rounding short of whole is
+//   whole;
+inline constexpr double kWholeMonthReach = 1e-10;
+// - a measure (an age, a service, points) less than kSearchReach (1e-12
+//   year) short of a target reaches it: every search reads "reached" so,
+//   the forward ones, the points at hire and the date of birth (hire) a
+//   duration implies;
+inline constexpr double kSearchReach = 1e-12;
+// - a duration below kLeastDuration (1e-10 year) implies no start before
+//   the date itself.
+inline constexpr double kLeastDuration = 1e-10;
+// The implied-date search also stops its bracket on an exact hit (a
+// residue below 1e-15 of the duration). That is where its halving ends,
+// not what a reader compares: the answer is the latest start that reaches
+// the duration by kSearchReach, wherever the bracket stopped, so the
+// search keeps that number with its other steps.
+
+// The service table's ages are calendar-month ages of whole dates, at least
+// 1/372 year apart when the dates differ, or ages typed to a few digits;
+// its reaches decide only ages a rounding apart, never a day:
+// - an age less than kServiceAgeReach (1e-5 year) short of a switch age (a
+//   retirement's, the final age's) or of a birthday has reached it: a
+//   year's start age, summed year by year from the valuation age, lands a
+//   rounding short of a switch age a whole number of years on;
+inline constexpr double kServiceAgeReach = 1e-5;
+// - a period that starts less than kDelayEndReach (1e-6 year) before the
+//   end of DelayDecrements is not before it. Both ask "is the age reached";
+//   they keep the two values the table's rules have always given them,
+//   which agree for every age of a date.
+inline constexpr double kDelayEndReach = 1e-6;
 
 // Guards counts of payments against a product m * years just short of a
 // whole number.

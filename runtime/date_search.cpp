@@ -4,15 +4,17 @@
 #include <cmath>
 
 #include "runtime/age_service.h"
+#include "runtime/calc_constants.h"
 #include "runtime/serial_date.h"
 
 namespace {
 
 using i64 = std::int64_t;
 
-constexpr double kReached = 1e-12;        // "reached" tolerance of the forward searches
-constexpr double kExactHit = 1e-15;       // relative tolerance of an exact hit
-constexpr double kSmallestDuration = 1e-10;
+using qn::runtime::kLeastDuration;
+using qn::runtime::kSearchReach;
+
+constexpr double kExactHit = 1e-15;  // relative residue of an exact hit of the implied-date bracket
 constexpr int kForwardHalvings = 12;
 constexpr int kPointsHalvings = 15;
 constexpr int kDurationHalvings = 30;
@@ -54,13 +56,13 @@ std::int32_t closeBracket(i64 low, i64 up, double x, Eval value, int halvings) {
     // day wide has no date inside it to try.
     for (int i = 0;; ++i) {
         if (up - low < 2) {
-            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kReached) return qnDateSearchFailed;
+            if (!upReached && x >= value(static_cast<std::int32_t>(up)) + kSearchReach) return qnDateSearchFailed;
             return static_cast<std::int32_t>(up);
         }
         if (i == halvings) return qnDateSearchFailed;
         const i64 mid = (low + up) / 2;
         const double v = value(static_cast<std::int32_t>(mid));
-        if (x >= v + kReached) {
+        if (x >= v + kSearchReach) {
             low = mid;
         } else {
             up = mid;
@@ -87,7 +89,7 @@ std::int32_t forwardSearch(std::int32_t start, double x, Eval value, i64 earlies
 // own year or month): the bracket never reaches back past the day before.
 template <class Eval>
 std::int32_t searchFromStart(std::int32_t start, double x, Eval value) {
-    if (x < kReached) return start;
+    if (x < kSearchReach) return start;
     return forwardSearch(start, x, value, i64{start} - 1);
 }
 
@@ -132,7 +134,7 @@ std::int32_t qnDateOfPoints(std::int32_t birth, std::int32_t hire, std::int32_t 
     // target they reach (to within 1e-12, as every search reads "reached")
     // is reached on the hire date itself.
     const double ageAtHire = qnAgeByMethod(birth, hire, ageMethod);
-    if (targetPoints < ageAtHire + kReached) return hire;
+    if (targetPoints < ageAtHire + kSearchReach) return hire;
     const double diff = targetPoints - ageAtHire;
     if (!(diff <= 2.0 * kMaxTargetYears)) return qnDateSearchFailed;
     // Age and service each lead the time elapsed by at most a year (the
@@ -162,12 +164,13 @@ std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std
     return std::min(both, points);
 }
 
-std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
-    // The step table is indexed by the code, so the code is checked first.
-    if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
-    const double x = duration;
-    if (!(x >= kSmallestDuration)) return asOf;
-    if (x > kMaxTargetYears) return qnDateSearchFailed;
+namespace {
+
+// The bracketing search: the latest start whose duration to asOf equals x,
+// or, when no date gives it exactly, the first start after the last one
+// whose duration exceeds it. The method is valid for its kind and x lies
+// from the smallest duration to the longest target.
+i64 BracketedStart(std::int32_t asOf, std::int32_t method, double x, bool isAge) {
 
     // Residual: grows as the start date d moves back in time.
     const auto r = [&](i64 d) { return qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) - x; };
@@ -235,22 +238,26 @@ std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double dur
             rn = rm;
         }
     }
-    if (rf / x < kExactHit) return static_cast<std::int32_t>(farB);
-    return static_cast<std::int32_t>(nearB + (rn > kReached ? 1 : 0));
+    if (rf / x < kExactHit) return farB;
+    return nearB + (rn > kSearchReach ? 1 : 0);
 }
 
-std::int32_t qnDateOfImpliedStart(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
-    const std::int32_t found = qnDateOfDuration(asOf, method, duration, isAge);
-    if (found == qnDateSearchFailed || !(duration >= kSmallestDuration)) return found;
+}  // namespace
+
+std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge) {
+    // The step table is indexed by the code, so the code is checked first.
+    if (!qnIsValidMethod(method, isAge)) return qnDateSearchFailed;
+    if (!(duration >= kLeastDuration)) return asOf;
+    if (duration > kMaxTargetYears) return qnDateSearchFailed;
     const auto reached = [&](i64 d) {
-        return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kReached);
+        return !(duration >= qnElapsedByMethod(static_cast<std::int32_t>(d), asOf, method, isAge) + kSearchReach);
     };
-    // The search's answer is the latest start whose duration does not
-    // exceed the target: the latest that reaches it lies a day before, or a
-    // few days either side where a calendar measure steps unevenly. A year
-    // and a day covers the widest step of any method.
+    // The bracketing search answers the latest start whose duration does
+    // not exceed the target: the latest that reaches it lies a day before,
+    // or a few days either side where a calendar measure steps unevenly. A
+    // year and a day covers the widest step of any method.
     constexpr int kWidestStep = 367;
-    i64 d = found;
+    i64 d = BracketedStart(asOf, method, duration, isAge);
     for (int i = 0; i < kWidestStep && !reached(d) && d > kLowestSearchSerial; ++i) --d;
     for (int i = 0; i < kWidestStep && d < asOf && reached(d + 1); ++i) ++d;
     return static_cast<std::int32_t>(d);

@@ -55,23 +55,15 @@ std::int32_t qnDateOfAgeServicePoints(std::int32_t birth, std::int32_t hire, std
                                       std::int32_t serviceMethod, double targetAge, double targetService,
                                       double targetPoints);
 
-// Start date (of birth with isAge, of hire without) implied by a duration
-// on asOf: the latest start whose duration to asOf equals the duration, or,
-// when no date gives it exactly, the first date after the last one whose
-// duration exceeds it. A duration below 1e-10 (or NaN) gives asOf. A result
-// below 1 means the duration reaches back before 1 January 1900. A method
-// code that is not one of its kind, or a duration beyond any calendar,
-// gives -1.
-std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge);
-
-// The start date (of birth with isAge, of hire without) the worksheet's
-// implied dates answer: the latest date from which the duration is reached
-// by asOf (to within 1e-12 year, as the forward searches read "reached"),
-// so that the day after reaches it only after asOf. Where a date gives the
-// duration exactly that is the latest such date, as qnDateOfDuration
-// answers it; where none does, the day before qnDateOfDuration's answer or
-// the nearest date that reaches it. A duration below 1e-10 (or NaN) gives
+// The start date (of birth with isAge, of hire without) a duration implies
+// on asOf, for every caller (the worksheet's implied dates, a numeric age
+// with a date of selection, a service table's numeric age): the latest date
+// from which the duration is reached by asOf (to within 1e-12 year, as the
+// forward searches read "reached"), so that the day after reaches it only
+// after asOf. Where a date gives the duration exactly that is the latest
+// such date; where none does, the duration from the answer lies a little
+// above the target, never below it. A duration below 1e-10 (or NaN) gives
 // asOf; a result below 1 means the start lies before 1 January 1900; a
 // method code that is not one of its kind, or a duration beyond any
 // calendar, gives -1.
-std::int32_t qnDateOfImpliedStart(std::int32_t asOf, std::int32_t method, double duration, bool isAge);
+std::int32_t qnDateOfDuration(std::int32_t asOf, std::int32_t method, double duration, bool isAge);

@@ -114,12 +114,12 @@ void qnShiftRateSchedule(qnRateSchedule* s, double x) {
 
 namespace {
 
-// A span of years within kDateReach of a whole number of 1/m periods is
-// that number of periods.
-double WholePeriodsNear(double years, std::int32_t m) {
-    const double periods = std::round(years * m);
-    const double whole = periods / m;
-    return std::fabs(years - whole) <= qn::runtime::kDateReach ? whole : years;
+// A span of years within the doubt of times of `magnitude` years (their
+// rounding, kYearDoubt a year) of a whole number of 1/m periods is that
+// number of periods.
+double WholePeriodsNear(double years, double magnitude, std::int32_t m) {
+    const double whole = std::round(years * m) / m;
+    return std::fabs(years - whole) <= qn::runtime::kYearDoubt * (1.0 + magnitude) ? whole : years;
 }
 
 }  // namespace
@@ -146,14 +146,17 @@ qnColaClock qnPaymentsFromNow(double& deferral, double* certainPeriod, double* t
     // ago, and the time from now to it.
     const double since = -d;
     clock.elapsed = qnNextGridDate(since, m);
-    double e = clock.elapsed / m - since;
+    const double next = clock.elapsed / m;
+    double e = next - since;
     if (e < 0.0) e = 0.0;
     // The certain period and the term count from the first payment: what is
-    // left of them from the next payment on. What is left is a difference of
-    // times, so a term of whole periods comes out a hair off its grid; within
-    // the tolerance of a date on the grid it is that whole number of
-    // periods, so that no part payment of a few ulps follows the last one.
-    const auto left = [&](double span) { return WholePeriodsNear(std::max(0.0, d + span - e), m); };
+    // left of them runs from the next payment's date on the grid, the date
+    // the grid put now or ahead, so that the payments left are the
+    // contract's own from that one on, a part period of the term as the
+    // contract pays it. That difference of times comes out a rounding off a
+    // term of whole periods, which is then that whole number of periods, so
+    // that no part payment of a few ulps follows the last one.
+    const auto left = [&](double span) { return WholePeriodsNear(std::max(0.0, span - next), std::fabs(span), m); };
     if (certainPeriod) *certainPeriod = left(*certainPeriod);
     if (term) *term = left(*term);
     deferral = e;

@@ -172,13 +172,13 @@ struct qnColaClock {
 
 // Payments that started -deferral years ago (deferral < 0), from now on:
 // an immediate annuity becomes due one period later (the clock keeps its
-// payments' readings just before their dates); the certain period and the
-// term (where given) are cut by the time already past, and what is left of
-// either within kDateReach of a whole number of periods is that number of
-// periods; the deferral becomes
-// the time to the next payment of the grid that began at the first payment
+// payments' readings just before their dates); the deferral becomes the
+// time to the next payment of the grid that began at the first payment
 // (for an immediate annuity begun less than a period ago, the time to its
-// first payment). The clock answered counts the contract's payments before
+// first payment), a date of the grid within kDateReach periods behind now
+// being now (qnNextGridDate); the certain period and the term (where given)
+// are cut to what is left of them from that payment's date, to a rounding
+// the whole periods they leave. The clock answered counts the contract's payments before
 // that one, so that every payment from now on reads the caller's schedule
 // at its own date: the increases already granted count, later ones keep
 // their dates, and no copy of the schedule is rewritten.

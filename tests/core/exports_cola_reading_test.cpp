@@ -125,7 +125,9 @@ TEST_F(ExportsTest, EdgesOfTheReadingAnswerThePaymentsReadOneByOne) {
          [] { return Nac(-1.25, 2, 12, kNone, ratedJustAfterHalf); }, 0.833333333333333},
         {"rated origin 1.25 tolerances after 0.5, begun 2.2 ago",
          [] { return Nac(-2.2, 10, 2, kNone, ratedQuarterEpsAfter); }, 12.029476910000003},
-        {"an anniversary now", [] { return Nac(-28 - kEps, 45, 1, kNone, anniversaryNow); }, 49.78893885219247},
+        // The payment at 28 is now (a tolerance behind), and the 45 years
+        // left run from its date: 17 whole payments, 1.03^28 to 1.03^44.
+        {"an anniversary now", [] { return Nac(-28 - kEps, 45, 1, kNone, anniversaryNow); }, 49.78893886380277},
         {"origin a tolerance after 1/3", [] { return Nac(0, 4, 3, kNone, epsAfterThird); }, 4.257583333333334},
         {"origin a tolerance after 7/12", [] { return Nac(0, 4, 12, kNone, epsAfterSeventh); }, 4.214010416666664},
         {"origin a tolerance after 1/3, cover",

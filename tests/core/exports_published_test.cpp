@@ -628,21 +628,22 @@ TEST_F(ExportsTest, SelectAgesPastTheTableAnswerAsTheAgeItself) {
 // on a record of the small size (21,844 rows of 6 with the cleared one)
 // fills it at the last term valued and refuses the next representable one,
 // whose rows and the added one would not fit. The term left within the
-// tolerance of a date on the grid of 21,842 whole days is those whole days,
-// whose closing row would not fit: the last term valued lies the tolerance
-// short of them, its last day a part day.
+// rounding of its times (kYearDoubt a year of them) of a date on the grid of
+// 21,842 whole days is those whole days, whose closing row would not fit:
+// the last term valued lies that rounding short of them, its last day a
+// part day.
 TEST_F(ExportsTest, RunningPeriodRowAddedOnlyWhileItFits) {
     const qnRateSchedule interest[] = {{0.0, i5, 1.0, 0.0}};
-    const double fits = 59.978142073340415;
+    const double fits = 59.978142076441756;
     const double over = std::nextafter(fits, 100.0);
-    ASSERT_EQ(over, 59.978142073340422);
+    ASSERT_EQ(over, 59.97814207644176);
     const double wholeDays = (110.0 + 21842.0) / 366;  // 110 days of the cover before the next one
-    ASSERT_NEAR(wholeDays - fits, qn::runtime::kDateReach, 2e-14);
+    ASSERT_NEAR(wholeDays - fits, qn::runtime::kYearDoubt * (1.0 + wholeDays), 2e-14);
     qnDetailMemory record(12);
     ASSERT_TRUE(record);
     ASSERT_EQ(qnDetailRowCapacity(record.get(), 6), 21844);
     record->request = 1;
-    EXPECT_NEAR(qnx_mnAAx(20, -0.3, fits, 366, interest, T, 0, -1, nullptr, record.get()), 0.0254325127798337,
+    EXPECT_NEAR(qnx_mnAAx(20, -0.3, fits, 366, interest, T, 0, -1, nullptr, record.get()), 0.025432512783662608,
                 1e-15);
     EXPECT_EQ(record->valuesPerRow, 6);
     EXPECT_EQ(record->rowCount + 1, 21844);  // the cleared row is the last that fits

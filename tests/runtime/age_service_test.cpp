@@ -31,6 +31,15 @@ TEST(AgeService, MeasuresByMethod) {
         {"age last birthday", D(1960, 6, 15), D(2020, 6, 14), 5, true, 59.0},
         {"age nearest month", D(1960, 6, 15), D(2020, 7, 1), 6, true, 60.0 + 1.0 / 12.0},
         {"age last month", D(1960, 6, 15), D(2020, 7, 14), 7, true, 60.0},
+        // Across a year end the months' count comes out a rounding below a
+        // whole (1.9999999999999996, 6.999999999999999) or a half
+        // (3.4999999999999996): still two and seven whole months, and three
+        // and a half rounding up.
+        {"two whole months across a year end", D(2020, 11, 15), D(2021, 1, 15), 7, true, 2.0 / 12.0},
+        {"seven whole months across a year end", D(2020, 6, 15), D(2021, 1, 15), 7, true, 7.0 / 12.0},
+        {"whole months across a year end", D(2020, 6, 15), D(2021, 1, 15), 5, false, 7.0 / 12.0},
+        {"three and a half months round up", D(2020, 11, 1), D(2021, 2, 15), 6, true, 4.0 / 12.0},
+        {"three and a half months round up, service", D(2020, 11, 1), D(2021, 2, 15), 7, false, 4.0 / 12.0},
         {"calendar year fractions", D(2020, 7, 1), D(2021, 7, 1), 2, true, 181.0 / 365.0 + 184.0 / 366.0},
         {"calendar year fraction, same year", D(2021, 1, 1), D(2021, 7, 1), 2, false, 181.0 / 365.0},
         {"calendar month fraction, same month", D(2021, 4, 1), D(2021, 4, 16), 3, false, 15.0 / 360.0},

@@ -363,7 +363,8 @@ TEST(DateSearch, DateOfDuration) {
         {"age 65 last birthday", 5, 65.0, true, D(1956, 1, 1)},
         {"age 65 elapsed days", 0, 65.0, true, D(1956, 1, 1)},
         {"age 65 nearest birthday", 4, 65.0, true, D(1956, 7, 2)},
-        {"age 65.5 elapsed days", 0, 65.5, true, D(1955, 7, 3)},
+        // 3 July 1955 gives 65.4986, short of it; the day before 65.5014.
+        {"age 65.5 elapsed days", 0, 65.5, true, D(1955, 7, 2)},
         {"service 10.25 elapsed months", 1, 10.25, false, D(2010, 10, 1)},
         {"service 1 thousand hour rule", 13, 1.0, false, D(2020, 7, 9)},
         {"service 3 calendar whole years", 8, 3.0, false, D(2018, 1, 1)},
@@ -376,20 +377,20 @@ TEST(DateSearch, DateOfDuration) {
         EXPECT_EQ(qnDateOfDuration(asOf, c.method, c.duration, c.isAge), c.expected);
     }
     // Reaching back before 1900 gives serials of 0 and below.
-    EXPECT_EQ(qnDateOfDuration(400, 0, 1.5, true), -148);
+    EXPECT_EQ(qnDateOfDuration(400, 0, 1.5, true), -149);
 }
 
-// Implied start dates for many dates and durations: the latest start that
-// gives the duration exactly, else the first start after those that exceed
-// it. Either way the day before exceeds it and the result does not.
+// Implied start dates for many dates and durations: the latest start from
+// which the duration is reached (to within 1e-12), so the result's duration
+// reaches it and the day after's does not.
 TEST(DateSearch, DateOfDurationInvertsTheMeasure) {
     const double durations[] = {0.25, 1.0, 9.75, 40.0, 64.5};
     for (std::int32_t asOf : {D(2019, 2, 28), D(2020, 2, 29), D(2021, 7, 31), D(2024, 12, 1)}) {
         for (double x : durations) {
             for (std::int32_t m : {0, 1, 2, 3}) {
                 const std::int32_t r = qnDateOfDuration(asOf, m, x, true);
-                EXPECT_GT(qnAgeByMethod(r - 1, asOf, m), x - 1e-12) << asOf << ' ' << x << ' ' << m;
-                EXPECT_LE(qnAgeByMethod(r, asOf, m), x + 1e-12) << asOf << ' ' << x << ' ' << m;
+                EXPECT_GT(qnAgeByMethod(r, asOf, m), x - 1e-12) << asOf << ' ' << x << ' ' << m;
+                EXPECT_LE(qnAgeByMethod(r + 1, asOf, m), x - 1e-12) << asOf << ' ' << x << ' ' << m;
             }
         }
     }
@@ -409,8 +410,8 @@ TEST(DateSearch, DateOfDurationBeyondTheCalendar) {
     // rather than dividing by a zero-width bracket.
     const std::int32_t r = qnDateOfDuration(400, 0, 10.0, true);
     EXPECT_LT(r, 1);
-    EXPECT_GT(qnAgeByMethod(r - 1, 400, 0), 10.0);
-    EXPECT_LE(qnAgeByMethod(r, 400, 0), 10.0);
+    EXPECT_GE(qnAgeByMethod(r, 400, 0), 10.0);
+    EXPECT_LT(qnAgeByMethod(r + 1, 400, 0), 10.0);
     EXPECT_EQ(qnDateOfDuration(400, 0, std::numeric_limits<double>::quiet_NaN(), true), 400);
     EXPECT_EQ(qnDateOfDuration(400, 0, 1e30, true), -1);
 }

@@ -32,11 +32,14 @@ bool AgesFromDates(std::int32_t valuationDate, double& age, double& selectAge) {
     }
     if (IsDate(selectAge)) {
         // An age with a date of selection: measured from the birth date the
-        // age implies at the valuation date.
+        // age implies at the valuation date. That date reaches the age on
+        // the valuation date or a day or so before it, so a selection from
+        // that day to the valuation date is a selection at the age itself.
         if (!WholeSerial(selectAge, selection)) return false;
         const std::int32_t birth = qnDateOfDuration(valuationDate, AgeMethod(), age, true);
         if (birth < 1) return false;
         selectAge = qnAgeByMethod(birth, selection, AgeMethod());
+        if (selection <= valuationDate && selectAge > age) selectAge = age;
     }
     return true;
 }

@@ -105,7 +105,7 @@ CXlOper* ImpliedDOBImpl(CXlOper& result, double ValuationDate, double TargetAge,
     std::int32_t asOf = 0;
     if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastAgeMethod) || !NotNegative(TargetAge))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfImpliedStart(asOf, method, TargetAge, true));
+    return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetAge, true));
 }
 
 CXlOper* ImpliedDOHImpl(CXlOper& result, double ValuationDate, double TargetService,
@@ -115,7 +115,7 @@ CXlOper* ImpliedDOHImpl(CXlOper& result, double ValuationDate, double TargetServ
     if (!ValidDate(ValuationDate, asOf) || !InRange(method, 0, kLastServiceMethod) ||
         !NotNegative(TargetService))
         return ValueError(result);
-    return SetFoundDate(result, qnDateOfImpliedStart(asOf, method, TargetService, false));
+    return SetFoundDate(result, qnDateOfDuration(asOf, method, TargetService, false));
 }
 
 }  // namespace qn::worksheet::life

@@ -6,13 +6,20 @@
 #include <cmath>
 
 #include "runtime/age_service.h"
+#include "runtime/calc_constants.h"
 #include "runtime/date_search.h"
 
 namespace qn::worksheet::life {
 namespace {
 
+using qn::runtime::kDelayEndReach;
+using qn::runtime::kServiceAgeReach;
+
 constexpr int kCalendarMonths = 3;  // the age and service method used throughout
-constexpr double kAgeTolerance = 1e-5;
+// A rule of the table, not a rounding: a retirement whose age lies within
+// this of a later one's (or of the final age) is switched off, and so is a
+// switch age within it of the one before.
+constexpr double kLeastSwitchGap = 0.001;
 
 // Highest present decrement with an index below `index`; Final is always present.
 int PresentBelow(const DecrementSpecs& specs, int index) {
@@ -28,7 +35,7 @@ void OrderRetTerm(const ServiceInputs& in, DecrementSpecs& specs) {
     for (int i = kRet3; i <= kTermination; ++i) {
         DecrementSpec& spec = specs[i];
         if (!spec.present) continue;
-        if (cap > spec.switchAge + 0.001) cap = spec.switchAge;
+        if (cap > spec.switchAge + kLeastSwitchGap) cap = spec.switchAge;
         else spec.present = false;
         if (spec.present && in.valuationAge >= spec.switchAge) {
             for (int j = i + 1; j <= kTermination; ++j) specs[j].present = false;
@@ -59,7 +66,7 @@ int SwitchAges(const ServiceInputs& in, const DecrementSpecs& specs, std::array<
     int count = 0;
     for (int i = kRet1; i >= kFinal; --i) {
         const double s = specs[i].switchAge;
-        if (!specs[i].present || !(s > last + 0.001)) continue;
+        if (!specs[i].present || !(s > last + kLeastSwitchGap)) continue;
         if (!inserted && s > in.delayAge) {
             ages[count++] = in.delayAge;
             inserted = true;
@@ -111,7 +118,7 @@ bool SplitYearTimeline(const ServiceInputs& in, InForce& force, const std::array
             table.written = k + 1;
             return true;
         }
-        if (t + kAgeTolerance >= force.NextAge()) force.Advance();
+        if (t + kServiceAgeReach >= force.NextAge()) force.Advance();
         row.inForce = static_cast<std::int16_t>(force.c);
         const double yearStart = t;
         t += 1;
@@ -120,18 +127,18 @@ bool SplitYearTimeline(const ServiceInputs& in, InForce& force, const std::array
             if (!(yearStart < s && s < t)) continue;
             if (++k >= kMaxServicePeriods) return false;
             table.rows[k].startAge = s;
-            if (s + kAgeTolerance >= force.NextAge()) force.Advance();
+            if (s + kServiceAgeReach >= force.NextAge()) force.Advance();
             table.rows[k].inForce = static_cast<std::int16_t>(force.c);
         }
     }
 }
 
 // The birthday on which a member valued at `age` first meets decrements:
-// the valuation date itself when it is a birthday (to the age tolerance),
+// the valuation date itself when it is a birthday (to the age's reach),
 // else the next one.
 double FirstBirthday(double age) {
     const double whole = std::trunc(age);
-    return whole + (age - whole > kAgeTolerance ? 1 : 0);
+    return whole + (age - whole > kServiceAgeReach ? 1 : 0);
 }
 
 // Years of age from birthday to birthday, each with its decrements on the
@@ -187,7 +194,7 @@ bool ReadRates(const ServiceInputs& in, const DecrementSpecs& specs, RateLookup 
         const bool birthday = in.timing == 2;
         const double length = birthday ? 1.0 : table.rows[k + 1].startAge - row.startAge;
         const double a = birthday ? row.decrementAge : row.startAge;
-        if (a < in.delayAge - 1e-6 || a >= in.finalAge) continue;
+        if (a < in.delayAge - kDelayEndReach || a >= in.finalAge) continue;
         if (row.inForce > 0 && !LookUp(in, lookup, a, length, specs[row.inForce].table, row.rawRetTerm))
             return false;
         if (specs[kDisability].present &&

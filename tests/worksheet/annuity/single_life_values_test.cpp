@@ -176,6 +176,80 @@ TEST_F(SingleLifeValues, WholeMonthAgeSelectedOnTheValuationDate) {
     EXPECT_EQ(h.Call("ax", ax(52.5, n(52.5 - 1e-10))).num, selectedNow);
 }
 
+// A numeric age with a date of selection is measured from the date of birth
+// the age implies at the valuation date, the one ImpliedDOB answers: the
+// select age is Age(ImpliedDOB(ValuationDate, Age), DateOfSelection), and the
+// age itself where that date of birth has reached the age by the date of
+// selection (the valuation date, or the day before where no date of birth
+// gives the age exactly). Random ages (whole, whole months, any fraction),
+// valuation dates and dates of selection up to six years back, on every form
+// that reads them (one life, a cover, a deferral, each life of two): each
+// call answers, to the bit, the same call with that select age as a number.
+TEST_F(SingleLifeValues, ANumericAgeIsSelectedFromTheBirthDateImpliedDOBAnswers) {
+    const Value table = qn::host::ParseValue(kSelect), missing = Value::MissingArg();
+    const auto n = [](double v) { return Value::Number(v); };
+    struct Form {
+        const char* what;
+        const char* name;
+        std::function<std::vector<Value>(double, const Value&, const Value&)> args;  // age, select age, valuation
+    };
+    const Form forms[] = {
+        {"ax", "ax", [&](double a, const Value& s, const Value& v) {
+             return std::vector<Value>{n(a), n(1), n(0.05), table, s, missing, missing, v};
+         }},
+        {"AAx", "AAx", [&](double a, const Value& s, const Value& v) {
+             return std::vector<Value>{n(a), n(12), n(0.05), table, s, missing, v};
+         }},
+        {"nax", "nax", [&](double a, const Value& s, const Value& v) {
+             return std::vector<Value>{n(a), n(3), n(4), n(0.04), table, n(0), s, missing, missing, v};
+         }},
+        {"axy life 1", "axy", [&](double a, const Value& s, const Value& v) {
+             return std::vector<Value>{n(a), n(60), n(12), n(0.05), table, table, s, missing, missing, missing, v};
+         }},
+        {"axy life 2", "axy", [&](double a, const Value& s, const Value& v) {
+             return std::vector<Value>{n(60), n(a), n(12), n(0.05), table, table, missing, s, missing, missing, v};
+         }},
+    };
+    std::mt19937 rng(1332);
+    std::uniform_int_distribution<int> valuationDay(36526, 62000), daysBack(2, 6 * 365), kind(0, 4);
+    std::uniform_int_distribution<int> years(27, 90), months(0, 11);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int selectedAtTheAge = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int valuation = valuationDay(rng);
+        const int k = kind(rng);
+        const double age = k == 0 ? years(rng) : k == 1 ? years(rng) + months(rng) / 12.0 : years(rng) + fraction(rng);
+        const int back = trial % 10 == 0 ? 0 : trial % 10 == 1 ? 1 : daysBack(rng);
+        const int selection = valuation - back;
+        const double birth = h.Call("ImpliedDOB", {n(valuation), n(age)}).num;
+        const double measured = h.Call("Age", {n(birth), n(selection)}).num;
+        const double select = std::min(measured, age);
+        selectedAtTheAge += measured >= age;
+        for (const Form& f : forms) {
+            SCOPED_TRACE(::testing::Message() << std::setprecision(17) << f.what << " age " << age << " valued "
+                                              << valuation << " selected " << selection << ", born " << birth
+                                              << ", select age " << select);
+            const Value byDate = h.Call(f.name, f.args(age, n(selection), n(valuation)));
+            const Value byAge = h.Call(f.name, f.args(age, n(select), missing));
+            ASSERT_EQ(byAge.kind, Value::Kind::Num) << byAge.ToText();
+            EXPECT_EQ(byDate, byAge);
+        }
+    }
+    EXPECT_GT(selectedAtTheAge, 20);
+    // A date of selection after the valuation date is refused, as with a
+    // date of birth: the life is not yet selected.
+    for (const char* after : {"46023", "46100"}) {
+        EXPECT_EQ(h.Call("ax", {"65.5", "1", "0.05", kSelect, after, "@missing", "@missing", "46022"}).kind,
+                  Value::Kind::Err) << after;
+        EXPECT_EQ(h.Call("ax", {"22097", "1", "0.05", kSelect, after, "@missing", "@missing", "46022"}).kind,
+                  Value::Kind::Err) << after;
+    }
+    // The calls on the page.
+    EXPECT_EQ(h.Number("ImpliedDOB", {"46022", "65.5"}), 22097);
+    EXPECT_EQ(h.Number("ax", {"65.5", "1", "0.05", kSelect, "45900", "@missing", "@missing", "46022"}),
+              h.Number("ax", {"65.5", "1", "0.05", kSelect, "65.1667562724014"}));
+}
+
 // The C exports take a select age less than 3.16e-9 years (a tenth of a
 // second) from the age as the age, as the worksheet does: random
 // whole-month ages with a select age a rounding or two either side answer

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <string>
 #include <utility>
@@ -374,6 +375,38 @@ TEST_F(LifeFunctions, ServiceTableOnTheSampleTable) {
     std::vector<Value> badTable = args;
     badTable[0].items[6 * 5 + 3] = Txt("No Such Table");
     EXPECT_EQ(Call("qnServiceTable", badTable), Txt("Error accessing tables"));
+}
+
+// A numeric age on the valuation date is the member born on the date
+// ImpliedDOB answers for it (by calendar elapsed months, the method the
+// table's ages use throughout): random ages (whole, whole months, any
+// fraction), valuation dates, final ages and timings answer, cell for cell,
+// what the same member given by that date of birth answers.
+TEST_F(LifeFunctions, ServiceTableMemberOfANumericAgeIsBornOnTheImpliedDate) {
+    std::mt19937 random(1333);
+    std::uniform_int_distribution<int> valuationDay(36526, 62000), years(25, 62), months(0, 11), timing(-1, 2);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int differ = 0;
+    Host::SetCallerRange(0, 0, 5, 19);
+    for (int trial = 0; trial < 200; ++trial) {
+        const double valuation = valuationDay(random);
+        const int kind = trial % 3;
+        const double age = kind == 0 ? years(random) : kind == 1 ? years(random) + months(random) / 12.0
+                                                                 : years(random) + fraction(random);
+        Value input = DeathOnlyInput();
+        input.items[2] = N(std::floor(age) + 3 + trial % 8);  // Final's age
+        const double birth = Number("ImpliedDOB", {N(valuation), N(age), N(3)});
+        std::vector<Value> args = {input, N(valuation), N(age), N(22), Txt("M"), N(timing(random))};
+        const Value byAge = Call("qnServiceTable", args);
+        args[2] = N(birth);
+        const Value byBirth = Call("qnServiceTable", args);
+        ASSERT_EQ(byAge.kind, Value::Kind::Multi) << byAge.ToText();
+        if (byAge != byBirth && differ++ < 5)
+            ADD_FAILURE() << "age " << std::setprecision(17) << age << " valued " << valuation << " (born "
+                          << birth << "):\n" << byAge.ToText() << "\nby the date of birth:\n" << byBirth.ToText();
+    }
+    Host::SetCaller(0, 0);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(LifeFunctions, ValuationServiceTableRunsAsACommand) {

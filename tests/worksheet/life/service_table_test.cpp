@@ -296,6 +296,34 @@ TEST(ServiceTableModel, BirthdayTimingLeavesOnBirthdaysAtWholeYearRates) {
     }
 }
 
+// A retirement whose age lies no more than 0.001 below the next one's (or
+// below the final age) is left out, one further below is kept: a rule of
+// the table, not a rounding. Retirement(2) at the age given under
+// Retirement(3) (absent at 62, the final age).
+TEST(ServiceTableModel, ARetirementWithinAThousandthOfTheNextIsLeftOut) {
+    const struct Case {
+        double ret3, ret2;
+        bool ret2Kept;
+    } cases[] = {{60.0005, 60, false}, {60.001, 60, false}, {60.0015, 60, true}, {61, 60, true}, {62, 61.9995, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Retirement(3) " << c.ret3 << ", Retirement(2) " << c.ret2);
+        Call call;
+        call.range = Range({{u"Final", u"Final", 62.0, {}},
+                            {u"Retirement(3)", c.ret3 < 62 ? u"Late" : u"", c.ret3, u"R"},
+                            {u"Retirement(2)", u"Normal", c.ret2, u"R"},
+                            {u"Retirement(1)", {}, {}, {}},
+                            {u"Termination", u"Term", {}, u"T"},
+                            {u"Disability", {}, {}, {}},
+                            {u"Death", u"Death", {}, u"M"}});
+        const Built b = Build(call);
+        ASSERT_EQ(b.status, ModelStatus::kOk);
+        EXPECT_EQ(b.request.specs[kRet2].present, c.ret2Kept);
+        bool inForce = false;
+        for (int k = 0; k < b.table.n; ++k) inForce |= b.table.rows[k].inForce == kRet2;
+        EXPECT_EQ(inForce, c.ret2Kept);
+    }
+}
+
 TEST(ServiceTableModel, MonteCarloPick) {
     const Built b = Build(Call{}, -1, 1);
     const ServiceInputs& in = b.request.inputs;
