@@ -33,7 +33,7 @@ TEST_F(MemoryPool, RequestsFallIntoTheirClasses) {
                           {771840, 5}, {11770560, 7}, {1u << 30, 10}, {(1u << 30) + 1, 11}};
     for (const Case& c : cases) EXPECT_EQ(qnPoolSizeClass(c.bytes), c.sizeClass) << c.bytes;
 
-    qnPoolBlock* block = qnPoolAcquire(1025, false);
+    qnPoolBlock* block = qnPoolAcquire(1025, qnPoolWait::never);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->size, 4096u);
     EXPECT_EQ(block->sizeClass, 1);
@@ -41,16 +41,16 @@ TEST_F(MemoryPool, RequestsFallIntoTheirClasses) {
     qnPoolRelease(block);
     EXPECT_EQ(qnPoolClassFree(1), 32);
 
-    EXPECT_EQ(qnPoolAcquire(0, false), nullptr);
-    EXPECT_EQ(qnPoolAcquire((1u << 30) + 1, false), nullptr);  // no 32-bit block size fits
+    EXPECT_EQ(qnPoolAcquire(0, qnPoolWait::never), nullptr);
+    EXPECT_EQ(qnPoolAcquire((1u << 30) + 1, qnPoolWait::never), nullptr);  // no 32-bit block size fits
 }
 
 TEST_F(MemoryPool, PooledPointersCarryTheirBlock) {
     const char text[] = "pooled copy";
-    void* copy = qnPoolDuplicate(text, sizeof text, false);
+    void* copy = qnPoolDuplicate(text, sizeof text, qnPoolWait::never);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::memcmp(copy, text, sizeof text), 0);
-    void* plain = qnPoolAlloc(1016, false);  // 1024 with the back reference: class 0
+    void* plain = qnPoolAlloc(1016, qnPoolWait::never);  // 1024 with the back reference: class 0
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(qnPoolClassFree(0), 30);
     qnPoolFree(copy);
@@ -65,22 +65,22 @@ TEST_F(MemoryPool, AcquiredCopiesStartAtTheBlock) {
     std::vector<std::uint8_t> source(5000);
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (const std::uint32_t n : {1u, 1024u, 4097u, 5000u}) {
-        qnPoolBlock* block = qnPoolAcquireCopy(source.data(), n, false);
+        qnPoolBlock* block = qnPoolAcquireCopy(source.data(), n, qnPoolWait::never);
         ASSERT_NE(block, nullptr) << n;
         EXPECT_EQ(block->sizeClass, qnPoolSizeClass(n)) << n;
         EXPECT_EQ(std::memcmp(qnPoolBlockMemory(block), source.data(), n), 0) << n;
         qnPoolRelease(block);
     }
-    EXPECT_EQ(qnPoolAcquireCopy(source.data(), 0, false), nullptr);
+    EXPECT_EQ(qnPoolAcquireCopy(source.data(), 0, qnPoolWait::never), nullptr);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(qnPoolClassFree(k), 32) << k;
 }
 
 // Trimming frees the memory of the classes none of whose blocks is in use,
 // and only theirs; a trimmed block is allocated afresh on its next use.
 TEST_F(MemoryPool, TrimFreesOnlyClassesWithNoBlockInUse) {
-    qnPoolBlock* idle = qnPoolAcquire(3000, false);     // class 1, given back
-    qnPoolBlock* held = qnPoolAcquire(20000, false);    // class 3, kept
-    qnPoolBlock* heldMate = qnPoolAcquire(20000, false);
+    qnPoolBlock* idle = qnPoolAcquire(3000, qnPoolWait::never);     // class 1, given back
+    qnPoolBlock* held = qnPoolAcquire(20000, qnPoolWait::never);    // class 3, kept
+    qnPoolBlock* heldMate = qnPoolAcquire(20000, qnPoolWait::never);
     ASSERT_TRUE(idle && held && heldMate);
     qnPoolRelease(idle);
     qnPoolRelease(heldMate);
@@ -94,7 +94,7 @@ TEST_F(MemoryPool, TrimFreesOnlyClassesWithNoBlockInUse) {
     std::memset(qnPoolBlockMemory(held), 0x5A, held->size);  // the block in use kept its memory whole
     qnPoolRelease(held);
 
-    qnPoolBlock* again = qnPoolAcquire(3000, false);
+    qnPoolBlock* again = qnPoolAcquire(3000, qnPoolWait::never);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(qnPoolBlockMemory(again), nullptr);
     EXPECT_EQ(again->size, qnPoolClassSize(1));
@@ -103,7 +103,7 @@ TEST_F(MemoryPool, TrimFreesOnlyClassesWithNoBlockInUse) {
 
 TEST_F(MemoryPool, ForeignPointersAreIgnored) {
     qnPoolTrim();  // no block of class 0 has memory: the one taken next is its first
-    void* held = qnPoolAlloc(100, false);
+    void* held = qnPoolAlloc(100, qnPoolWait::never);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(qnPoolClassFree(0), 31);
     // Memory that is not the pool's, with a back reference to nowhere and one
@@ -184,9 +184,9 @@ TEST_F(MemoryPool, MadeRecordsCheckedWhileTheirBlockComesAndGoes) {
 
 TEST_F(MemoryPool, ClassRunsOutWithoutWait) {
     std::vector<qnPoolBlock*> held;
-    for (int i = 0; i < 32; ++i) held.push_back(qnPoolAcquire(3000, false));
+    for (int i = 0; i < 32; ++i) held.push_back(qnPoolAcquire(3000, qnPoolWait::never));
     for (auto* b : held) ASSERT_NE(b, nullptr);
-    EXPECT_EQ(qnPoolAcquire(3000, false), nullptr);
+    EXPECT_EQ(qnPoolAcquire(3000, qnPoolWait::never), nullptr);
     EXPECT_EQ(qnPoolClassFree(1), 0);
     for (auto* b : held) qnPoolRelease(b);
     EXPECT_EQ(qnPoolClassFree(1), 32);
@@ -294,6 +294,142 @@ TEST_F(MemoryPool, ThirtyThirdDetailRecordWaitsForARelease) {
     EXPECT_TRUE(got.load());
     held.clear();
     EXPECT_EQ(qnPoolClassFree(5), 32);
+}
+
+// A brief wait waits only for blocks that other threads hold: a caller
+// thread makes its own hold of a class (none, some blocks taken one way or
+// another, a block taken and given back, a block of another class), the
+// main thread takes the rest of the class, and the caller then asks for a
+// block. Whether it was seen waiting, and whether it got a block once the
+// main thread gave its blocks back (or, with `keep`, never did), against
+// the rule: a thread that holds a block of the class never waits for it.
+class PoolWaits : public MemoryPool {
+protected:
+    enum class Own { none, raw, alloc, duplicate, copy, detail, detailBriefly, givenBack, otherClass };
+    struct Case {
+        Own own;
+        int ownBlocks;  // of the class, taken by the caller (Own::none and Own::otherClass: none)
+        qnPoolWait wait;
+        bool keep;      // the main thread never gives its blocks back
+        bool waits, gets;
+    };
+    struct Outcome {
+        bool waited = false, got = false;
+    };
+
+    static const char* Name(Own own) {
+        static const char* const names[] = {"none",   "raw",          "alloc",      "duplicate",  "copy",
+                                            "detail", "detailBriefly", "givenBack", "otherClass"};
+        return names[static_cast<int>(own)];
+    }
+
+    // The caller's own hold of class k, each block taken the way `own` says.
+    static void TakeOwn(Own own, int k, int count, std::vector<qnPoolBlock*>& blocks, std::vector<void*>& pointers,
+                        std::vector<qnDetailRecord*>& records) {
+        const std::uint32_t size = qnPoolClassSize(k);
+        const std::vector<std::uint8_t> source(own == Own::copy || own == Own::duplicate ? size : 0);
+        for (int i = 0; i < count; ++i) {
+            switch (own) {
+                case Own::raw: blocks.push_back(qnPoolAcquire(size, qnPoolWait::never)); break;
+                case Own::alloc: pointers.push_back(qnPoolAlloc(size - 8, qnPoolWait::never)); break;
+                case Own::duplicate:
+                    pointers.push_back(qnPoolDuplicate(source.data(), size - 16, qnPoolWait::never));
+                    break;
+                case Own::copy: blocks.push_back(qnPoolAcquireCopy(source.data(), size, qnPoolWait::never)); break;
+                case Own::detail: records.push_back(AcquireDetailMemory(k == 5 ? 12 : 26)); break;
+                case Own::detailBriefly: records.push_back(qnAcquireDetailMemoryBriefly(k == 5 ? 12 : 26)); break;
+                case Own::givenBack: qnPoolRelease(qnPoolAcquire(size, qnPoolWait::never)); break;
+                case Own::otherClass:
+                    blocks.push_back(qnPoolAcquire(qnPoolClassSize(k == 0 ? 1 : 0), qnPoolWait::never));
+                    break;
+                case Own::none: break;
+            }
+        }
+    }
+
+    static Outcome Run(const Case& c, int k) {
+        std::atomic<int> stage{0};  // 1: the caller's hold made, 2: it may ask, 3: it has its answer
+        std::atomic<bool> got{false};
+        std::thread caller([&] {
+            std::vector<qnPoolBlock*> blocks;
+            std::vector<void*> pointers;
+            std::vector<qnDetailRecord*> records;
+            TakeOwn(c.own, k, c.ownBlocks, blocks, pointers, records);
+            stage = 1;
+            WaitFor([&] { return stage.load() == 2; });
+            qnPoolBlock* asked = qnPoolAcquire(qnPoolClassSize(k), c.wait);
+            got = asked != nullptr;
+            stage = 3;
+            if (asked != nullptr) qnPoolRelease(asked);
+            for (qnPoolBlock* b : blocks) qnPoolRelease(b);
+            for (void* p : pointers) qnPoolFree(p);
+            for (qnDetailRecord* r : records) ReleaseDetailMemory(r);
+        });
+        WaitFor([&] { return stage.load() == 1; });
+        std::vector<qnPoolBlock*> rest;  // the main thread's part of the class
+        while (qnPoolBlock* b = qnPoolAcquire(qnPoolClassSize(k), qnPoolWait::never)) rest.push_back(b);
+        EXPECT_EQ(qnPoolClassFree(k), 0) << "class " << k << " not taken whole";
+        qnSemaphore* classUnits = qnPoolClassSemaphore(k);
+        stage = 2;
+        while (stage.load() != 3 && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
+        Outcome outcome;
+        outcome.waited = stage.load() != 3;
+        if (!c.keep) {
+            for (qnPoolBlock* b : rest) qnPoolRelease(b);
+            rest.clear();
+        }
+        caller.join();
+        for (qnPoolBlock* b : rest) qnPoolRelease(b);
+        outcome.got = got.load();
+        return outcome;
+    }
+};
+
+TEST_F(PoolWaits, ABriefWaitWaitsOnlyForBlocksOtherThreadsHold) {
+    using W = qnPoolWait;
+    const Case cases[] = {
+        {Own::none, 0, W::brief, false, true, true},
+        {Own::raw, 1, W::brief, false, false, false},
+        {Own::raw, 31, W::brief, false, false, false},
+        {Own::alloc, 1, W::brief, false, false, false},
+        {Own::duplicate, 1, W::brief, false, false, false},
+        {Own::copy, 1, W::brief, false, false, false},
+        {Own::givenBack, 1, W::brief, false, true, true},
+        {Own::otherClass, 1, W::brief, false, true, true},
+        {Own::none, 0, W::never, false, false, false},
+        {Own::raw, 1, W::never, false, false, false},
+        {Own::none, 0, W::unbounded, false, true, true},
+        {Own::raw, 1, W::unbounded, false, true, true},  // AcquireDetailMemory's wait, own hold or not
+    };
+    std::mt19937 random(134);
+    for (const Case& c : cases) {
+        for (const int k : {0, 7, static_cast<int>(random() % 8)}) {
+            SCOPED_TRACE(testing::Message() << "own " << Name(c.own) << " x" << c.ownBlocks << ", wait "
+                                            << static_cast<int>(c.wait) << ", class " << k);
+            const Outcome o = Run(c, k);
+            EXPECT_EQ(o.waited, c.waits);
+            EXPECT_EQ(o.got, c.gets);
+        }
+    }
+    // The detail records' own ways in, at both sizes.
+    for (const Own own : {Own::detail, Own::detailBriefly}) {
+        for (const int k : {5, 7}) {
+            SCOPED_TRACE(testing::Message() << "own " << Name(own) << ", class " << k);
+            const Outcome o = Run({own, 1, W::brief, false, false, false}, k);
+            EXPECT_FALSE(o.waited);
+            EXPECT_FALSE(o.got);
+        }
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(qnPoolClassFree(k), qnPoolBlocksPerClass) << k;
+}
+
+// Held by another thread that never gives a block back, a brief wait runs
+// out and answers null, taking nothing.
+TEST_F(PoolWaits, ABriefWaitRunsOut) {
+    const Outcome o = Run({Own::none, 0, qnPoolWait::brief, true, true, false}, 3);
+    EXPECT_TRUE(o.waited);
+    EXPECT_FALSE(o.got);
+    EXPECT_EQ(qnPoolClassFree(3), qnPoolBlocksPerClass);
 }
 
 TEST_F(MemoryPool, OwnerReleasesOnEveryPath) {
