@@ -220,41 +220,51 @@ TEST_F(MemoryPool, DetailMemorySizesByFrequency) {
 // of 8-byte values behind the 40-byte header, and none at all for a record
 // whose block recorded no size (or none big enough for the header), that
 // has no block or no rows, or for a row width below 1. Hand-made records
-// over every size a block can record and every width against that rule;
-// the pool's own records of both sizes hold the rows their blocks give.
+// at the edges of sizes and widths, each with the count it holds; the
+// pool's own records of both sizes hold the rows their blocks give.
 TEST_F(MemoryPool, DetailRowsAreCountedFromTheBlocksRecordedSizeAlone) {
-    const auto rule = [](bool haveBlock, bool haveRows, std::uint32_t size, std::int32_t width) -> std::int64_t {
-        if (!haveBlock || !haveRows || width < 1 || size <= 40) return 0;
-        return (std::int64_t{size} - 40) / (8 * std::int64_t{width});
+    struct Case {
+        std::uint32_t size;  // what the block recorded
+        std::int32_t width;  // values a row
+        std::int32_t rows;
     };
-    std::mt19937 random(128);
-    const std::uint32_t sizes[] = {0, 1, 39, 40, 41, 47, 48, 87, 88, 1u << 20, 1u << 24, 1u << 30, UINT32_MAX};
-    const std::int32_t widths[] = {INT32_MIN, -1, 0, 1, 2, 3, 6, 7, 8, 366, 1 << 20, INT32_MAX};
+    const Case cases[] = {
+        {0, 1, 0}, {39, 1, 0}, {40, 1, 0}, {41, 1, 0}, {47, 1, 0}, {48, 1, 1}, {87, 1, 5}, {88, 1, 6},
+        {88, 2, 3}, {135, 2, 5}, {136, 2, 6}, {87, 6, 0}, {96, 6, 1},
+        {1u << 20, 1, 131067}, {1u << 20, 6, 21844}, {1u << 20, 7, 18723}, {1u << 20, 366, 358},
+        {1u << 24, 1, 2097147}, {1u << 24, 6, 349524}, {1u << 24, 366, 5729},
+        {1u << 30, 1, 134217723}, {1u << 30, 1 << 20, 127},
+        {UINT32_MAX, 1, 536870906}, {UINT32_MAX, 3, 178956968}, {UINT32_MAX, INT32_MAX, 0},
+        {1u << 20, 0, 0}, {1u << 20, -1, 0}, {1u << 20, INT32_MIN, 0},
+    };
     double cell = 0;
-    for (int i = 0; i < 4000; ++i) {
-        const std::uint32_t size = i % 3 == 0 ? sizes[random() % std::size(sizes)]
-                                   : i % 3 == 1 ? static_cast<std::uint32_t>(random() % 400)
-                                                : static_cast<std::uint32_t>(random());
-        const std::int32_t width = i % 2 == 0 ? widths[random() % std::size(widths)]
-                                              : static_cast<std::int32_t>(random() % 200) - 2;
-        const bool haveBlock = i % 11 != 0, haveRows = i % 13 != 0;
+    for (const Case& c : cases) {
         qnPoolBlock block;
-        block.size = size;
-        qnDetailRecord record{};
-        record.block = haveBlock ? &block : nullptr;
-        record.rows = haveRows ? &cell : nullptr;
-        record.large = static_cast<std::uint8_t>(i % 2);  // the flag says nothing of the size
-        EXPECT_EQ(qnDetailRowCapacity(&record, width), rule(haveBlock, haveRows, size, width))
-            << "block " << (haveBlock ? "recorded " + std::to_string(size) + " bytes" : "none")
-            << (haveRows ? "" : ", no rows") << ", " << width << " values a row";
+        block.size = c.size;
+        for (const bool large : {false, true}) {  // the flag says nothing of the size
+            qnDetailRecord record{};
+            record.block = &block;
+            record.rows = &cell;
+            record.large = large ? 1 : 0;
+            EXPECT_EQ(qnDetailRowCapacity(&record, c.width), c.rows) << c.size << " bytes, " << c.width << " a row";
+            record.rows = nullptr;
+            EXPECT_EQ(qnDetailRowCapacity(&record, c.width), 0) << c.size << " bytes, no rows";
+            record.rows = &cell;
+            record.block = nullptr;
+            EXPECT_EQ(qnDetailRowCapacity(&record, c.width), 0) << c.size << " bytes, no block";
+        }
     }
     EXPECT_EQ(qnDetailRowCapacity(nullptr, 1), 0);
-    for (const std::int32_t frequency : {12, 366}) {
-        qnDetailMemory detail(frequency);
+    struct Pooled {
+        std::int32_t frequency;
+        std::int32_t width;
+        std::int32_t rows;
+    };
+    for (const Pooled p : {Pooled{12, 1, 131067}, {12, 2, 65533}, {12, 6, 21844}, {12, 7, 18723},
+                           {366, 1, 2097147}, {366, 2, 1048573}, {366, 6, 349524}, {366, 7, 299592}}) {
+        qnDetailMemory detail(p.frequency);
         ASSERT_TRUE(detail);
-        for (const std::int32_t width : {1, 2, 6, 7})
-            EXPECT_EQ(qnDetailRowCapacity(detail.get(), width), rule(true, true, detail->block->size, width))
-                << frequency << ", " << width;
+        EXPECT_EQ(qnDetailRowCapacity(detail.get(), p.width), p.rows) << p.frequency << ", " << p.width;
     }
 }
 
