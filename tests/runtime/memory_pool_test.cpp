@@ -316,12 +316,18 @@ TEST_F(MemoryPool, ThirtyThirdDetailRecordWaitsForARelease) {
 class PoolWaits : public MemoryPool {
 protected:
     enum class Own { none, raw, alloc, duplicate, copy, detail, detailBriefly, givenBack, otherClass };
+    // How the caller asks: the pool with the case's wait, or a detail record.
+    enum class Ask { pool, detailExport, detailBriefly };
     struct Case {
         Own own;
-        int ownBlocks;  // of the class, taken by the caller (Own::none and Own::otherClass: none)
+        int ownBlocks;  // taken by the caller
         qnPoolWait wait;
         bool keep;      // the main thread never gives its blocks back
         bool waits, gets;
+        bool ownLast = false;  // the caller's blocks are the class's last, the main thread's taken first
+        // The class's last unit taken bare, as by a thread between its class
+        // unit and its block: the class is full while a block is free.
+        bool bareUnit = false;
     };
     struct Outcome {
         bool waited = false, got = false;
@@ -357,39 +363,71 @@ protected:
         }
     }
 
-    static Outcome Run(const Case& c, int k) {
-        std::atomic<int> stage{0};  // 1: the caller's hold made, 2: it may ask, 3: it has its answer
+    // A block of class k asked the way `ask` says, given back at once.
+    static bool Asked(Ask ask, qnPoolWait wait, int k) {
+        const std::int32_t frequency = k == 5 ? 12 : 26;  // detail records: class 5 or 7
+        switch (ask) {
+            case Ask::detailExport: {
+                qnDetailRecord* record = AcquireDetailMemory(frequency);
+                ReleaseDetailMemory(record);
+                return record != nullptr;
+            }
+            case Ask::detailBriefly: {
+                qnDetailRecord* record = qnAcquireDetailMemoryBriefly(frequency);
+                ReleaseDetailMemory(record);
+                return record != nullptr;
+            }
+            case Ask::pool: break;
+        }
+        qnPoolBlock* block = qnPoolAcquire(qnPoolClassSize(k), wait);
+        if (block != nullptr) qnPoolRelease(block);
+        return block != nullptr;
+    }
+
+    static Outcome Run(const Case& c, int k, Ask ask = Ask::pool) {
+        // 1: the caller may make its hold, 2: made, 3: it may ask, 4: it has its answer
+        std::atomic<int> stage{0};
         std::atomic<bool> got{false};
         std::thread caller([&] {
             std::vector<qnPoolBlock*> blocks;
             std::vector<void*> pointers;
             std::vector<qnDetailRecord*> records;
+            WaitFor([&] { return stage.load() == 1; });
             TakeOwn(c.own, k, c.ownBlocks, blocks, pointers, records);
-            stage = 1;
-            WaitFor([&] { return stage.load() == 2; });
-            qnPoolBlock* asked = qnPoolAcquire(qnPoolClassSize(k), c.wait);
-            got = asked != nullptr;
-            stage = 3;
-            if (asked != nullptr) qnPoolRelease(asked);
+            stage = 2;
+            WaitFor([&] { return stage.load() == 3; });
+            got = Asked(ask, c.wait, k);
+            stage = 4;
             for (qnPoolBlock* b : blocks) qnPoolRelease(b);
             for (void* p : pointers) qnPoolFree(p);
             for (qnDetailRecord* r : records) ReleaseDetailMemory(r);
         });
-        WaitFor([&] { return stage.load() == 1; });
         std::vector<qnPoolBlock*> rest;  // the main thread's part of the class
-        while (qnPoolBlock* b = qnPoolAcquire(qnPoolClassSize(k), qnPoolWait::never)) rest.push_back(b);
-        EXPECT_EQ(qnPoolClassFree(k), 0) << "class " << k << " not taken whole";
+        const auto takeRest = [&](int most) {
+            while (static_cast<int>(rest.size()) < most)
+                if (qnPoolBlock* b = qnPoolAcquire(qnPoolClassSize(k), qnPoolWait::never))
+                    rest.push_back(b);
+                else
+                    break;
+        };
+        if (c.ownLast) takeRest(qnPoolBlocksPerClass - c.ownBlocks);
+        stage = 1;
+        WaitFor([&] { return stage.load() == 2; });
         qnSemaphore* classUnits = qnPoolClassSemaphore(k);
-        stage = 2;
-        while (stage.load() != 3 && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
+        const bool bare = c.bareUnit && qnSemaphoreAcquire(*classUnits, 1, 0);
+        if (!bare) takeRest(qnPoolBlocksPerClass);
+        EXPECT_EQ(qnPoolClassFree(k), 0) << "class " << k << " not taken whole";
+        stage = 3;
+        while (stage.load() != 4 && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
         Outcome outcome;
-        outcome.waited = stage.load() != 3;
+        outcome.waited = stage.load() != 4;
         if (!c.keep) {
             for (qnPoolBlock* b : rest) qnPoolRelease(b);
             rest.clear();
         }
         caller.join();
         for (qnPoolBlock* b : rest) qnPoolRelease(b);
+        if (bare) qnSemaphoreRelease(*classUnits, 1);
         outcome.got = got.load();
         return outcome;
     }
@@ -401,10 +439,12 @@ TEST_F(PoolWaits, ABriefWaitWaitsOnlyForBlocksOtherThreadsHold) {
         {Own::none, 0, W::brief, false, true, true},
         {Own::raw, 1, W::brief, false, false, false},
         {Own::raw, 31, W::brief, false, false, false},
+        {Own::raw, 1, W::brief, false, false, false, true},
         {Own::alloc, 1, W::brief, false, false, false},
         {Own::duplicate, 1, W::brief, false, false, false},
         {Own::copy, 1, W::brief, false, false, false},
         {Own::givenBack, 1, W::brief, false, true, true},
+        {Own::givenBack, 1, W::brief, false, true, true, true, true},  // the block given back is free
         {Own::otherClass, 1, W::brief, false, true, true},
         {Own::none, 0, W::never, false, false, false},
         {Own::raw, 1, W::never, false, false, false},
@@ -414,20 +454,34 @@ TEST_F(PoolWaits, ABriefWaitWaitsOnlyForBlocksOtherThreadsHold) {
     std::mt19937 random(134);
     for (const Case& c : cases) {
         for (const int k : {0, 7, static_cast<int>(random() % 8)}) {
-            SCOPED_TRACE(testing::Message() << "own " << Name(c.own) << " x" << c.ownBlocks << ", wait "
+            SCOPED_TRACE(testing::Message() << "own " << Name(c.own) << " x" << c.ownBlocks
+                                            << (c.ownLast ? " (the last)" : "") << (c.bareUnit ? ", a bare unit" : "")
+                                            << ", wait "
                                             << static_cast<int>(c.wait) << ", class " << k);
             const Outcome o = Run(c, k);
             EXPECT_EQ(o.waited, c.waits);
             EXPECT_EQ(o.got, c.gets);
         }
     }
-    // The detail records' own ways in, at both sizes.
-    for (const Own own : {Own::detail, Own::detailBriefly}) {
+    // The detail records' ways in and out, at both sizes: the export waits
+    // whatever its thread holds, a calculation's own record as the rule says.
+    struct DetailCase {
+        Own own;
+        Ask ask;
+        bool waits, gets;
+    };
+    for (const DetailCase d : {DetailCase{Own::detail, Ask::detailBriefly, false, false},
+                               {Own::detailBriefly, Ask::detailBriefly, false, false},
+                               {Own::detail, Ask::pool, false, false},
+                               {Own::none, Ask::detailBriefly, true, true},
+                               {Own::none, Ask::detailExport, true, true},
+                               {Own::detail, Ask::detailExport, true, true}}) {
         for (const int k : {5, 7}) {
-            SCOPED_TRACE(testing::Message() << "own " << Name(own) << ", class " << k);
-            const Outcome o = Run({own, 1, W::brief, false, false, false}, k);
-            EXPECT_FALSE(o.waited);
-            EXPECT_FALSE(o.got);
+            SCOPED_TRACE(testing::Message() << "own " << Name(d.own) << ", ask " << static_cast<int>(d.ask)
+                                            << ", class " << k);
+            const Outcome o = Run({d.own, 1, W::brief, false, d.waits, d.gets}, k, d.ask);
+            EXPECT_EQ(o.waited, d.waits);
+            EXPECT_EQ(o.got, d.gets);
         }
     }
     for (int k = 0; k < 8; ++k) EXPECT_EQ(qnPoolClassFree(k), qnPoolBlocksPerClass) << k;

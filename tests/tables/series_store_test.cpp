@@ -2,9 +2,11 @@
 // found by date and rule and prepared as rate schedules, epochs read on
 // demand, the information block, and series written and read back.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataservice/connection.h"
@@ -178,12 +180,31 @@ TEST_F(SeriesStoreTest, InformationWaitsBrieflyForAnotherThreadsBlocksNeverForIt
         EXPECT_EQ(extra, nullptr);
     }
     {
-        SCOPED_TRACE("held apart, one given back");
+        // While the call waits it holds no lock of the series: a rate lookup
+        // of the same series answers meanwhile, and the copies are given
+        // back only after it.
+        SCOPED_TRACE("held apart, given back");
         qn::testing::PoolClassHeld held(sizeClass, false);
         holdWithCopies(held);
         bool answer = false;
         extra = nullptr;
-        EXPECT_FALSE(qn::testing::AnswersWithoutWaiting(held, sizeClass, call, &answer));
+        const auto lookupThenRelease = [&] {
+            RateRecord record{};
+            double shift = 0;
+            const bool found = qn_GetRateFromInterestSeries(u"Sample Yield Curve  >=  3/1/2019", &shift, &record);
+            return found && held.All();  // the lookup answered with every copy still held
+        };
+        std::atomic<bool> finished{false};
+        std::thread caller([&] {
+            answer = call();
+            finished = true;
+        });
+        qnSemaphore* classUnits = qnPoolClassSemaphore(sizeClass);
+        while (!finished.load() && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
+        EXPECT_FALSE(finished.load()) << "did not wait for a release";
+        EXPECT_TRUE(lookupThenRelease());
+        held.Release();
+        caller.join();
         EXPECT_TRUE(answer);
         ASSERT_NE(extra, nullptr);
         EXPECT_TRUE(std::equal(information.begin(), information.end(), static_cast<const std::uint8_t*>(extra)));
@@ -196,6 +217,17 @@ TEST_F(SeriesStoreTest, InformationWaitsBrieflyForAnotherThreadsBlocksNeverForIt
         bool answer = true;
         extra = &answer;
         EXPECT_TRUE(qn::testing::AnswersWhenItsWaitRunsOut(held, sizeClass, call, &answer));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(extra, nullptr);
+    }
+    {
+        // A name with no information to copy waits on no class.
+        SCOPED_TRACE("no such series, the smallest class held apart");
+        qn::testing::PoolClassHeld held(0);
+        bool answer = true;
+        extra = &answer;
+        const auto none = [&] { return qn_SeriesInformation(u"No Such Series", &extra); };
+        EXPECT_TRUE(qn::testing::AnswersWithoutWaiting(held, 0, none, &answer));
         EXPECT_FALSE(answer);
         EXPECT_EQ(extra, nullptr);
     }
