@@ -276,12 +276,13 @@ int16_t qn_SetupDLL(const qn_char16** message);
    worksheet functions and commands, among them the exhibits,
    ReversionAnnuity, qnInterestSeries, qnSortV and qnImportName), finding
    no block of its size free:
-   - answers its failure at once when the calling thread holds a block of
-     that size which it took itself (never waiting for itself);
+   - when the calling thread holds a block of that size that it took
+     itself, answers its failure at once: it never waits for itself;
    - otherwise waits up to a second for another thread to release one (a
-     burst of threads calculating at once takes its turn), then answers its
-     failure: vbac and vbmnaxc 0, qn_SeriesInformation false, the worksheet
-     functions #VALUE! (qnSortV #NULL!, qnImportName FALSE). */
+     burst of threads calculating at once takes its turn) and goes on with
+     it, or answers its failure when none comes.
+   The failures: vbac and vbmnaxc 0, qn_SeriesInformation false, the
+   worksheet functions #VALUE! (qnSortV #NULL!, qnImportName FALSE). */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 
