@@ -1,10 +1,18 @@
 #pragma once
-// Owners of pooled memory that a worksheet body takes from the core through
-// the entry-point table: a detail record, or a pooled block the core handed
-// over. The memory goes back through the same table on every path out of
-// the scope. The release never throws: a destructor may run while the core
-// is unbound (a failed or reset binding), and the unbound stand-in throws;
-// then the memory is left to the pool instead of ending the process.
+// Owners of pooled memory that a worksheet body holds, each given back on
+// every path out of the scope by the same way it came in.
+//
+// A detail record comes from the pool and goes back to it directly: the
+// body takes it with the pool's brief wait (qnAcquireDetailMemoryBriefly),
+// which the exported AcquireDetailMemory of the entry-point table, waiting
+// without bound, cannot give; the pool is there from the library's load,
+// bound core or not.
+//
+// A pooled block that the core handed over (a series' information) came
+// through the entry-point table and goes back through it. That release never
+// throws: a destructor may run while the core is unbound (a failed or reset
+// binding), and the unbound stand-in throws; then the memory is left to the
+// pool instead of ending the process.
 #include <cstdint>
 #include <utility>
 
@@ -13,7 +21,8 @@
 
 namespace qn::addin {
 
-template <class T, auto EntryPointTable::*ReleaseField>
+// Holds a T and gives it back through GiveBack::To(T*) (noexcept).
+template <class T, class GiveBack>
 class PooledHold {
 public:
     PooledHold() = default;
@@ -36,36 +45,46 @@ public:
     // Gives the memory up without releasing it (it was handed on).
     T* Release() noexcept { return std::exchange(held_, nullptr); }
     void Reset() noexcept {
-        T* held = std::exchange(held_, nullptr);
-        const auto release = qnEntryPointTable.*ReleaseField;  // read once: the check and the call agree
-        if (held == nullptr || !IsBound(release)) return;
-        try {
-            release(held);
-        } catch (...) {
-        }
+        if (T* held = std::exchange(held_, nullptr)) GiveBack::To(held);
     }
 
 private:
     T* held_ = nullptr;
 };
 
+// Back to the pool (a record of another load, or one the caller made, is
+// left alone by the release itself).
+struct DetailBackToPool {
+    static void To(qnDetailRecord* record) noexcept { ReleaseDetailMemory(record); }
+};
+
+// Back through the table's qn_ReleasePooledMemoryPtr, when it is bound.
+struct PooledBackThroughTable {
+    static void To(void* memory) noexcept {
+        const auto release = qnEntryPointTable.qn_ReleasePooledMemoryPtr;  // read once: the check and the call agree
+        if (!IsBound(release)) return;
+        try {
+            release(memory);
+        } catch (...) {
+        }
+    }
+};
+
 // A detail record from the pool.
-class PooledDetail : public PooledHold<qnDetailRecord, &EntryPointTable::ReleaseDetailMemory> {
+class PooledDetail : public PooledHold<qnDetailRecord, DetailBackToPool> {
 public:
     using PooledHold::PooledHold;
-    // Takes a record of the frequency's class without waiting: null at once
-    // when every block of the class is taken (the thread that recalculates
-    // may be the one holding them) or its memory cannot be had. The record
-    // goes back through the bound release; unbound, it throws like every
-    // entry point and takes nothing.
+    // Takes a record of the frequency's class with the pool's brief wait:
+    // null at once when every block of the class is taken and this thread
+    // holds one of them (a macro that took them, then recalculates), null
+    // after about a second when other threads hold them all that time, and
+    // null when its memory cannot be had.
     static PooledDetail Acquire(std::int32_t frequency) {
-        if (!IsBound(qnEntryPointTable.AcquireDetailMemory) || !IsBound(qnEntryPointTable.ReleaseDetailMemory))
-            throw CoreNotBound{};
-        return PooledDetail(qnTryAcquireDetailMemory(frequency));
+        return PooledDetail(qnAcquireDetailMemoryBriefly(frequency));
     }
 };
 
 // A block the core allocated from the pool for the caller to read.
-using PooledMemory = PooledHold<void, &EntryPointTable::qn_ReleasePooledMemoryPtr>;
+using PooledMemory = PooledHold<void, PooledBackThroughTable>;
 
 }  // namespace qn::addin

@@ -127,7 +127,7 @@ QN_C_EXPORT(vbac, 0)
         qnRateSchedule interest[2] = {{0.0, InterestRate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(PointCount) + 2);
         if (!qn_PrepareCOLASeries(Points, static_cast<std::uint16_t>(PointCount), 2, cola.data(), 0.0)) return 0;
-        qnDetailMemory lease(qnTryAcquireDetailMemory(PPY));  // never waits: the caller may hold them all
+        qnDetailMemory lease(qnAcquireDetailMemoryBriefly(PPY));  // never waits for a block its caller holds
         if (!lease) return 0;
         lease->request = -2;
         const double V = qnx_ac(YearsPaid, PPY, interest, cola.data(), IsImmediate != 0, lease.get());
@@ -155,7 +155,7 @@ std::int32_t qnVbDeferredAnnuityTable(double age, double deferral, double certai
         qnRateSchedule interest[2] = {{0.0, rate, 1.0, 0.0}, {}};
         std::vector<qnRateSchedule> cola(static_cast<std::size_t>(pointCount) + 2);
         if (!qn_PrepareCOLASeries(points, static_cast<std::uint16_t>(pointCount), 2, cola.data(), 0.0)) return 0;
-        qnDetailMemory lease(qnTryAcquireDetailMemory(m));  // never waits: the caller may hold them all
+        qnDetailMemory lease(qnAcquireDetailMemoryBriefly(m));  // never waits for a block its caller holds
         if (!lease) return 0;
         lease->request = -2;
         const double V = qnx_mnaxc(age, deferral, certain, paid, m, interest, name.c_str(), mode, selectAge,

@@ -278,12 +278,18 @@ int16_t qn_SetupDLL(const qn_char16** message);
    held, the call waits until another thread releases one, and waits for
    ever when the calling thread holds all 32 itself. Null only when the
    block's memory cannot be allocated. This is the one call of the library
-   that waits for a block. Every other call that takes pooled memory of its
-   own answers its failure at once when no block of its size is free, on
-   the thread that holds the blocks as on any other: vbac and vbmnaxc (0),
-   qn_SeriesInformation (false), and the worksheet functions and commands,
-   among them the exhibits, ReversionAnnuity, qnInterestSeries (#VALUE!),
-   qnSortV (#NULL!) and qnImportName (FALSE). */
+   that waits for a block without bound. Every other call that takes pooled
+   memory of its own (vbac and vbmnaxc, qn_SeriesInformation, and the
+   worksheet functions and commands, among them the exhibits,
+   ReversionAnnuity, qnInterestSeries, qnSortV and qnImportName), finding
+   no block of its size free:
+   - when the calling thread holds a block of that size that it took
+     itself, answers its failure at once: it never waits for itself;
+   - otherwise waits up to a second for another thread to release one (a
+     burst of threads calculating at once takes its turn) and goes on with
+     it, or answers its failure when none comes.
+   The failures: vbac and vbmnaxc 0, qn_SeriesInformation false, the
+   worksheet functions #VALUE! (qnSortV #NULL!, qnImportName FALSE). */
 qnDetailRecord* AcquireDetailMemory(int32_t frequency);
 void ReleaseDetailMemory(qnDetailRecord* record);
 
@@ -542,8 +548,10 @@ void qn_ExhibitSizeStr(int32_t rows, int32_t columns, qn_char16* buffer);
 bool qn_GetRateFromInterestSeries(const qn_char16* query, double* shift, void* record);
 /* *out receives a copy of the series' information block, owned by the
    caller: release it with qn_ReleasePooledMemoryPtr. The copy takes one of
-   32 pooled blocks of its size, shared by all threads: false at once, *out
-   null, when all 32 are held (copies not yet released). */
+   32 pooled blocks of its size, shared by all threads: while all 32 are
+   held (copies not yet released), false and *out null, at once when the
+   calling thread holds one of them, else after waiting up to a second for
+   a release (see AcquireDetailMemory). */
 bool qn_SeriesInformation(const qn_char16* query, void** out);
 /* Interest rates into a prepared series: out holds QN_PREPARED_SERIES_BYTES
    bytes (at most 511 values). type 1: yearly rates from year 0; type 2:

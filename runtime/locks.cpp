@@ -35,6 +35,7 @@ bool qnLockTimed(std::timed_mutex& mutex, std::int32_t ms) { return LockTimed(mu
 
 bool qnSemaphoreWaitUntil(qnSemaphore& semaphore, std::unique_lock<std::mutex>& held, std::int32_t n,
                           std::int32_t ms) {
+    if (semaphore.count >= n) return true;  // no wait: the clock is not read
     const auto deadline = DeadlineAfter(ms);
     while (semaphore.count < n) {
         const auto now = SteadyClock::now();

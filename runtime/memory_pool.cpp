@@ -3,6 +3,8 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -53,6 +55,24 @@ void InitOnce() {
 
 qnSemaphore* ClassSemaphore(int k) { return classSemaphores[k].load(std::memory_order_acquire); }
 
+// The calling thread's identity as a block's holder: its descriptor, never
+// 0, the same for the thread's life and taking no storage of the thread.
+std::uintptr_t ThisThread() { return static_cast<std::uintptr_t>(pthread_self()); }
+
+// Takes a unit of a class: at once when one is free, else as `wait` says.
+bool TakeClassUnit(qnSemaphore& classUnits, int k, qnPoolWait wait) {
+    if (qnSemaphoreAcquire(classUnits, 1, 0)) return true;
+    switch (wait) {
+        case qnPoolWait::unbounded:
+            return qnSemaphoreAcquire(classUnits, 1, -1);
+        case qnPoolWait::brief:
+            return !qnPoolThreadHoldsClass(k) && qnSemaphoreAcquire(classUnits, 1, qnPoolBriefWaitMs);
+        case qnPoolWait::never:
+            break;
+    }
+    return false;
+}
+
 // C callers hand pointers back: only a record of this pool, in use for the
 // memory it is said to hold, is released, so a foreign or stale pointer
 // cannot corrupt the counts.
@@ -89,7 +109,19 @@ std::int32_t qnPoolClassFree(int k) {
     return semaphore ? qnSemaphoreCount(*semaphore) : -1;
 }
 
-qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
+bool qnPoolThreadHoldsClass(int k) {
+    if (k < 0 || k >= qnPoolClassCount) return false;
+    // Only this thread writes its own identity into a block, so a block that
+    // names it is one it took and has not given back (or handed to another
+    // thread that has not given it back yet, which counts the same: then no
+    // call of this thread waits for the class either).
+    const std::uintptr_t self = ThisThread();
+    for (int i = 0; i < qnPoolBlocksPerClass; ++i)
+        if (poolBlocks[k * qnPoolBlocksPerClass + i].holder.load(std::memory_order_relaxed) == self) return true;
+    return false;
+}
+
+qnPoolBlock* qnPoolAcquire(std::uint32_t n, qnPoolWait wait) {
     if (n == 0) return nullptr;
     const int k = qnPoolSizeClass(n);
     if (k > kLargestClass) return nullptr;
@@ -97,7 +129,7 @@ qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
     qnInitMemoryPool();
     qnSemaphore* classUnits = ClassSemaphore(k);
     if (!classUnits) return nullptr;
-    if (!qnSemaphoreAcquire(*classUnits, 1, wait ? -1 : 0)) return nullptr;
+    if (!TakeClassUnit(*classUnits, k, wait)) return nullptr;
     qnPoolBlock* block = nullptr;
     for (int i = 0; i < qnPoolBlocksPerClass && !block; ++i) {
         qnPoolBlock& candidate = poolBlocks[k * qnPoolBlocksPerClass + i];
@@ -118,6 +150,7 @@ qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait) {
         block->size = size;
         block->memory.store(memory, std::memory_order_relaxed);
     }
+    block->holder.store(ThisThread(), std::memory_order_relaxed);
     return block;
 }
 
@@ -127,6 +160,7 @@ void GiveBack(qnPoolBlock* block) {
     {
         std::lock_guard<std::mutex> held(block->free.mutex);
         if (block->free.count != 0) return;  // free already
+        block->holder.store(0, std::memory_order_relaxed);
         block->free.count = 1;
     }
     block->free.wake.notify_all();
@@ -138,7 +172,7 @@ void qnPoolRelease(qnPoolBlock* block) {
     if (IsPoolBlock(block)) GiveBack(block);
 }
 
-void* qnPoolAlloc(std::uint32_t n, bool wait) {
+void* qnPoolAlloc(std::uint32_t n, qnPoolWait wait) {
     if (n > UINT32_MAX - 8) return nullptr;
     qnPoolBlock* block = qnPoolAcquire(n + 8, wait);
     if (!block) return nullptr;
@@ -147,7 +181,7 @@ void* qnPoolAlloc(std::uint32_t n, bool wait) {
     return static_cast<std::uint8_t*>(memory) + 8;
 }
 
-void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait) {
+void* qnPoolDuplicate(const void* source, std::uint32_t n, qnPoolWait wait) {
     if (n > UINT32_MAX - 16) return nullptr;
     qnPoolBlock* block = qnPoolAcquire(n + 16, wait);
     if (!block) return nullptr;
@@ -158,7 +192,7 @@ void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait) {
     return data;
 }
 
-qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait) {
+qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, qnPoolWait wait) {
     qnPoolBlock* block = qnPoolAcquire(n, wait);
     if (block && n) std::memcpy(qnPoolBlockMemory(block), source, n);
     return block;
@@ -197,7 +231,7 @@ void qnPoolTrim() {
 }
 
 namespace {
-qnDetailRecord* TakeDetailRecord(std::int32_t frequency, bool wait) {
+qnDetailRecord* TakeDetailRecord(std::int32_t frequency, qnPoolWait wait) {
     const bool large = frequency > 24;
     qnPoolBlock* block = qnPoolAcquire(large ? qnDetailLargeBytes : qnDetailSmallBytes, wait);
     if (!block) return nullptr;
@@ -210,9 +244,13 @@ qnDetailRecord* TakeDetailRecord(std::int32_t frequency, bool wait) {
 }
 }  // namespace
 
-QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) { return TakeDetailRecord(frequency, true); }
+QN_C_EXPORT(AcquireDetailMemory, nullptr)(std::int32_t frequency) {
+    return TakeDetailRecord(frequency, qnPoolWait::unbounded);
+}
 
-qnDetailRecord* qnTryAcquireDetailMemory(std::int32_t frequency) { return TakeDetailRecord(frequency, false); }
+qnDetailRecord* qnAcquireDetailMemoryBriefly(std::int32_t frequency) {
+    return TakeDetailRecord(frequency, qnPoolWait::brief);
+}
 
 bool qnDetailRecordOfThisLoad(const qnDetailRecord* record) {
     // The reference is checked against the pool's own records before it is

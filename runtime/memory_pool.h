@@ -24,6 +24,10 @@ struct qnPoolBlock {
     qnSemaphore free{1};     // 1 = free, 0 = taken
     std::uint32_t size = 0;  // bytes, 0 until allocated
     std::int16_t sizeClass = 0;
+    // The thread that took the block (its pthread_self), 0 while it is free.
+    // Written by the taker and cleared by whoever gives the block back; only
+    // the taker compares it with its own identity (qnPoolThreadHoldsClass).
+    std::atomic<std::uintptr_t> holder{0};
 };
 
 // The header at the start of a detail block; the rows of doubles follow it.
@@ -42,6 +46,19 @@ static_assert(sizeof(qnDetailRecord) == 40, "the detail header is a C interface 
 static_assert(std::atomic<void*>::is_always_lock_free && sizeof(std::atomic<void*>) == sizeof(void*),
               "a block's memory field is a plain pointer in size and costs no lock");
 
+// How an acquisition waits when every block of its class is taken.
+enum class qnPoolWait : std::uint8_t {
+    never,      // null at once
+    brief,      // up to qnPoolBriefWaitMs, and not at all while the calling
+                // thread holds a block of the class (it would wait for itself)
+    unbounded,  // until a block is free: AcquireDetailMemory alone
+};
+// The longest a call of the library waits for a block of its own: long
+// enough for a burst of threads that hold the class to get through their
+// calculations, short enough that a holder that never gives its blocks back
+// costs a call about a second before it answers its failure.
+inline constexpr std::int32_t qnPoolBriefWaitMs = 1000;
+
 // Size class of a request of n > 0 bytes (may exceed 15).
 int qnPoolSizeClass(std::uint32_t n);
 // Block size of class k (k <= 10).
@@ -50,16 +67,19 @@ inline std::uint32_t qnPoolClassSize(int k) { return 1024U << (2 * k); }
 // Creates the 16 class semaphores (count 32) and numbers the blocks. Runs
 // once; later calls report whether the classes exist.
 bool qnInitMemoryPool();
-// A block of at least n bytes, or null (n = 0, a class above 10, a failed
-// try without wait, a failed allocation). With wait set, waits for a block.
-qnPoolBlock* qnPoolAcquire(std::uint32_t n, bool wait);
+// A block of at least n bytes, or null (n = 0, a class above 10, no block
+// free within the wait, a failed allocation).
+qnPoolBlock* qnPoolAcquire(std::uint32_t n, qnPoolWait wait);
+// True while the calling thread holds a block of class k that it took
+// itself: the one question that decides whether a brief wait waits.
+bool qnPoolThreadHoldsClass(int k);
 // Returns a block to its class; a block that is free already, or that is not
 // one of the pool's, is ignored.
 void qnPoolRelease(qnPoolBlock* block);
 // n usable bytes behind an 8-byte back reference to the block, or null.
-void* qnPoolAlloc(std::uint32_t n, bool wait);
-void* qnPoolDuplicate(const void* source, std::uint32_t n, bool wait);
-qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, bool wait);
+void* qnPoolAlloc(std::uint32_t n, qnPoolWait wait);
+void* qnPoolDuplicate(const void* source, std::uint32_t n, qnPoolWait wait);
+qnPoolBlock* qnPoolAcquireCopy(const void* source, std::uint32_t n, qnPoolWait wait);
 // Releases memory from qnPoolAlloc or qnPoolDuplicate; null, and a pointer
 // whose back reference names no pool block holding it, are ignored.
 void qnPoolFree(void* pointer);
@@ -101,10 +121,12 @@ inline void* qnPoolBlockMemory(const qnPoolBlock* block) { return block->memory.
 // The frequency is read whole: above 24 the large block (16 MiB, the large
 // flag 1), 24 and below, 0 and negatives included, the small one (1 MiB).
 QN_EXPORT qnDetailRecord* AcquireDetailMemory(std::int32_t frequency);
-// The same record without waiting: null at once when every block of the
-// class is taken. A calculation that takes a record of its own asks this
-// way, so that it never waits for a block its caller's thread may hold.
-qnDetailRecord* qnTryAcquireDetailMemory(std::int32_t frequency);
+// The same record with a brief wait (qnPoolWait::brief): null at once when
+// every block of the class is taken and the calling thread holds one of
+// them, else after up to qnPoolBriefWaitMs. A calculation that takes a
+// record of its own asks this way: a burst of threads waits its turn, and
+// nothing waits for a block its own thread holds.
+qnDetailRecord* qnAcquireDetailMemoryBriefly(std::int32_t frequency);
 // True for a record that AcquireDetailMemory of this load of the library
 // handed out: its block reference names one of the pool's blocks, and that
 // block holds the record. A record kept over an unload (its reference names

@@ -66,6 +66,9 @@ input_limit() {
 
 # The sanitizer checks below run beside the fuzzers, each in the
 # background with its own time limit and log, and are collected with them.
+# Each step notes how long it ran (<build dir>/step-<name>.seconds), which
+# the collection prints beside its outcome: the margin a step has under
+# its limit is read from CI's own log.
 steps=()
 step_pids=()
 step_bounds=()
@@ -74,8 +77,15 @@ step() {
   shift 2
   steps+=("$name")
   step_bounds+=("$bound")
-  ASAN_OPTIONS=${step_asan:-detect_leaks=0:abort_on_error=1} UBSAN_OPTIONS=${step_ubsan:-print_stacktrace=1} \
-    TSAN_OPTIONS=${step_tsan:-halt_on_error=1} timeout -k 10 "$bound" "$@" >"$build_dir/step-$name.log" 2>&1 &
+  (
+    start=$SECONDS
+    status=0
+    ASAN_OPTIONS=${step_asan:-detect_leaks=0:abort_on_error=1} UBSAN_OPTIONS=${step_ubsan:-print_stacktrace=1} \
+      TSAN_OPTIONS=${step_tsan:-halt_on_error=1} timeout -k 10 "$bound" "$@" >"$build_dir/step-$name.log" 2>&1 ||
+      status=$?
+    echo $((SECONDS - start)) >"$build_dir/step-$name.seconds"
+    exit $status
+  ) &
   step_pids+=($!)
 }
 
@@ -137,13 +147,15 @@ step unload-thread-ends 600 "${with_service[@]}" "$build_dir/fuzz/qn_unload_thre
 # at its first report).
 step_ubsan=print_stacktrace=1:halt_on_error=1 step infinite-times 300 "${with_service[@]}" "$build_dir/fuzz/qn_infinite_times"
 
-# The threaded tests under the thread checks: any report fails (some
-# seconds a program; a minute on a busy machine). The longest history keeps
+# The threaded tests under the thread checks: any report fails. The seven
+# programs, one after another, take some 85 s without the checks on a
+# two-processor machine and several times that with them, so the step has
+# the ten minutes of the longest service steps. The longest history keeps
 # the stack of a racing access that a busy thread made long before, without
 # which the race goes unreported. The programs that start a stand-in data
 # service find its sample generator through QN_SOURCE_DIR, as under ctest.
 tsan_runs='export QN_SOURCE_DIR=$PWD; for t in "$@"; do "$t" --gtest_brief=1 || exit 1; done'
-step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks 300 bash -c "$tsan_runs" thread-checks \
+step_tsan=halt_on_error=1:history_size=7:second_deadlock_stack=1 step thread-checks 600 bash -c "$tsan_runs" thread-checks \
   "${tsan_tests[@]/#/$tsan_dir/tests/}"
 
 mkdir -p "$build_dir/artifacts"
@@ -171,15 +183,16 @@ for i in "${!steps[@]}"; do
   name=${steps[$i]}
   status=0
   wait "${step_pids[$i]}" || status=$?
+  ran="$(cat "$build_dir/step-$name.seconds" 2>/dev/null || echo '?') s of ${step_bounds[$i]}"
   if ((status == 0)); then
-    echo "$name: passed"
+    echo "$name: passed ($ran)"
     tail -n +1 "$build_dir/step-$name.log" | grep -E 'runs,|passed|failed' || true
   else
     failed=1
     if ((status == 124 || status == 137)); then
       echo "$name: FAILED, still running after ${step_bounds[$i]} s and stopped (log $build_dir/step-$name.log)"
     else
-      echo "$name: FAILED with status $status (log $build_dir/step-$name.log)"
+      echo "$name: FAILED with status $status ($ran; log $build_dir/step-$name.log)"
     fi
     tail -40 "$build_dir/step-$name.log"
   fi

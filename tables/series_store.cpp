@@ -3,6 +3,7 @@
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -174,18 +175,50 @@ QN_C_EXPORT(qn_GetRateFromInterestSeries, false)(const char16_t* query, double* 
     }
 }
 
-void* qnGetSeriesInformation(const char16_t* name) {
+namespace {
+// The series' information copied into `room` (pooled memory of at least
+// `roomBytes` usable bytes) or, without room, into a block taken without
+// waiting, since the series and its pool are held meanwhile. *wanted
+// receives the information's size (0: the series has none).
+void* CopySeriesInformation(const char16_t* name, void* room, std::uint32_t roomBytes, std::uint32_t* wanted) {
     void* copy = nullptr;
+    *wanted = 0;
     WithSeries(name, 0, [&](qnStoredSeries& series) {
         qnSeriesIndexView index;
         if (!index.Assign(BodyOf(series.index.get()))) return false;
         const std::uint32_t n = index.InformationBytes();
+        *wanted = n;
         if (n == 0) return false;
-        // Without waiting: the caller's own thread may hold every block of
-        // the size, and the series is held meanwhile.
-        copy = qnPoolDuplicate(series.index->body(), n, false);
+        if (room == nullptr) {
+            copy = qnPoolDuplicate(series.index->body(), n, qnPoolWait::never);
+        } else if (n <= roomBytes) {  // a newer index may have grown meanwhile
+            std::memcpy(room, series.index->body(), n);
+            copy = room;
+        }
         return copy != nullptr;
     });
+    return copy;
+}
+}  // namespace
+
+void* qnGetSeriesInformation(const char16_t* name) {
+    std::uint32_t wanted = 0;
+    if (void* copy = CopySeriesInformation(name, nullptr, 0, &wanted)) return copy;
+    // Every block of the size was taken (or its memory could not be had):
+    // the block is waited for with nothing held (briefly, and not at all
+    // when this thread holds one of the size), then the copy made into it.
+    // The room is the block a copy of `wanted` bytes takes.
+    if (wanted == 0 || wanted > UINT32_MAX - 16) return nullptr;
+    void* room = qnPoolAlloc(wanted + 8, qnPoolWait::brief);
+    if (room == nullptr) return nullptr;
+    void* copy = nullptr;
+    try {
+        copy = CopySeriesInformation(name, room, wanted + 8, &wanted);
+    } catch (...) {
+        qnPoolFree(room);
+        throw;
+    }
+    if (copy == nullptr) qnPoolFree(room);
     return copy;
 }
 

@@ -34,7 +34,7 @@ BENCHMARK(BM_DetailMemoryAcquireRelease)->Threads(1)->Threads(4);
 void BM_PoolAllocFree(benchmark::State& state) {
     qnInitMemoryPool();
     for (auto _ : state) {
-        void* p = qnPoolAlloc(static_cast<std::uint32_t>(state.range(0)), true);
+        void* p = qnPoolAlloc(static_cast<std::uint32_t>(state.range(0)), qnPoolWait::unbounded);
         benchmark::DoNotOptimize(p);
         qnPoolFree(p);
     }

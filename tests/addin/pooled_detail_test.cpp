@@ -51,16 +51,42 @@ TEST_F(PooledDetailTest, GivesTheRecordBackOnEveryPath) {
     EXPECT_EQ(qnPoolClassFree(kSmallDetailClass), free);
 }
 
+// A record comes from the pool and goes back to it the same way, whatever
+// the entry-point table holds: a release bound there is not called, and
+// the record is back in its class all the same.
+int g_tableReleases = 0;
+void CountedRelease(qnDetailRecord*) { ++g_tableReleases; }
+
+TEST_F(PooledDetailTest, TheRecordGoesBackTheWayItCame) {
+    const std::int32_t free = qnPoolClassFree(kSmallDetailClass);
+    qnEntryPointTable.ReleaseDetailMemory = &CountedRelease;
+    PooledDetail{PooledDetail::Acquire(12)};
+    EXPECT_EQ(g_tableReleases, 0);
+    EXPECT_EQ(qnPoolClassFree(kSmallDetailClass), free);
+    qn::addin::qnResetEntryPoints();  // unbound: taken and given back alike
+    {
+        PooledDetail detail = PooledDetail::Acquire(12);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(qnPoolClassFree(kSmallDetailClass), free - 1);
+    }
+    EXPECT_EQ(qnPoolClassFree(kSmallDetailClass), free);
+}
+
 TEST_F(PooledDetailTest, ReleasedWhileTheCoreIsUnboundDoesNotThrow) {
+    const std::int32_t free = qnPoolClassFree(kSmallDetailClass);
     PooledDetail detail = PooledDetail::Acquire(12);
     ASSERT_TRUE(detail);
-    PooledMemory block(qnPoolAlloc(64, false));
+    PooledMemory block(qnPoolAlloc(64, qnPoolWait::never));
     ASSERT_TRUE(block);
+    void* kept = block.get();
     qn::addin::qnResetEntryPoints();  // the binding is lost while the owners live
     EXPECT_NO_THROW(detail.Reset());
     EXPECT_NO_THROW(block.Reset());
     EXPECT_FALSE(detail);
-    EXPECT_THROW(PooledDetail::Acquire(12), qn::addin::CoreNotBound);
+    EXPECT_FALSE(block);
+    EXPECT_EQ(qnPoolClassFree(kSmallDetailClass), free);  // the record went back to the pool
+    EXPECT_EQ(qnPoolClassFree(0), qnPoolBlocksPerClass - 1);  // the core's block was left to it
+    qnPoolFree(kept);
 }
 
 }  // namespace

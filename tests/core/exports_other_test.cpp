@@ -113,10 +113,12 @@ TEST_F(ExportsTest, DeferredAnnuityYearTable) {
               0);
 }
 
-// The year tables take a detail record of their own: with every block of its
-// size held (by the calling thread, as like as not), they answer 0 at once
-// and leave Out alone, and a table of the other size still answers.
-TEST_F(ExportsTest, YearTablesFailAtOnceWhenNoDetailBlockIsFree) {
+// The year tables take a detail record of their own. With every block of
+// its size held by the calling thread, they answer 0 at once and leave Out
+// alone; held by another thread, they wait for it to give one back and
+// answer their table, or answer 0 and leave Out alone when the wait runs
+// out. A table of the other size answers at once either way.
+TEST_F(ExportsTest, YearTablesWaitBrieflyForAnotherThreadsDetailBlocksNeverForTheirOwn) {
     const double noIncrease[2] = {0.0, 1.0};
     const std::int32_t birth = 21916, valuation = 45658, start = 47484, certainEnd = 49310, end = 54789;
     double points[302] = {};
@@ -124,27 +126,50 @@ TEST_F(ExportsTest, YearTablesFailAtOnceWhenNoDetailBlockIsFree) {
     struct Case {
         int heldClass;   // 5: the small detail block, 7: the large one
         std::int16_t m;  // payments a year of the call
-        std::int32_t expected;
+        bool itsClass;
     };
-    for (const Case c : {Case{5, 12, 0}, Case{7, 26, 0}, Case{7, 12, 1}, Case{5, 26, 1}}) {
+    for (const Case c : {Case{5, 12, true}, Case{7, 26, true}, Case{7, 12, false}, Case{5, 26, false}}) {
         for (const bool deferred : {false, true}) {
-            double out[302];
-            std::fill(out, out + 302, -7.0);
+            double out[302], freeOut[302];
             const auto call = [&] {
                 return deferred ? vbmnaxc(birth, start, certainEnd, end, c.m, 0.05, 0, 0, valuation,
                                           "Standard Ultimate Life Table", 1, points, out)
                                 : vbac(10, c.m, 0.05, 0, 1, noIncrease, out);
             };
-            qn::testing::PoolClassHeld held(c.heldClass);
-            std::int32_t answer = -1;
-            ASSERT_TRUE(qn::testing::AnswersWithoutWaiting(held, c.heldClass, call, &answer))
-                << c.heldClass << " " << c.m << " " << deferred;
-            EXPECT_EQ(answer, c.expected) << c.heldClass << " " << c.m << " " << deferred;
-            if (c.expected == 0) {
-                EXPECT_EQ(std::count(out, out + 302, -7.0), 302);
+            std::fill(out, out + 302, -7.0);
+            ASSERT_EQ(call(), 1);
+            std::copy(out, out + 302, freeOut);
+            for (const bool ownHold : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.heldClass << " " << c.m << (deferred ? " vbmnaxc" : " vbac")
+                                                << (ownHold ? ", own hold" : ", held apart"));
+                std::fill(out, out + 302, -7.0);
+                std::int32_t answer = -1;
+                if (ownHold) {
+                    EXPECT_TRUE(qn::testing::AnswersWithoutWaitingOnItsOwnHold(c.heldClass, call, &answer));
+                } else {
+                    qn::testing::PoolClassHeld held(c.heldClass);
+                    EXPECT_EQ(qn::testing::AnswersWithoutWaiting(held, c.heldClass, call, &answer), !c.itsClass);
+                }
+                if (c.itsClass && ownHold) {
+                    EXPECT_EQ(answer, 0);
+                    EXPECT_EQ(std::count(out, out + 302, -7.0), 302);
+                } else {
+                    EXPECT_EQ(answer, 1);
+                    EXPECT_TRUE(std::equal(out, out + 302, freeOut));
+                }
             }
         }
     }
+    // Held apart and never given back: 0 once the wait runs out.
+    double out[302];
+    std::fill(out, out + 302, -7.0);
+    qn::testing::PoolClassHeld held(5);
+    std::int32_t answer = -1;
+    EXPECT_TRUE(qn::testing::AnswersWhenItsWaitRunsOut(
+        held, 5, [&] { return vbac(10, 12, 0.05, 0, 1, noIncrease, out); }, &answer));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(std::count(out, out + 302, -7.0), 302);
+    held.Release();
     EXPECT_EQ(qnPoolClassFree(5), 32);
     EXPECT_EQ(qnPoolClassFree(7), 32);
 }

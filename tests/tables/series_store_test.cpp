@@ -1,9 +1,13 @@
 // Stored interest series over HTTPS from the stand-in data service: rates
 // found by date and rule and prepared as rate schedules, epochs read on
 // demand, the information block, and series written and read back.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dataservice/connection.h"
 #include "runtime/memory_pool.h"
@@ -142,30 +146,91 @@ TEST_F(SeriesStoreTest, IndexFirstThenEpochsOnDemand) {
     qn_ReleasePooledMemoryPtr(info);
 }
 
-// The information copies take pooled blocks of their size: with every one
-// held (the copies of 32 calls not given back, or any other holder), the
-// next call answers false at once instead of waiting for a release.
-TEST_F(SeriesStoreTest, InformationFailsAtOnceWhenNoBlockIsFree) {
+// The information copies take pooled blocks of their size. With every one
+// held (the copies of 32 calls not given back, or any other holder): held
+// by the calling thread, the next call answers false at once; held by
+// another, it waits for a copy to be given back and answers the
+// information, or answers false once its wait runs out.
+TEST_F(SeriesStoreTest, InformationWaitsBrieflyForAnotherThreadsBlocksNeverForItsOwn) {
     void* info = nullptr;
     ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &info));
     qnPoolBlock* block;
     std::memcpy(&block, static_cast<const std::uint8_t*>(info) - 8, sizeof block);
     const int sizeClass = block->sizeClass;
+    const std::vector<std::uint8_t> information(static_cast<const std::uint8_t*>(info),
+                                                static_cast<const std::uint8_t*>(info) + 54);
     qn_ReleasePooledMemoryPtr(info);
 
-    qn::testing::PoolClassHeld held(sizeClass, false);
-    for (int i = 0; i < qnPoolBlocksPerClass; ++i) {  // copies of the calling thread, none given back
-        ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &info)) << i;
-        std::memcpy(&block, static_cast<const std::uint8_t*>(info) - 8, sizeof block);
-        held.Adopt(block);
-    }
-    bool answer = true;
-    void* extra = &answer;
+    const auto holdWithCopies = [&](qn::testing::PoolClassHeld<>& held) {
+        for (int i = 0; i < qnPoolBlocksPerClass; ++i) {  // copies of this thread, none given back
+            void* copy = nullptr;
+            ASSERT_TRUE(qn_SeriesInformation(u"Sample Yield Curve", &copy)) << i;
+            std::memcpy(&block, static_cast<const std::uint8_t*>(copy) - 8, sizeof block);
+            held.Adopt(block);
+        }
+    };
+    void* extra = nullptr;
     const auto call = [&] { return qn_SeriesInformation(u"Sample Yield Curve", &extra); };
-    EXPECT_TRUE(qn::testing::AnswersWithoutWaiting(held, sizeClass, call, &answer));
-    EXPECT_FALSE(answer);
-    EXPECT_EQ(extra, nullptr);
-    if (answer) qn_ReleasePooledMemoryPtr(extra);
+    {
+        SCOPED_TRACE("own hold");
+        bool answer = true;
+        extra = &answer;
+        EXPECT_TRUE(qn::testing::AnswersWithoutWaitingOnItsOwnHold(sizeClass, call, &answer, holdWithCopies));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(extra, nullptr);
+    }
+    {
+        // While the call waits it holds no lock of the series: a rate lookup
+        // of the same series answers meanwhile, and the copies are given
+        // back only after it.
+        SCOPED_TRACE("held apart, given back");
+        qn::testing::PoolClassHeld held(sizeClass, false);
+        holdWithCopies(held);
+        bool answer = false;
+        extra = nullptr;
+        const auto lookupThenRelease = [&] {
+            RateRecord record{};
+            double shift = 0;
+            const bool found = qn_GetRateFromInterestSeries(u"Sample Yield Curve  >=  3/1/2019", &shift, &record);
+            return found && held.All();  // the lookup answered with every copy still held
+        };
+        std::atomic<bool> finished{false};
+        std::thread caller([&] {
+            answer = call();
+            finished = true;
+        });
+        qnSemaphore* classUnits = qnPoolClassSemaphore(sizeClass);
+        while (!finished.load() && qnSemaphoreWaiting(*classUnits) == 0) std::this_thread::yield();
+        EXPECT_FALSE(finished.load()) << "did not wait for a release";
+        EXPECT_TRUE(lookupThenRelease());
+        held.Release();
+        caller.join();
+        EXPECT_TRUE(answer);
+        ASSERT_NE(extra, nullptr);
+        EXPECT_TRUE(std::equal(information.begin(), information.end(), static_cast<const std::uint8_t*>(extra)));
+        qn_ReleasePooledMemoryPtr(extra);
+    }
+    {
+        SCOPED_TRACE("held apart, none given back");
+        qn::testing::PoolClassHeld held(sizeClass, false);
+        holdWithCopies(held);
+        bool answer = true;
+        extra = &answer;
+        EXPECT_TRUE(qn::testing::AnswersWhenItsWaitRunsOut(held, sizeClass, call, &answer));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(extra, nullptr);
+    }
+    {
+        // A name with no information to copy waits on no class.
+        SCOPED_TRACE("no such series, the smallest class held apart");
+        qn::testing::PoolClassHeld held(0);
+        bool answer = true;
+        extra = &answer;
+        const auto none = [&] { return qn_SeriesInformation(u"No Such Series", &extra); };
+        EXPECT_TRUE(qn::testing::AnswersWithoutWaiting(held, 0, none, &answer));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(extra, nullptr);
+    }
     EXPECT_EQ(qnPoolClassFree(sizeClass), qnPoolBlocksPerClass);
 }
 

@@ -95,7 +95,7 @@ TEST_F(StoredData, SeriesInformationTextsEndAtTheRecord) {
     std::memcpy(&r[44], offsets, sizeof offsets);
     const std::int32_t count = 12;
     std::memcpy(&r[40], &count, 4);
-    void* pooled = qnPoolDuplicate(r.data(), static_cast<std::uint32_t>(r.size()), true);
+    void* pooled = qnPoolDuplicate(r.data(), static_cast<std::uint32_t>(r.size()), qnPoolWait::unbounded);
     const std::int32_t before = FreeDetailBlocks();
     From(20, 3);
     CXlOper result;

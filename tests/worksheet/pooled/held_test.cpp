@@ -1,21 +1,25 @@
 // Every worksheet function and command that takes pooled memory of its own,
 // called while every block of a size class is held, by the calling thread
 // itself (a macro that took them through the C exports, then recalculates)
-// or by another thread: a call whose class is held answers its failure at
-// once (#VALUE!, qnSortV #NULL!, the command FALSE) and none waits for a
-// block; every other class held, it answers as with the pool free. A call
-// that waits is seen by the class's count of waiting threads, and the
-// blocks are then given back so that it ends: the test fails, it does not
-// hang.
+// or by other threads (C callers calculating at the same moment). Held by
+// its own thread, a call whose class it is answers its failure at once
+// (#VALUE!, qnSortV #NULL!, the command FALSE); held by others, it waits
+// for one of them to give a block back and answers its value, or answers
+// its failure once its brief wait runs out; every other class held, it
+// answers at once as with the pool free. A call that waits is seen by the
+// class's count of waiting threads, and the blocks are then given back so
+// that it ends: the test fails, it does not hang.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -23,6 +27,9 @@
 #include "platform/win/clock.h"
 #include "tests/core/exports_service.h"
 #include "tests/pool_held.h"
+
+#define QN_HAVE_CORE_TYPES
+#include "include/quennex.h"
 
 namespace {
 
@@ -172,40 +179,149 @@ void ExpectPoolWhole() {
     }
 }
 
-TEST(PoolHeld, EveryPooledCallAnswersAtOnceWhenItsClassIsHeld) {
+// Whether the call takes a block of the held class: known beforehand, or,
+// for a series' copy, from what the call did (it failed on its own hold, it
+// waited on another's).
+bool TakesTheHeldClass(const PooledCall& c, int held, bool ownHold, bool atOnce, const Value& answer) {
+    if (c.sizeClass >= 0) return c.sizeClass == held;
+    return ownHold ? Failed(answer) : !atOnce;
+}
+
+TEST(PoolHeld, EveryPooledCallFailsAtOnceOnItsOwnHoldAndWaitsForAnothers) {
     for (const PooledCall& c : Calls()) {
         SCOPED_TRACE(c.what);
         const Value free = CallFromRange(c);
         ASSERT_FALSE(Failed(free)) << free.ToText();  // with the pool free it answers
-        int failedClasses = 0;
+        int itsClassHeld = 0;
         for (int held = 0; held <= kHighestHeldClass; ++held) {
             for (bool ownHold : {true, false}) {
                 SCOPED_TRACE(std::string("class ") + std::to_string(held) + (ownHold ? ", own hold" : ", held apart"));
                 Value answer;
-                if (!AnsweredWithoutWaiting(c, held, ownHold, &answer)) {
-                    ADD_FAILURE() << "waited for a block";
-                    continue;
-                }
-                if (c.sizeClass == held || (c.sizeClass < 0 && Failed(answer))) {
-                    EXPECT_EQ(answer, c.failure) << answer.ToText();
-                    failedClasses += answer == c.failure ? 1 : 0;
+                const bool atOnce = AnsweredWithoutWaiting(c, held, ownHold, &answer);
+                const bool itsClass = TakesTheHeldClass(c, held, ownHold, atOnce, answer);
+                itsClassHeld += itsClass ? 1 : 0;
+                if (ownHold) {
+                    EXPECT_TRUE(atOnce) << "waited for a block its own thread holds";
+                    EXPECT_EQ(answer, itsClass ? c.failure : free) << answer.ToText();
                 } else {
-                    EXPECT_EQ(answer, free) << answer.ToText();
+                    EXPECT_EQ(atOnce, !itsClass)
+                        << (atOnce ? "did not wait for a release" : "waited on a class it does not take");
+                    EXPECT_EQ(answer, free) << answer.ToText();  // a block given back, it answers
                 }
                 ExpectPoolWhole();
             }
         }
         // One class, from both threads, is the call's own.
-        EXPECT_EQ(failedClasses, 2);
+        EXPECT_EQ(itsClassHeld, 2);
+    }
+}
+
+// Held by other threads that never give a block back, a call waits about
+// a second and then answers its failure, every block still held.
+TEST(PoolHeld, APooledCallAnswersItsFailureWhenItsWaitRunsOut) {
+    int tried = 0;
+    for (const PooledCall& c : Calls()) {
+        if (c.what != "ax exhibit, 12 payments" && c.what != "qnSortV, one row more") continue;
+        ++tried;
+        SCOPED_TRACE(c.what);
+        qn::testing::PoolClassHeld<LoadedPool> held(c.sizeClass);
+        Value answer;
+        EXPECT_TRUE(qn::testing::AnswersWhenItsWaitRunsOut(held, c.sizeClass, [&c] { return CallFromRange(c); },
+                                                            &answer));
+        EXPECT_EQ(answer, c.failure) << answer.ToText();
+    }
+    EXPECT_EQ(tried, 2);  // both sizes, two kinds of failure
+    ExpectPoolWhole();
+}
+
+// The exports of the loaded add-in that a C caller calculating exhibits
+// beside the sheet uses.
+struct CExhibits {
+    using Acquire = qnDetailRecord* (*)(std::int32_t);
+    using Release = void (*)(qnDetailRecord*);
+    using Ax = double (*)(double, std::int16_t, double, const char16_t*, double, double, bool, qnDetailRecord*);
+    Acquire acquire = nullptr;
+    Release release = nullptr;
+    Ax ax = nullptr;
+    CExhibits() {
+        void* library = ::dlopen(QN_POOL_WATCH_ADDIN, RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) return;
+        acquire = reinterpret_cast<Acquire>(::dlsym(library, "AcquireDetailMemory"));
+        release = reinterpret_cast<Release>(::dlsym(library, "ReleaseDetailMemory"));
+        ax = reinterpret_cast<Ax>(::dlsym(library, "qn_ax"));
+        ::dlclose(library);  // the host keeps it loaded
+    }
+    bool Bound() const { return acquire != nullptr && release != nullptr && ax != nullptr; }
+    // The monthly (or 26 a year) exhibit of ax(65) in a record the caller took.
+    double Exhibit(std::int16_t m, qnDetailRecord* record) const {
+        record->request = 1;
+        return ax(65, m, 0.05, u"Standard Ultimate Life Table", -1, 0, false, record);
+    }
+};
+
+// A burst of one size class: as many C callers as the class has blocks,
+// each calculating exhibits in records of its own, and sheet threads
+// recalculating a worksheet call of the same class through the host, all
+// at once. The C callers first take every block and hold it until a sheet
+// call is seen waiting (or every sheet call has answered), then calculate,
+// give their records back and go on taking, calculating and giving back.
+// Every call answers its value: no sheet call answers its failure because
+// the C callers held the class when it came.
+TEST(PoolHeld, ABurstOfOneClassAnswersEveryCall) {
+    PoolHost::Get();
+    const CExhibits c_side;
+    ASSERT_TRUE(c_side.Bound());
+    constexpr int kCallers = qnPoolBlocksPerClass, kCallerRounds = 3, kSheets = 4, kSheetRounds = 3;
+    for (const PooledCall& c : Calls()) {
+        if (c.sizeClass < 0) continue;
+        SCOPED_TRACE(c.what);
+        const Value free = CallFromRange(c);
+        ASSERT_FALSE(Failed(free)) << free.ToText();
+        const std::int16_t m = c.sizeClass == kLargeRecordClass ? 26 : 12;
+        qnDetailRecord* first = c_side.acquire(m);
+        ASSERT_NE(first, nullptr);
+        const double expected = c_side.Exhibit(m, first);  // each C call's value, with its rows
+        c_side.release(first);
+        ASSERT_NE(expected, QN_FAILURE_VALUE);
+
+        std::atomic<int> holding{0}, sheetsDone{0};
+        std::vector<double> values(kCallers * kCallerRounds, QN_FAILURE_VALUE);
+        std::vector<Value> answers(kSheets * kSheetRounds);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kCallers; ++t) {
+            threads.emplace_back([&, t] {
+                qnDetailRecord* record = c_side.acquire(m);
+                holding.fetch_add(1);
+                while (LoadedPool::Waiting(c.sizeClass) == 0 && sheetsDone.load() < kSheets)
+                    std::this_thread::yield();
+                for (int round = 0; round < kCallerRounds; ++round) {
+                    if (round > 0) record = c_side.acquire(m);
+                    if (record != nullptr) values[t * kCallerRounds + round] = c_side.Exhibit(m, record);
+                    c_side.release(record);
+                }
+            });
+        }
+        while (holding.load() < kCallers) std::this_thread::yield();
+        EXPECT_EQ(LoadedPool::Free(c.sizeClass), 0);  // the class is the C callers'
+        for (int s = 0; s < kSheets; ++s) {
+            threads.emplace_back([&, s] {
+                for (int round = 0; round < kSheetRounds; ++round) answers[s * kSheetRounds + round] = CallFromRange(c);
+                sheetsDone.fetch_add(1);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], free) << "sheet call " << i;
+        for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected) << "C call " << i;
+        ExpectPoolWhole();
     }
 }
 
 // Exhibits of every form family at payment counts drawn at the classes'
 // edge (24 and 25) and across 1 to 366, at a flat rate or yearly rates: a
 // count above 24 takes the large record, any other the small one, and only
-// the held one fails. The single equivalent rate of a flat rate is that
-// rate, and takes no record.
-TEST(PoolHeld, ExhibitsAtRandomPaymentCountsFailOnlyOnTheirOwnClass) {
+// the held one fails (its own thread's hold) or waits (another's). The
+// single equivalent rate of a flat rate is that rate, and takes no record.
+TEST(PoolHeld, ExhibitsAtRandomPaymentCountsMeetOnlyTheirOwnClass) {
     struct Form {
         const char* name;
         std::vector<std::string> args;  // "m": the payment count, "i": the interest, "r": the request
@@ -220,7 +336,7 @@ TEST(PoolHeld, ExhibitsAtRandomPaymentCountsFailOnlyOnTheirOwnClass) {
     const char* const requests[] = {"1", "2", "3", "-1", "-2", "-3"};
     std::mt19937 random(127);
     std::uniform_int_distribution<int> anyCount(1, 366), coin(0, 1);
-    int failures = 0, answers = 0;
+    int failures = 0, waits = 0, others = 0;
     for (int i = 0; i < 48; ++i) {
         const Form& form = forms[random() % forms.size()];
         const int m = coin(random) ? edges[random() % std::size(edges)] : anyCount(random);
@@ -243,23 +359,19 @@ TEST(PoolHeld, ExhibitsAtRandomPaymentCountsFailOnlyOnTheirOwnClass) {
         ASSERT_EQ(free.kind, std::string(request) == "-1" ? Value::Kind::Num : Value::Kind::Multi) << free.ToText();
         const int held = coin(random) ? kSmallRecordClass : kLargeRecordClass;
         const bool ownHold = coin(random) == 1;
+        SCOPED_TRACE(std::string("class ") + std::to_string(held) + (ownHold ? ", own hold" : ", held apart"));
         Value answer;
-        if (!AnsweredWithoutWaiting(c, held, ownHold, &answer)) {
-            ADD_FAILURE() << "waited for a block";
-            continue;
-        }
-        if (held == c.sizeClass) {
-            EXPECT_EQ(answer, kValueError) << answer.ToText();
-            ++failures;
-        } else {
-            EXPECT_EQ(answer, free) << answer.ToText();
-            ++answers;
-        }
+        const bool atOnce = AnsweredWithoutWaiting(c, held, ownHold, &answer);
+        const bool itsClass = held == c.sizeClass;
+        EXPECT_EQ(atOnce, ownHold || !itsClass) << (atOnce ? "did not wait for a release" : "waited");
+        EXPECT_EQ(answer, itsClass && ownHold ? kValueError : free) << answer.ToText();
+        ++(!itsClass ? others : ownHold ? failures : waits);
         ExpectPoolWhole();
     }
-    // Both outcomes were met, or the draw tells nothing.
-    EXPECT_GT(failures, 10);
-    EXPECT_GT(answers, 10);
+    // Every outcome was met, or the draw tells nothing.
+    EXPECT_GT(failures, 5);
+    EXPECT_GT(waits, 5);
+    EXPECT_GT(others, 10);
 }
 
 }  // namespace

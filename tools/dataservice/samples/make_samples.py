@@ -12,13 +12,17 @@ year's cost-of-living adjustments. Each limit starts in its first published
 year (1989; SIMPLE deferrals 1997; catch-up contributions 2002). Nothing is
 copied from another program's files.
 
-    python3 make_samples.py OUTPUT_FOLDER
+    python3 make_samples.py FOLDER
+
+(python3 make_samples.py --help says the same; a FOLDER that begins with
+'-' follows "--".)
 
 The folder uses the stand-in's item format (item_store.h): one file per item,
 named by the SHA-256 digest of the item's normalised name, holding "QNIT",
 the type code, the UTF-8 name and the item body. Only the standard library
 is used.
 """
+import argparse
 import hashlib
 import json
 import math
@@ -315,11 +319,21 @@ def write_item(folder, name, item_type, body):
     os.replace(path + ".new", path)
 
 
+def parse_arguments(arguments):
+    """The folder named on the command line; --help prints the usage and
+    exits 0, anything else that is not one folder prints it and exits 2."""
+    parser = argparse.ArgumentParser(
+        prog="make_samples.py",
+        description="Writes the sample items of the stand-in data service (tables, an interest series, "
+                    "array groups) into FOLDER, one file per item, making FOLDER when it does not exist. "
+                    "Running it twice writes the same bytes.",
+        epilog="A FOLDER that begins with '-' follows \"--\": make_samples.py -- -items")
+    parser.add_argument("folder", metavar="FOLDER", help="the folder that receives the items")
+    return parser.parse_args(arguments).folder
+
+
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: make_samples.py OUTPUT_FOLDER\n")
-        return 2
-    folder = argv[1]
+    folder = parse_arguments(argv[1:])
     os.makedirs(folder, exist_ok=True)
     write_item(folder, SULT_NAME, TYPE_MORTALITY, sult_record())
     write_item(folder, SELECT_NAME, TYPE_MORTALITY, select_record())

@@ -9,7 +9,7 @@
 
 QN_EXPORT qnPoolBlock* qnTestPoolTake(std::int32_t sizeClass) {
     if (sizeClass < 0 || sizeClass >= qnPoolClassCount) return nullptr;
-    return qnPoolAcquire(qnPoolClassSize(sizeClass), false);
+    return qnPoolAcquire(qnPoolClassSize(sizeClass), qnPoolWait::never);
 }
 
 QN_EXPORT void qnTestPoolGive(qnPoolBlock* block) { qnPoolRelease(block); }
