@@ -1,0 +1,223 @@
+// A decrement table's last year read from inside it, made from the sheet as
+// the administrator: random retirement, termination and disability tables
+// (last rates below 1 and 1, with and without select period, and select
+// tables of which one row alone leaves lives past the last age), through
+// every form a table takes (the table, a multiple, projections static and
+// by generation) and every reader, on the sheet and through the C exports,
+// against the survival the pages give.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/worksheet/commands/commands_host.h"
+#include "tests/worksheet/commands/decrement_tables.h"
+
+namespace {
+
+using namespace commands_test;
+
+CommandsHost& Host() { return CommandsHost::Get(true); }
+Value Call(const char* name, std::vector<Value> args) { return Host().Call(name, std::move(args)); }
+
+// The shapes of table the last year is read on.
+enum Shape {
+    kUltimateBelowOne,   // no select period, q_L below 1
+    kUltimateOne,        // no select period, q_L = 1
+    kSelectBelowOne,     // select period, every rate at L below 1
+    kSelectOne,          // select period, every rate at L 1
+    kSelectOneRowLeaves, // select period, q_L = 1 but for the last select age's row
+    kShapes
+};
+
+LastYearTable MadeTable(std::mt19937& random, const std::string& name, const char* kind, int shape) {
+    const auto uniform = [&](double lo, double hi) {
+        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
+    };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    LastYearTable t;
+    t.name = name;
+    t.kind = kind;
+    t.first = whole(20, 100);
+    t.last = t.first + whole(3, 12);
+    for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
+    const bool belowOne = shape == kUltimateBelowOne || shape == kSelectBelowOne;
+    t.q.push_back(belowOne ? uniform(0.0001, 0.9999) : 1.0);
+    const bool select = shape >= kSelectBelowOne;
+    if (select) {
+        // The row that alone leaves lives ends at L, from L or from L - 1.
+        const int lastSelect = shape == kSelectOneRowLeaves ? t.last - whole(0, 1) : t.last;
+        t.firstSelect = std::max(t.first, lastSelect - whole(1, 3));
+        const int years = whole(1, 3);
+        for (int age = t.firstSelect; age <= lastSelect; ++age) {
+            const bool leaves = belowOne || (shape == kSelectOneRowLeaves && age == lastSelect);
+            const int length = shape == kSelectOneRowLeaves && age == lastSelect ? t.last - age + 1 : years;
+            t.select.emplace_back();
+            for (int y = 0; y < length && age + y <= t.last; ++y)
+                t.select.back().push_back(age + y < t.last ? uniform(0.0, 0.6) : leaves ? uniform(0.0001, 0.9999) : 1.0);
+        }
+    }
+    EXPECT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
+                                     select ? SelectGrid(t.firstSelect, t.select) : E()}),
+              kTrue)
+        << t.name;
+    return t;
+}
+
+struct Form {
+    std::string text;
+    double factor;
+    bool triangular;  // read by select row (select tables, projections by generation)
+};
+
+// Where a read starts: the age, and the whole select age whose row it reads
+// (-1: none given, the age itself selected now).
+struct Start {
+    double x;
+    int selectAge;
+};
+
+bool Near(const Value& v, double expected, double tolerance = 1e-12) {
+    return v.kind == Value::Kind::Num && std::fabs(v.num - expected) <= tolerance * std::max(1.0, std::fabs(expected));
+}
+
+TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    ASSERT_EQ(Call("qnCreateScale",
+                   {Block({{T("Scale Title"), T("Zv Zero Scale")}, {T("Type of Scale"), T("1D")},
+                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
+                           {T("Gender"), T("Unisex")}}),
+                    Block(zero)}),
+              kTrue);
+    const char* kinds[] = {"Retirement", "Termination", "Disability"};
+    std::mt19937 random(1321);
+    std::vector<LastYearTable> tables;
+    for (int n = 0; n < 15; ++n)
+        tables.push_back(MadeTable(random, std::string("Zv Year After ") + static_cast<char>('A' + n), kinds[n % 3],
+                                   n % kShapes));
+    Host().Sync();
+    auto* cTpx = Host().Export<decltype(qn_tpx)>("qn_tpx");
+    auto* cTqx = Host().Export<decltype(qn_tqx)>("qn_tqx");
+    auto* cEtqx = Host().Export<decltype(qn_etqx)>("qn_etqx");
+    auto* cTpqx = Host().Export<decltype(qn_tpqx)>("qn_tpqx");
+    auto* cLx = Host().Export<decltype(qn_lx)>("qn_lx");
+    auto* cLifeExp = Host().Export<decltype(qn_LifeExp)>("qn_LifeExp");
+    auto* cAx = Host().Export<decltype(qn_ax)>("qn_ax");
+    auto* cAAx = Host().Export<decltype(qn_AAx)>("qn_AAx");
+    auto* cTpxy = Host().Export<decltype(qn_tpxy)>("qn_tpxy");
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (const LastYearTable& t : tables) {
+        SCOPED_TRACE(t.name);
+        std::vector<Form> forms;
+        if (t.firstSelect < 0) {
+            forms = {{t.name, 1.0, false},
+                     {t.name + " * 0.5", 0.5, false},
+                     {t.name + " -> Zv Zero Scale ( 2030 )", 1.0, false},
+                     {t.name + " -> Zv Zero Scale ( 2030+ )", 1.0, true},
+                     {t.name + " ^ Zv Zero Scale", 1.0, true}};
+        } else {
+            forms = {{t.name, 1.0, true}, {t.name + " * 0.5", 0.5, true}};
+        }
+        for (const Form& form : forms) {
+            const std::u16string wide(form.text.begin(), form.text.end());
+            // The whole ages from the year before the last to the one after
+            // the year after it, then ages between.
+            std::vector<double> ages;
+            for (int k = -1; k <= 2; ++k) ages.push_back(t.last + k);
+            for (int k = 0; k < 4; ++k) ages.push_back(uniform(t.last - 1, t.last + 2.5));
+            std::vector<Start> starts;
+            for (const double x : ages) {
+                // A form without select rows reads from its first age. A
+                // row read at the age itself blends the rows of the whole
+                // ages either side of a fractional age; the pages give its
+                // survival where both rows are one life's: a whole age, a
+                // projection of one ultimate table past its last age, and
+                // the rows of L + 1 and L + 2 (nobody) on a select table.
+                const bool whole = x == std::floor(x);
+                if (!form.triangular) {
+                    starts.push_back({x, -1});
+                    continue;
+                }
+                if (whole || x >= t.last + (t.firstSelect < 0 ? 0 : 1)) starts.push_back({x, -1});
+                const int lowest = std::max(t.first, t.firstSelect);
+                const int highest = std::min(static_cast<int>(std::floor(x)), t.last + 1);
+                starts.push_back({x, std::uniform_int_distribution<int>(std::max(lowest, highest - 3), highest)(random)});
+            }
+            for (const Start& s : starts) {
+                const int origin = !form.triangular ? t.first : s.selectAge >= 0 ? s.selectAge
+                                                                                  : static_cast<int>(std::floor(s.x));
+                const double x = s.x;
+                const double y = uniform(0.01, 2.5);
+                const double select = s.selectAge;
+                const auto args = [&](std::vector<Value> head, std::vector<Value> tail = {}) {
+                    head.push_back(T(form.text.c_str()));
+                    head.push_back(s.selectAge >= 0 ? N(select) : Value::MissingArg());
+                    head.insert(head.end(), tail.begin(), tail.end());
+                    return head;
+                };
+                const std::string where = form.text + " at " + std::to_string(x) + " selected at " +
+                                          std::to_string(s.selectAge) + " for " + std::to_string(y);
+                const double p = t.Tpx(origin, form.factor, x, y);
+                const double pq = t.Tpqx(origin, form.factor, x, y);
+                const double l = 1e6 * t.L(origin, form.factor, x);
+                const double e = t.LifeExp(origin, form.factor, x);
+                const double a = t.Ax(origin, form.factor, x, 0.05);
+                const double a12 = t.Ax(origin, form.factor, x, 0.03, 12);
+                const double ins = t.Insurance(origin, form.factor, x, 0.05);
+                const double ins4 = t.Insurance(origin, form.factor, x, 0.04, 4);
+                // A second life of the same form, read at its own age.
+                const double x2 = std::floor(uniform(t.last - 1, t.last + 2));
+                const int origin2 = form.triangular ? static_cast<int>(x2) : t.first;
+                const double pp = p * t.Tpx(origin2, form.factor, x2, y);
+                struct Check {
+                    const char* reader;
+                    std::function<Value()> call;
+                    double expected;
+                };
+                const auto number = [](double v) { return N(v); };
+                const double cSelect = s.selectAge >= 0 ? select : -1.0;
+                const std::vector<Check> checks = {
+                    {"tpx", [&] { return Call("tpx", args({N(x), N(y)})); }, p},
+                    {"tqx", [&] { return Call("tqx", args({N(x), N(y)})); }, 1.0 - p},
+                    {"tpqx", [&] { return Call("tpqx", args({N(x), N(y)})); }, pq},
+                    {"LifeExp", [&] { return Call("LifeExp", args({N(x)})); }, e},
+                    {"ax", [&] { return Call("ax", args({N(x), N(1), N(0.05)})); }, a},
+                    {"ax monthly", [&] { return Call("ax", args({N(x), N(12), N(0.03)})); }, a12},
+                    {"AAx", [&] { return Call("AAx", args({N(x), N(1), N(0.05)})); }, ins},
+                    {"AAx quarterly", [&] { return Call("AAx", args({N(x), N(4), N(0.04)})); }, ins4},
+                    {"tpxy",
+                     [&] {
+                         return Call("tpxy", {N(x), N(x2), N(y), T(form.text.c_str()), T(form.text.c_str()),
+                                              s.selectAge >= 0 ? N(select) : Value::MissingArg(), Value::MissingArg()});
+                     },
+                     pp},
+                    {"qn_tpx", [&] { return number(cTpx(x, y, wide.c_str(), cSelect)); }, p},
+                    {"qn_tqx", [&] { return number(cTqx(x, y, wide.c_str(), cSelect)); }, 1.0 - p},
+                    {"qn_etqx", [&] { return number(cEtqx(x, y, wide.c_str(), cSelect, cSelect)); }, 1.0 - p},
+                    {"qn_tpqx", [&] { return number(cTpqx(x, y, wide.c_str(), cSelect)); }, pq},
+                    {"qn_LifeExp", [&] { return number(cLifeExp(x, wide.c_str(), cSelect)); }, e},
+                    {"qn_ax", [&] { return number(cAx(x, 12, 0.03, wide.c_str(), cSelect, 0.0, false, nullptr)); }, a12},
+                    {"qn_AAx", [&] { return number(cAAx(x, 1, 0.05, wide.c_str(), cSelect, 0.0, nullptr)); }, ins},
+                    {"qn_tpxy", [&] { return number(cTpxy(x, x2, y, wide.c_str(), wide.c_str(), cSelect, -1)); }, pp},
+                };
+                for (const Check& c : checks) {
+                    const Value v = c.call();
+                    EXPECT_TRUE(Near(v, c.expected)) << where << ": " << c.reader << " " << v.ToText() << " against "
+                                                     << c.expected;
+                }
+                // l counts its radix from the selection age on a form read by
+                // select row, where a fractional age selected now blends two
+                // rows: only a whole one is the pages' own.
+                if (!form.triangular || s.selectAge >= 0 || x == std::floor(x)) {
+                    EXPECT_TRUE(Near(Call("lx", args({N(x)})), l)) << where << ": lx against " << l;
+                    EXPECT_TRUE(Near(N(cLx(x, wide.c_str(), cSelect)), l)) << where << ": qn_lx against " << l;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
