@@ -18,18 +18,17 @@ const Array* ExactlyOf(const qnArrayType& array) {
     return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
 }
 
-// Whether anybody reaches the age after the table's stored last age: on an
-// ultimate table, its survivorship there; on a triangular one, that of any
-// row (each row holds the survivors of its own select age).
+// Whether anybody reaches the age after the table's stored last age, as
+// the survivorship builder left it when the table was built: on an
+// ultimate table, its survivorship there; on a triangular one, the row of
+// that age, which holds lives only when some row leaves lives there.
 bool LivesAfterLastAge(const qnSurvivorshipTable& view) {
     if (view.IsUltimate()) {
         const int i = view.lastAge + 1 - view.firstAge;
         return i >= 0 && static_cast<std::size_t>(i) < view.ultimate->Count() && view.ultimate->Data()[i] > 0.0;
     }
-    for (int age = view.firstSelectAge; age <= view.lastSelectAge; ++age)
-        if (view.triangular->InterpolateAt(age - view.firstSelectAge, 0.0, view.lastAge + 1 - age, 0.0) > 0.0)
-            return true;
-    return false;
+    const int row = view.lastSelectAge + 1;
+    return row <= view.triangular->LastRow() && view.triangular->RowCellsUnchecked(static_cast<std::int16_t>(row))[0] > 0.0;
 }
 
 }  // namespace
