@@ -208,6 +208,15 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
                     EXPECT_TRUE(Near(v, c.expected)) << where << ": " << c.reader << " " << v.ToText() << " against "
                                                      << c.expected;
                 }
+                // The survival solve answers when the survival falls to a
+                // probability (nobody left: at once).
+                const double target = uniform(0.01, 0.99);
+                const bool anybody = t.L(origin, form.factor, x) > 0.0;
+                const Value solved = Call("tpx", args({N(x), N(target)}, {N(1)}));
+                const double cSolved = Host().Export<decltype(qn_tpxSolve)>("qn_tpxSolve")(x, target, wide.c_str(), cSelect);
+                for (const double years : {solved.kind == Value::Kind::Num ? solved.num : -1.0, cSolved})
+                    EXPECT_NEAR(anybody ? t.Tpx(origin, form.factor, x, years) : years, anybody ? target : 0.0, 1e-12)
+                        << where << ": solved for " << target << " in " << years;
                 // l counts its radix from the selection age on a form read by
                 // select row, where a fractional age selected now blends two
                 // rows: only a whole one is the pages' own.
