@@ -56,7 +56,9 @@ LastYearTable MadeTable(std::mt19937& random, const std::string& name, const cha
             const int length = shape == kSelectOneRowLeaves && age == lastSelect ? t.last - age + 1 : years;
             t.select.emplace_back();
             for (int y = 0; y < length && age + y <= t.last; ++y)
-                t.select.back().push_back(age + y < t.last ? uniform(0.0, 0.6) : leaves ? uniform(0.0001, 0.9999) : 1.0);
+                t.select.back().push_back(age + y < t.last ? uniform(0.0, 0.6)
+                                          : leaves         ? uniform(0.0001, 0.9999)
+                                                           : 1.0);
         }
     }
     EXPECT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
@@ -108,6 +110,7 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
     auto* cAx = Host().Export<decltype(qn_ax)>("qn_ax");
     auto* cAAx = Host().Export<decltype(qn_AAx)>("qn_AAx");
     auto* cTpxy = Host().Export<decltype(qn_tpxy)>("qn_tpxy");
+    auto* cSolve = Host().Export<decltype(qn_tpxSolve)>("qn_tpxSolve");
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     for (const LastYearTable& t : tables) {
         SCOPED_TRACE(t.name);
@@ -144,7 +147,9 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
                 if (whole || x >= t.last + (t.firstSelect < 0 ? 0 : 1)) starts.push_back({x, -1});
                 const int lowest = std::max(t.first, t.firstSelect);
                 const int highest = std::min(static_cast<int>(std::floor(x)), t.last + 1);
-                starts.push_back({x, std::uniform_int_distribution<int>(std::max(lowest, highest - 3), highest)(random)});
+                const int selectAge =
+                    std::uniform_int_distribution<int>(std::max(lowest, highest - 3), highest)(random);
+                starts.push_back({x, selectAge});
             }
             for (const Start& s : starts) {
                 const int origin = !form.triangular ? t.first : s.selectAge >= 0 ? s.selectAge
@@ -199,7 +204,8 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
                     {"qn_etqx", [&] { return number(cEtqx(x, y, wide.c_str(), cSelect, cSelect)); }, 1.0 - p},
                     {"qn_tpqx", [&] { return number(cTpqx(x, y, wide.c_str(), cSelect)); }, pq},
                     {"qn_LifeExp", [&] { return number(cLifeExp(x, wide.c_str(), cSelect)); }, e},
-                    {"qn_ax", [&] { return number(cAx(x, 12, 0.03, wide.c_str(), cSelect, 0.0, false, nullptr)); }, a12},
+                    {"qn_ax", [&] { return number(cAx(x, 12, 0.03, wide.c_str(), cSelect, 0.0, false, nullptr)); },
+                     a12},
                     {"qn_AAx", [&] { return number(cAAx(x, 1, 0.05, wide.c_str(), cSelect, 0.0, nullptr)); }, ins},
                     {"qn_tpxy", [&] { return number(cTpxy(x, x2, y, wide.c_str(), wide.c_str(), cSelect, -1)); }, pp},
                 };
@@ -213,7 +219,7 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
                 const double target = uniform(0.01, 0.99);
                 const bool anybody = t.L(origin, form.factor, x) > 0.0;
                 const Value solved = Call("tpx", args({N(x), N(target)}, {N(1)}));
-                const double cSolved = Host().Export<decltype(qn_tpxSolve)>("qn_tpxSolve")(x, target, wide.c_str(), cSelect);
+                const double cSolved = cSolve(x, target, wide.c_str(), cSelect);
                 for (const double years : {solved.kind == Value::Kind::Num ? solved.num : -1.0, cSolved})
                     EXPECT_NEAR(anybody ? t.Tpx(origin, form.factor, x, years) : years, anybody ? target : 0.0, 1e-12)
                         << where << ": solved for " << target << " in " << years;
@@ -224,6 +230,77 @@ TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
                     EXPECT_TRUE(Near(Call("lx", args({N(x)})), l)) << where << ": lx against " << l;
                     EXPECT_TRUE(Near(N(cLx(x, wide.c_str(), cSelect)), l)) << where << ": qn_lx against " << l;
                 }
+            }
+        }
+    }
+}
+
+// The rows of an exhibit entered over a whole column: an exhibit of two
+// columns or more is then its own size.
+int RowsFilled(const char* function, std::vector<Value> args) {
+    qn::host::Host::SetCallerRange(0, 0, 1048575, 0);
+    const Value v = Host().Host().Call(std::string_view(function), args).value;
+    qn::host::Host::SetCaller(0, 0);
+    return v.kind == Value::Kind::Multi ? v.rows : -1;
+}
+
+// The sizes the function reference gives the life and insurance exhibits,
+// on decrement tables whose last year leaves lives and on those whose does
+// not: from a whole age x, payments for life fill ω - x + 5 rows by year
+// (ω - x + 4 paid at the end of each year, from below ω), cover for life ω - x + 5, ω
+// being the last age or the one after it for a table whose last rate leaves
+// lives; a select table or a projection by generation lists one row more,
+// at the table's end. A term's closing row, a period after its last payment,
+// is listed unless it would reach the end of its table, ω + 1 (a select
+// table or a projection by generation lists a row at its end too); then the
+// payments to the end are listed alone.
+TEST(LastYear, ExhibitsFillTheRowsTheFunctionReferenceGives) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    ASSERT_EQ(Call("qnCreateScale",
+                   {Block({{T("Scale Title"), T("Zv Exhibit Zero")}, {T("Type of Scale"), T("1D")},
+                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
+                           {T("Gender"), T("Unisex")}}),
+                    Block(zero)}),
+              kTrue);
+    const char* kinds[] = {"Retirement", "Termination", "Disability"};
+    std::mt19937 random(1326);
+    std::vector<LastYearTable> tables;
+    for (int n = 0; n < 10; ++n)
+        tables.push_back(MadeTable(random, std::string("Zv Exhibit ") + static_cast<char>('A' + n), kinds[n % 3],
+                                   n % kShapes));
+    Host().Sync();
+    const Value missing = Value::MissingArg();
+    for (const LastYearTable& t : tables) {
+        std::vector<Form> forms = {{t.name, 1.0, t.firstSelect >= 0}, {t.name + " * 0.5", 0.5, t.firstSelect >= 0}};
+        if (t.firstSelect < 0) forms.push_back({t.name + " -> Zv Exhibit Zero ( 2030+ )", 1.0, true});
+        for (const Form& form : forms) {
+            const int omega = t.LeavesLivesPastLast(form.factor) ? t.last + 1 : t.last;
+            const int more = form.triangular ? 1 : 0;
+            const Value table = T(form.text.c_str());
+            for (int x = std::max(t.first, t.last - 4); x <= omega; ++x) {
+                const std::string where = form.text + " from " + std::to_string(x);
+                EXPECT_EQ(RowsFilled("ax", {N(x), N(1), N(0.05), table, missing, missing, missing, missing, N(2)}),
+                          omega - x + 5 + more)
+                    << where;
+                if (x < omega) {
+                    EXPECT_EQ(RowsFilled("ax", {N(x), N(1), N(0.05), table, missing, missing, B(true), missing, N(2)}),
+                              omega - x + 4 + more)
+                        << where << ", paid at the end of each year";
+                }
+                EXPECT_EQ(RowsFilled("AAx", {N(x), N(1), N(0.05), table, missing, missing, missing, N(2)}),
+                          omega - x + 5 + more)
+                    << where << ", cover";
+                const int years = std::uniform_int_distribution<int>(1, 5)(random);
+                // Listed: the payments before the end (at it too on a form
+                // read by select row), and the closing row where it is.
+                const int end = omega + 1;
+                const bool closing = form.triangular ? x + years <= end : x + years < end;
+                const int payments = std::min(years, end - x + more);
+                EXPECT_EQ(RowsFilled("axn", {N(x), N(years), N(1), N(0.05), table, missing, missing, missing,
+                                             missing, N(1)}),
+                          3 + payments + (closing ? 1 : 0))
+                    << where << " for " << years << " years";
             }
         }
     }
