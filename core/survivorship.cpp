@@ -28,7 +28,8 @@ bool LivesAfterLastAge(const qnSurvivorshipTable& view) {
         return i >= 0 && static_cast<std::size_t>(i) < view.ultimate->Count() && view.ultimate->Data()[i] > 0.0;
     }
     const int row = view.lastSelectAge + 1;
-    return row <= view.triangular->LastRow() && view.triangular->RowCellsUnchecked(static_cast<std::int16_t>(row))[0] > 0.0;
+    return row <= view.triangular->LastRow() &&
+           view.triangular->RowCellsUnchecked(static_cast<std::int16_t>(row))[0] > 0.0;
 }
 
 }  // namespace
