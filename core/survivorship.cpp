@@ -18,23 +18,9 @@ const Array* ExactlyOf(const qnArrayType& array) {
     return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
 }
 
-// Whether anybody reaches the age after the table's stored last age, as
-// the survivorship builder left it when the table was built: on an
-// ultimate table, its survivorship there; on a triangular one, the row of
-// that age, which holds lives only when some row leaves lives there.
-bool LivesAfterLastAge(const qnSurvivorshipTable& view) {
-    if (view.IsUltimate()) {
-        const int i = view.lastAge + 1 - view.firstAge;
-        return i >= 0 && static_cast<std::size_t>(i) < view.ultimate->Count() && view.ultimate->Data()[i] > 0.0;
-    }
-    const int row = view.lastSelectAge + 1;
-    return row <= view.triangular->LastRow() &&
-           view.triangular->RowCellsUnchecked(static_cast<std::int16_t>(row))[0] > 0.0;
-}
-
 }  // namespace
 
-void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship) {
+void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship, bool livesPastLastAge) {
     qnSurvivorshipTable& view = *this;
     view = qnSurvivorshipTable();
     view.dimension = rates.GetDimension();
@@ -47,10 +33,10 @@ void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& su
         view.lastAge = view.lastSelectAge = rates.LastRow();
         view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
-    // A mortality table's last rate is 1: nobody reaches L + 1. Any other
-    // kind's stored last rate may leave lives at L + 1, whom the rate 1 then
-    // decrements over the year that follows.
-    if (!qnIsLastAgeCertain(rates.GetKind()) && view.Valid() && LivesAfterLastAge(view)) {
+    // Where the table was built to leave lives at L + 1 (a retirement,
+    // termination or disability table whose last rate is below 1), the rate 1
+    // decrements them over the year that follows: the view ends a year later.
+    if (livesPastLastAge && view.Valid()) {
         ++view.lastAge;
         if (!view.IsUltimate()) ++view.lastSelectAge;
     }

@@ -1,5 +1,7 @@
 #include "tables/survivorship_builder.h"
 
+#include <cstddef>
+
 #include "tables/generational_array.h"
 #include "tables/ultimate_array.h"
 
@@ -20,7 +22,7 @@ std::unique_ptr<qnArrayType> BuildUltimate(qnArrayType& rates) {
 
 // Whether any row of rates r0..r1 leaves lives at the age after the last,
 // r1 + 1 (a decrement table whose last rate is below 1 on that row).
-bool LivesPastLastAge(const qnGenerationalArray& l, int r0, int r1) {
+bool AnyRowLeavesLives(const qnGenerationalArray& l, int r0, int r1) {
     for (int i = r0; i <= r1; ++i)
         if (l.Cells()[l.RowOffset(i) + (r1 + 1 - i)] > 0.0) return true;
     return false;
@@ -45,8 +47,9 @@ std::unique_ptr<qnArrayType> BuildTriangular(qnGenerationalArray& rates) {
     }
     // Decided here, once: where a row leaves lives at r1 + 1, a life selected
     // there is in the table for the year of rate 1 that follows, and the row
-    // of r1 + 1 holds it (every later row stays empty). Readers ask this row.
-    const bool livesPast = LivesPastLastAge(*l, r0, r1);
+    // of r1 + 1 holds it (every later row stays empty); qnLivesPastLastAge
+    // reads the decision back.
+    const bool livesPast = AnyRowLeavesLives(*l, r0, r1);
     if (livesPast) {
         cells[l->RowOffset(r1 + 1)] = qnSurvivorshipRadix;
         fillRow(r1 + 1);
@@ -87,4 +90,18 @@ std::unique_ptr<qnArrayType> qnBuildSurvivorshipArray(qnArrayType& rates) {
         return nullptr;
     default: return nullptr;
     }
+}
+
+bool qnLivesPastLastAge(const qnArrayType& rates, const qnArrayType& survivorship) {
+    if (qnIsLastAgeCertain(rates.GetKind())) return false;
+    if (const auto* l = dynamic_cast<const qnUltimateArray*>(&survivorship)) {
+        const int i = rates.LastAge() + 1 - l->GetFirstAge();
+        return i >= 0 && static_cast<std::size_t>(i) < l->Count() && l->Data()[i] > 0.0;
+    }
+    if (const auto* g = dynamic_cast<const qnGenerationalArray*>(&survivorship)) {
+        const int row = rates.LastRow() + 1;
+        return row >= g->FirstRow() && row <= g->LastRow() &&
+               g->RowCellsUnchecked(static_cast<std::int16_t>(row))[0] > 0.0;
+    }
+    return false;
 }
