@@ -15,13 +15,11 @@ qnMortalityTable::~qnMortalityTable() = default;
 
 void qnMortalityTable::SetRates(std::unique_ptr<qnArrayType> rates) {
     survivorship_.reset();
-    livesPastLastAge_ = false;
     rates_ = std::move(rates);
 }
 
 void qnMortalityTable::Release() {
     survivorship_.reset();
-    livesPastLastAge_ = false;
     rates_.reset();
     header_.reset();
     selectAges_.reset();
@@ -29,9 +27,8 @@ void qnMortalityTable::Release() {
 
 void qnMortalityTable::BuildSurvivorship() {
     survivorship_.reset();
-    livesPastLastAge_ = false;
     if (rates_) survivorship_ = qnBuildSurvivorshipArray(*rates_);
-    if (survivorship_) livesPastLastAge_ = qnLivesPastLastAge(*rates_, *survivorship_);
+    livesPastLastAge_ = survivorship_ && qnLivesPastLastAge(*rates_, *survivorship_);
 }
 
 const qnArrayType& qnMortalityTable::Rates() const {

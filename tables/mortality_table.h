@@ -47,7 +47,8 @@ public:
     // leave none.
     void BuildSurvivorship();
     // Whether the survivorship leaves lives at the age after the last: the
-    // readers' tables then end a year later.
+    // readers' tables then end a year later. Read only beside the
+    // survivorship it was decided with.
     bool LivesPastLastAge() const { return livesPastLastAge_; }
 
     // The rates' dimension; 0xF000 when there are no rates.

@@ -35,25 +35,20 @@ std::unique_ptr<qnArrayType> BuildTriangular(qnGenerationalArray& rates) {
                                                    qnSurvivorshipLayout{});
     l->SetKind(qnKindMortality);
     double* cells = l->Cells();
-    const auto fillRow = [&](int i) {
+    for (int i = r0; i <= r1; ++i) {
         double* row = cells + l->RowOffset(i);
+        row[0] = qnSurvivorshipRadix;
         for (int t = 1; t < top - i; ++t)
             row[t] = row[t - 1] *
                      (1.0 - rates.ValueAt(static_cast<std::int16_t>(i), static_cast<std::int16_t>(t - 1)));
-    };
-    for (int i = r0; i <= r1; ++i) {
-        cells[l->RowOffset(i)] = qnSurvivorshipRadix;
-        fillRow(i);
     }
-    // Decided here, once: where a row leaves lives at r1 + 1, a life selected
-    // there is in the table for the year of rate 1 that follows, and the row
-    // of r1 + 1 holds it (every later row stays empty); qnLivesPastLastAge
-    // reads the decision back.
-    const bool livesPast = AnyRowLeavesLives(*l, r0, r1);
-    if (livesPast) {
-        cells[l->RowOffset(r1 + 1)] = qnSurvivorshipRadix;
-        fillRow(r1 + 1);
-    }
+    // Decided here, once: where a row leaves lives at r1 + 1 (never for a
+    // kind whose last age is certain), a life selected there is in the table
+    // for the year of rate 1 that follows, and the row of r1 + 1 holds it
+    // from the radix to nobody at r1 + 2 (every later row stays empty);
+    // qnLivesPastLastAge reads the decision back.
+    const bool livesPast = !qnIsLastAgeCertain(rates.GetKind()) && AnyRowLeavesLives(*l, r0, r1);
+    if (livesPast) cells[l->RowOffset(r1 + 1)] = qnSurvivorshipRadix;
     // The closing cell of row j - 1 carries row j's survivorship back one
     // year of age, to the attained age where row j - 1 starts.
     for (int j = r0 + 1; j <= top; ++j) {

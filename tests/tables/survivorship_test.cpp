@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "code_of.h"
@@ -179,12 +180,21 @@ TEST(SurvivorshipBuilder, TheRowAfterTheLastRatesHoldsWhomSomeRowLeavesThere) {
         {"retirement, last rate 1", qnKindRetirement, {0.1, 0.2, 0.3, 1.0}, false},
         {"disability, last rate 0", qnKindDisability, {0.1, 0.2, 0.3, 0.0}, true},
         {"mortality", qnKindMortality, {0.1, 0.2, 0.3, 1.0}, false},
+        // A mortality table's last age is certain, whatever rate an array
+        // that was never finalised holds there.
+        {"mortality, never finalised", qnKindMortality, {0.1, 0.2, 0.3, 0.5}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qnUltimateArray ultimate(60, 63, c.q.data());
         ultimate.SetKind(c.kind);
-        auto rates = qnUltimateToGenerational(ultimate);
+        // Row r holds the rates from age r on, as stored (no conversion
+        // makes the last one certain).
+        auto rates = std::make_unique<qnGenerationalArray>(60, 63);
+        for (int r = 60; r <= 63; ++r)
+            for (int t = 0; r + t <= 63; ++t)
+                rates->SetValueAt(static_cast<std::int16_t>(r), static_cast<std::int16_t>(t), c.q[r + t - 60]);
+        rates->SetKind(c.kind);
         const auto ultimateL = qnBuildSurvivorshipArray(ultimate);
         const auto triangularL = qnBuildSurvivorshipArray(*rates);
         EXPECT_EQ(qnLivesPastLastAge(ultimate, *ultimateL), c.lives);
