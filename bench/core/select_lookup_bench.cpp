@@ -117,30 +117,26 @@ const bench_core::LibraryPair* PairAnsweringAlike(benchmark::State& state, const
     return pair;
 }
 
-void BM_qn_tpx_this_vs_other_library(benchmark::State& state) {
+// The export `name` (of type F) in this build against the other, called
+// by `call` on the table of the row's select ages.
+template <class F, class Call>
+void ThisVsOtherLibrary(benchmark::State& state, const char* name, Call call) {
     const int ages = static_cast<int>(state.range(0));
-    const auto call = [ages](const bench_core::LoadedLibrary& library) {
-        return Tpx(library.Export<decltype(qn_tpx)>("qn_tpx"), ages);
-    };
-    const bench_core::LibraryPair* pair = PairAnsweringAlike(state, "qn_tpx", call);
+    const auto on = [&](const bench_core::LoadedLibrary& library) { return call(library.Export<F>(name), ages); };
+    const bench_core::LibraryPair* pair = PairAnsweringAlike(state, name, on);
     if (pair == nullptr) return;
-    auto* mine = pair->self->Export<decltype(qn_tpx)>("qn_tpx");
-    auto* theirs = pair->other->Export<decltype(qn_tpx)>("qn_tpx");
-    bench_core::RaceAndReport<64>(state, [&] { return Tpx(mine, ages); }, [&] { return Tpx(theirs, ages); }, "this",
+    F* mine = pair->self->Export<F>(name);
+    F* theirs = pair->other->Export<F>(name);
+    bench_core::RaceAndReport<64>(state, [&] { return call(mine, ages); }, [&] { return call(theirs, ages); }, "this",
                                   "other");
 }
 
+void BM_qn_tpx_this_vs_other_library(benchmark::State& state) {
+    ThisVsOtherLibrary<decltype(qn_tpx)>(state, "qn_tpx", Tpx);
+}
+
 void BM_qn_etqx_this_vs_other_library(benchmark::State& state) {
-    const int ages = static_cast<int>(state.range(0));
-    const auto call = [ages](const bench_core::LoadedLibrary& library) {
-        return Etqx(library.Export<decltype(qn_etqx)>("qn_etqx"), ages);
-    };
-    const bench_core::LibraryPair* pair = PairAnsweringAlike(state, "qn_etqx", call);
-    if (pair == nullptr) return;
-    auto* mine = pair->self->Export<decltype(qn_etqx)>("qn_etqx");
-    auto* theirs = pair->other->Export<decltype(qn_etqx)>("qn_etqx");
-    bench_core::RaceAndReport<64>(state, [&] { return Etqx(mine, ages); }, [&] { return Etqx(theirs, ages); }, "this",
-                                  "other");
+    ThisVsOtherLibrary<decltype(qn_etqx)>(state, "qn_etqx", Etqx);
 }
 
 }  // namespace

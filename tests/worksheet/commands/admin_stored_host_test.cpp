@@ -178,14 +178,7 @@ TEST(AdminStoredItems, TerminationTableReadsItsStoredLastRateWithOrWithoutSelect
 // expressions that scale or combine the table, and projected by a scale of
 // zero improvement; a mortality table's last age is certain in every form.
 TEST(AdminStoredItems, EveryDecrementTypeButMortalityReadsItsStoredLastRateInEveryForm) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zu Zero Scale")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
+    ASSERT_TRUE(CreateZeroScale("Zu Zero Scale"));
     struct Table {
         std::string name;
         bool mortality;
@@ -382,14 +375,7 @@ TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {
 // directly and through expressions: tpx, tqx, lx, LifeExp and ax agree with
 // the valuation from the pages' words.
 TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zu Final Zero")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
+    ASSERT_TRUE(CreateZeroScale("Zu Final Zero"));
     const char* kinds[] = {"Mortality", "Retirement", "Termination", "Disability"};
     std::mt19937 random(1251);
     std::vector<LastYearTable> tables;

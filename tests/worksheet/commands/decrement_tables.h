@@ -136,34 +136,64 @@ struct LastYearTable {
     }
 };
 
-inline LastYearTable RandomLastYearTable(std::mt19937& random, const std::string& name, const char* kind,
-                                         bool lastRateOne, bool select) {
-    const auto uniform = [&](double lo, double hi) {
-        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
-    };
-    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+// A rate drawn at random, to four decimals, and a whole number.
+inline double RandomRate(std::mt19937& random, double lo, double hi) {
+    return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
+}
+inline int RandomWhole(std::mt19937& random, int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+}
+
+// A table's ultimate rates at random: 4 to 13 ages from 20 to 100 at
+// rates up to 0.6, the last rate 1 or below it (always 1 for mortality).
+inline LastYearTable RandomUltimateRates(std::mt19937& random, const std::string& name, const char* kind,
+                                         bool lastRateOne) {
     LastYearTable t;
     t.name = name;
     t.kind = kind;
-    t.first = whole(20, 100);
-    t.last = t.first + whole(3, 12);
-    for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
-    t.q.push_back(t.Mortality() || lastRateOne ? 1.0 : uniform(0.0001, 0.9999));
-    if (select) {
-        t.firstSelect = std::max(t.first, t.last - whole(1, 3));
-        const int years = whole(1, 3);
-        for (int age = t.firstSelect; age <= t.last; ++age) {
-            t.select.emplace_back();
-            for (int y = 0; y < years && age + y <= t.last; ++y)
-                t.select.back().push_back(age + y == t.last && lastRateOne ? 1.0 : uniform(0.0, 0.6));
-        }
-    }
-    EXPECT_EQ(CommandsHost::Get(true).Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select),
+    t.first = RandomWhole(random, 20, 100);
+    t.last = t.first + RandomWhole(random, 3, 12);
+    for (int age = t.first; age < t.last; ++age) t.q.push_back(RandomRate(random, 0.0, 0.6));
+    t.q.push_back(t.Mortality() || lastRateOne ? 1.0 : RandomRate(random, 0.0001, 0.9999));
+    return t;
+}
+
+// Creates the table from the sheet as the administrator.
+inline void CreateLastYearTable(const LastYearTable& t) {
+    const bool select = t.firstSelect >= 0;
+    EXPECT_EQ(CommandsHost::Get(true).Call("qnCreateTable", {DecrementInfo(t.name, t.kind, 2020, select),
                                                              Rates(t.first, t.q),
                                                              select ? SelectGrid(t.firstSelect, t.select) : E()}),
               kTrue)
         << t.name;
+}
+
+inline LastYearTable RandomLastYearTable(std::mt19937& random, const std::string& name, const char* kind,
+                                         bool lastRateOne, bool select) {
+    LastYearTable t = RandomUltimateRates(random, name, kind, lastRateOne);
+    if (select) {
+        t.firstSelect = std::max(t.first, t.last - RandomWhole(random, 1, 3));
+        const int years = RandomWhole(random, 1, 3);
+        for (int age = t.firstSelect; age <= t.last; ++age) {
+            t.select.emplace_back();
+            for (int y = 0; y < years && age + y <= t.last; ++y)
+                t.select.back().push_back(age + y == t.last && lastRateOne ? 1.0 : RandomRate(random, 0.0, 0.6));
+        }
+    }
+    CreateLastYearTable(t);
     return t;
+}
+
+// A one-axis improvement scale of 0 at every age, which projects a table
+// onto itself; true when created.
+inline bool CreateZeroScale(const char* title) {
+    std::vector<std::vector<Value>> zero;
+    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
+    return CommandsHost::Get(true).Call(
+               "qnCreateScale", {Block({{T("Scale Title"), T(title)}, {T("Type of Scale"), T("1D")},
+                                        {T("Description"), E()}, {T("Comments"), E()},
+                                        {T("Published Reference"), E()}, {T("Gender"), T("Unisex")}}),
+                                 Block(zero)}) == kTrue;
 }
 
 }  // namespace commands_test

@@ -33,39 +33,36 @@ enum Shape {
 };
 
 LastYearTable MadeTable(std::mt19937& random, const std::string& name, const char* kind, int shape) {
-    const auto uniform = [&](double lo, double hi) {
-        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
-    };
-    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    LastYearTable t;
-    t.name = name;
-    t.kind = kind;
-    t.first = whole(20, 100);
-    t.last = t.first + whole(3, 12);
-    for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
     const bool belowOne = shape == kUltimateBelowOne || shape == kSelectBelowOne;
-    t.q.push_back(belowOne ? uniform(0.0001, 0.9999) : 1.0);
-    const bool select = shape >= kSelectBelowOne;
-    if (select) {
+    LastYearTable t = RandomUltimateRates(random, name, kind, !belowOne);
+    if (shape >= kSelectBelowOne) {
         // The row that alone leaves lives ends at L, from L or from L - 1.
-        const int lastSelect = shape == kSelectOneRowLeaves ? t.last - whole(0, 1) : t.last;
-        t.firstSelect = std::max(t.first, lastSelect - whole(1, 3));
-        const int years = whole(1, 3);
+        const int lastSelect = shape == kSelectOneRowLeaves ? t.last - RandomWhole(random, 0, 1) : t.last;
+        t.firstSelect = std::max(t.first, lastSelect - RandomWhole(random, 1, 3));
+        const int years = RandomWhole(random, 1, 3);
         for (int age = t.firstSelect; age <= lastSelect; ++age) {
             const bool leaves = belowOne || (shape == kSelectOneRowLeaves && age == lastSelect);
             const int length = shape == kSelectOneRowLeaves && age == lastSelect ? t.last - age + 1 : years;
             t.select.emplace_back();
             for (int y = 0; y < length && age + y <= t.last; ++y)
-                t.select.back().push_back(age + y < t.last ? uniform(0.0, 0.6)
-                                          : leaves         ? uniform(0.0001, 0.9999)
+                t.select.back().push_back(age + y < t.last ? RandomRate(random, 0.0, 0.6)
+                                          : leaves         ? RandomRate(random, 0.0001, 0.9999)
                                                            : 1.0);
         }
     }
-    EXPECT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
-                                     select ? SelectGrid(t.firstSelect, t.select) : E()}),
-              kTrue)
-        << t.name;
+    CreateLastYearTable(t);
     return t;
+}
+
+// `count` tables of every shape, the three kinds in turn, named by the stem
+// and a letter, created and synchronised.
+std::vector<LastYearTable> MadeTables(std::mt19937& random, const std::string& stem, int count) {
+    const char* kinds[] = {"Retirement", "Termination", "Disability"};
+    std::vector<LastYearTable> tables;
+    for (int n = 0; n < count; ++n)
+        tables.push_back(MadeTable(random, stem + static_cast<char>('A' + n), kinds[n % 3], n % kShapes));
+    Host().Sync();
+    return tables;
 }
 
 struct Form {
@@ -86,21 +83,9 @@ bool Near(const Value& v, double expected, double tolerance = 1e-12) {
 }
 
 TEST(LastYear, EveryFormAndReaderAgreesFromInsideTheLastYear) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zv Zero Scale")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
-    const char* kinds[] = {"Retirement", "Termination", "Disability"};
+    ASSERT_TRUE(CreateZeroScale("Zv Zero Scale"));
     std::mt19937 random(1321);
-    std::vector<LastYearTable> tables;
-    for (int n = 0; n < 15; ++n)
-        tables.push_back(MadeTable(random, std::string("Zv Year After ") + static_cast<char>('A' + n), kinds[n % 3],
-                                   n % kShapes));
-    Host().Sync();
+    const std::vector<LastYearTable> tables = MadeTables(random, "Zv Year After ", 15);
     auto* cTpx = Host().Export<decltype(qn_tpx)>("qn_tpx");
     auto* cTqx = Host().Export<decltype(qn_tqx)>("qn_tqx");
     auto* cEtqx = Host().Export<decltype(qn_etqx)>("qn_etqx");
@@ -255,21 +240,9 @@ int RowsFilled(const char* function, std::vector<Value> args) {
 // table or a projection by generation lists a row at its end too); then the
 // payments to the end are listed alone.
 TEST(LastYear, ExhibitsFillTheRowsTheFunctionReferenceGives) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zv Exhibit Zero")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
-    const char* kinds[] = {"Retirement", "Termination", "Disability"};
+    ASSERT_TRUE(CreateZeroScale("Zv Exhibit Zero"));
     std::mt19937 random(1326);
-    std::vector<LastYearTable> tables;
-    for (int n = 0; n < 10; ++n)
-        tables.push_back(MadeTable(random, std::string("Zv Exhibit ") + static_cast<char>('A' + n), kinds[n % 3],
-                                   n % kShapes));
-    Host().Sync();
+    const std::vector<LastYearTable> tables = MadeTables(random, "Zv Exhibit ", 10);
     const Value missing = Value::MissingArg();
     for (const LastYearTable& t : tables) {
         std::vector<Form> forms = {{t.name, 1.0, t.firstSelect >= 0}, {t.name + " * 0.5", 0.5, t.firstSelect >= 0}};
