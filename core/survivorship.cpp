@@ -23,22 +23,19 @@ const Array* ExactlyOf(const qnArrayType& array) {
 void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship, bool livesPastLastAge) {
     qnSurvivorshipTable& view = *this;
     view = qnSurvivorshipTable();
-    view.dimension = rates.GetDimension();
-    if (view.dimension == 1) {
-        view.firstAge = rates.FirstAge();
-        view.lastAge = rates.LastAge();
-        view.ultimate = ExactlyOf<qnUltimateArray>(survivorship);
-    } else {
-        view.firstAge = view.firstSelectAge = rates.FirstRow();
-        view.lastAge = view.lastSelectAge = rates.LastRow();
-        view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
-    }
     // Where the table was built to leave lives at L + 1 (a retirement,
     // termination or disability table whose last rate is below 1), the rate 1
     // decrements them over the year that follows: the view ends a year later.
-    if (livesPastLastAge && view.Valid()) {
-        ++view.lastAge;
-        if (!view.IsUltimate()) ++view.lastSelectAge;
+    const int yearAfter = livesPastLastAge ? 1 : 0;
+    view.dimension = rates.GetDimension();
+    if (view.dimension == 1) {
+        view.firstAge = rates.FirstAge();
+        view.lastAge = static_cast<std::int16_t>(rates.LastAge() + yearAfter);
+        view.ultimate = ExactlyOf<qnUltimateArray>(survivorship);
+    } else {
+        view.firstAge = view.firstSelectAge = rates.FirstRow();
+        view.lastAge = view.lastSelectAge = static_cast<std::int16_t>(rates.LastRow() + yearAfter);
+        view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
     }
 }
 
