@@ -18,41 +18,24 @@ const Array* ExactlyOf(const qnArrayType& array) {
     return typeid(array) == typeid(Array) ? static_cast<const Array*>(&array) : nullptr;
 }
 
-// Whether anybody reaches the age after the table's stored last age: on an
-// ultimate table, its survivorship there; on a triangular one, that of any
-// row (each row holds the survivors of its own select age).
-bool LivesAfterLastAge(const qnSurvivorshipTable& view) {
-    if (view.IsUltimate()) {
-        const int i = view.lastAge + 1 - view.firstAge;
-        return i >= 0 && static_cast<std::size_t>(i) < view.ultimate->Count() && view.ultimate->Data()[i] > 0.0;
-    }
-    for (int age = view.firstSelectAge; age <= view.lastSelectAge; ++age)
-        if (view.triangular->InterpolateAt(age - view.firstSelectAge, 0.0, view.lastAge + 1 - age, 0.0) > 0.0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
-void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship) {
+void qnSurvivorshipTable::Assign(const qnArrayType& rates, const qnArrayType& survivorship, bool livesPastLastAge) {
     qnSurvivorshipTable& view = *this;
     view = qnSurvivorshipTable();
+    // Where the table was built to leave lives at L + 1 (a retirement,
+    // termination or disability table whose last rate is below 1), the rate 1
+    // decrements them over the year that follows: the view ends a year later.
+    const int yearAfter = livesPastLastAge ? 1 : 0;
     view.dimension = rates.GetDimension();
     if (view.dimension == 1) {
         view.firstAge = rates.FirstAge();
-        view.lastAge = rates.LastAge();
+        view.lastAge = static_cast<std::int16_t>(rates.LastAge() + yearAfter);
         view.ultimate = ExactlyOf<qnUltimateArray>(survivorship);
     } else {
         view.firstAge = view.firstSelectAge = rates.FirstRow();
-        view.lastAge = view.lastSelectAge = rates.LastRow();
+        view.lastAge = view.lastSelectAge = static_cast<std::int16_t>(rates.LastRow() + yearAfter);
         view.triangular = ExactlyOf<qnGenerationalArray>(survivorship);
-    }
-    // A mortality table's last rate is 1: nobody reaches L + 1. Any other
-    // kind's stored last rate may leave lives at L + 1, whom the rate 1 then
-    // decrements over the year that follows.
-    if (!qnIsLastAgeCertain(rates.GetKind()) && view.Valid() && LivesAfterLastAge(view)) {
-        ++view.lastAge;
-        if (!view.IsUltimate()) ++view.lastSelectAge;
     }
 }
 

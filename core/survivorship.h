@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/payment_schedule.h"
+#include "tables/survivorship_builder.h"
 
 class qnArrayType;
 class qnUltimateArray;
@@ -39,23 +40,25 @@ struct qnSurvivorshipTable {
     // From a table's rates and the survivorship built from them.
     static qnSurvivorshipTable FromArrays(const qnArrayType& rates, const qnArrayType& survivorship) {
         qnSurvivorshipTable view;
-        view.Assign(rates, survivorship);
+        view.Assign(rates, survivorship, qnLivesPastLastAge(rates, survivorship));
         return view;
     }
-    // The same, written in place: a view returned through memory and read
-    // back at once would wait for its narrow stores on every lookup.
-    void Assign(const qnArrayType& rates, const qnArrayType& survivorship);
-    // From a mortality table object (anything with GetRates and
-    // GetSurvivorship); an invalid view when either is missing. Callers
-    // test Valid() and fail the calculation on an invalid view; a walker
-    // filled from one finds nobody alive.
+    // The same, written in place (a view returned through memory and read
+    // back at once would wait for its narrow stores on every lookup), with
+    // whether the survivorship leaves lives past the last age as decided
+    // when it was built.
+    void Assign(const qnArrayType& rates, const qnArrayType& survivorship, bool livesPastLastAge);
+    // From a mortality table object (anything with GetRates,
+    // GetSurvivorship and LivesPastLastAge); an invalid view when either
+    // array is missing. Callers test Valid() and fail the calculation on an
+    // invalid view; a walker filled from one finds nobody alive.
     template <class Table>
     void AssignFrom(const Table& table) {
         if (table.GetRates() == nullptr || table.GetSurvivorship() == nullptr) {
             *this = qnSurvivorshipTable();
             return;
         }
-        Assign(*table.GetRates(), *table.GetSurvivorship());
+        Assign(*table.GetRates(), *table.GetSurvivorship(), table.LivesPastLastAge());
     }
 
     // Interpolated survivorship at index i and fraction f from the base of a

@@ -28,6 +28,7 @@ void qnMortalityTable::Release() {
 void qnMortalityTable::BuildSurvivorship() {
     survivorship_.reset();
     if (rates_) survivorship_ = qnBuildSurvivorshipArray(*rates_);
+    livesPastLastAge_ = survivorship_ && qnLivesPastLastAge(*rates_, *survivorship_);
 }
 
 const qnArrayType& qnMortalityTable::Rates() const {

@@ -41,9 +41,15 @@ public:
     std::uint64_t GetBuiltAt() const { return builtAt_; }
     void SetBuiltAt(std::uint64_t generation) { builtAt_ = generation; }
 
-    // Replaces the survivorship array (radix 1,000,000). Select-and-ultimate
-    // rates throw 0x100000; rates of another dimension leave none.
+    // Replaces the survivorship array (radix 1,000,000) and decides, once,
+    // whether anybody is left past the rates' last age (qnLivesPastLastAge).
+    // Select-and-ultimate rates throw 0x100000; rates of another dimension
+    // leave none.
     void BuildSurvivorship();
+    // Whether the survivorship leaves lives at the age after the last: the
+    // readers' tables then end a year later. Read only beside the
+    // survivorship it was decided with.
+    bool LivesPastLastAge() const { return livesPastLastAge_; }
 
     // The rates' dimension; 0xF000 when there are no rates.
     std::int16_t GetDimension() const;
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<qnItemHeader> header_;
     std::unique_ptr<qnArrayType> rates_;
     std::unique_ptr<qnArrayType> survivorship_;
+    bool livesPastLastAge_ = false;
     std::optional<qnSelectTableAges> selectAges_;
     std::uint64_t builtAt_ = 0;
 };

@@ -140,19 +140,21 @@ double qnGenerationalArray::TimeToSurvivalFraction(int r, double c, int i, doubl
     const Blend b(*this, r, c);
     const double s = b.At(i, f);
     if (s == 0.0) return 0.0;
-    // Past the row's end every blended value is 0; the scan ends there.
-    const int limit = std::max(0, b.len - i);
-    for (int j = 0; j <= limit; ++j) {
-        const double R = ((1.0 - f) * b.A(i + j + 1) + f * b.A(i + j + 2)) / s;
-        if (R == p) return j + 1;
-        if (R < p) {
-            const double m = b.A(i + j);
-            const double delta = b.A(i + j + 1) - m;
-            const double phi = delta != 0.0 ? (s * p - m) / delta : 0.0;
-            return j + phi - f;
-        }
+    // As on the ultimate form: the year of age in which the blended row
+    // falls to the target, interpolated within it, so that the survival
+    // read at the answer is the fraction asked for. Past the row's end
+    // every blended value is 0; the scan ends there.
+    const double target = s * p;
+    const int end = std::max(i, b.len);
+    int k = i;
+    double a = b.A(i), next = b.A(i + 1);
+    while (target < next && k < end) {
+        ++k;
+        a = next;
+        next = b.A(k + 1);
     }
-    return limit + 1 - f;
+    const double phi = next != a ? (target - a) / (next - a) : 0.0;
+    return k + phi - i - f;
 }
 
 double qnGenerationalArray::GetRowLastValue(int r) const {

@@ -12,3 +12,10 @@ inline constexpr double qnSurvivorshipRadix = 1000000.0;
 // fills to (unset, 1, unset, 1). Select-and-ultimate rates throw 0x100000;
 // any other dimension gives null.
 std::unique_ptr<qnArrayType> qnBuildSurvivorshipArray(qnArrayType& rates);
+
+// Whether anybody reaches the age after the rates' last age in the
+// survivorship built from them, as the builder decided: never for a kind
+// whose last age is certain (qnIsLastAgeCertain); otherwise an ultimate
+// array's l at that age, and on a triangular array the row after the last
+// rates, which holds lives only where some row leaves lives there.
+bool qnLivesPastLastAge(const qnArrayType& rates, const qnArrayType& survivorship);

@@ -15,6 +15,7 @@
 
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
+#include "runtime/text.h"
 #include "tests/core/exports_fixture.h"
 
 #define QN_HAVE_CORE_TYPES
@@ -248,6 +249,47 @@ TEST_F(ExportsTest, ASelectAgeWithinTheReachOfTheAgeIsTheAge) {
     for (const auto& [name, call] : exports) {
         EXPECT_TRUE(call(52.5, 52.5 + 1e-6) == F || call(52.5, 52.5 + 1e-6) < 0) << name;
         EXPECT_NE(call(52.5, 52.5 - 1e-6), call(52.5, 52.5)) << name;
+    }
+}
+
+// The survival solve ("years that match prob") answers the time at which
+// tpx equals the probability, on every form: ultimate, select (at whole and
+// fractional select ages, and selected at a fractional age itself) and by
+// generation, from fractional and whole ages; probabilities at random and
+// within four roundings of a survival reached at a whole age, where the
+// crossing moves from one year of age to the next.
+TEST_F(ExportsTest, TheSurvivalSolveInvertsTpxOnEveryForm) {
+    // The two calls of the report: tpx falls to them after 0.75 and 1.738 years.
+    EXPECT_NEAR(qn_tpxSolve(82.5, qn_tpx(82.5, 0.75, kSelect, 82), kSelect, 82), 0.75, 1e-12);
+    EXPECT_NEAR(qn_tpxSolve(80.75, 0.9413, kSelect, 80), 1.738, 5e-4);
+    const char16_t* const forms[] = {T, kSelect, u"Standard Generational Table",
+                                     u"Standard Ultimate Life Table -> Sample Improvement Scale ( 2030+ )",
+                                     u"Standard Select Life Table * 0.9"};
+    std::mt19937 rng(132005);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int k = 0; k < 600; ++k) {
+        const char16_t* form = forms[k % 5];
+        const double x = k % 7 == 0 ? whole(20, 117) : uniform(20.0, 118.0);
+        // Selected at the age itself, at a whole age below it or between two.
+        const int kind = whole(0, 2);
+        const double select = form == T || kind == 0 ? -1.0
+                              : kind == 1           ? std::floor(uniform(std::max(20.0, x - 10.0), x))
+                                                    : uniform(std::max(20.0, x - 10.0), x);
+        double p = uniform(1e-6, 1.0 - 1e-6);
+        if (k % 3 == 0) {
+            // Survival to a whole age, then up to four roundings either side.
+            const double years = std::ceil(x) + whole(0, 20) - x;
+            p = qn_tpx(x, years, form, select);
+            for (int ulps = whole(-4, 4); ulps != 0; ulps += ulps > 0 ? -1 : 1)
+                p = std::nextafter(p, ulps > 0 ? 2.0 : -1.0);
+            if (!(p > 0.0 && p < 1.0)) continue;
+        }
+        const double t = qn_tpxSolve(x, p, form, select);
+        const std::string where = qnUtf16ToUtf8(form) + " at " + std::to_string(x) + " selected at " +
+                                  std::to_string(select) + " for " + std::to_string(p);
+        ASSERT_TRUE(std::isfinite(t) && t >= 0.0) << where << ": " << t;
+        EXPECT_NEAR(qn_tpx(x, t, form, select), p, 1e-12) << where << ": " << t;
     }
 }
 

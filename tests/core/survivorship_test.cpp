@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "tables/generational_array.h"
+#include "tables/survivorship_builder.h"
+#include "tables/ultimate_array.h"
 
 namespace {
 
@@ -128,6 +131,30 @@ TEST(SurvivalCore, ProbabilitiesAndCodes) {
     EXPECT_EQ(qnTableLx(121, t.view), 0.0);
     EXPECT_EQ(qnTableLx(10, t.view), qnFailureValue);
     EXPECT_NEAR(qnTableLx(70, select.view, 65), 1e6 * t.Lx(70) / t.Lx(65), 1e-6);
+}
+
+// A view made from a termination table's arrays ends a year after its last
+// age where its last rate leaves lives there, and at its last age + 1 where
+// the rate is 1, in both forms.
+TEST(SurvivorshipTable, AViewFromArraysEndsWhereTheLastRateLeavesNobody) {
+    for (const double lastRate : {0.5, 1.0}) {
+        SCOPED_TRACE(lastRate);
+        const double q[] = {0.1, 0.2, 0.3, lastRate};
+        qnUltimateArray rates(60, 63, q);
+        rates.SetKind(qnKindTermination);
+        const auto triangular = qnUltimateToGenerational(rates);
+        const auto ultimateL = qnBuildSurvivorshipArray(rates);
+        const auto triangularL = qnBuildSurvivorshipArray(*triangular);
+        const qnSurvivorshipTable views[] = {qnSurvivorshipTable::FromArrays(rates, *ultimateL),
+                                             qnSurvivorshipTable::FromArrays(*triangular, *triangularL)};
+        for (const qnSurvivorshipTable& view : views) {
+            const int last = lastRate < 1.0 ? 64 : 63;
+            EXPECT_EQ(view.lastAge, last);
+            EXPECT_EQ(view.IsUltimate() ? last : view.lastSelectAge, last);
+            EXPECT_EQ(qnSurvivalCore(64, 0.5, view, 64), lastRate < 1.0 ? 0.5 : 0.0);
+            EXPECT_NEAR(qnSurvivalCore(63, 1.5, view, 63), (1.0 - lastRate) * 0.5, 1e-15);
+        }
+    }
 }
 
 TEST(SurvivorshipTable, AViewWithoutSurvivorshipIsInvalidAndReadsNobody) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "code_of.h"
@@ -150,6 +151,79 @@ TEST(SurvivorshipBuilder, FractionalSelectAgeBlendsTwoIssueAgesRows) {
     EXPECT_NEAR(l.SurvivalProbability(0, 0.5, 0, 0.5, 1, 0.5), 0.9503003377760, 1e-12);
     // No fraction: row 60 alone; a whole fraction is not asked for (the next row is).
     EXPECT_NEAR(l.SurvivalProbability(0, 0.0, 0, 0.0, 2, 0.0), 0.855, 1e-12);
+}
+
+TEST_F(TriangularFixture, TimeToFractionStopsAtTheEndOfTheRow) {
+    Build({0.1, 0.2, 0.3, 0.5, 1.0});
+    for (const double p : {0.0, -1.0, -1e300}) {
+        const double t = G().TimeToSurvivalFraction(0, 0.0, 1, 0.5, p);
+        EXPECT_TRUE(std::isfinite(t)) << p;
+        EXPECT_LE(t, 10.0) << p;  // the row's cells end 10.5 years from its first
+    }
+    EXPECT_DOUBLE_EQ(G().TimeToSurvivalFraction(0, 0.0, 1, 0.5, 0.0), U().TimeToSurvivalFraction(1, 0.5, 0.0));
+}
+
+// A decrement table whose last rate leaves lives at the age after its last,
+// L + 1: the builder gives the row of L + 1 a radix for the year of rate 1
+// that follows (the row of L + 2 stays empty), carries it back to row L at
+// row L's own rate so that a select age between the two reads row L, and
+// qnLivesPastLastAge reads the decision back; a last rate of 1 on every
+// row, and a mortality table, leave nobody.
+TEST(SurvivorshipBuilder, TheRowAfterTheLastRatesHoldsWhomSomeRowLeavesThere) {
+    const struct {
+        const char* what;
+        std::int16_t kind;
+        std::vector<double> q;
+        bool lives;
+    } cases[] = {
+        {"termination, last rate 0.5", qnKindTermination, {0.1, 0.2, 0.3, 0.5}, true},
+        {"retirement, last rate 1", qnKindRetirement, {0.1, 0.2, 0.3, 1.0}, false},
+        {"disability, last rate 0", qnKindDisability, {0.1, 0.2, 0.3, 0.0}, true},
+        {"mortality", qnKindMortality, {0.1, 0.2, 0.3, 1.0}, false},
+        // A mortality table's last age is certain, whatever rate an array
+        // that was never finalised holds there.
+        {"mortality, never finalised", qnKindMortality, {0.1, 0.2, 0.3, 0.5}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qnUltimateArray ultimate(60, 63, c.q.data());
+        ultimate.SetKind(c.kind);
+        // Row r holds the rates from age r on, as stored (no conversion
+        // makes the last one certain).
+        auto rates = std::make_unique<qnGenerationalArray>(60, 63);
+        for (int r = 60; r <= 63; ++r)
+            for (int t = 0; r + t <= 63; ++t)
+                rates->SetValueAt(static_cast<std::int16_t>(r), static_cast<std::int16_t>(t), c.q[r + t - 60]);
+        rates->SetKind(c.kind);
+        const auto ultimateL = qnBuildSurvivorshipArray(ultimate);
+        const auto triangularL = qnBuildSurvivorshipArray(*rates);
+        EXPECT_EQ(qnLivesPastLastAge(ultimate, *ultimateL), c.lives);
+        EXPECT_EQ(qnLivesPastLastAge(*rates, *triangularL), c.lives);
+        const auto& g = dynamic_cast<const qnGenerationalArray&>(*triangularL);
+        EXPECT_EQ(g.ValueAt(64, 0), c.lives ? qnSurvivorshipRadix : 0.0);
+        EXPECT_EQ(g.ValueAt(64, 1), 0.0);
+        EXPECT_EQ(g.ValueAt(65, 0), 0.0);
+        if (!c.lives) continue;
+        EXPECT_NEAR(g.GetRowLastValue(3), qnSurvivorshipRadix / (1.0 - c.q[3]), 1e-6);
+        for (const double fraction : {0.25, 0.5, 0.75})
+            EXPECT_NEAR(g.SurvivalProbability(3, fraction, 0, 0.3, 0, 0.8),
+                        g.SurvivalProbability(3, 0.0, 0, 0.3, 0, 0.8), 1e-15)
+                << fraction;
+    }
+    // A select table whose last rate is 1 but on its last select age's row.
+    const double ultimateRates[] = {0.1, 0.1, 0.1, 1.0};
+    const std::int16_t lengths[] = {2, 1};
+    const std::int32_t offsets[] = {0, 2};
+    const double selectRates[] = {0.05, 1.0, 0.4};
+    qnSelectandUltimateArray s(60, 63, ultimateRates, 62, 63, lengths, offsets, selectRates);
+    s.SetKind(qnKindRetirement);
+    auto rates = qnSelectToGenerational(s);
+    const auto built = qnBuildSurvivorshipArray(*rates);
+    EXPECT_TRUE(qnLivesPastLastAge(*rates, *built));
+    const auto& g = dynamic_cast<const qnGenerationalArray&>(*built);
+    EXPECT_EQ(g.ValueAt(62, 2), 0.0);
+    EXPECT_NEAR(g.ValueAt(63, 1), 0.6 * qnSurvivorshipRadix, 1e-9);
+    EXPECT_EQ(g.ValueAt(64, 0), qnSurvivorshipRadix);
 }
 
 }  // namespace

@@ -32,6 +32,14 @@ std::string Headings(std::span<const char16_t* const> headings) {
 
 std::string Title(int kind, std::int16_t request) { return Code(annuity::qnDetailExhibitTitle(kind, request)); }
 
+// Where a table ends for the exhibits, and the last age at which it leaves
+// anybody, which the sizes count from (a decrement table's last year, as
+// the conventions word it).
+constexpr const char* kTableEnd =
+    "\u03c9 + 1, \u03c9 being the table's last age, or the age after it for a retirement, termination or"
+    " disability table whose last rate is below 1, see [A table's last year](conventions.md#stored-items); a"
+    " select table or a projection by generation lists a row at its end too";
+
 // The rows a term cover lists after its last period.
 constexpr const char* kCoverClosingRow =
     " A cover that ends before its table does (a term) lists one row more, the period after its last, with"
@@ -59,7 +67,7 @@ std::string AnnuityClosingRow(const addin::FunctionRow& row, const LifeColumns* 
     const bool certain = Takes(row, u"YearsCertain");
     const std::string tableEnd =
         c == nullptr ? std::string()
-                     : ", unless " + RowAges(row, *c) + " would reach the end of its table (the table's last age + 1)";
+                     : ", unless " + RowAges(row, *c) + " would reach the end of its table (" + kTableEnd + ")";
     if (Takes(row, u"TimeOfPayment"))
         return " The payment is followed by one row more, a year after it, " + zero +
                ": `vn 3 0.05 \u2026 1` lists 2 rows, the last at time 4.";
@@ -224,10 +232,15 @@ void LifeSize(std::ostringstream& out, const addin::FunctionRow& row, const Life
                                                                  TableEndLastRow(c, true).Rows(1));
         out << " (the sample table's last age is " << kSampleLastAge << ")";
         if (c.lives == 1)
-            out << (c.insurance ? ": cover for life from a whole age x, on a table whose last age is \u03c9, fills"
-                                : ": payments for life from a whole age x, on a table whose last age is \u03c9, fill")
+            out << (c.insurance ? ": cover for life from a whole age x fills"
+                                : ": payments for life from a whole age x fill")
                 << " \u03c9 \u2212 x + 5 rows by year"
-                << (c.insurance ? "" : ", \u03c9 \u2212 x + 4 paid at the end of each year");
+                << (c.insurance ? "" : ", \u03c9 \u2212 x + 4 paid at the end of each year from an age below \u03c9")
+                << ", \u03c9 being the table's last age, or the age after it for a retirement, termination or"
+                   " disability table whose last rate is below 1 (see [A table's last"
+                   " year](conventions.md#stored-items)); a select table or a projection by generation lists one row"
+                   " more, "
+                << (c.insurance ? "its cover" : "its payment") << " at the table's end, where nobody is left";
         out << ".";
     }
     out << " Entered in one cell, an exhibit shows its top left cell (the title for Requests 1 to 3, the first"

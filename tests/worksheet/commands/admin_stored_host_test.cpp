@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/worksheet/commands/commands_host.h"
+#include "tests/worksheet/commands/decrement_tables.h"
 
 namespace {
 
@@ -36,20 +37,6 @@ Value TableInfo(const char* title, const Value& year, bool select) {
 Value Ultimate6065() {
     std::vector<std::vector<Value>> rows;
     for (int age = 60; age <= 65; ++age) rows.push_back({N(age), N(0.1 * (age - 59))});
-    return Block(rows);
-}
-
-// A select grid: the first select age, then each select age's rates.
-Value SelectGrid(int firstAge, const std::vector<std::vector<double>>& rates) {
-    std::size_t years = 0;
-    for (const auto& row : rates) years = std::max(years, row.size());
-    std::vector<std::vector<Value>> rows = {{T("SelectAge/SelectYear")}};
-    for (std::size_t t = 0; t < years; ++t) rows[0].push_back(N(static_cast<double>(t)));
-    for (std::size_t k = 0; k < rates.size(); ++k) {
-        std::vector<Value> row = {N(firstAge + static_cast<double>(k))};
-        for (std::size_t t = 0; t < years; ++t) row.push_back(t < rates[k].size() ? N(rates[k][t]) : E());
-        rows.push_back(row);
-    }
     return Block(rows);
 }
 
@@ -163,23 +150,6 @@ TEST(AdminStoredItems, RefusedCommandsWriteNothingAndShowNothing) {
     EXPECT_EQ(Host().ChangedItemFiles(before), std::vector<std::string>{});
 }
 
-Value DecrementInfo(const std::string& title, const char* type, int year, bool select) {
-    return Block({{T("Table Title"), T(title.c_str())},
-                  {T("Type of Decrement"), T(type)},
-                  {T("Description"), E()},
-                  {T("Comments"), E()},
-                  {T("Published Reference"), E()},
-                  {T("Gender"), T("Unisex")},
-                  {T("Table Year"), N(year)},
-                  {T("Has Select Period?"), B(select)}});
-}
-
-Value Rates(int firstAge, const std::vector<double>& q) {
-    std::vector<std::vector<Value>> rows;
-    for (std::size_t k = 0; k < q.size(); ++k) rows.push_back({N(firstAge + static_cast<double>(k)), N(q[k])});
-    return Block(rows);
-}
-
 // The pair: a termination table with and without a select period,
 // both reading their stored last rate 0.5 (as the table without select
 // period always did), directly and through an expression.
@@ -208,14 +178,7 @@ TEST(AdminStoredItems, TerminationTableReadsItsStoredLastRateWithOrWithoutSelect
 // expressions that scale or combine the table, and projected by a scale of
 // zero improvement; a mortality table's last age is certain in every form.
 TEST(AdminStoredItems, EveryDecrementTypeButMortalityReadsItsStoredLastRateInEveryForm) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zu Zero Scale")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
+    ASSERT_TRUE(CreateZeroScale("Zu Zero Scale"));
     struct Table {
         std::string name;
         bool mortality;
@@ -407,109 +370,12 @@ TEST(AdminStoredItems, TerminationTableLosesHalfItsLivesInItsLastYear) {
     EXPECT_NEAR(Cell(lines, 1, 5).num, 0.294487125216988, 1e-15);
 }
 
-// A decrement table's survival as the pages word it: l at whole ages along
-// the select row (radix 1,000,000 at the selection age, or at the first age
-// of a table without select period), the lives at the last age L
-// decremented by q_L over the year to L + 1, the rate 1 from L + 1, and a
-// straight line between whole ages.
-struct LastYearTable {
-    std::string name;
-    const char* kind = "Termination";
-    int first = 0, last = 0, firstSelect = -1;
-    std::vector<double> q;
-    std::vector<std::vector<double>> select;
-
-    bool Mortality() const { return std::string(kind) == "Mortality"; }
-    double Rate(int selectAge, int age) const {
-        if (age > last) return 1.0;
-        const int k = selectAge - firstSelect;
-        if (firstSelect >= 0 && k >= 0 && k < static_cast<int>(select.size()) &&
-            age - selectAge < static_cast<int>(select[static_cast<std::size_t>(k)].size()))
-            return select[static_cast<std::size_t>(k)][static_cast<std::size_t>(age - selectAge)];
-        return q[static_cast<std::size_t>(age - first)];
-    }
-    // l at an age for the row of `origin` (a whole age) with every rate
-    // scaled by `factor`; a mortality table's last rate stays 1.
-    double L(int origin, double factor, double age) const {
-        const auto whole = [&](int a) {
-            double l = 1.0;
-            for (int y = origin; y < a; ++y) {
-                const double rate = (Mortality() && y == last) || y > last ? 1.0 : factor * Rate(origin, y);
-                l *= 1.0 - std::min(1.0, rate);
-            }
-            return l;
-        };
-        const int a = static_cast<int>(std::floor(age));
-        const double f = age - a;
-        return (1.0 - f) * whole(a) + f * whole(a + 1);
-    }
-    double Tpx(int origin, double factor, double x, double t) const {
-        const double lx = L(origin, factor, x);
-        return lx > 0.0 ? L(origin, factor, x + t) / lx : 0.0;
-    }
-    // The integral of l from x on, a trapezoid per stretch between whole ages.
-    double LifeExp(int origin, double factor, double x) const {
-        const double lx = L(origin, factor, x);
-        if (lx == 0.0) return 0.0;
-        double sum = 0.0, from = x;
-        while (from < last + 3) {
-            const double to = std::floor(from) + 1.0;
-            sum += (to - from) * (L(origin, factor, from) + L(origin, factor, to)) / 2.0;
-            from = to;
-        }
-        return sum / lx;
-    }
-    double Ax(int origin, double factor, double x, double interest) const {
-        const double lx = L(origin, factor, x);
-        if (lx == 0.0) return 0.0;
-        double sum = 0.0;
-        for (int k = 0; x + k < last + 3; ++k) sum += L(origin, factor, x + k) / lx / std::pow(1.0 + interest, k);
-        return sum;
-    }
-};
-
-LastYearTable RandomLastYearTable(std::mt19937& random, const std::string& name, const char* kind, bool lastRateOne,
-                                  bool select) {
-    const auto uniform = [&](double lo, double hi) {
-        return std::round(std::uniform_real_distribution<double>(lo, hi)(random) * 1e4) / 1e4;
-    };
-    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    LastYearTable t;
-    t.name = name;
-    t.kind = kind;
-    t.first = whole(20, 100);
-    t.last = t.first + whole(3, 12);
-    for (int age = t.first; age < t.last; ++age) t.q.push_back(uniform(0.0, 0.6));
-    t.q.push_back(t.Mortality() || lastRateOne ? 1.0 : uniform(0.0001, 0.9999));
-    if (select) {
-        t.firstSelect = std::max(t.first, t.last - whole(1, 3));
-        const int years = whole(1, 3);
-        for (int age = t.firstSelect; age <= t.last; ++age) {
-            t.select.emplace_back();
-            for (int y = 0; y < years && age + y <= t.last; ++y)
-                t.select.back().push_back(age + y == t.last && lastRateOne ? 1.0 : uniform(0.0, 0.6));
-        }
-    }
-    EXPECT_EQ(Call("qnCreateTable", {DecrementInfo(t.name, kind, 2020, select), Rates(t.first, t.q),
-                                     select ? SelectGrid(t.firstSelect, t.select) : E()}),
-              kTrue)
-        << t.name;
-    return t;
-}
-
 // Random tables of every decrement type, last rate below 1 and 1, with and
 // without select period, read across their last year (and the year after)
 // directly and through expressions: tpx, tqx, lx, LifeExp and ax agree with
 // the valuation from the pages' words.
 TEST(AdminStoredItems, EveryReaderAgreesOnADecrementTablesLastYear) {
-    std::vector<std::vector<Value>> zero;
-    for (int age = 0; age <= 148; ++age) zero.push_back({N(age), N(0)});
-    ASSERT_EQ(Call("qnCreateScale",
-                   {Block({{T("Scale Title"), T("Zu Final Zero")}, {T("Type of Scale"), T("1D")},
-                           {T("Description"), E()}, {T("Comments"), E()}, {T("Published Reference"), E()},
-                           {T("Gender"), T("Unisex")}}),
-                    Block(zero)}),
-              kTrue);
+    ASSERT_TRUE(CreateZeroScale("Zu Final Zero"));
     const char* kinds[] = {"Mortality", "Retirement", "Termination", "Disability"};
     std::mt19937 random(1251);
     std::vector<LastYearTable> tables;
