@@ -49,14 +49,17 @@ struct Reversion {
     bool anySpouse;
     qnDetailRecord* detail;
     BenefitWalk walk;
+    // The member's decrement age as given, from which an insurance stop in
+    // years counts.
+    double decrementGiven;
 
     bool GeneralPath() const {
         return (certainTo > 0.0 && certainTo < 20.0) || spouseBenStartAge <= certainTo ||
                (paymentsStart > 0.0 && paymentsStart < 20.0);
     }
     // The member age at which the insurance stops: values below 20 are years
-    // after the decrement, on both paths.
-    double StopAge() const { return insuranceStop < 20.0 ? memberDecAge + insuranceStop : insuranceStop; }
+    // after the decrement as given, on both paths.
+    double StopAge() const { return insuranceStop < 20.0 ? decrementGiven + insuranceStop : insuranceStop; }
     // A stop at or before the decrement leaves no death to insure.
     bool NothingInsured() const { return StopAge() <= memberDecAge + kDateReach; }
 };
@@ -325,13 +328,27 @@ bool SaneArguments(const Reversion& a) {
     return a.stopYears >= 0.0 && std::isfinite(a.stopYears) && std::isfinite(a.interestRate);
 }
 
+// Each life is alive at its valuation age: a decrement age below it (one
+// already past, or a rounding below, as a sheet formula deriving it leaves
+// it) is the valuation age, the deaths counting from the valuation on, and
+// a spouse's benefit start within a select age's reach of her valuation
+// age is that age. Every survival read of either path then starts at or
+// after the valuation age its table is selected at, so that the reads
+// themselves never ask.
+void FromTheValuation(Reversion& a) {
+    a.memberDecAge = std::max(a.memberDecAge, a.memberValAge);
+    a.spouseDecAge = std::max(a.spouseDecAge, a.spouseValAge);
+    if (qn::runtime::SelectAgeIsAge(a.spouseBenStartAge, a.spouseValAge)) a.spouseBenStartAge = a.spouseValAge;
+}
+
 // The pairs, put where the record describes them, or null. The record is
 // one of this load.
 double* Run(const Reversion& given) {
     if (!SaneArguments(given)) return nullptr;
+    Reversion a = given;
+    FromTheValuation(a);
     // The benefit starts no earlier than the decrement: a start given
     // before it is the decrement, the spouse's then SpouseDecAge.
-    Reversion a = given;
     if (a.memberBenStartAge < a.memberDecAge) {
         a.memberBenStartAge = a.memberDecAge;
         a.spouseBenStartAge = a.spouseDecAge;
@@ -366,7 +383,7 @@ double* ReversionPairs(double memberValAge, double memberDecAge, double memberBe
     const Reversion a{memberValAge,    memberDecAge,      memberBenStartAge, spouseValAge, spouseDecAge,
                       spouseBenStartAge, paymentsStart,   certainTo,         stopYears,    spouseStopAge,
                       paymentsPerYear, benefitSchedule,   interestRate,      memberTable,  spouseTable,
-                      memberInsuranceStop, anySpouse != 0, detail,           walk};
+                      memberInsuranceStop, anySpouse != 0, detail,           walk,         memberDecAge};
     // A record of another load, or none, is left alone.
     if (detail == nullptr || !qnDetailRecordOfThisLoad(detail)) return nullptr;
     double* pairs = nullptr;
