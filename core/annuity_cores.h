@@ -65,5 +65,5 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
 double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                 qnSurvivorship& walker, qn::core::detail::YearFold& fold, std::int32_t b, double c,
                                 std::int32_t mode);
-double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+double qnCertainAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                    qn::core::detail::YearFold& fold, double weight);

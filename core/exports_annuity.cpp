@@ -137,7 +137,7 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
             }
             qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
             if constexpr (kFold)
-                return qnCertainAnnuityForYearFold(a.age1, certain, it, *out, weight);
+                return qnCertainAnnuityForYearFold(certain, it, *out, weight);
             else
                 return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
         }
