@@ -83,14 +83,20 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
 
 namespace {
 
-// The single-life forms, their payments written to the caller's record
-// (Out = qnDetailRecord: the record in `a`) or fed to a year fold:
-// two instances, so that the callers' one keeps its code as it was.
+// Whether a single-life calculation may run: the set-up succeeded and the
+// record and the arguments pass their checks.
+[[gnu::always_inline]] inline bool SingleLifeAccepted(const AnnuityArgs& a) {
+    return SetupReady() && DetailAccepted(a.detail) && QuickArgumentsValid(a);
+}
+
+// The single-life forms on the life's table, their arguments checked, their
+// payments written to the caller's record (Out = qnDetailRecord: the record
+// in `a`) or fed to a year fold: two instances, so that the callers' one
+// keeps its code as it was.
 template <class Out>
-double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
+[[gnu::always_inline]] inline double SingleLifeOn(SingleForm form, AnnuityArgs& a, const qnSurvivorshipTable& view,
+                                                  [[maybe_unused]] Out* out) {
     constexpr bool kFold = std::is_same_v<Out, YearFold>;
-    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
-    if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
     const bool termForm =
@@ -105,9 +111,6 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
     if (form == SingleForm::mnaxc && a.certain == 0.0) certainForm = false;
     if (form == SingleForm::axnc && std::min(a.certain, a.paid) == 0.0) certainForm = false;
 
-    TableHandle table;
-    if (!table.Find(a.table1)) return F;
-    const qnSurvivorshipTable& view = table.View();
     a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
@@ -160,10 +163,24 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
 
 }  // namespace
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) { return SingleLife<qnDetailRecord>(form, a, nullptr); }
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
+    if (!SingleLifeAccepted(a)) return F;
+    TableHandle table;
+    if (!table.Find(a.table1)) return F;
+    return SingleLifeOn<qnDetailRecord>(form, a, table.View(), nullptr);
+}
 
-double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a, YearFold& fold) {
-    return SingleLife(form, a, &fold);
+SingleLifeFolds::SingleLifeFolds(const AnnuityArgs& a, const qnSurvivorshipTable& view)
+    : base_(a), view_(view), valid_(SingleLifeAccepted(a) && view.Valid()) {}
+
+double SingleLifeFolds::Fold(double deferral, double certain, double paid, double shift, YearFold& fold) const {
+    if (!valid_) return F;
+    AnnuityArgs a = base_;
+    a.deferred = deferral;
+    a.certain = certain;
+    a.paid = paid;
+    a.clock.shift = shift;
+    return SingleLifeOn(SingleForm::mnaxc, a, view_, &fold);
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {

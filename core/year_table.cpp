@@ -97,6 +97,15 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
     return Fold(Rows{detail}, detail.rowCount, value, weight, immediate, out);
 }
 
+void YearFold::Begin(std::int32_t payments) {
+    heldInterest_ = nullptr;
+    heldLastRow_ = -1;
+    // v(0) to v(last payment year + 1) of a last payment in the table's
+    // last year.
+    if (discounts_.size() < kTableYears + 2) discounts_.resize(kTableYears + 2);
+    Start(payments);
+}
+
 void YearFold::Start(std::int32_t payments) {
     if (payments > capacity_) {
         rows_ = std::make_unique_for_overwrite<double[]>(3 * static_cast<std::size_t>(payments));
