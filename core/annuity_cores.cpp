@@ -466,7 +466,7 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
+        return qnDetailZeroSingle(qnStepToFirstPayment(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
                                   iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
@@ -492,7 +492,7 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return qnDetailZeroJoint(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
+        return qnDetailZeroJoint(qnStepToFirstPayment(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
                                  schedule1.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())

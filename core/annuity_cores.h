@@ -14,8 +14,9 @@
 #include "core/year_table.h"
 #include "runtime/memory_pool.h"
 
-// The walk stepped to its first payment, as a zero-value record shows it.
-inline qnDetailFirstPayment qnFirstPaymentShown(qnPaymentIterator& it) {
+// Steps the walk back to its first payment (the iterator is left there)
+// and answers that payment as a zero-value record shows it.
+inline qnDetailFirstPayment qnStepToFirstPayment(qnPaymentIterator& it) {
     it.SkipAll();
     return {it.Cola(), it.V()};
 }

@@ -152,7 +152,7 @@ template <class Out>
         if constexpr (kFold)
             return out->NoPayments(start - a.age1, it.InterestSchedule());
         else
-            return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, it.InArrear(), a.detail);
+            return qnDetailZeroSingle(qnStepToFirstPayment(it), a.age1, start, term, a.m, it.InArrear(), a.detail);
     }
     qnSurvivorship walker(life, view, deferredForm, a.mode);
     if constexpr (kFold)
@@ -232,7 +232,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return qnDetailZeroJoint(qnFirstPaymentShown(it), a.age1, start1, start2, a.m, it.InArrear(), a.detail);
+        return qnDetailZeroJoint(qnStepToFirstPayment(it), a.age1, start1, start2, a.m, it.InArrear(), a.detail);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -319,7 +319,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return qnDetailZeroLastSurvivor(qnFirstPaymentShown(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
+        return qnDetailZeroLastSurvivor(qnStepToFirstPayment(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
                                         a.m, it.InArrear(), a.detail);
     };
     auto walk = [&] {
