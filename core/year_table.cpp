@@ -100,9 +100,6 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
 void YearFold::Begin(std::int32_t payments) {
     heldInterest_ = nullptr;
     heldLastRow_ = -1;
-    // v(0) to v(last payment year + 1) of a last payment in the table's
-    // last year.
-    if (discounts_.size() < kTableYears + 2) discounts_.resize(kTableYears + 2);
     Start(payments);
 }
 

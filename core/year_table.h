@@ -49,9 +49,9 @@ class YearFold {
 public:
     // A calculation's annuities begin, the longest of about `payments`
     // payments: rows for that many (kept from earlier calculations that
-    // held as many), and room for the discounts of the table's years. No
-    // discounts are kept from an earlier calculation, whose interest
-    // schedule may have stood where this one's stands.
+    // held as many; the discounts' room, for the table's years, is kept
+    // too). No discounts are kept from an earlier calculation, whose
+    // interest schedule may have stood where this one's stands.
     void Begin(std::int32_t payments);
     // An annuity of `payments` payments (at least 1) begins: each index
     // below `payments` is then written once by Payment.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exports_annuity_impl.h"
+#include "core/exports_conventions.h"
+#include "core/year_table.h"
 #include "runtime/memory_pool.h"
 #include "runtime/rate_schedule.h"
 #include "tests/core/exports_fixture.h"
@@ -129,6 +132,43 @@ TEST_F(ExportsTest, ReversionGeneralPathSizesItsWorkspaceOnce) {
         EXPECT_EQ(allocated, 1);
         ReleaseDetailMemory(d);
     }).join();
+}
+
+// The general path's spouse annuities, prepared once on a table the caller
+// holds, value each annuity as the export of their form does (qnx_mnaxc,
+// no mortality before the first payment): a deferral with or without a
+// certain period, one that outlasts the life, one that starts beyond the
+// table; arguments the export refuses give its failure.
+TEST_F(ExportsTest, PreparedSpouseAnnuitiesValueAsTheExport) {
+    using qn::core::detail::AnnuityArgs;
+    using qn::core::detail::SingleLifeFolds;
+    qn::core::detail::TableHandle table;
+    ASSERT_TRUE(table.Find(kSelect));
+    const qnRateSchedule interest[1] = {{0.0, 0.045, 1.0, 0.0}};
+    AnnuityArgs a;
+    a.age1 = a.selectAge1 = 62;
+    a.m = 12;
+    a.interest = interest;
+    a.mode = 1;
+    a.cola = kRising;
+    const SingleLifeFolds folds(a, table.View());
+    qn::core::detail::YearFold fold;
+    fold.Begin(1);
+    const struct {
+        double deferral, certain, paid;
+    } annuities[] = {{0.5, 0, 30}, {3, 5, 20}, {10, 70, 80}, {70, 2, 5}};
+    for (const auto& x : annuities) {
+        SCOPED_TRACE(testing::Message() << x.deferral << ", " << x.certain << ", " << x.paid);
+        const double want =
+            qnx_mnaxc(62, x.deferral, x.certain, x.paid, 12, interest, kSelect, 1, 62, kRising, false, nullptr);
+        ASSERT_NE(want, QN_FAILURE_VALUE);
+        EXPECT_EQ(folds.Fold(x.deferral, x.certain, x.paid, 0.0, fold), want);
+    }
+    for (const auto refused : {+[](AnnuityArgs& b) { b.m = 0; }, +[](AnnuityArgs& b) { b.mode = 5; }}) {
+        AnnuityArgs b = a;
+        refused(b);
+        EXPECT_EQ(SingleLifeFolds(b, table.View()).Fold(1, 0, 10, 0.0, fold), QN_FAILURE_VALUE);
+    }
 }
 
 // Each allocation of a thread's first reversion refused in turn, alone and
