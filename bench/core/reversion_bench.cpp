@@ -28,7 +28,8 @@
 // after the valuation; with QN_BENCH_AGES_OFF=1 a third of them have the
 // decrement one to four roundings below its valuation age and a third
 // from a hair to ten years before it, counted apart (`moved_rounding`,
-// `moved_past` and their `moved_far_` counts). Without QN_BENCH_LIBRARY the row is skipped.
+// `moved_past`, their `moved_far_` counts, and `from_nothing_` those whose
+// other answer was no pairs or all 0). Without QN_BENCH_LIBRARY the row is skipped.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -243,29 +244,45 @@ struct TwoLibraries {
     }
 };
 
-// The general path in this build against another build of the library.
-void BM_reversion_general_this_vs_other_library(benchmark::State& state) {
-    const Ready* r = Prepared(state);
-    if (!r) return;
+// This build's library and the one QN_BENCH_LIBRARY names, loaded once in
+// the order QN_BENCH_OTHER_FIRST asks for, beside the stand-in service; null,
+// the row skipped, when either is missing or cannot be set up.
+const TwoLibraries* Libraries(benchmark::State& state) {
+    if (Prepared(state) == nullptr) return nullptr;
     const char* otherPath = std::getenv("QN_BENCH_LIBRARY");
     if (otherPath == nullptr) {
         state.SkipWithError("QN_BENCH_LIBRARY names no other build of the library to compare with");
-        return;
+        return nullptr;
     }
     const char* first = std::getenv("QN_BENCH_OTHER_FIRST");
     static const TwoLibraries both(otherPath, first != nullptr && first[0] == '1');
     for (const LoadedLibrary* library : {both.self, both.other}) {
         if (!library->error.empty()) {
             state.SkipWithError(library->error.c_str());
-            return;
+            return nullptr;
         }
     }
+    return &both;
+}
+
+// The general path in this build against another build of the library.
+void BM_reversion_general_this_vs_other_library(benchmark::State& state) {
+    const TwoLibraries* libraries = Libraries(state);
+    if (libraries == nullptr) return;
+    const TwoLibraries& both = *libraries;
     const double mine = both.self->Call(), theirs = both.other->Call();
     if (!(std::fabs(mine - theirs) <= 1e-12 * std::fabs(theirs))) {
         state.SkipWithError("the two builds answer different values");
         return;
     }
     Race(state, [&] { return both.self->Call(); }, [&] { return both.other->Call(); });
+}
+
+// An answer of no pairs, or of pairs that are all 0.
+bool Nothing(const std::vector<double>& pairs) {
+    for (double x : pairs)
+        if (x != 0.0) return false;
+    return true;
 }
 
 // Whether two answers are within 2e-14 of the largest value of either.
@@ -281,25 +298,15 @@ bool Near(const std::vector<double>& a, const std::vector<double>& b) {
 // The two builds' values on random contracts, counted by where each
 // contract's decrement lies (see above).
 void BM_reversion_values_this_vs_other_library(benchmark::State& state) {
-    const Ready* r = Prepared(state);
-    if (!r) return;
-    const char* otherPath = std::getenv("QN_BENCH_LIBRARY");
-    if (otherPath == nullptr) {
-        state.SkipWithError("QN_BENCH_LIBRARY names no other build of the library to compare with");
-        return;
-    }
-    static const TwoLibraries both(otherPath, false);
-    for (const LoadedLibrary* library : {both.self, both.other}) {
-        if (!library->error.empty()) {
-            state.SkipWithError(library->error.c_str());
-            return;
-        }
-    }
+    const TwoLibraries* libraries = Libraries(state);
+    if (libraries == nullptr) return;
+    const TwoLibraries& both = *libraries;
     const char* count = std::getenv("QN_BENCH_CONTRACTS");
     const int contracts = count != nullptr ? std::atoi(count) : 3000;
     const char* off = std::getenv("QN_BENCH_AGES_OFF");
     const bool agesOff = off != nullptr && off[0] == '1';
-    double calls[3] = {0, 0, 0}, moved[3] = {0, 0, 0}, far[3] = {0, 0, 0}, answered = 0;
+    double calls[3] = {0, 0, 0}, moved[3] = {0, 0, 0}, far[3] = {0, 0, 0}, fromNothing[3] = {0, 0, 0};
+    double answered = 0;
     for (auto _ : state) {
         std::mt19937_64 rng(134002);
         for (int i = 0; i < contracts; ++i) {
@@ -314,6 +321,7 @@ void BM_reversion_values_this_vs_other_library(benchmark::State& state) {
                 if (same) continue;
                 moved[static_cast<int>(kind)] += 1;
                 far[static_cast<int>(kind)] += !Near(mine, theirs);
+                fromNothing[static_cast<int>(kind)] += Nothing(theirs);
                 if (moved[0] + moved[1] + moved[2] <= 20)
                     std::fprintf(stderr, "moved (kind %d, m %d, contract %d): %.17g against %.17g\n",
                                  static_cast<int>(kind), m, i, mine.empty() ? -1.0 : mine[1],
@@ -329,9 +337,11 @@ void BM_reversion_values_this_vs_other_library(benchmark::State& state) {
         state.counters["calls_rounding"] = calls[1];
         state.counters["moved_rounding"] = moved[1];
         state.counters["moved_far_rounding"] = far[1];
+        state.counters["from_nothing_rounding"] = fromNothing[1];
         state.counters["calls_past"] = calls[2];
         state.counters["moved_past"] = moved[2];
         state.counters["moved_far_past"] = far[2];
+        state.counters["from_nothing_past"] = fromNothing[2];
     }
 }
 
