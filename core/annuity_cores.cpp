@@ -98,14 +98,15 @@ template <class Sink>
 }
 
 // The loop putting its payments somewhere (a record's rows, a year fold),
-// compiled on its own: inlined into its core, its registers and blocks
-// were laid out anew with every change around it, and the two record
-// loops of one core ran at speeds that differed by where they fell. Its
+// compiled on its own and starting a cache line: inlined into its core,
+// it was laid out anew with every change around it and fell where the
+// code before it ended, and the same instructions of the loop writing the
+// discount column's cells ran 8% slower at one place than at another. Its
 // cells are stored one by one: stored two at a time, the rows of seven
 // cells (a record with the discount column) put one pair in eight across
 // two cache lines, and that loop ran a tenth slower than the other.
 template <class Sink>
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] double LifeLoopPutting(
+[[gnu::noinline, gnu::aligned(64), gnu::optimize("no-tree-slp-vectorize")]] double LifeLoopPutting(
     const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker, Sink sink,
     std::int32_t b, double c, std::int32_t mode) {
     return LifeLoop(s, iterator, walker, sink, b, c, mode);
