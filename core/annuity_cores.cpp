@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <type_traits>
-
 #include "core/annuity_by_year.h"
 #include "core/core_rows.h"
 #include "core/run_sums.h"
@@ -20,20 +18,47 @@ using qn::core::detail::RunTerms;
 using qn::core::detail::SumByRuns;
 using qn::core::detail::YearFold;
 
-// Where a walk puts its payments: a year fold, or a record (none for the
-// value alone).
+// Where a walk of one life's payments puts each payment: its row of a
+// record as `Cells` says (none for the value alone), in the single-life
+// columns, or a year fold. Payment takes the payment's index, time,
+// amount over m, survival, discount and value over m.
 template <qnDetailCells Cells>
-using Out = std::conditional_t<Cells == qnDetailCells::YearFold, YearFold, qnDetailRecord>;
+struct RecordRows {
+    static constexpr qnDetailCells kCells = Cells;
+    static constexpr bool kWrites = Cells != qnDetailCells::None;
+    qnDetailRecord* detail;
+    double age;  // the life's age at time 0
+    qnDetailRows at;
+    RecordRows(qnDetailRecord* record, double lifeAge)
+        : detail(record), age(lifeAge), at(record != nullptr ? qnDetailRowsOf(record) : qnDetailRows{}) {}
+    [[gnu::always_inline]] void Payment(std::int32_t k, double t, double payment, double survival, double v,
+                                        double value) const {
+        qnDetailSingleLifeRow<Cells>(at, k, t, age + t, payment, survival, v, value);
+    }
+    // The row after the last payment of a life walk, which shows the
+    // discount there.
+    [[gnu::always_inline]] void AfterLast(std::int32_t row, double v) const {
+        if constexpr (kWrites)
+            qnDetailClearAfterLast<Cells>(detail, row, qnSingleAnnuityColumns, layout::single_life::kDiscount, v);
+    }
+};
 
-// Whether a family's walk can put its payments as `cells` says: a year fold
-// takes the payments of one life, every walk its own family's columns.
-constexpr bool Writes(qnDetailCells cells, bool oneLife) { return cells != qnDetailCells::YearFold || oneLife; }
+// A year fold takes each payment's time, expected payment and value; it
+// reads no row after the payments.
+struct FoldRows {
+    static constexpr bool kWrites = true;
+    double* cells;  // YearFold::Cells()
+    [[gnu::always_inline]] void Payment(std::int32_t k, double t, double payment, double survival, double,
+                                        double value) const {
+        YearFold::Put(cells, k, t, survival * payment, value);
+    }
+    void AfterLast(std::int32_t, double) const {}
+};
 
-template <qnDetailCells Cells>
+template <class Sink>
 [[gnu::always_inline]] inline double LifeLoop(const qnPaymentSchedule& s, const qnPaymentIterator& iterator,
-                                              const qnSurvivorship& walker, Out<Cells>* detail, std::int32_t b,
-                                              double c, std::int32_t mode) {
-    static_assert(Writes(Cells, true));
+                                              const qnSurvivorship& walker, Sink sink, std::int32_t b, double c,
+                                              std::int32_t mode) {
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -44,8 +69,6 @@ template <qnDetailCells Cells>
     const double f = mode == qnModeLife1 ? Ratio(w.Lu(), w.Lx()) : 1.0;
     const double invM = it.Period();
     const bool fromStart = mode == qnModeNoMortality;
-    [[maybe_unused]] double* foldCells = nullptr;
-    if constexpr (Cells == qnDetailCells::YearFold) foldCells = detail->Cells();
     double sum = 0.0;
     double vLast = it.V();
     for (;;) {
@@ -66,26 +89,27 @@ template <qnDetailCells Cells>
         const double payment = isLast ? it.Cola() * W : it.Cola();
         const double term = payment * p * it.V();
         sum += term;
-        if constexpr (Cells == qnDetailCells::YearFold) {
-            YearFold::Put(foldCells, k, it.Time(), p * (payment * invM), term * invM);
-        } else if constexpr (Cells != qnDetailCells::None) {
-            double* r = qnDetailPaymentRow<Cells>(detail, k, qnSingleAnnuityColumns);
-            const double t = it.Time();
-            using namespace layout::single_life;
-            r[kTime] = t;
-            r[kAge] = s.age + t;
-            r[kPayment] = payment * invM;
-            r[kSurvival] = p;
-            r[kDiscount] = it.V();
-            r[kPaymentValue] = term * invM;
-        }
+        if constexpr (Sink::kWrites) sink.Payment(k, it.Time(), payment * invM, p, it.V(), term * invM);
         if (!it.Next()) break;
         w.Step();
     }
-    // The year fold reads no row after the payments.
-    if constexpr (Cells == qnDetailCells::Family || Cells == qnDetailCells::WithColumn)
-        qnDetailClearAfterLast<Cells>(detail, last + 1, qnSingleAnnuityColumns, layout::single_life::kDiscount, vLast);
+    sink.AfterLast(last + 1, vLast);
     return sum * invM;
+}
+
+// The loop putting its payments somewhere (a record's rows, a year fold),
+// compiled on its own and starting a cache line: inlined into its core,
+// it was laid out anew with every change around it and fell where the
+// code before it ended, and the same instructions of the loop writing the
+// discount column's cells ran 8% slower at one place than at another. Its
+// cells are stored one by one: stored two at a time, the rows of seven
+// cells (a record with the discount column) put one pair in eight across
+// two cache lines, and that loop ran a tenth slower than the other.
+template <class Sink>
+[[gnu::noinline, gnu::aligned(64), gnu::optimize("no-tree-slp-vectorize")]] double LifeLoopPutting(
+    const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker, Sink sink,
+    std::int32_t b, double c, std::int32_t mode) {
+    return LifeLoop(s, iterator, walker, sink, b, c, mode);
 }
 
 // What turns each life's l into its share of a joint payment, by deferral
@@ -140,7 +164,6 @@ template <qnDetailCells Cells>
 double JointLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                  const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail, std::int32_t b,
                  double c, std::int32_t mode) {
-    static_assert(Writes(Cells, false), "a year fold takes one life's payments");
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -289,7 +312,6 @@ template <qnDetailCells Cells>
 double LastSurvivorLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2, const qnPaymentIterator& iterator,
                         const qnSurvivorship& walker1, const qnSurvivorship& walker2, qnDetailRecord* detail,
                         std::int32_t b, double c, std::int32_t mode, double ct1, double ct2) {
-    static_assert(Writes(Cells, false), "a year fold takes one life's payments");
     // The walk goes on copies in locals, which the compiler keeps in
     // registers; the callers' iterator and walkers stay where they stand.
     qnPaymentIterator it = iterator;
@@ -370,11 +392,12 @@ constexpr std::int32_t CertainColumns(CertainFamily family) {
                                             : qnLastSurvivorAnnuityColumns;
 }
 
-template <qnDetailCells Cells, CertainFamily Family>
-[[gnu::always_inline]] inline double CertainLoop(double age1, double age2, const qnPaymentSchedule& s,
-                                                 const qnPaymentIterator& iterator, Out<Cells>* detail,
-                                                 double weight1, double weight2, double ct1, double ct2) {
-    static_assert(Writes(Cells, Family == CertainFamily::Single), "a year fold takes one life's payments");
+// `sink` takes a single life's payments (RecordRows or FoldRows); the other
+// families write their own columns in the sink's record.
+template <class Sink, CertainFamily Family>
+[[gnu::always_inline]] inline double CertainLoop(double age2, const qnPaymentSchedule& s,
+                                                 const qnPaymentIterator& iterator, Sink sink, double weight1,
+                                                 double weight2, double ct1, double ct2) {
     qnPaymentIterator it = iterator;  // in locals, as for the life loops
     const std::int32_t last = it.Remaining() - 1;
     const double invM = it.Period();
@@ -385,17 +408,15 @@ template <qnDetailCells Cells, CertainFamily Family>
         const double payment = (k == last ? s.lastWeight : 1.0) * it.Cola();
         const double term = payment * it.V() * product;
         sum += term;
-        if constexpr (Cells != qnDetailCells::None) {
+        if constexpr (Sink::kWrites) {
             const double t = it.Time();
-            if constexpr (Cells == qnDetailCells::YearFold) {
-                detail->Payment(k, t, weight1 * (payment * invM), term * invM);
-            } else if constexpr (Family == CertainFamily::Single) {
-                qnDetailSingleLifeRow<Cells>(detail, k, t, age1 + t, payment * invM, weight1, it.V(), term * invM);
+            if constexpr (Family == CertainFamily::Single) {
+                sink.Payment(k, t, payment * invM, weight1, it.V(), term * invM);
             } else if constexpr (Family == CertainFamily::Joint) {
-                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
+                double* r = qnDetailPaymentRow<Sink::kCells>(sink.at, k, CertainColumns(Family));
                 using namespace layout::joint_life;
                 r[kTime] = t;
-                r[kAge1] = age1 + t;
+                r[kAge1] = sink.age + t;
                 r[kAge2] = age2 + t;
                 r[kPayment] = payment * invM;
                 r[kSurvival1] = weight1;
@@ -403,10 +424,10 @@ template <qnDetailCells Cells, CertainFamily Family>
                 r[kDiscount] = it.V();
                 r[kPaymentValue] = term * invM;
             } else {
-                double* r = qnDetailPaymentRow<Cells>(detail, k, CertainColumns(Family));
+                double* r = qnDetailPaymentRow<Sink::kCells>(sink.at, k, CertainColumns(Family));
                 using namespace layout::joint_survivor;
                 r[kTime] = t;
-                r[kAge1] = age1 + t;
+                r[kAge1] = sink.age + t;
                 r[kAge2] = age2 + t;
                 r[kLife1Payment] = ct1 * payment * invM;
                 r[kLife2Payment] = ct2 * payment * invM;
@@ -425,15 +446,18 @@ template <CertainFamily Family>
 double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymentIterator& it,
                   qnDetailRecord* detail, double weight1, double weight2, double ct1, double ct2) {
     if (detail == nullptr)
-        return Checked(CertainLoop<qnDetailCells::None, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2));
+        return Checked(CertainLoop<RecordRows<qnDetailCells::None>, Family>(age2, s, it, {detail, age1}, weight1,
+                                                                           weight2, ct1, ct2));
     const std::int32_t G = it.Remaining();
     const qnDetailLayout layout(detail, CertainColumns(Family), G, s.lastPaymentTime, it.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
     const double value =
         layout.WalkClearsColumn()
-            ? CertainLoop<qnDetailCells::WithColumn, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2)
-            : CertainLoop<qnDetailCells::Family, Family>(age1, age2, s, it, detail, weight1, weight2, ct1, ct2);
+            ? CertainLoop<RecordRows<qnDetailCells::WithColumn>, Family>(age2, s, it, {detail, age1}, weight1,
+                                                                          weight2, ct1, ct2)
+            : CertainLoop<RecordRows<qnDetailCells::Family>, Family>(age2, s, it, {detail, age1}, weight1, weight2,
+                                                                      ct1, ct2);
     layout.WriteColumn(it.InterestSchedule());
     return Checked(value);
 }
@@ -443,20 +467,24 @@ double RunCertain(double age1, double age2, const qnPaymentSchedule& s, qnPaymen
 double qnLifeAnnuityCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, qnSurvivorship& walker,
                          qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0)
-        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
+        return qnDetailZeroSingle(qnStepToFirstPayment(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
                                   iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (qnLifeAnnuityByYearApplies(iterator, walker, b))
             return Checked(qnLifeAnnuityByYear(schedule, iterator, walker, mode));
-        return Checked(LifeLoop<qnDetailCells::None>(schedule, iterator, walker, detail, b, c, mode));
+        return Checked(LifeLoop(schedule, iterator, walker, RecordRows<qnDetailCells::None>{detail, schedule.age}, b,
+                                c, mode));
     }
     const std::int32_t G = iterator.Remaining();
     const qnDetailLayout layout(detail, qnSingleAnnuityColumns, G + 1, schedule.lastPaymentTime, iterator.InArrear());
     if (!layout.Fits()) return qnFailureValue;
     detail->rowCount = G;
-    const double value = layout.WalkClearsColumn()
-                             ? LifeLoop<qnDetailCells::WithColumn>(schedule, iterator, walker, detail, b, c, mode)
-                             : LifeLoop<qnDetailCells::Family>(schedule, iterator, walker, detail, b, c, mode);
+    const double value =
+        layout.WalkClearsColumn()
+            ? LifeLoopPutting(schedule, iterator, walker, RecordRows<qnDetailCells::WithColumn>{detail, schedule.age},
+                              b, c, mode)
+            : LifeLoopPutting(schedule, iterator, walker, RecordRows<qnDetailCells::Family>{detail, schedule.age}, b,
+                              c, mode);
     layout.WriteColumn(iterator.InterestSchedule());
     return Checked(value);
 }
@@ -465,7 +493,7 @@ double qnJointAnnuityCore(const qnPaymentSchedule& schedule1, const qnPaymentSch
                           qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                           qnDetailRecord* detail, std::int32_t b, double c, std::int32_t mode) {
     if (walker1.Lx() == 0.0 || walker2.Lx() == 0.0 || (schedule1.paymentCount == 0 && schedule2.paymentCount == 0))
-        return qnDetailZeroJoint(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
+        return qnDetailZeroJoint(qnStepToFirstPayment(iterator), schedule1.age, schedule1.startAge, schedule2.startAge,
                                  schedule1.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (b < 0 && RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())
@@ -539,16 +567,16 @@ double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIter
                                 qnSurvivorship& walker, YearFold& fold, std::int32_t b, double c, std::int32_t mode) {
     if (walker.Lx() == 0.0) return fold.NoPayments(schedule.startAge - schedule.age, iterator.InterestSchedule());
     fold.Start(iterator.Remaining());
-    const double value = LifeLoop<qnDetailCells::YearFold>(schedule, iterator, walker, &fold, b, c, mode);
+    const double value = LifeLoopPutting(schedule, iterator, walker, FoldRows{fold.Cells()}, b, c, mode);
     fold.Discounts(iterator.InterestSchedule(), schedule.lastPaymentTime);
     return Checked(value);
 }
 
-double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
-                                   YearFold& fold, double weight) {
+double qnCertainAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator, YearFold& fold,
+                                   double weight) {
     fold.Start(iterator.Remaining());
-    const double value = CertainLoop<qnDetailCells::YearFold, CertainFamily::Single>(age, 0.0, schedule, iterator,
-                                                                                    &fold, weight, 1.0, 0.0, 0.0);
+    const double value = CertainLoop<FoldRows, CertainFamily::Single>(0.0, schedule, iterator, FoldRows{fold.Cells()},
+                                                                      weight, 1.0, 0.0, 0.0);
     fold.Discounts(iterator.InterestSchedule(), schedule.lastPaymentTime);
     return Checked(value);
 }

@@ -14,8 +14,9 @@
 #include "core/year_table.h"
 #include "runtime/memory_pool.h"
 
-// The walk stepped to its first payment, as a zero-value record shows it.
-inline qnDetailFirstPayment qnFirstPaymentShown(qnPaymentIterator& it) {
+// Steps the walk back to its first payment (the iterator is left there)
+// and answers that payment as a zero-value record shows it.
+inline qnDetailFirstPayment qnStepToFirstPayment(qnPaymentIterator& it) {
     it.SkipAll();
     return {it.Cola(), it.V()};
 }
@@ -65,5 +66,5 @@ double qnLastSurvivorCertainCore(double age1, double age2, const qnPaymentSchedu
 double qnLifeAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                 qnSurvivorship& walker, qn::core::detail::YearFold& fold, std::int32_t b, double c,
                                 std::int32_t mode);
-double qnCertainAnnuityForYearFold(double age, const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
+double qnCertainAnnuityForYearFold(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                    qn::core::detail::YearFold& fold, double weight);

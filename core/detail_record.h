@@ -86,31 +86,41 @@ inline double* qnDetailRow(qnDetailRecord* detail, std::int32_t row) {
 }
 
 // How a calculation's walk writes its payment rows: not at all (the value
-// alone), its family's columns, those and the row's cell of the discount
-// column, or (a walk of one life's payments) each payment's time, expected
-// payment and value fed to a year fold instead of a record.
-enum class qnDetailCells { None, Family, WithColumn, YearFold };
+// alone), its family's columns, or those and the row's cell of the
+// discount column.
+enum class qnDetailCells { None, Family, WithColumn };
+
+// A record's rows and their width, read once before a walk: a walk that
+// reads them through the record at each row may read them again after
+// every cell it writes.
+struct qnDetailRows {
+    double* rows = nullptr;
+    std::int64_t perRow = 0;
+};
+inline qnDetailRows qnDetailRowsOf(const qnDetailRecord* detail) { return {detail->rows, detail->valuesPerRow}; }
 
 // Row k, where a walk writes its family's `columns` cells: with a discount
 // column, the row's cell of it is set to 0 here (the column, written after
 // the walk, holds v there as far as it reaches).
 template <qnDetailCells Cells>
-[[gnu::always_inline]] inline double* qnDetailPaymentRow(qnDetailRecord* detail, std::int32_t k, std::int32_t columns) {
-    double* r = qnDetailRow(detail, k);
+[[gnu::always_inline]] inline double* qnDetailPaymentRow(qnDetailRows at, std::int32_t k, std::int32_t columns) {
+    double* r = at.rows + k * at.perRow;
     if constexpr (Cells == qnDetailCells::WithColumn) r[columns] = 0.0;
     return r;
+}
+template <qnDetailCells Cells>
+[[gnu::always_inline]] inline double* qnDetailPaymentRow(qnDetailRecord* detail, std::int32_t k, std::int32_t columns) {
+    return qnDetailPaymentRow<Cells>(qnDetailRowsOf(detail), k, columns);
 }
 
 // Row k of a single-life payment (or a certain payment of one life): its
 // family's columns.
 template <qnDetailCells Cells>
-[[gnu::always_inline]] inline void qnDetailSingleLifeRow(qnDetailRecord* detail, std::int32_t k, double time,
-                                                         double age, double payment, double survival, double v,
-                                                         double value) {
-    static_assert(Cells != qnDetailCells::YearFold, "a year fold is fed, not written in a record");
+[[gnu::always_inline]] inline void qnDetailSingleLifeRow(qnDetailRows at, std::int32_t k, double time, double age,
+                                                         double payment, double survival, double v, double value) {
     if constexpr (Cells != qnDetailCells::None) {
         using namespace qn::core::layout::single_life;
-        double* r = qnDetailPaymentRow<Cells>(detail, k, kColumns);
+        double* r = qnDetailPaymentRow<Cells>(at, k, kColumns);
         r[kTime] = time;
         r[kAge] = age;
         r[kPayment] = payment;

@@ -83,14 +83,20 @@ bool ShiftPastStart(double& deferral, double* certain, double* term, bool& immed
 
 namespace {
 
-// The single-life forms, their payments written to the caller's record
-// (Out = qnDetailRecord: the record in `a`) or fed to a year fold:
-// two instances, so that the callers' one keeps its code as it was.
+// Whether a single-life calculation may run: the set-up succeeded and the
+// record and the arguments pass their checks.
+[[gnu::always_inline]] inline bool SingleLifeAccepted(const AnnuityArgs& a) {
+    return SetupReady() && DetailAccepted(a.detail) && QuickArgumentsValid(a);
+}
+
+// The single-life forms on the life's table, their arguments checked, their
+// payments written to the caller's record (Out = qnDetailRecord: the record
+// in `a`) or fed to a year fold: two instances, so that the callers' one
+// keeps its code as it was.
 template <class Out>
-double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
+[[gnu::always_inline]] inline double SingleLifeOn(SingleForm form, AnnuityArgs& a, const qnSurvivorshipTable& view,
+                                                  [[maybe_unused]] Out* out) {
     constexpr bool kFold = std::is_same_v<Out, YearFold>;
-    if (!SetupReady() || !DetailAccepted(a.detail)) return F;
-    if (!QuickArgumentsValid(a)) return F;
     const bool deferredForm =
         form == SingleForm::nax || form == SingleForm::mnax || form == SingleForm::naxc || form == SingleForm::mnaxc;
     const bool termForm =
@@ -105,9 +111,6 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
     if (form == SingleForm::mnaxc && a.certain == 0.0) certainForm = false;
     if (form == SingleForm::axnc && std::min(a.certain, a.paid) == 0.0) certainForm = false;
 
-    TableHandle table;
-    if (!table.Find(a.table1)) return F;
-    const qnSurvivorshipTable& view = table.View();
     a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
@@ -137,7 +140,7 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
             }
             qnPaymentIterator it(a.interest, a.cola, certain, a.immediate, a.clock);
             if constexpr (kFold)
-                return qnCertainAnnuityForYearFold(a.age1, certain, it, *out, weight);
+                return qnCertainAnnuityForYearFold(certain, it, *out, weight);
             else
                 return qnCertainAnnuityCore(a.age1, certain, it, a.detail, weight);
         }
@@ -149,7 +152,7 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
         if constexpr (kFold)
             return out->NoPayments(start - a.age1, it.InterestSchedule());
         else
-            return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, it.InArrear(), a.detail);
+            return qnDetailZeroSingle(qnStepToFirstPayment(it), a.age1, start, term, a.m, it.InArrear(), a.detail);
     }
     qnSurvivorship walker(life, view, deferredForm, a.mode);
     if constexpr (kFold)
@@ -160,10 +163,24 @@ double SingleLife(SingleForm form, AnnuityArgs& a, [[maybe_unused]] Out* out) {
 
 }  // namespace
 
-double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) { return SingleLife<qnDetailRecord>(form, a, nullptr); }
+double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a) {
+    if (!SingleLifeAccepted(a)) return F;
+    TableHandle table;
+    if (!table.Find(a.table1)) return F;
+    return SingleLifeOn<qnDetailRecord>(form, a, table.View(), nullptr);
+}
 
-double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a, YearFold& fold) {
-    return SingleLife(form, a, &fold);
+SingleLifeFolds::SingleLifeFolds(const AnnuityArgs& a, const qnSurvivorshipTable& view)
+    : base_(a), view_(view), valid_(SingleLifeAccepted(a) && view.Valid()) {}
+
+double SingleLifeFolds::Fold(double deferral, double certain, double paid, double shift, YearFold& fold) const {
+    if (!valid_) return F;
+    AnnuityArgs a = base_;
+    a.deferred = deferral;
+    a.certain = certain;
+    a.paid = paid;
+    a.clock.shift = shift;
+    return SingleLifeOn(SingleForm::mnaxc, a, view_, &fold);
 }
 
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
@@ -215,7 +232,7 @@ double JointLifeAnnuity(JointForm form, AnnuityArgs& a) {
     const auto walkers = [&] { return LockstepWalkers(s1, view1, s2, view2, deferredForm, a.mode); };
     auto zero = [&] {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
-        return qnDetailZeroJoint(qnFirstPaymentShown(it), a.age1, start1, start2, a.m, it.InArrear(), a.detail);
+        return qnDetailZeroJoint(qnStepToFirstPayment(it), a.age1, start1, start2, a.m, it.InArrear(), a.detail);
     };
     auto jointCore = [&](LockstepWalkers& w, std::int32_t b, double c) {
         qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
@@ -302,7 +319,7 @@ double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a) {
     qnPaymentIterator it(a.interest, a.cola, governing, a.immediate, a.clock);
     qnSurvivorship w1, w2;
     auto zero = [&] {
-        return qnDetailZeroLastSurvivor(qnFirstPaymentShown(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
+        return qnDetailZeroLastSurvivor(qnStepToFirstPayment(it), a.age1, start1, start2, a.continueTo1, a.continueTo2,
                                         a.m, it.InArrear(), a.detail);
     };
     auto walk = [&] {

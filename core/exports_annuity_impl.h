@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/exports_conventions.h"
+#include "core/survivorship.h"
 #include "core/year_table.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
@@ -84,8 +85,30 @@ struct AnnuityArgs {
 // arguments just written field by field would be copied, read back wide,
 // which waits on every call.
 double SingleLifeAnnuity(SingleForm form, AnnuityArgs& a);
-// The same with each payment fed to `fold` (the record in `a` untouched).
-double SingleLifeAnnuityForYearFold(SingleForm form, AnnuityArgs& a, YearFold& fold);
+// One life's deferred, temporary annuities with a certain period (the form
+// mnaxc) on one table and one set of rates, each annuity's payments fed to
+// a year fold: the checks of the rates, the frequency and the mode, and the
+// table's view, are taken once for them all, and each annuity only lays out
+// and walks its payments.
+class SingleLifeFolds {
+public:
+    // `a`: the life's age and select age, m, the interest and cost-of-living
+    // schedules and the deferral mode (its record unused; each annuity its
+    // own deferral, certain period and term); `view`: the life's table,
+    // held by the caller for as long as this is used.
+    SingleLifeFolds(const AnnuityArgs& a, const qnSurvivorshipTable& view);
+    // The annuity deferred `deferral` years, `certain` of its years certain,
+    // paid `paid` years, its payments reading the cost-of-living schedule
+    // `shift` years after its time 0 at their start: its value, its
+    // payments fed to `fold`; the failure value, as the export answers it,
+    // when the set-up has not succeeded or the arguments fail their checks.
+    double Fold(double deferral, double certain, double paid, double shift, YearFold& fold) const;
+
+private:
+    AnnuityArgs base_;
+    const qnSurvivorshipTable& view_;
+    bool valid_;
+};
 double JointLifeAnnuity(JointForm form, AnnuityArgs& a);
 double LastSurvivorAnnuity(LastSurvivorForm form, AnnuityArgs& a);
 // Payments certain: deferred (before any 1/m of an immediate annuity) and

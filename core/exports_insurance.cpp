@@ -92,7 +92,7 @@ double SingleWithRunningPeriod(const RunningPeriod& running, const InsuranceArgs
     const bool restIsNothing = life.startBeyondEnd || walker.Lu() == 0.0;
     if (deaths.probability == 0.0) {
         if (restIsNothing)
-            return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, false, a.detail);
+            return qnDetailZeroSingle(qnStepToFirstPayment(it), a.age1, start, term, a.m, false, a.detail);
         return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
     }
     const double rest = restIsNothing ? 0.0 : qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
@@ -127,7 +127,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     qnPaymentIterator it(a.interest, a.cola, life, false, a.clock);
     if (running.Runs()) return SingleWithRunningPeriod(running, a, view, life, it, start, term);
     if (life.startBeyondEnd)
-        return qnDetailZeroSingle(qnFirstPaymentShown(it), a.age1, start, term, a.m, false, a.detail);
+        return qnDetailZeroSingle(qnStepToFirstPayment(it), a.age1, start, term, a.m, false, a.detail);
     qnSurvivorship walker;
     Walk(walker, life, view, deferredForm, a.mode);
     return qnSingleLifeInsuranceCore(life, it, walker, a.detail, a.mode);
@@ -173,7 +173,7 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     }
     const auto rest = [&]() {
         if (zero)
-            return qnDetailZeroTwoLifeInsurance(qnFirstPaymentShown(it), a.age1, start1, start2, a.m, false, a.detail);
+            return qnDetailZeroTwoLifeInsurance(qnStepToFirstPayment(it), a.age1, start1, start2, a.m, false, a.detail);
         if (firstDeath) {
             w1.Align(w2, s1.paymentCount, s2.paymentCount);
             return qnJointLifeInsuranceCore(s1, s2, it, w1, w2, a.detail, a.mode);

@@ -19,8 +19,9 @@
 #include "core/exports_reversion_impl.h"
 #include "core/survivorship.h"
 #include "core/year_table.h"
-#include "platform/export.h"
 #include "platform/entry/entry.h"
+#include "platform/entry/thread_storage.h"
+#include "platform/export.h"
 
 #define QN_HAVE_CORE_TYPES
 #include "include/quennex.h"
@@ -49,19 +50,26 @@ struct Reversion {
     bool anySpouse;
     qnDetailRecord* detail;
     BenefitWalk walk;
+    // The member's decrement age as given, from which an insurance stop in
+    // years counts.
+    double decrementGiven;
 
     bool GeneralPath() const {
         return (certainTo > 0.0 && certainTo < 20.0) || spouseBenStartAge <= certainTo ||
                (paymentsStart > 0.0 && paymentsStart < 20.0);
     }
     // The member age at which the insurance stops: values below 20 are years
-    // after the decrement, on both paths.
-    double StopAge() const { return insuranceStop < 20.0 ? memberDecAge + insuranceStop : insuranceStop; }
+    // after the decrement as given, on both paths.
+    double StopAge() const { return insuranceStop < 20.0 ? decrementGiven + insuranceStop : insuranceStop; }
     // A stop at or before the decrement leaves no death to insure.
     bool NothingInsured() const { return StopAge() <= memberDecAge + kDateReach; }
 };
 
 using Pairs = std::array<double, 2 * kTableYears>;
+
+// Each thread's year fold, kept for its next reversions: a later call of
+// the thread folds its spouse annuities in the memory of the earlier ones.
+qn::entry::PerThread<qn::core::detail::YearFold> g_folds;
 
 // ------------------------------------------------------------ direct path
 
@@ -198,26 +206,32 @@ const qnRateSchedule* WalkedBenefits(const Reversion& a, double v, double A) {
     return qnRateSchedule::InForce(a.benefits, BenefitHorizon(a, v, A));
 }
 
-// The spouse's deferred, temporary annuity with a certain period, without
-// mortality before its first payment (mode 1), its payments reading the
-// benefit schedule `shift` years after the schedule's time 0 at their start;
-// its payments fed to `fold`.
-double SpouseAnnuity(const Reversion& a, double deferral, double certain, double paid,
-                     const qnRateSchedule* interest, const qnRateSchedule* benefits, double shift,
-                     qn::core::detail::YearFold& fold) {
+// The spouse's deferred, temporary annuities with a certain period, without
+// mortality before their first payments (mode 1), their payments reading
+// the walked benefit schedule, on the spouse's table: the checks and the
+// table taken once for every month of death.
+qn::core::detail::SingleLifeFolds SpouseAnnuities(const Reversion& a, const qnRateSchedule* interest,
+                                                  const qnRateSchedule* benefits, const qnSurvivorshipTable& spouse) {
     qn::core::detail::AnnuityArgs s;
     s.age1 = a.spouseValAge;
-    s.deferred = deferral;
-    s.certain = certain;
-    s.paid = paid;
     s.m = a.m;
     s.interest = interest;
-    s.table1 = a.spouseTable;
     s.mode = 1;
     s.selectAge1 = a.spouseValAge;
     s.cola = benefits;
-    s.clock.shift = shift;
-    return qn::core::detail::SingleLifeAnnuityForYearFold(qn::core::detail::SingleForm::mnaxc, s, fold);
+    return qn::core::detail::SingleLifeFolds(s, spouse);
+}
+
+// The most payments of any spouse annuity of the walk, as far as StopYears,
+// SpouseStopAge and the spouse's table bound them, for the fold's rows (a
+// certain period past the table's end may take more, and the fold then
+// grows).
+std::int32_t MostPayments(const Reversion& a, const qnSurvivorshipTable& spouse) {
+    constexpr double kMostRows = 1 << 17;
+    const double years =
+        std::min({a.stopYears, a.spouseStopAge - a.spouseDecAge, spouse.lastAge + 1.0 - a.spouseDecAge});
+    if (!(years > 0.0)) return 1;
+    return static_cast<std::int32_t>(std::min(a.m * years + 2.0, kMostRows));
 }
 
 bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qnSurvivorshipTable& spouse,
@@ -244,7 +258,9 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
         fromStart = false;
     }
     const qn::core::detail::YearColumns columns{pairs.data(), pairs.data() + 1, 2};
-    qn::core::detail::YearFold fold;
+    const qn::core::detail::SingleLifeFolds annuities = SpouseAnnuities(a, interest, benefits, spouse);
+    qn::core::detail::YearFold& fold = g_folds.Get();
+    fold.Begin(MostPayments(a, spouse));
     // A month whose window ends before a spouse-age start pays nothing and
     // goes on to the next (`continue`).
     for (; a.memberDecAge + E + kDateReach < r; months += 1.0, E = c, c += kMonth) {
@@ -307,7 +323,7 @@ bool GeneralPath(const Reversion& a, const qnSurvivorshipTable& member, const qn
             if (s < 0.0) return false;
             J *= s;
         }
-        const double V = SpouseAnnuity(a, L, certain, paid, interest, benefits, shift, fold);
+        const double V = annuities.Fold(L, certain, paid, shift, fold);
         if (V == qnFailureValue) return false;
         if (J > 0.0 && !fold.AddTo(V, J, columns)) return false;
     }
@@ -325,13 +341,27 @@ bool SaneArguments(const Reversion& a) {
     return a.stopYears >= 0.0 && std::isfinite(a.stopYears) && std::isfinite(a.interestRate);
 }
 
+// Each life is alive at its valuation age: a decrement age below it (one
+// already past, or a rounding below, as a sheet formula deriving it leaves
+// it) is the valuation age, the deaths counting from the valuation on, and
+// a spouse's benefit start within a select age's reach of her valuation
+// age is that age. Every survival read of either path then starts at or
+// after the valuation age its table is selected at, so that the reads
+// themselves never ask.
+void FromTheValuation(Reversion& a) {
+    a.memberDecAge = std::max(a.memberDecAge, a.memberValAge);
+    a.spouseDecAge = std::max(a.spouseDecAge, a.spouseValAge);
+    if (qn::runtime::SelectAgeIsAge(a.spouseBenStartAge, a.spouseValAge)) a.spouseBenStartAge = a.spouseValAge;
+}
+
 // The pairs, put where the record describes them, or null. The record is
 // one of this load.
 double* Run(const Reversion& given) {
     if (!SaneArguments(given)) return nullptr;
+    Reversion a = given;
+    FromTheValuation(a);
     // The benefit starts no earlier than the decrement: a start given
     // before it is the decrement, the spouse's then SpouseDecAge.
-    Reversion a = given;
     if (a.memberBenStartAge < a.memberDecAge) {
         a.memberBenStartAge = a.memberDecAge;
         a.spouseBenStartAge = a.spouseDecAge;
@@ -366,7 +396,7 @@ double* ReversionPairs(double memberValAge, double memberDecAge, double memberBe
     const Reversion a{memberValAge,    memberDecAge,      memberBenStartAge, spouseValAge, spouseDecAge,
                       spouseBenStartAge, paymentsStart,   certainTo,         stopYears,    spouseStopAge,
                       paymentsPerYear, benefitSchedule,   interestRate,      memberTable,  spouseTable,
-                      memberInsuranceStop, anySpouse != 0, detail,           walk};
+                      memberInsuranceStop, anySpouse != 0, detail,           walk,         memberDecAge};
     // A record of another load, or none, is left alone.
     if (detail == nullptr || !qnDetailRecordOfThisLoad(detail)) return nullptr;
     double* pairs = nullptr;

@@ -335,7 +335,7 @@ double SecondDeathLoop(const qnPaymentSchedule& s1, const qnPaymentSchedule& s2,
 double qnSingleLifeInsuranceCore(const qnPaymentSchedule& schedule, qnPaymentIterator& iterator,
                                  qnSurvivorship& walker, qnDetailRecord* detail, std::int32_t mode) {
     if (walker.Lu() == 0.0)
-        return qnDetailZeroSingle(qnFirstPaymentShown(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
+        return qnDetailZeroSingle(qnStepToFirstPayment(iterator), schedule.age, schedule.startAge, 300.0, schedule.m,
                                   iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker.Walking()) return Checked(SingleByRuns(iterator, walker, mode));
@@ -359,7 +359,7 @@ double qnJointLifeInsuranceCore(const qnPaymentSchedule& schedule1, const qnPaym
                                 qnPaymentIterator& iterator, qnSurvivorship& walker1, qnSurvivorship& walker2,
                                 qnDetailRecord* detail, std::int32_t mode) {
     if (walker1.Lu() == 0.0 || walker2.Lu() == 0.0)
-        return qnDetailZeroTwoLifeInsurance(qnFirstPaymentShown(iterator), schedule1.age, schedule1.startAge,
+        return qnDetailZeroTwoLifeInsurance(qnStepToFirstPayment(iterator), schedule1.age, schedule1.startAge,
                                             schedule2.startAge, schedule1.m, iterator.InArrear(), detail);
     if (detail == nullptr) {
         if (RunSumsApply(iterator) && walker1.Walking() && walker2.Walking())

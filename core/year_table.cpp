@@ -35,6 +35,12 @@ struct Rows {
     }
 };
 
+// The time whose whole years are a payment's year (see PaymentYear): year
+// y holds the payments whose YearTime lies below y + 1.
+inline double YearTime(double t, bool immediate) {
+    return immediate ? t - qn::runtime::kImmediateYearReach : t + qn::runtime::kDueYearReach;
+}
+
 // The fold of one annuity's rows, read through `rows` (the caller's layout
 // or the year fold's own).
 template <class Reader>
@@ -58,7 +64,11 @@ bool Fold(const Reader& rows, std::int32_t rowCount, double value, double weight
     for (std::int32_t y = first; y <= last; ++y) {
         out.second[y * out.stride] += weight * R;
         double paid = 0.0, present = 0.0;
-        for (; i < rowCount && PaymentYear(rows.Time(rows.Row(i)), immediate) <= y; ++i) {
+        // A payment falls in year y or before when its time, taken as
+        // PaymentYear takes it, lies before the end of year y (the year's
+        // test without its conversion).
+        const double yearEnd = y + 1.0;
+        for (; i < rowCount && YearTime(rows.Time(rows.Row(i)), immediate) < yearEnd; ++i) {
             const double* r = rows.Row(i);
             paid += rows.Expected(r);
             present += lead * rows.Value(r);
@@ -72,7 +82,7 @@ bool Fold(const Reader& rows, std::int32_t rowCount, double value, double weight
 }  // namespace
 
 std::int32_t PaymentYear(double t, bool immediate) {
-    const double year = std::trunc(immediate ? t - qn::runtime::kImmediateYearReach : t + qn::runtime::kDueYearReach);
+    const double year = std::trunc(YearTime(t, immediate));
     // Beyond any table either way (NaN too): saturated, never converted out
     // of range.
     if (!(year < kTableYears)) return kTableYears;
@@ -85,6 +95,12 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
         (detail.valuesPerRow != kCertainWidth && detail.valuesPerRow < kSingleLifeWidth))
         return false;
     return Fold(Rows{detail}, detail.rowCount, value, weight, immediate, out);
+}
+
+void YearFold::Begin(std::int32_t payments) {
+    heldInterest_ = nullptr;
+    heldLastRow_ = -1;
+    Start(payments);
 }
 
 void YearFold::Start(std::int32_t payments) {

@@ -43,9 +43,16 @@ bool FoldDetailIntoYears(const qnDetailRecord& detail, double value, double weig
 // FoldDetailIntoYears folds a record's rows, for payments at the start of
 // their periods. Its memory is its own and grows with the annuities, so
 // the fold fits whatever record the caller holds. One accumulator serves
-// one calculation's annuities in turn.
+// one calculation's annuities in turn, and a thread's calculations one
+// after another.
 class YearFold {
 public:
+    // A calculation's annuities begin, the longest of about `payments`
+    // payments: rows for that many (kept from earlier calculations that
+    // held as many; the discounts' room, for the table's years, is kept
+    // too). No discounts are kept from an earlier calculation, whose
+    // interest schedule may have stood where this one's stands.
+    void Begin(std::int32_t payments);
     // An annuity of `payments` payments (at least 1) begins: each index
     // below `payments` is then written once by Payment.
     void Start(std::int32_t payments);

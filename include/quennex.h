@@ -867,7 +867,22 @@ int32_t vbmnaxc(int32_t DateOfBirth, int32_t PaymentStartDate, int32_t CertainEn
    and with the spouse's three ages 62.04, 0, 0, 100, 85, 121 (the direct
    path) and 0, 1E-6, 100, 85, 121 (the general path) 1.3789780560998 both.
    A spouse age within 1e-9 years of PaymentsStart or SpouseStopAge counts
-   as reached. BenefitSchedule is not changed. */
+   as reached. A decrement already past (MemberDecAge below MemberValAge)
+   is valued with the member alive at MemberValAge and the spouse at
+   SpouseValAge, the deaths counted from the valuation on, on both paths:
+   as the same contract with the decrement at the valuation (a benefit
+   start before it is then the valuation; MemberInsuranceStop below 20
+   still counts from MemberDecAge, and one ending before the valuation
+   insures nothing). At 67 who left at 65 and 64 who was 62, 0, 0 or 1E-6,
+   100, 121, 121, AnySpouse 0: 2.3642156417866, the value at 67 and 64
+   leaving now. An age within a rounding of the age it is compared with is
+   that age: a SpouseDecAge of 61.99999999999999 (a sheet shows 62) with
+   SpouseValAge 62, or a MemberDecAge of 64.99999999999999 with
+   MemberValAge 65, is 62 or 65 on both paths and on select tables; at 65
+   and 62 with 0, 5, 100, 121, 121: 2.36277213128792 (AnySpouse 0, the
+   spouse's decrement age a rounding below) and 3.08052730700996
+   (AnySpouse 1, the member's), the values of 62 and 65.
+   BenefitSchedule is not changed. */
 double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStartAge, double SpouseValAge,
                   double SpouseDecAge, double SpouseBenStartAge, double PaymentsStart, double CertainTo,
                   double StopYears, double SpouseStopAge, int16_t PaymentsPerYear, qn_rates BenefitSchedule,

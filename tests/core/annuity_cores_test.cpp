@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/detail_layouts.h"
 #include "engine_fixture.h"
 #include "runtime/memory_pool.h"
 
@@ -267,6 +268,41 @@ TEST(CertainAnnuityCores, SumOfWeightedPayments) {
     EXPECT_NEAR(qnJointCertainAnnuityCore(0, 0, s, b, nullptr, 0.5, 0.5), expected / 2, 1e-12);
     qnPaymentIterator c(five.interest, five.cola, s, false);
     EXPECT_NEAR(qnLastSurvivorCertainCore(0, 0, s, c, nullptr, 0.5, 1.0, 0.5, 0.5), expected, 1e-12);
+}
+
+// The certain cores' rows show each payment's time and each life's age at
+// it, in every family's columns.
+TEST(CertainAnnuityCores, RowsShowTheLivesAges) {
+    namespace layout = qn::core::layout;
+    Rates five(0.05, 0.0);
+    qnPaymentSchedule s;
+    s.SetCertainOnly(2.0, 3.0, 4);
+    const struct {
+        const char* family;
+        int age1Column, age2Column;  // -1: none
+    } families[] = {{"single", layout::single_life::kAge, -1},
+                    {"joint", layout::joint_life::kAge1, layout::joint_life::kAge2},
+                    {"last survivor", layout::joint_survivor::kAge1, layout::joint_survivor::kAge2}};
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(families[f].family);
+        qnDetailMemory detail(4);
+        ASSERT_TRUE(detail);
+        detail->request = 1;
+        qnPaymentIterator it(five.interest, five.cola, s, false);
+        if (f == 0) qnCertainAnnuityCore(64.5, s, it, detail.get(), 1.0);
+        if (f == 1) qnJointCertainAnnuityCore(64.5, 61.25, s, it, detail.get(), 1.0, 1.0);
+        if (f == 2) qnLastSurvivorCertainCore(64.5, 61.25, s, it, detail.get(), 1.0, 1.0, 0.5, 0.5);
+        ASSERT_GE(detail->rowCount, 12);
+        for (int k = 0; k < detail->rowCount; ++k) {
+            const double* r = qnDetailRow(detail.get(), k);
+            const double t = r[layout::single_life::kTime];
+            EXPECT_NEAR(t, 2.0 + k / 4.0, 1e-14) << k;
+            EXPECT_EQ(r[families[f].age1Column], 64.5 + t) << k;
+            if (families[f].age2Column >= 0) {
+                EXPECT_EQ(r[families[f].age2Column], 61.25 + t) << k;
+            }
+        }
+    }
 }
 
 TEST(AnnuityDetail, RowsAddUpToTheValue) {

@@ -67,11 +67,12 @@ struct Contract {
 
 using Pairs = std::vector<double>;
 
-std::vector<double> Reversion(const Contract& k, const std::vector<qnRateSchedule>& benefits) {
+std::vector<double> Reversion(const Contract& k, const std::vector<qnRateSchedule>& benefits,
+                              const char16_t* table = kUltimate) {
     qnDetailRecord* d = AcquireDetailMemory(12);
     const double* pairs = qnxsprev2(k.memberVal, k.memberDec, k.memberStart, k.spouseVal, k.spouseDec,
                                     k.spouseStart, k.paymentsStart, k.certainTo, k.stopYears, k.spouseStop, k.m,
-                                    benefits.data(), kInterest, kUltimate, kUltimate, k.insuranceStop, k.anySpouse, d);
+                                    benefits.data(), kInterest, table, table, k.insuranceStop, k.anySpouse, d);
     Pairs out;
     if (pairs != nullptr) out.assign(pairs, pairs + 2 * kYears);
     ReleaseDetailMemory(d);
@@ -416,6 +417,54 @@ double Years(std::mt19937_64& rng, double most, std::int16_t m) {
     }
 }
 
+// A contract of any kind the function takes (see below), with its draws in
+// the order the tests have always made them.
+Contract AnyKind(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::int16_t frequencies[] = {1, 4, 12, 12, 5, 7, 13};
+    const std::int16_t m = frequencies[rng() % std::size(frequencies)];
+    const double yearsBefore = rng() % 2 == 0 ? 0.0 : rng() % 2 == 0 ? double(rng() % 73) / 12 : 6.0 * u(rng);
+    const double startAfter = std::array<double, 3>{0.0, double(1 + rng() % 36) / 12, 3.0 * u(rng)}[rng() % 3];
+    Contract k = Lives(rng, yearsBefore, startAfter);
+    if (rng() % 2 == 0) {  // ages on the month grid
+        const double months = std::round(12.0 * k.spouseDec) / 12 - k.spouseDec;
+        for (double* age : {&k.spouseVal, &k.spouseDec, &k.spouseStart}) *age += months;
+    }
+    k.m = m;
+    k.anySpouse = rng() % 2 == 0;
+    switch (rng() % 3) {
+        case 0:
+            break;
+        case 1:
+            k.paymentsStart = 1e-6 + Years(rng, 8.0, m);
+            break;
+        default: {
+            const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 109) - 24.0;
+            k.paymentsStart = rng() % 3 == 0 ? k.spouseStart - 2.0 + 10.0 * u(rng) : k.spouseVal + months / 12;
+            if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
+        }
+    }
+    switch (rng() % 4) {
+        case 0:
+            break;
+        case 1:
+            k.certainTo = rng() % 3 == 0 ? 1e-6 : 1e-6 + Years(rng, 12.0, m);
+            break;
+        case 2:
+            k.certainTo = Typed(k.spouseStart + 1.0 / 12 + Years(rng, 12.0, m));
+            break;
+        default:
+            k.certainTo = k.spouseStart - 5.0 * u(rng);
+    }
+    if (rng() % 3 != 0) k.stopYears = 1e-6 + Years(rng, 15.0, m);
+    if (rng() % 3 != 0) {
+        const double at = k.spouseStart + std::floor(30.0 * m * u(rng)) / m;
+        k.spouseStop = std::min(121.0, std::array<double, 3>{at, Typed(at), at + 1e-6 + 30.0 * u(rng) / m}[rng() % 3]);
+    }
+    if (u(rng) < 0.2) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+    return k;
+}
+
 // Every kind of contract the function takes, each against the plain
 // valuation of its own path on that path's payment dates: no start, a
 // deferral in years (shorter or longer than StopYears) or a spouse-age
@@ -431,50 +480,9 @@ double Years(std::mt19937_64& rng, double most, std::int16_t m) {
 // period of a moment moves nothing.
 TEST_F(ReversionTwin, EveryKindPaysWhatThePageWeighsOnItsPath) {
     std::mt19937_64 rng(124001);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const std::int16_t frequencies[] = {1, 4, 12, 12, 5, 7, 13};
     int general = 0, direct = 0, binding = 0, alike = 0;
     for (int trial = 0; trial < 240; ++trial) {
-        const std::int16_t m = frequencies[rng() % std::size(frequencies)];
-        const double yearsBefore = rng() % 2 == 0 ? 0.0 : rng() % 2 == 0 ? double(rng() % 73) / 12 : 6.0 * u(rng);
-        const double startAfter = std::array<double, 3>{0.0, double(1 + rng() % 36) / 12, 3.0 * u(rng)}[rng() % 3];
-        Contract k = Lives(rng, yearsBefore, startAfter);
-        if (rng() % 2 == 0) {  // ages on the month grid
-            const double months = std::round(12.0 * k.spouseDec) / 12 - k.spouseDec;
-            for (double* age : {&k.spouseVal, &k.spouseDec, &k.spouseStart}) *age += months;
-        }
-        k.m = m;
-        k.anySpouse = rng() % 2 == 0;
-        switch (rng() % 3) {
-            case 0:
-                break;
-            case 1:
-                k.paymentsStart = 1e-6 + Years(rng, 8.0, m);
-                break;
-            default: {
-                const double months = std::round(12.0 * (k.spouseStart - k.spouseVal)) + double(rng() % 109) - 24.0;
-                k.paymentsStart = rng() % 3 == 0 ? k.spouseStart - 2.0 + 10.0 * u(rng) : k.spouseVal + months / 12;
-                if (rng() % 2 == 0) k.paymentsStart = Typed(k.paymentsStart);
-            }
-        }
-        switch (rng() % 4) {
-            case 0:
-                break;
-            case 1:
-                k.certainTo = rng() % 3 == 0 ? 1e-6 : 1e-6 + Years(rng, 12.0, m);
-                break;
-            case 2:
-                k.certainTo = Typed(k.spouseStart + 1.0 / 12 + Years(rng, 12.0, m));
-                break;
-            default:
-                k.certainTo = k.spouseStart - 5.0 * u(rng);
-        }
-        if (rng() % 3 != 0) k.stopYears = 1e-6 + Years(rng, 15.0, m);
-        if (rng() % 3 != 0) {
-            const double at = k.spouseStart + std::floor(30.0 * m * u(rng)) / m;
-            k.spouseStop = std::min(121.0, std::array<double, 3>{at, Typed(at), at + 1e-6 + 30.0 * u(rng) / m}[rng() % 3]);
-        }
-        if (u(rng) < 0.2) k.insuranceStop = u(rng) < 0.5 ? 0.5 + 18.0 * u(rng) : k.memberDec + 1.0 + 30.0 * u(rng);
+        const Contract k = AnyKind(rng);
         const Benefits b = RandomBenefits(rng);
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
         const Pairs pairs = Reversion(k, b.schedule);
@@ -659,6 +667,191 @@ TEST_F(ReversionTwin, FiledRows) {
             EXPECT_NEAR(pairs[2 * r.year], r.payments, 1e-13 * r.payments);
         }
     }
+}
+
+// An age moved `ulps` roundings up (above 0) or down.
+double Rounded(double age, int ulps) {
+    for (int i = 0; i < std::abs(ulps); ++i) age = std::nextafter(age, ulps > 0 ? 1e300 : -1e300);
+    return age;
+}
+
+// A decrement age within a rounding of its valuation age is that age, on
+// both paths and on ultimate and select tables: the filed calls (a sheet
+// shows 61.99999999999999 as 62) give their unrounded twins' values, and
+// so do random contracts of every kind valued at the decrement, AnySpouse
+// both, with the member's decrement age, the spouse's or both moved one to
+// four roundings either way, alone or with the benefit start that equals
+// it (as a sheet formula deriving one from the other leaves them).
+TEST_F(ReversionTwin, ADecrementAgeARoundingFromItsValuationAgeIsThatAge) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    const double below65 = 64.99999999999999, below62 = 61.99999999999999;
+    ASSERT_EQ(below65, Rounded(65.0, -1));
+    ASSERT_EQ(below62, Rounded(62.0, -1));
+    // value: the twin's, from the user's reference, or 0 for the twin's
+    // value as this build computes it.
+    const struct {
+        Contract k;
+        const char16_t* table;
+        double value;
+    } filed[] = {
+        {{65, 65, 65, 62, below62, below62, 0, 5}, kUltimate, 2.36277213128792},
+        {{65, below65, below65, 62, 62, 62, 0, 5, 100, 121, 121, 12, true}, kUltimate, 3.08052730700996},
+        {{65, below65, below65, 62, 62, 62}, kUltimate, 2.25972829615164},
+        {{65, below65, below65, 62, 62, 62}, kSelect, 0},
+        {{65, below65, below65, 62, 62, 62, 0, 5}, kSelect, 0},
+        {{65, 65, 65, 62, below62, below62, 0, 5, 100, 121, 121, 12, true}, kSelect, 0},
+    };
+    for (const auto& r : filed) {
+        SCOPED_TRACE(testing::Message() << r.k << (r.table == kSelect ? " select" : " ultimate"));
+        Contract twin = r.k;
+        twin.memberDec = twin.memberStart = 65;
+        twin.spouseDec = twin.spouseStart = 62;
+        const Pairs want = Reversion(twin, level, r.table);
+        ASSERT_EQ(want.size(), 2u * kYears);
+        if (r.value != 0) {
+            EXPECT_NEAR(want[1], r.value, 1e-13 * r.value);
+        }
+        const Pairs got = Reversion(r.k, level, r.table);
+        ASSERT_EQ(got.size(), 2u * kYears);
+        ExpectPairs(got, want);
+    }
+    // A benefit start a residue after the decrement pays from the start
+    // itself, and there the spouse, whose benefit start age lies within the
+    // reach of her valuation age (a select age's), is at that age: read
+    // from her table as at it, on either table.
+    for (const char16_t* table : {kUltimate, kSelect})
+        for (const double residue : {1e-12, 1e-9}) {
+            const Contract k{65, 65, 65 + residue, 62, 62, 62 - residue};
+            Contract twin = k;
+            twin.spouseStart = 62;
+            SCOPED_TRACE(testing::Message() << k << (table == kSelect ? " select" : " ultimate"));
+            const Pairs want = Reversion(twin, level, table);
+            ASSERT_EQ(want.size(), 2u * kYears);
+            ExpectPairs(Reversion(k, level, table), want);
+        }
+
+    std::mt19937_64 rng(131001);
+    int onPath[2] = {0, 0}, paying = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        Contract k = AnyKind(rng);
+        k.memberVal = k.memberDec;
+        k.spouseVal = k.spouseDec;
+        const Benefits b = RandomBenefits(rng);
+        const char16_t* table = trial % 2 == 0 ? kUltimate : kSelect;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form
+                                        << (table == kSelect ? ", select" : ", ultimate"));
+        const Pairs twin = Reversion(k, b.schedule, table);
+        ASSERT_EQ(twin.size(), 2u * kYears);
+        onPath[General(k)] += 1;
+        paying += twin[1] > 0.0;
+        for (const int who : {1, 2, 3}) {
+            const int ulps = (rng() % 2 == 0 ? 1 : -1) * static_cast<int>(1 + rng() % 4);
+            const bool withStart = rng() % 2 == 0;
+            Contract moved = k;
+            if (who & 1) {
+                moved.memberDec = Rounded(k.memberDec, ulps);
+                if (withStart && k.memberStart == k.memberDec) moved.memberStart = moved.memberDec;
+            }
+            if (who & 2) {
+                moved.spouseDec = Rounded(k.spouseDec, ulps);
+                if (withStart && k.spouseStart == k.spouseDec) moved.spouseStart = moved.spouseDec;
+            }
+            SCOPED_TRACE(testing::Message() << "moved " << ulps << " roundings: " << moved);
+            ExpectPairs(Reversion(moved, b.schedule, table), twin);
+        }
+    }
+    EXPECT_GT(onPath[0], 25);
+    EXPECT_GT(onPath[1], 50);
+    EXPECT_GT(paying, 80);
+}
+
+// A decrement already past (the decrement age below the valuation age by
+// more than a rounding) is valued with the member alive at the valuation
+// age and the spouse at hers, the deaths counted from the valuation on: the
+// contract taken at the valuation, its benefit start at the valuation when
+// it lies before it, and an insurance stop in years after the decrement
+// still that many years after it (one that ends before the valuation
+// insures nothing).
+Contract TakenAtTheValuation(const Contract& k) {
+    Contract now = k;
+    now.insuranceStop = StopAge(k);
+    now.memberDec = std::max(k.memberDec, k.memberVal);
+    now.spouseDec = std::max(k.spouseDec, k.spouseVal);
+    if (now.memberStart < now.memberDec) {
+        now.memberStart = now.memberDec;
+        now.spouseStart = now.spouseDec;
+    }
+    return now;
+}
+
+// Random contracts of every kind, their decrement from a hair beyond a
+// rounding to ten years before the valuation (whole months of it or not),
+// each against the plain valuation of its path of the contract taken at
+// the valuation, and on the select table against the library's value of
+// that contract; where the paths weigh alike (monthly, AnySpouse false,
+// the benefit starting at the decrement, whole months of StopYears), both
+// paths give one value. The filed contract (member 67 who left at 65,
+// spouse 64) is valued as the one of a member leaving now.
+TEST_F(ReversionTwin, ADecrementAlreadyPastIsTakenAtTheValuation) {
+    const std::vector<qnRateSchedule> level = {{0.0, 0.0, 1.0, 0.0}};
+    for (const double certainTo : {0.0, 1e-6})
+        for (const bool anySpouse : {false, true}) {
+            const Contract past{67, 65, 65, 64, 62, 62, 0, certainTo, 100, 121, 121, 12, anySpouse};
+            const Contract now{67, 67, 67, 64, 64, 64, 0, certainTo, 100, 121, 121, 12, anySpouse};
+            SCOPED_TRACE(testing::Message() << past);
+            const Pairs want = Reversion(now, level);
+            ASSERT_EQ(want.size(), 2u * kYears);
+            if (!anySpouse || certainTo == 0.0) {
+                EXPECT_NEAR(want[1], 2.36421564178663, 1e-12);
+            }
+            ExpectPairs(Reversion(past, level), want);
+        }
+
+    std::mt19937_64 rng(131002);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int onPath[2] = {0, 0}, paying = 0, nothing = 0;
+    for (int trial = 0; trial < 160; ++trial) {
+        Contract k = AnyKind(rng);
+        const double past = std::array<double, 3>{double(1 + rng() % 120) / 12, 10.0 * u(rng),
+                                                  4e-9 + 1e-6 * u(rng)}[rng() % 3];
+        k.memberVal = k.memberDec + past;
+        k.spouseVal = k.spouseDec + past;
+        const Benefits b = RandomBenefits(rng);
+        const Contract now = TakenAtTheValuation(k);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << k << ", " << b.form);
+        const Pairs pairs = Reversion(k, b.schedule);
+        ASSERT_EQ(pairs.size(), 2u * kYears);
+        const bool onGeneral = General(now);
+        onPath[onGeneral] += 1;
+        paying += pairs[1] > 0.0;
+        if (StopAge(k) <= now.memberDec) {
+            nothing += 1;
+            EXPECT_EQ(pairs, Pairs(2 * kYears, 0.0));
+        } else {
+            ExpectPairs(pairs, onGeneral ? PlainGeneral(now, b.pieces, Sult()) : PlainDirect(now, b.pieces, Sult()));
+        }
+        const Pairs select = Reversion(k, b.schedule, kSelect);
+        ASSERT_EQ(select.size(), 2u * kYears);
+        ExpectPairs(select, Reversion(now, b.schedule, kSelect));
+
+        Contract alike = k;
+        alike.m = 12;
+        alike.anySpouse = false;
+        alike.memberStart = k.memberDec;
+        alike.spouseStart = k.spouseDec;
+        alike.paymentsStart = alike.certainTo = 0.0;
+        if (alike.stopYears < 100.0) alike.stopYears = std::ceil(12.0 * k.stopYears) / 12;
+        Contract moment = alike;
+        moment.certainTo = 1e-6;
+        SCOPED_TRACE(testing::Message() << "where the paths weigh alike, " << alike);
+        const Pairs onDirect = Reversion(alike, b.schedule);
+        ASSERT_EQ(onDirect.size(), 2u * kYears);
+        ExpectPairs(Reversion(moment, b.schedule), onDirect);
+    }
+    EXPECT_GT(onPath[0], 30);
+    EXPECT_GT(onPath[1], 60);
+    EXPECT_GT(paying, 100);
+    EXPECT_GT(nothing, 0);
 }
 
 }  // namespace

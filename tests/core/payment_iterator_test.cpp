@@ -276,7 +276,7 @@ TEST(PaymentIterator, ZeroRecords) {
     s.SetCertainOnly(1.0, 5, 12);
     qnDetailMemory detail(12);
     qnPaymentIterator it(r.interest, r.cola, s, false);
-    EXPECT_EQ(qnDetailZeroSingle(qnFirstPaymentShown(it), 64, 65, 300, 12, false, detail.get()), 0.0);
+    EXPECT_EQ(qnDetailZeroSingle(qnStepToFirstPayment(it), 64, 65, 300, 12, false, detail.get()), 0.0);
     EXPECT_EQ(detail->rowCount, 1);
     namespace single = qn::core::layout::single_life;
     namespace survivor = qn::core::layout::joint_survivor;
@@ -289,12 +289,12 @@ TEST(PaymentIterator, ZeroRecords) {
     EXPECT_EQ(row[single::kColumns], 1.0);
     EXPECT_EQ(row[2 * single::kColumns + 1], 1.0);  // the marker closing row 1
     qnPaymentIterator ls(r.interest, r.cola, s, false);
-    qnDetailZeroLastSurvivor(qnFirstPaymentShown(ls), 64, 65, 62, 0.5, 0.25, 12, false, detail.get());
+    qnDetailZeroLastSurvivor(qnStepToFirstPayment(ls), 64, 65, 62, 0.5, 0.25, 12, false, detail.get());
     EXPECT_EQ(detail->valuesPerRow, survivor::kColumns + 1);
     EXPECT_NEAR(row[survivor::kJointPayment], 0.25 / 12, 1e-15);
     EXPECT_EQ(row[2 * survivor::kColumns + 1], 1.0);
     qnPaymentIterator none(r.interest, r.cola, s, false);
-    EXPECT_EQ(qnDetailZeroJoint(qnFirstPaymentShown(none), 64, 65, 62, 12, false, nullptr), 0.0);
+    EXPECT_EQ(qnDetailZeroJoint(qnStepToFirstPayment(none), 64, 65, 62, 12, false, nullptr), 0.0);
 }
 
 }  // namespace

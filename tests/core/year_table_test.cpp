@@ -8,6 +8,7 @@
 
 #include "core/detail_layouts.h"
 #include "core/detail_record.h"
+#include "runtime/calc_constants.h"
 
 namespace {
 
@@ -95,6 +96,56 @@ TEST(YearFold, FedAsWalkedFoldsAsTheRecordReads) {
     for (int i = 0; i < 2 * kTableYears; ++i) ASSERT_EQ(fed[i], read[i]) << i;
     fold.NoPayments(151.0, kInterest);
     EXPECT_FALSE(fold.AddTo(0.0, 1.0, YearColumns{fed.data(), fed.data() + 1, 2}));
+}
+
+// Each payment is counted in the year PaymentYear gives it, paid at the
+// start of its period or at the end, at its year's edge: times a rounding
+// or a few either side of where the year ends for PaymentYear, in a
+// record's rows and through the fold fed as a walk.
+TEST(YearFold, EachPaymentFallsInTheYearPaymentYearGivesIt) {
+    namespace single = qn::core::layout::single_life;
+    constexpr std::int32_t width = single::kColumns + 1;
+    for (const bool immediate : {false, true}) {
+        // The year's end for PaymentYear: a due payment a tolerance before a
+        // whole year opens it, an immediate one a tolerance after closes
+        // the year before.
+        std::vector<double> times;
+        for (int y = 1; y <= 4; ++y) {
+            double t = immediate ? y + qn::runtime::kImmediateYearReach : y - qn::runtime::kDueYearReach;
+            for (int n = 0; n < 4; ++n) t = std::nextafter(t, 0.0);
+            for (int n = -4; n <= 4; ++n, t = std::nextafter(t, 10.0)) times.push_back(t);
+        }
+        const auto count = static_cast<std::int32_t>(times.size());
+        std::vector<double> cells(static_cast<std::size_t>(std::max(count, 8) * width), 0.0);
+        std::vector<double> want(2 * kTableYears, 0.0);
+        double total = 0.0;
+        for (std::int32_t k = 0; k < count; ++k) {
+            double* r = cells.data() + static_cast<std::int64_t>(k) * width;
+            r[single::kTime] = times[static_cast<std::size_t>(k)];
+            r[single::kPayment] = 1.0 + k;
+            r[single::kSurvival] = 1.0;
+            r[single::kPaymentValue] = 0.5 + k;
+            total += r[single::kPaymentValue];
+            want.at(2 * static_cast<std::size_t>(qn::core::detail::PaymentYear(times[k], immediate))) += 1.0 + k;
+        }
+        qnRateSchedule::WriteYearlyDiscounts(kInterest, cells.data() + single::kColumns, width, 7);
+        qnDetailRecord record{};
+        record.rows = cells.data();
+        record.rowCount = count;
+        record.valuesPerRow = width;
+        std::vector<double> read(2 * kTableYears, 0.0);
+        ASSERT_TRUE(FoldDetailIntoYears(record, total, 1.0, immediate, YearColumns{read.data(), read.data() + 1, 2}));
+        for (int y = 0; y < kTableYears; ++y)
+            EXPECT_EQ(read[2 * y], want[2 * y]) << "year " << y << ", immediate " << immediate;
+        if (immediate) continue;
+        YearFold fold;
+        fold.Start(count);
+        for (std::int32_t k = count - 1; k >= 0; --k) fold.Payment(k, times[k], 1.0 + k, 0.5 + k);
+        fold.Discounts(kInterest, times.back());
+        std::vector<double> fed(2 * kTableYears, 0.0);
+        ASSERT_TRUE(fold.AddTo(total, 1.0, YearColumns{fed.data(), fed.data() + 1, 2}));
+        for (int y = 0; y < kTableYears; ++y) EXPECT_EQ(fed[2 * y], want[2 * y]) << "year " << y;
+    }
 }
 
 }  // namespace
