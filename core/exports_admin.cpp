@@ -5,6 +5,7 @@
 // what it sends, and answers 1 only when the service accepted the request.
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tables/decrement_rates.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
+#include "tables/store_writes.h"
 #include "dataservice/series_writers.h"
 #include "dataservice/table_writers.h"
 
@@ -117,11 +119,15 @@ std::u16string TrimmedNames(const char16_t* names, std::int32_t count) {
     return list;
 }
 
-// Written items replace what this process held of them.
-bool Written(const char16_t* name, bool accepted) {
-    if (accepted) ForgetPooledItem(name);
-    return accepted;
+// Calls `use` on each name of a list of names each ending in its 0.
+template <class Use> void ForEachName(const std::u16string& names, Use use) {
+    for (const char16_t* name = names.c_str(); name != names.c_str() + names.size();
+         name += std::char_traits<char16_t>::length(name) + 1)
+        use(name);
 }
+
+// A name as it is sent: without the blanks at its ends.
+std::u16string SentName(const char16_t* name) { return std::u16string(qnTrimItemName(name)); }
 
 bool AddTermStructure(const char16_t* name, double date, std::int32_t count, const double* pairs) {
     if (count < 1 || count > kTermStructureMaxCount) return false;
@@ -174,11 +180,10 @@ QN_C_EXPORT(qnCreateTable, 0)
             !qnDecrementRatesOk(Kind, FirstAge, LastAge, Rates, FirstSelectAge, LastSelectAge,
                                 ultimate ? nullptr : SelectLengths, SelectRates))
             return false;
-        if (ultimate)
-            return Written(Name, qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates));
-        return Written(Name, qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates,
-                                                         FirstSelectAge, LastSelectAge, SelectLengths,
-                                                         SelectRates));
+        const qnStoreWrite write(SentName(Name));
+        if (ultimate) return qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates);
+        return qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates, FirstSelectAge,
+                                           LastSelectAge, SelectLengths, SelectRates);
     });
 }
 
@@ -190,12 +195,11 @@ QN_C_EXPORT(qnCreateProjectionScale, 0)
     return AsAdministrator([&] {
         if (Rates == nullptr || (Type != 1 && Type != 2) || !NewItemName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
-        if (Type == 1)
-            return Written(Name, qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
-                                                        Rates));
+        const qnStoreWrite write(SentName(Name));
+        if (Type == 1) return qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge, Rates);
         const qnScaleExtension optional{OptionalFlag, OptionalFirst, OptionalSecond, OptionalThird};
-        return Written(Name, qnWriteProjectionScale2D(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
-                                                      FirstYear, LastYear, Rates, &optional));
+        return qnWriteProjectionScale2D(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge, FirstYear, LastYear,
+                                        Rates, &optional);
     });
 }
 
@@ -231,16 +235,14 @@ QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
         if (!StorableNames(Names, Count)) return false;
         const std::u16string names = TrimmedNames(Names, Count);
         if (names.empty()) return false;
+        std::deque<qnStoreWrite> writes;
+        ForEachName(names, [&writes](const char16_t* name) { writes.emplace_back(name); });
         qnConnectionLease lease;
         if (!lease.connection) return false;
         if (!lease.connection->DeleteNames(names.c_str(), static_cast<std::uint32_t>(Count)) ||
             lease.connection->ReplyStatus() != 0)
             return false;
-        const char16_t* name = names.c_str();
-        for (std::int32_t i = 0; i < Count; ++i) {
-            ForgetDeletedItem(name);
-            name += std::char_traits<char16_t>::length(name) + 1;
-        }
+        ForEachName(names, RemoveDeletedItem);
         return true;
     });
 }
@@ -248,6 +250,7 @@ QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
 QN_C_EXPORT(qnSaveArrayGroup, 0)(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
     return AsAdministrator([&] {
         if (Length < 1 || !NewItemName(Name)) return false;
-        return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));
+        const qnStoreWrite write(SentName(Name));
+        return qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length));
     });
 }
