@@ -867,8 +867,10 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * stops being used from this process's pools at once: every call that begins
  * after the write returned, on any thread, reads the written rates through
  * the name and through every table expression naming it, and one call reads
- * each name once (an expression naming a table twice never mixes two
- * versions). The create, add and
+ * each name once: an expression naming a table twice never mixes two
+ * versions, nor does a call naming tables for two lives (qn_tpxy, qn_axy
+ * and every two-life function, qnxsprev2) by the same text or by two texts
+ * over one table; both lives read one version. The create, add and
  * save exports answer 0 and send nothing for a name the table commands
  * refuse. Spaces, tabs, carriage returns and line feeds at a name's ends are
  * no part of it on every call that takes a name: dropped before the name is
