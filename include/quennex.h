@@ -913,7 +913,9 @@ int16_t qnDeleteRatesFromSeries(qn_name Name, uint32_t Count, const int32_t* Key
 /* Names: Count NUL-terminated names one after another, each 1 to 58 units
    once the blanks at its ends are dropped; else 0, with nothing sent. */
 int16_t qnDeleteNames(const qn_char16* Names, int32_t Count);
-/* Record: a complete array-group record of Length bytes. */
+/* Record: a complete array-group record of Length bytes (never changed);
+   its title, the record's first text, is stored without the blanks at its
+   ends, as the name is sent. */
 int16_t qnSaveArrayGroup(qn_name Name, const uint8_t* Record, int32_t Length);
 /* Writes the item at detail->rows of a record from AcquireDetailMemory (ask
    for the large block with a frequency above 24): tables and scales in the
