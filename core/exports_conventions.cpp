@@ -46,6 +46,8 @@ bool TableHandle::Find(const char16_t* text) {
 
 bool TableHandle::Own(std::unique_ptr<qnMortalityTable> table) {
     Release();
+    if (table == nullptr) return false;
+    table->lock();
     owned_ = std::move(table);
     return Hold(owned_.get());
 }
@@ -53,10 +55,8 @@ bool TableHandle::Own(std::unique_ptr<qnMortalityTable> table) {
 // Nothing to do without a table: the view is then the empty one already.
 void TableHandle::Release() {
     if (table_ == nullptr) return;
-    if (owned_)
-        owned_.reset();
-    else
-        table_->unlock();
+    table_->unlock();
+    owned_.reset();
     table_ = nullptr;
     view_ = qnSurvivorshipTable();
 }

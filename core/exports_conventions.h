@@ -28,7 +28,7 @@ public:
     // Only the lock is given back (a table of the handle's own goes with
     // it): the view dies with the handle.
     ~TableHandle() {
-        if (table_ != nullptr && owned_ == nullptr) table_->unlock();
+        if (table_ != nullptr) table_->unlock();
     }
     TableHandle(const TableHandle&) = delete;
     TableHandle& operator=(const TableHandle&) = delete;
@@ -36,8 +36,8 @@ public:
     // Looks the text up; false (nothing held) when there is no such table or
     // the store failed. Anything the store throws is absorbed here.
     bool Find(const char16_t* text);
-    // Takes a table built for this handle; false (nothing held) when it
-    // gives no valid view.
+    // Takes a table built for this handle, held as a found one is; false
+    // (nothing held) when it gives no valid view.
     bool Own(std::unique_ptr<qnMortalityTable> table);
     void Release();
     const qnSurvivorshipTable& View() const { return view_; }

@@ -140,14 +140,8 @@ class ServerTableSource : public qnTableSource {
 public:
     bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record, qnStoreVersion& read) override {
         const std::u16string text(name);
-        // A name that the store does not hold is read too: an item written
-        // under it later changes what an expression naming it stands for.
-        const qnStoreRead unheld(text);
         qnServerData* item = qnGetServerData(text.c_str(), false);
-        if (!item) {
-            read.Add(unheld.Ended());
-            return false;
-        }
+        if (!item) return false;
         HeldObject held(item);
         read.Add(item->Version());
         const qnRecordBytes body = item->Body();

@@ -18,9 +18,8 @@ class qnTableSource {
 public:
     virtual ~qnTableSource() = default;
     // Copies the record of the item stored under `name` (normalised, ASCII
-    // letters lowered) into `record`, and adds what it read of the store,
-    // the name's read whether or not an item has the name, to `read`. False
-    // when there is no such item or it holds no record.
+    // letters lowered) into `record`, and adds what it read of the store to
+    // `read`. False when there is no such item or it holds no record.
     virtual bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record, qnStoreVersion& read) = 0;
 };
 

@@ -75,6 +75,18 @@ TEST(StoreWrites, AReadAWriteOverlapsIsNeverSettled) {
     EXPECT_TRUE(qnIsCurrent(twice));
     twice.Add(during);
     EXPECT_FALSE(qnIsCurrent(twice));
+    // Read before and after a write, the later read kept first: one read
+    // that saw neither side alone.
+    qnStoreVersion both = ReadNow(name);
+    const qnStoreVersion afterWrite = [&] {
+        { const qnStoreWrite again(name); }
+        return ReadNow(name);
+    }();
+    qnStoreVersion laterFirst = afterWrite;
+    laterFirst.Add(both);
+    EXPECT_TRUE(qnIsCurrent(afterWrite));
+    EXPECT_FALSE(qnIsCurrent(laterFirst));
+    EXPECT_FALSE(laterFirst.ReadAsOne(afterWrite));
 }
 
 // Random writes begun and ended, reads begun and ended, and checks over a
