@@ -93,7 +93,8 @@ template <class SweepIfAbove> void SweepWhenAbove(qnObjectTable* pool, std::int3
 // taken out again at once, before any other lookup can find it. Its caller,
 // whose lookup began before that write returned, still has it; a write that
 // begins later finds it pooled and takes it out when it ends. The pool owns
-// the object once it was added.
+// the object once it was added; when there is no room to retire it, it is
+// taken out again unseen, still the caller's, and std::bad_alloc thrown.
 qnInsertResult AddIfCurrent(qnObjectTable& pool, qnVersionedObject& object, const std::u16string& title) {
     const PoolToken token(pool);
     const qnInsertResult inserted = pool.addWithToken(token.Token(), &object, title);
@@ -101,10 +102,7 @@ qnInsertResult AddIfCurrent(qnObjectTable& pool, qnVersionedObject& object, cons
     try {
         pool.retire(title, &object);
     } catch (...) {
-        // No room to retire it: out again unseen, and the lookup fails.
         pool.detach(title);
-        object.unlock();
-        delete &object;
         throw;
     }
     return inserted;
@@ -121,7 +119,13 @@ template <class T>
 T* Pooled(qnObjectTable* pool, std::unique_ptr<T> object, const std::u16string& title, std::int32_t kind) {
     object->lock();
     for (int attempt = 0; attempt < kPoolAttempts; ++attempt) {
-        const qnInsertResult inserted = AddIfCurrent(*pool, *object, title);
+        qnInsertResult inserted = qnInsertResult{qnInsertResult::noMemory};
+        try {
+            inserted = AddIfCurrent(*pool, *object, title);
+        } catch (...) {
+            object->unlock();
+            throw;
+        }
         if (inserted == qnInsertResult::added) return object.release();
         if (inserted == qnInsertResult::noMemory) {
             object->unlock();
