@@ -2,8 +2,6 @@
 
 #include "dataservice/client_access.h"
 #include "dataservice/setup.h"
-#include "tables/pools.h"
-#include "tables/store_writes.h"
 
 namespace qn::admin {
 
@@ -24,27 +22,9 @@ std::u16string CreatorName() {
     return access != nullptr ? access->texts[0] : std::u16string();
 }
 
-void ForgetPooledItem(const char16_t* name) {
-    if (name == nullptr || name[0] == 0) return;
-    // First the write generation: whatever was read of the item before now,
-    // by whichever thread, is old from here on, pooled or still being built
-    // (tables/store_writes.h).
-    qnNoteStoreWrite(name);
-    if (qnServerCollection != nullptr) qnServerCollection->removeAndDelete(name);
-    qnArrayGroupPoolRemove(name);
-    if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name);
-    // Pooled tables built from the item (expressions, projections, stored
-    // expressions) name it only in their text: rebuild them all rather than
-    // keep one that still computes with the item as it was. The sweep also
-    // moves the pools' generation on, after the write generation, which
-    // ends every thread's memory of its recent lookups.
-    qnMortalityPoolSweep();
-}
-
-void ForgetDeletedItem(const char16_t* name) {
+void RemoveDeletedItem(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return;
     if (qnClientAccess* access = qnClientAccessInstance()) access->RemoveDirectoryEntry(name);
-    ForgetPooledItem(name);
 }
 
 }  // namespace qn::admin

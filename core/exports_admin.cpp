@@ -5,6 +5,8 @@
 // what it sends, and answers 1 only when the service accepted the request.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tables/decrement_rates.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_store.h"
+#include "tables/store_writes.h"
 #include "dataservice/series_writers.h"
 #include "dataservice/table_writers.h"
 
@@ -117,10 +120,36 @@ std::u16string TrimmedNames(const char16_t* names, std::int32_t count) {
     return list;
 }
 
-// Written items replace what this process held of them.
-bool Written(const char16_t* name, bool accepted) {
-    if (accepted) ForgetPooledItem(name);
-    return accepted;
+// Calls `use` on each name of a list of names each ending in its 0.
+template <class Use> void ForEachName(const std::u16string& names, Use use) {
+    for (const char16_t* name = names.c_str(); name != names.c_str() + names.size();
+         name += std::char_traits<char16_t>::length(name) + 1)
+        use(name);
+}
+
+// A name as it is sent: without the blanks at its ends.
+std::u16string SentName(const char16_t* name) { return std::u16string(qnTrimItemName(name)); }
+
+// The record with its title (its first text) without the blanks at its
+// ends, as every name is sent; the units left over are zero. A record whose
+// title does not lie inside it is left as it is (the service refuses it).
+std::vector<std::uint8_t> WithTrimmedTitle(const std::uint8_t* record, std::int32_t length) {
+    std::vector<std::uint8_t> copy(record, record + length);
+    constexpr std::size_t kTitleOffsetAt = 32;
+    if (copy.size() < kTitleOffsetAt + 4) return copy;
+    std::uint32_t at, units;
+    std::memcpy(&at, copy.data() + kTitleOffsetAt, 4);
+    if (std::uint64_t{at} + 4 > copy.size()) return copy;
+    std::memcpy(&units, copy.data() + at, 4);
+    if (std::uint64_t{at} + 4 + 2 * std::uint64_t{units} > copy.size()) return copy;
+    std::u16string title(units, u'\0');
+    std::memcpy(title.data(), copy.data() + at + 4, 2 * std::size_t{units});
+    const std::u16string_view trimmed = qnTrimItemName(title);
+    const auto kept = static_cast<std::uint32_t>(trimmed.size());
+    std::memcpy(copy.data() + at, &kept, 4);
+    std::memmove(copy.data() + at + 4, trimmed.data(), 2 * trimmed.size());
+    std::memset(copy.data() + at + 4 + 2 * trimmed.size(), 0, 2 * (std::size_t{units} - trimmed.size()));
+    return copy;
 }
 
 bool AddTermStructure(const char16_t* name, double date, std::int32_t count, const double* pairs) {
@@ -174,11 +203,10 @@ QN_C_EXPORT(qnCreateTable, 0)
             !qnDecrementRatesOk(Kind, FirstAge, LastAge, Rates, FirstSelectAge, LastSelectAge,
                                 ultimate ? nullptr : SelectLengths, SelectRates))
             return false;
-        if (ultimate)
-            return Written(Name, qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates));
-        return Written(Name, qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates,
-                                                         FirstSelectAge, LastSelectAge, SelectLengths,
-                                                         SelectRates));
+        const qnStoreWrite write(SentName(Name));
+        if (ultimate) return qnWriteMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates);
+        return qnWriteSelectMortalityTable(texts.record, Kind, Year, Gender, FirstAge, LastAge, Rates, FirstSelectAge,
+                                           LastSelectAge, SelectLengths, SelectRates);
     });
 }
 
@@ -190,12 +218,11 @@ QN_C_EXPORT(qnCreateProjectionScale, 0)
     return AsAdministrator([&] {
         if (Rates == nullptr || (Type != 1 && Type != 2) || !NewItemName(Name)) return false;
         const Texts texts(Name, Description, Comments, PublishedReference);
-        if (Type == 1)
-            return Written(Name, qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
-                                                        Rates));
+        const qnStoreWrite write(SentName(Name));
+        if (Type == 1) return qnWriteProjectionScale(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge, Rates);
         const qnScaleExtension optional{OptionalFlag, OptionalFirst, OptionalSecond, OptionalThird};
-        return Written(Name, qnWriteProjectionScale2D(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge,
-                                                      FirstYear, LastYear, Rates, &optional));
+        return qnWriteProjectionScale2D(texts.record, kScaleRecordYear, Gender, FirstAge, LastAge, FirstYear, LastYear,
+                                        Rates, &optional);
     });
 }
 
@@ -206,8 +233,8 @@ QN_C_EXPORT(qnCreateSeries, 0)
     return AsAdministrator([&] {
         if (!NewItemName(Name)) return false;
         const std::u16string creator = CreatorName();
-        return qnCreateInterestSeries(Name, Description, Comments, PublishedReference, creator.c_str(),
-                                      static_cast<std::uint16_t>(DaysBetweenEntries),
+        return qnCreateInterestSeries(SentName(Name).c_str(), Description, Comments, PublishedReference,
+                                      creator.c_str(), static_cast<std::uint16_t>(DaysBetweenEntries),
                                       static_cast<std::uint16_t>(AverageRatesPerEntry), EarliestDate, LatestDate);
     });
 }
@@ -215,14 +242,16 @@ QN_C_EXPORT(qnCreateSeries, 0)
 QN_C_EXPORT(qnAddRatesToSeries, 0)(const char16_t* Name, double Date, std::int32_t Count, const double* Rates) {
     return AsAdministrator([&] {
         if (!NewItemName(Name) || Rates == nullptr || std::isnan(Date)) return false;
-        return Date != 0.0 ? AddTermStructure(Name, Date, Count, Rates) : AddDatedRates(Name, Count, Rates);
+        const std::u16string name = SentName(Name);
+        return Date != 0.0 ? AddTermStructure(name.c_str(), Date, Count, Rates)
+                           : AddDatedRates(name.c_str(), Count, Rates);
     });
 }
 
 QN_C_EXPORT(qnDeleteRatesFromSeries, 0)(const char16_t* Name, std::uint32_t Count, const std::int32_t* Keys) {
     return AsAdministrator([&] {
-        if (Count < 1 || Count > kDeleteRatesMaxCount) return false;
-        return qnRemoveRatesFromSeries(Name, static_cast<std::int32_t>(Count), Keys);
+        if (Name == nullptr || Count < 1 || Count > kDeleteRatesMaxCount) return false;
+        return qnRemoveRatesFromSeries(SentName(Name).c_str(), static_cast<std::int32_t>(Count), Keys);
     });
 }
 
@@ -231,23 +260,23 @@ QN_C_EXPORT(qnDeleteNames, 0)(const char16_t* Names, std::int32_t Count) {
         if (!StorableNames(Names, Count)) return false;
         const std::u16string names = TrimmedNames(Names, Count);
         if (names.empty()) return false;
+        std::deque<qnStoreWrite> writes;
+        ForEachName(names, [&writes](const char16_t* name) { writes.emplace_back(name); });
         qnConnectionLease lease;
         if (!lease.connection) return false;
         if (!lease.connection->DeleteNames(names.c_str(), static_cast<std::uint32_t>(Count)) ||
             lease.connection->ReplyStatus() != 0)
             return false;
-        const char16_t* name = names.c_str();
-        for (std::int32_t i = 0; i < Count; ++i) {
-            ForgetDeletedItem(name);
-            name += std::char_traits<char16_t>::length(name) + 1;
-        }
+        ForEachName(names, RemoveDeletedItem);
         return true;
     });
 }
 
 QN_C_EXPORT(qnSaveArrayGroup, 0)(const char16_t* Name, const std::uint8_t* Record, std::int32_t Length) {
     return AsAdministrator([&] {
-        if (Length < 1 || !NewItemName(Name)) return false;
-        return Written(Name, qnStoreArrayGroup(Name, Record, static_cast<std::uint32_t>(Length)));
+        if (Record == nullptr || Length < 1 || !NewItemName(Name)) return false;
+        const std::vector<std::uint8_t> record = WithTrimmedTitle(Record, Length);
+        const qnStoreWrite write(SentName(Name));
+        return qnStoreArrayGroup(Name, record.data(), static_cast<std::uint32_t>(Length));
     });
 }

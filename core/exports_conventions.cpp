@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "dataservice/setup.h"
-#include "runtime/name_tables.h"
+#include "runtime/text.h"
 #include "tables/lookup_mortality.h"
 #include "tables/mortality_table.h"
 #include "tables/series_prepare.h"
@@ -19,16 +19,8 @@ bool SetupReady() { return qnSetupSucceeded(); }
 
 void SetTableLookupForTests(TableLookup lookup) { g_lookup.store(lookup, std::memory_order_release); }
 
-bool TableHandle::Find(const char16_t* text) {
-    if (table_ != nullptr) Release();
-    if (text == nullptr) return false;
-    qnMortalityTable* table = nullptr;
-    try {
-        const TableLookup lookup = g_lookup.load(std::memory_order_acquire);
-        table = lookup != nullptr ? lookup(text) : qnGetMortalityTable(text);
-    } catch (...) {
-        return false;
-    }
+// The lookup's hot path: kept in the callers' frames.
+[[gnu::always_inline]] inline bool TableHandle::Hold(qnMortalityTable* table) {
     if (table == nullptr) return false;
     table_ = table;
     view_.AssignFrom(*table);
@@ -39,40 +31,75 @@ bool TableHandle::Find(const char16_t* text) {
     return true;
 }
 
+bool TableHandle::Find(const char16_t* text) {
+    if (table_ != nullptr) Release();
+    if (text == nullptr) return false;
+    qnMortalityTable* table = nullptr;
+    try {
+        const TableLookup lookup = g_lookup.load(std::memory_order_acquire);
+        table = lookup != nullptr ? lookup(text) : qnGetMortalityTable(text);
+    } catch (...) {
+        return false;
+    }
+    return Hold(table);
+}
+
+bool TableHandle::Own(std::unique_ptr<qnMortalityTable> table) {
+    Release();
+    if (table == nullptr) return false;
+    table->lock();
+    owned_ = std::move(table);
+    return Hold(owned_.get());
+}
+
 // Nothing to do without a table: the view is then the empty one already.
 void TableHandle::Release() {
     if (table_ == nullptr) return;
     table_->unlock();
+    owned_.reset();
     table_ = nullptr;
     view_ = qnSurvivorshipTable();
 }
 
-void TableHandle::Unlock() { table_->unlock(); }
+namespace {
 
-bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2) {
-    if (text1 == nullptr || text2 == nullptr) return false;
-    bool firstIsOne = true;
+// Both texts looked up, in the order of their normalised names.
+bool FindInNameOrder(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2) {
+    const bool firstIsOne = text1 == text2 || qnCompareNormalizedNames(text1, text2) <= 0;
+    TableHandle& first = firstIsOne ? table1 : table2;
+    TableHandle& second = firstIsOne ? table2 : table1;
+    if (!first.Find(firstIsOne ? text1 : text2)) return false;
+    if (second.Find(firstIsOne ? text2 : text1)) return true;
+    first.Release();
+    return false;
+}
+
+bool ReadAsOne(const TableHandle& table1, const TableHandle& table2) {
+    return table1.Table() == table2.Table() || table1.Table()->Version().ReadAsOne(table2.Table()->Version());
+}
+
+// Both tables built from one reading, for this call alone.
+bool BuildBoth(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2) {
+    std::unique_ptr<qnMortalityTable> built1, built2;
     try {
-        const qnNameKey key1{qnNameText(text1)};
-        const qnNameKey key2{qnNameText(text2)};
-        firstIsOne = key1.view() <= key2.view();
+        if (!qnBuildMortalityTables(text1, text2, built1, built2)) return false;
     } catch (...) {
         return false;
     }
-    if (firstIsOne) {
-        if (!table1.Find(text1)) return false;
-        if (!table2.Find(text2)) {
-            table1.Release();
-            return false;
-        }
-    } else {
-        if (!table2.Find(text2)) return false;
-        if (!table1.Find(text1)) {
-            table2.Release();
-            return false;
-        }
-    }
-    return true;
+    if (table1.Own(std::move(built1)) && table2.Own(std::move(built2))) return true;
+    table1.Release();
+    return false;
+}
+
+}  // namespace
+
+bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2) {
+    if (text1 == nullptr || text2 == nullptr) return false;
+    if (!FindInNameOrder(text1, text2, table1, table2)) return false;
+    if (ReadAsOne(table1, table2)) return true;
+    table1.Release();
+    table2.Release();
+    return BuildBoth(text1, text2, table1, table2);
 }
 
 // Whatever the preparations write is taken whole: a rate record, and the

@@ -5,13 +5,13 @@
 // flat-rate schedules.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "runtime/calc_constants.h"
 #include "runtime/rate_schedule.h"
 #include "core/survivorship.h"
 #include "runtime/memory_pool.h"
-
-class qnMortalityTable;
+#include "tables/mortality_table.h"
 
 namespace qn::core::detail {
 
@@ -20,13 +20,15 @@ namespace qn::core::detail {
 bool SetupReady();
 
 // A mortality table found by name, held locked by the calling thread until
-// the handle goes out of scope.
+// the handle goes out of scope; or one built for the handle alone, deleted
+// with it.
 class TableHandle {
 public:
     TableHandle() = default;
-    // Only the lock is given back: the view dies with the handle.
+    // Only the lock is given back (a table of the handle's own goes with
+    // it): the view dies with the handle.
     ~TableHandle() {
-        if (table_ != nullptr) Unlock();
+        if (table_ != nullptr) table_->unlock();
     }
     TableHandle(const TableHandle&) = delete;
     TableHandle& operator=(const TableHandle&) = delete;
@@ -34,20 +36,28 @@ public:
     // Looks the text up; false (nothing held) when there is no such table or
     // the store failed. Anything the store throws is absorbed here.
     bool Find(const char16_t* text);
+    // Takes a table built for this handle, held as a found one is; false
+    // (nothing held) when it gives no valid view.
+    bool Own(std::unique_ptr<qnMortalityTable> table);
     void Release();
     const qnSurvivorshipTable& View() const { return view_; }
     qnMortalityTable* Table() const { return table_; }
 
 private:
-    void Unlock();
+    bool Hold(qnMortalityTable* table);
 
     // The view is the empty one whenever no table is held.
     qnMortalityTable* table_ = nullptr;
+    std::unique_ptr<qnMortalityTable> owned_;
     qnSurvivorshipTable view_;
 };
 
-// Looks up the tables of two lives. Both are taken in the order of their
-// normalised names, whichever life they belong to, so two callers that name
+// Looks up the tables of two lives, as one reading of the store: when the
+// two pooled tables found show two versions of a stored name both rest on
+// (a write of it landed between the lookups, or is under way), both are
+// built again from one reading, for this call alone. The lookups take the
+// tables in the order of their normalised names, whichever life they belong
+// to; no lookup waits for a table another holds, so two callers that name
 // the same two tables the other way round cannot wait on each other.
 bool FindTwo(const char16_t* text1, const char16_t* text2, TableHandle& table1, TableHandle& table2);
 

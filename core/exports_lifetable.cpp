@@ -42,15 +42,39 @@ double LxOn(const qnSurvivorshipTable& view, double age, double selectAge) {
 
 }  // namespace
 
+namespace {
+
+// Survival over t years on a table held.
+double SurvivalOn(const qnSurvivorshipTable& view, double age, double t, double selectAge) {
+    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
+    if (!view.IsUltimate() && selectAge < 0.0) return F;
+    return qnSurvivalCore(age, t, view, selectAge);
+}
+
+// Both lives' survival over t years on their tables as one call holds them.
+double JointSurvivalOn(const TableHandle& t1, const TableHandle& t2, double age1, double age2, double t,
+                       double selectAge1, double selectAge2) {
+    return PassCodes(SurvivalOn(t1.View(), age1, t, selectAge1), SurvivalOn(t2.View(), age2, t, selectAge2));
+}
+
+// Runs `use` on the two lives' tables, found as one reading of the store.
+template <class Use> double WithTwoTables(const char16_t* name1, const char16_t* name2, Use use) {
+    return Guarded([&] {
+        if (!SetupReady()) return F;
+        TableHandle t1, t2;
+        if (!FindTwo(name1, name2, t1, t2)) return F;
+        return use(t1, t2);
+    });
+}
+
+}  // namespace
+
 double SurvivalOf(double age, double t, const char16_t* name, double selectAge) {
     return Guarded([&] {
         if (!SetupReady()) return F;
         TableHandle table;
         if (!table.Find(name)) return F;
-        const qnSurvivorshipTable& view = table.View();
-        selectAge = qn::runtime::SelectAgeFor(age, selectAge);
-        if (!view.IsUltimate() && selectAge < 0.0) return F;
-        return qnSurvivalCore(age, t, view, selectAge);
+        return SurvivalOn(table.View(), age, t, selectAge);
     });
 }
 
@@ -151,7 +175,9 @@ QN_C_EXPORT(qn_lxy, qnFailureValue)
 QN_C_EXPORT(qn_tpxy, qnFailureValue)
 (double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
  double SelectAge2) {
-    return PassCodes(SurvivalOf(Age1, t, TableName1, SelectAge1), SurvivalOf(Age2, t, TableName2, SelectAge2));
+    return WithTwoTables(TableName1, TableName2, [&](const TableHandle& t1, const TableHandle& t2) {
+        return JointSurvivalOn(t1, t2, Age1, Age2, t, SelectAge1, SelectAge2);
+    });
 }
 
 QN_C_EXPORT(qn_tqxy, qnFailureValue)
@@ -164,11 +190,13 @@ QN_C_EXPORT(qn_tqxy, qnFailureValue)
 QN_C_EXPORT(qn_tpqxy, qnFailureValue)
 (double Age1, double Age2, double t, const char16_t* TableName1, const char16_t* TableName2, double SelectAge1,
  double SelectAge2) {
-    const double now = qn_tpxy(Age1, Age2, t, TableName1, TableName2, SelectAge1, SelectAge2);
-    if (now < 0.0) return now;
-    const double later = qn_tpxy(Age1, Age2, t + 1.0, TableName1, TableName2, SelectAge1, SelectAge2);
-    if (later < 0.0) return later;
-    return now - later;
+    return WithTwoTables(TableName1, TableName2, [&](const TableHandle& t1, const TableHandle& t2) {
+        const double now = JointSurvivalOn(t1, t2, Age1, Age2, t, SelectAge1, SelectAge2);
+        if (now < 0.0) return now;
+        const double later = JointSurvivalOn(t1, t2, Age1, Age2, t + 1.0, SelectAge1, SelectAge2);
+        if (later < 0.0) return later;
+        return now - later;
+    });
 }
 
 QN_C_EXPORT(qn_LifeExp, qnFailureValue)(double Age, const char16_t* TableName, double SelectAge) {

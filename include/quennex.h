@@ -897,8 +897,10 @@ double* qnxsprev2(double MemberValAge, double MemberDecAge, double MemberBenStar
  * stops being used from this process's pools at once: every call that begins
  * after the write returned, on any thread, reads the written rates through
  * the name and through every table expression naming it, and one call reads
- * each name once (an expression naming a table twice never mixes two
- * versions). The create, add and
+ * each name once: an expression naming a table twice never mixes two
+ * versions, nor does a call naming tables for two lives (qn_tpxy, qn_axy
+ * and every two-life function, qnxsprev2) by the same text or by two texts
+ * over one table; both lives read one version. The create, add and
  * save exports answer 0 and send nothing for a name the table commands
  * refuse. Spaces, tabs, carriage returns and line feeds at a name's ends are
  * no part of it on every call that takes a name: dropped before the name is
@@ -941,7 +943,9 @@ int16_t qnDeleteRatesFromSeries(qn_name Name, uint32_t Count, const int32_t* Key
 /* Names: Count NUL-terminated names one after another, each 1 to 58 units
    once the blanks at its ends are dropped; else 0, with nothing sent. */
 int16_t qnDeleteNames(const qn_char16* Names, int32_t Count);
-/* Record: a complete array-group record of Length bytes. */
+/* Record: a complete array-group record of Length bytes (never changed);
+   its title, the record's first text, is stored without the blanks at its
+   ends, as the name is sent. */
 int16_t qnSaveArrayGroup(qn_name Name, const uint8_t* Record, int32_t Length);
 /* Writes the item at detail->rows of a record from AcquireDetailMemory (ask
    for the large block with a frequency above 24): tables and scales in the

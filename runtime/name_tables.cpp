@@ -670,6 +670,34 @@ bool qnObjectTable::retire(qnNameText name, qnLockedObject* object) {
     return false;
 }
 
+void qnObjectTable::retireWhere(std::int32_t token, Leaves leaves, const void* context) {
+    lock_.check(token);
+    std::size_t leaving = 0;
+    for (std::int32_t b = 0; b < buckets_.bucketCount; ++b)
+        for (std::int32_t i = 0; i < buckets_.buckets[b].count; ++i) {
+            const Entry& entry = buckets_.buckets[b].entries[i];
+            if (entry.value && leaves(entry.key.view(), *entry.value, context)) ++leaving;
+        }
+    if (leaving == 0) return;
+    // Room first: once an entry is gone, only this list remembers it. An
+    // object the test picks only on this second pass (the test's answer
+    // moved meanwhile) stays when the room is used up.
+    retired_.reserve(retired_.size() + leaving);
+    closePassage();
+    for (std::int32_t b = 0; b < buckets_.bucketCount; ++b) {
+        auto& bucket = buckets_.buckets[b];
+        for (std::int32_t i = bucket.count - 1; i >= 0; --i) {
+            qnLockedObject* object = bucket.entries[i].value;
+            if (!object || retired_.size() == retired_.capacity() ||
+                !leaves(bucket.entries[i].key.view(), *object, context))
+                continue;
+            buckets_.removeAt(bucket, i);
+            retired_.push_back(object);
+        }
+    }
+    deleteRetired();
+}
+
 void qnObjectTable::deleteRetired() {
     std::erase_if(retired_, [](qnLockedObject* object) { return takeForDeletion(object) != nullptr; });
 }

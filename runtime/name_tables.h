@@ -295,6 +295,13 @@ public:
     // sweep, or the table's end). For an object that must not be handed
     // out any more while threads still use it.
     bool retire(qnNameText name, qnLockedObject* object);
+    // Under the caller's token: takes out, as retire does, every object
+    // that `leaves(name, object, context)` picks (name normalised). The test
+    // runs with the table locked: it must not wait, nor take this table's
+    // lock on another thread's behalf. When there is no room to remember
+    // them, std::bad_alloc with the table unchanged.
+    using Leaves = bool (*)(std::u16string_view name, const qnLockedObject& object, const void* context);
+    void retireWhere(std::int32_t token, Leaves leaves, const void* context);
 
     std::int32_t bucketSize(std::int32_t i);
     std::int32_t bucketSizeWithToken(std::int32_t token, std::int32_t i);

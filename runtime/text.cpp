@@ -527,6 +527,40 @@ std::size_t qnNormalizedNameLength(std::u16string_view name) {
 bool qnSameName(std::u16string_view a, std::u16string_view b) { return qnNormalizeName(a) == qnNormalizeName(b); }
 
 namespace {
+// The next unit of a name's normalised form from `at` on, as
+// qnNormalizeNameTo writes it, past the name's leading blanks: a run of
+// blanks is one space, or the end (-1) when nothing follows it.
+std::int32_t NextNormalizedUnit(std::u16string_view name, std::size_t& at) {
+    if (at == name.size()) return -1;
+    if (!qnIsNameSpace(name[at])) {
+        const char16_t u = name[at++];
+        return (u >= u'A' && u <= u'Z') ? u + 32 : u;
+    }
+    while (at != name.size() && qnIsNameSpace(name[at])) ++at;
+    return at == name.size() ? -1 : u' ';
+}
+std::size_t PastLeadingBlanks(std::u16string_view name) {
+    std::size_t at = 0;
+    while (at != name.size() && qnIsNameSpace(name[at])) ++at;
+    return at;
+}
+}  // namespace
+
+int qnCompareNormalizedNames(std::u16string_view a, std::u16string_view b) {
+    std::size_t i = PastLeadingBlanks(a), j = PastLeadingBlanks(b);
+    for (;;) {
+        // Equal units that are not blanks normalise alike.
+        while (i != a.size() && j != b.size() && a[i] == b[j] && !qnIsNameSpace(a[i])) {
+            ++i;
+            ++j;
+        }
+        const std::int32_t l = NextNormalizedUnit(a, i), r = NextNormalizedUnit(b, j);
+        if (l != r) return l < r ? -1 : 1;
+        if (l < 0) return 0;
+    }
+}
+
+namespace {
 // The sort key of an item name: whether its first four units read as an
 // integer, that integer, and the upper-cased text that decides ties (the
 // rest after four units for numbered names, the whole name otherwise).

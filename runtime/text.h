@@ -181,6 +181,10 @@ std::size_t qnNormalizeNameTo(std::u16string_view name, char16_t* destination);
 std::size_t qnNormalizedNameLength(std::u16string_view name);
 // Two names are the same item when their normalised forms are equal.
 bool qnSameName(std::u16string_view a, std::u16string_view b);
+// The order of two names' normalised forms, unit by unit, a form that ends
+// first coming first: negative, 0 or positive. Reads the names once,
+// without writing the forms.
+int qnCompareNormalizedNames(std::u16string_view a, std::u16string_view b);
 
 // The order of the item directory (the sort test): true when a comes before
 // b. Names whose first four units read as an integer come first, larger

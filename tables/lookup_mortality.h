@@ -6,6 +6,7 @@
 // Every lookup hands its object out locked by the calling thread, and the
 // caller unlocks it once per lookup.
 #include <cstdint>
+#include <memory>
 
 #include "platform/export.h"
 #include "tables/pools.h"
@@ -24,6 +25,15 @@ qnServerData* qnGetServerData(const char16_t* name, bool refresh);
 // after a retired projection parameter). Codes thrown by the table classes
 // on broken records pass through.
 qnMortalityTable* qnGetMortalityTable(const char16_t* text);
+
+// The tables two texts stand for, built from one reading of the store: every
+// stored item both rest on read once, so that the two show one version of
+// each. They are the caller's alone and never pooled: for a call naming
+// tables for two lives that found two pooled tables showing two versions of
+// one name (a write landed between its lookups). False, with neither, when
+// either text names no table.
+bool qnBuildMortalityTables(const char16_t* text1, const char16_t* text2, std::unique_ptr<qnMortalityTable>& table1,
+                            std::unique_ptr<qnMortalityTable>& table2);
 
 // The named array group, locked, or null.
 qnArrayGroup* qnFindArrayGroup(const char16_t* name);

@@ -6,10 +6,10 @@
 #include "tables/survivorship_builder.h"
 #include "tables/ultimate_array.h"
 
-qnMortalityTable::qnMortalityTable() : qnLockedObject(qnMortalityObjectKind, Holding::shared) {}
+qnMortalityTable::qnMortalityTable() : qnVersionedObject(qnMortalityObjectKind, Holding::shared) {}
 
 qnMortalityTable::qnMortalityTable(std::unique_ptr<qnItemHeader> header, std::unique_ptr<qnArrayType> rates)
-    : qnLockedObject(qnMortalityObjectKind, Holding::shared), header_(std::move(header)), rates_(std::move(rates)) {}
+    : qnVersionedObject(qnMortalityObjectKind, Holding::shared), header_(std::move(header)), rates_(std::move(rates)) {}
 
 qnMortalityTable::~qnMortalityTable() = default;
 

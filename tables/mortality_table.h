@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/locks.h"
 #include "tables/array_type.h"
+#include "tables/store_version.h"
 #include "tables/table_record.h"
 
 inline constexpr std::int32_t qnMortalityObjectKind = 2644;
@@ -22,7 +22,7 @@ struct qnSelectTableAges {
     std::int16_t firstSelectAge = 0, lastSelectAge = 0;  // select
 };
 
-class qnMortalityTable : public qnLockedObject {
+class qnMortalityTable : public qnVersionedObject {
 public:
     qnMortalityTable();
     qnMortalityTable(std::unique_ptr<qnItemHeader> header, std::unique_ptr<qnArrayType> rates);
@@ -36,10 +36,6 @@ public:
     // Kept when the table was built from select-and-ultimate rates.
     void SetSelectAges(const qnSelectTableAges& ages) { selectAges_ = ages; }
     const std::optional<qnSelectTableAges>& GetSelectAges() const { return selectAges_; }
-    // The store's write generation when the table began reading the items
-    // it is built from (tables/store_writes.h); set before it is pooled.
-    std::uint64_t GetBuiltAt() const { return builtAt_; }
-    void SetBuiltAt(std::uint64_t generation) { builtAt_ = generation; }
 
     // Replaces the survivorship array (radix 1,000,000) and decides, once,
     // whether anybody is left past the rates' last age (qnLivesPastLastAge).
@@ -83,5 +79,4 @@ private:
     std::unique_ptr<qnArrayType> survivorship_;
     bool livesPastLastAge_ = false;
     std::optional<qnSelectTableAges> selectAges_;
-    std::uint64_t builtAt_ = 0;
 };

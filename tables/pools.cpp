@@ -83,7 +83,7 @@ bool IsFindable(const std::u16string& name) {
 
 }  // namespace
 
-qnArrayGroup::qnArrayGroup(qnRecordBytes body) : qnLockedObject(qnArrayGroupKind, Holding::shared) {
+qnArrayGroup::qnArrayGroup(qnRecordBytes body) : qnVersionedObject(qnArrayGroupKind, Holding::shared) {
     if (!Build(body)) MarkInvalid();
 }
 

@@ -16,15 +16,17 @@
 #include "runtime/locks.h"
 #include "runtime/name_tables.h"
 #include "tables/mortality_table.h"
+#include "tables/store_version.h"
 #include "tables/table_record.h"
 
 inline constexpr std::int32_t qnArrayGroupKind = 29989;
 inline constexpr std::int32_t qnArrayGroupMaxArrays = 32;
 
-// One data item as the data service returned it.
-class qnServerData : public qnLockedObject {
+// One data item as the data service returned it; its version is the read
+// of its own name (its key in the collection).
+class qnServerData : public qnVersionedObject {
 public:
-    qnServerData() : qnLockedObject(0) {}
+    qnServerData() : qnVersionedObject(0) {}
     ~qnServerData() override;
     // Takes the record (a message with its 128-byte header) and its reply
     // type as the kind; null clears.
@@ -36,9 +38,6 @@ public:
     // The kind's bits of 0x0A54 with the low byte cleared; bit 0 set for a
     // decrement item whose record holds a stored expression.
     std::int32_t GetKind() const;
-    // The store's write generation when the record was asked for
-    // (tables/store_writes.h); read and set by the holder.
-    std::uint64_t fetchedAt = 0;
 
 private:
     std::unique_ptr<qnBuffer2> record_;
@@ -70,7 +69,7 @@ private:
 // run outside it makes the group invalid, and an invalid group is never
 // pooled; memory running out while it is built throws std::bad_alloc. A
 // group never changes once built, so its readers share it.
-class qnArrayGroup : public qnLockedObject {
+class qnArrayGroup : public qnVersionedObject {
 public:
     explicit qnArrayGroup(qnRecordBytes body);
     explicit qnArrayGroup(const qnBuffer2& record);
@@ -90,10 +89,6 @@ public:
     std::int32_t GetValue20() const { return value20_; }
     std::int64_t GetValue24() const { return value24_; }
     const std::vector<std::uint8_t>& RecordCopy() const { return record_; }
-    // The store's write generation when the group's item was asked for
-    // (tables/store_writes.h); set before the group is pooled.
-    std::uint64_t GetBuiltAt() const { return builtAt_; }
-    void SetBuiltAt(std::uint64_t generation) { builtAt_ = generation; }
 
     // Readers by array index (0-based); null or 0 outside the group.
     const double* GetValues(std::int32_t index) const;
@@ -116,7 +111,6 @@ private:
     std::vector<std::uint8_t> record_;
     std::int16_t count_ = 0;
     std::int32_t invalid_ = 0;
-    std::uint64_t builtAt_ = 0;
     std::int64_t value8_ = 0, value24_ = 0;
     std::int32_t value16_ = 0, value20_ = 0;
     std::u16string texts_[7];

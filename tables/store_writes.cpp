@@ -1,72 +1,48 @@
 #include "tables/store_writes.h"
 
-#include <atomic>
-#include <mutex>
-#include <vector>
-
-#include "platform/entry/kept_until_unload.h"
+#include "tables/pools.h"
+#include "tables/store_version.h"
 
 namespace {
 
-struct Writes {
-    std::mutex lock;
-    // Written names, each with the 1-based place of its last write's
-    // generation in `at`.
-    qnNameIndex names{256};
-    std::vector<std::uint64_t> at;
-    // Items fetched before this generation are all old: a write whose name
-    // could not be remembered moved it.
-    std::uint64_t floor = 0;
-};
+// A pooled table or array group that no longer shows the store.
+bool NotCurrent(std::u16string_view, const qnLockedObject& object, const void*) {
+    return !qnIsCurrent(static_cast<const qnVersionedObject&>(object).Version());
+}
 
-// Kept through an exit: calls on other threads may still be reading.
-qn::entry::KeptUntilUnload<Writes> g_writes;
-// Moved only under g_writes' lock, read anywhere.
-std::atomic<std::uint64_t> g_generation{0};
+// The fetched item of the written name (the collection's key is the name
+// it read).
+bool OfTheName(std::u16string_view name, const qnLockedObject&, const void* written) {
+    return name == *static_cast<const std::u16string_view*>(written);
+}
 
-// Remembers the write of `name` at `generation`; false when it cannot.
-bool Remember(Writes& writes, qnNameText name, std::uint64_t generation) {
+// Takes out of the pool what `leaves` picks; a pool without room to
+// remember them is swept instead, which deletes what no thread holds.
+void RetireFrom(qnObjectTable* pool, qnObjectTable::Leaves leaves, const void* context) {
+    if (pool == nullptr) return;
+    const std::int32_t token = pool->beginToken();
     try {
-        const std::int32_t place = writes.names.find(name);
-        if (place > 0 && static_cast<std::size_t>(place) <= writes.at.size()) {
-            writes.at[static_cast<std::size_t>(place) - 1] = generation;
-            return true;
-        }
-        writes.at.push_back(generation);
-        if (writes.names.add(static_cast<std::int32_t>(writes.at.size()), name)) return true;
-        writes.at.pop_back();
+        pool->retireWhere(token, leaves, context);
     } catch (...) {
+        pool->sweep(token);
     }
-    return false;
+    pool->endToken(token);
 }
 
 }  // namespace
 
-std::uint64_t qnStoreGeneration() { return g_generation.load(std::memory_order_seq_cst); }
+qnStoreWrite::qnStoreWrite(qnNameText name) : name_(qnNameKey(name).view()), slot_(qnCountWriteBegun(name)) {}
 
-void qnNoteStoreWrite(qnNameText name) {
-    Writes& writes = g_writes.get();
-    const std::lock_guard<std::mutex> hold(writes.lock);
-    const std::uint64_t generation = g_generation.load(std::memory_order_relaxed) + 1;
-    if (!Remember(writes, name, generation)) writes.floor = generation;
-    g_generation.store(generation, std::memory_order_seq_cst);
-}
-
-bool qnItemStillCurrent(qnNameText name, std::uint64_t& stamp) noexcept {
-    if (stamp == g_generation.load(std::memory_order_seq_cst)) return true;
-    Writes& writes = g_writes.get();
-    const std::lock_guard<std::mutex> hold(writes.lock);
-    if (stamp < writes.floor) return false;
+qnStoreWrite::~qnStoreWrite() {
+    qnCountWriteEnded(slot_);
+    const std::u16string_view written = name_;
+    RetireFrom(qnServerCollection.get(), OfTheName, &written);
+    RetireFrom(qnMortalityPool.get(), NotCurrent, nullptr);
+    RetireFrom(qnArrayGroupPool.get(), NotCurrent, nullptr);
     try {
-        const std::int32_t place = writes.names.find(name);
-        if (place > 0 && static_cast<std::size_t>(place) <= writes.at.size() &&
-            writes.at[static_cast<std::size_t>(place) - 1] > stamp)
-            return false;
+        if (qnInterestSeriesPool != nullptr) qnInterestSeriesPool->remove(name_);
     } catch (...) {
-        return false;
+        // No memory for the name's key: the series stays, as a series pool
+        // that cannot look names up finds nothing else either.
     }
-    // No write of the name since: current as of now (the generation moves
-    // only under this lock).
-    stamp = g_generation.load(std::memory_order_relaxed);
-    return true;
 }

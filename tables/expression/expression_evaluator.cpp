@@ -42,14 +42,21 @@ qn::entry::PerThread<qnOneReading*> gReading;
 
 qnOneReading::qnOneReading() {
     qnOneReading** open = gReading.Find();
-    if (open != nullptr && *open == nullptr) {
+    if (open == nullptr) return;
+    if (*open == nullptr) {
         *open = this;
         owner_ = true;
     }
+    open_ = *open;
 }
 
 qnOneReading::~qnOneReading() {
     if (owner_) *gReading.Find() = nullptr;
+}
+
+const qnStoreVersion& qnOneReading::Version() const {
+    static const qnStoreVersion kNothing;
+    return open_ != nullptr ? open_->version_ : kNothing;
 }
 
 bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& record) {
@@ -57,7 +64,10 @@ bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& recor
     qnOneReading** open = gReading.Find();
     qnOneReading* reading = open != nullptr ? *open : nullptr;
     const std::shared_ptr<qnTableSource> source = qnGetTableSource();
-    if (reading == nullptr) return source && source->ReadRecord(name, record);
+    if (reading == nullptr) {
+        qnStoreVersion unkept;
+        return source && source->ReadRecord(name, record, unkept);
+    }
     const qnNameKey key{qnNameText(name)};
     for (const qnOneReading::Record& kept : reading->records_) {
         if (kept.name != key.view()) continue;
@@ -66,7 +76,7 @@ bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& recor
     }
     qnOneReading::Record kept;
     kept.name = key.view();
-    kept.found = source && source->ReadRecord(name, record);
+    kept.found = source && source->ReadRecord(name, record, reading->version_);
     if (kept.found) kept.bytes = record;
     reading->records_.push_back(std::move(kept));
     return reading->records_.back().found;

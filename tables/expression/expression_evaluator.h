@@ -10,6 +10,7 @@
 
 #include "tables/array_type.h"
 #include "tables/expression/expression_parser.h"
+#include "tables/store_version.h"
 
 // Where names are resolved: the store's items by name. The data-service
 // client fills this in; tests fill it with fixture records.
@@ -17,24 +18,30 @@ class qnTableSource {
 public:
     virtual ~qnTableSource() = default;
     // Copies the record of the item stored under `name` (normalised, ASCII
-    // letters lowered) into `record`. False when there is no such item or
-    // it holds no record.
-    virtual bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record) = 0;
+    // letters lowered) into `record`, and adds what it read of the store to
+    // `read`. False when there is no such item or it holds no record.
+    virtual bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record, qnStoreVersion& read) = 0;
 };
 
-// One reading of the store for one lookup: while an object of this class
-// lives on a thread (the outermost of several nested ones counts), every
-// record read through the table source is kept by name and every later
-// read of the same name in the lookup answers that record, so that one
-// evaluation never combines two versions of one item. Evaluations and name
-// resolutions open one themselves; a lookup that reads items before it
-// evaluates opens one around both.
+// One reading of the store: while an object of this class lives on a
+// thread (the outermost of several nested ones counts), every record read
+// through the table source is kept by name and every later read of the
+// same name answers that record, so that what is built meanwhile never
+// combines two versions of one item; and what was read is kept as one
+// version of the store. A lookup opens one around all it reads; a call
+// that builds two tables opens one around both.
 class qnOneReading {
 public:
     qnOneReading();
     ~qnOneReading();
     qnOneReading(const qnOneReading&) = delete;
     qnOneReading& operator=(const qnOneReading&) = delete;
+
+    // False when the thread had no room to keep the reading: reads then go
+    // to the source each time and no version is kept.
+    bool IsOpen() const { return open_ != nullptr; }
+    // What every read of the thread's open reading read so far.
+    const qnStoreVersion& Version() const;
 
     struct Record {
         std::u16string name;  // normalised
@@ -43,8 +50,10 @@ public:
     };
 
 private:
-    std::vector<Record> records_;
+    qnOneReading* open_ = nullptr;
     bool owner_ = false;
+    std::vector<Record> records_;
+    qnStoreVersion version_;
     friend bool qnReadRecordOnce(std::u16string_view name, std::vector<std::uint8_t>& record);
 };
 

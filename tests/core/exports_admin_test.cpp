@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/import_layout.h"
+#include "runtime/text.h"
 #include "tables/lookup_mortality.h"
 #include "tables/series_prepare.h"
 #include "tables/series_store.h"
@@ -371,6 +373,91 @@ TEST_F(AdminTest, ArrayGroupRoundTrip) {
 
     ASSERT_EQ(qnDeleteNames(NameList({name}).c_str(), 1), 1);
     EXPECT_EQ(qnFindArrayGroup(name), nullptr);
+}
+
+// A write rebuilds only what reads the written name: every pooled table and
+// array group that does not read it stays as it is (the very object, not
+// read again), whether it reads one name or several; every one that reads
+// it is built again from the written item, read once.
+TEST_F(AdminTest, AWriteRebuildsOnlyWhatReadsTheWrittenName) {
+    struct Versions {
+        int a = 1, b = 1, s = 1, g = 1;
+    } v;
+    const auto writeTable = [](const char16_t* name, double q60) {
+        const double q[] = {q60, 0.1, 0.2, 1.0};
+        return qnCreateTable(name, u"", u"", u"", 2644, 2020, 1, 60, 63, q, -1, -1, nullptr, nullptr) == 1;
+    };
+    const auto writeScale = [](int version) {
+        const double r = 0.01 * version;
+        const double improvement[] = {r, r, r, r};
+        return qnCreateProjectionScale(u"ZRs", u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 60, 63, 0, 0, improvement) == 1;
+    };
+    const auto writeGroup = [](int version) {
+        const std::vector<std::uint8_t> record = qn::standin::EncodeArrayGroupRecord(
+            u"ZRg", {{u"Version", u"", u"", u"", 2020, {static_cast<double>(version)}}});
+        return qnSaveArrayGroup(u"ZRg", record.data(), static_cast<std::int32_t>(record.size())) == 1;
+    };
+    const auto qa = [&v] { return 0.01 * v.a; };
+    const auto qb = [&v] { return 0.02 * v.b; };
+    const auto projected = [&v](double q) { return q * std::pow(1.0 - 0.01 * v.s, 10); };
+    ASSERT_TRUE(writeTable(u"ZRa", qa()) && writeTable(u"ZRb", qb()) && writeScale(v.s) && writeGroup(v.g));
+    Sync();
+    struct Table {
+        const char16_t* text;
+        std::u16string reads;  // the stored names it reads, as letters
+        std::function<double()> q60;
+    };
+    const Table tables[] = {
+        {u"ZRa", u"a", qa},
+        {u"ZRb", u"b", qb},
+        {u"ZRa * 0.5", u"a", [&] { return 0.5 * qa(); }},
+        {u"0.5 * ZRa + 0.5 * ZRb", u"ab", [&] { return 0.5 * qa() + 0.5 * qb(); }},
+        {u"ZRb -> ZRs ( 2030 )", u"bs", [&] { return projected(qb()); }},
+        {u"ZRa -> ZRs ( 2030 )", u"as", [&] { return projected(qa()); }},
+    };
+    struct Write {
+        char16_t name;
+        std::function<bool()> write;
+    };
+    const Write writes[] = {
+        {u'a', [&] { return writeTable(u"ZRa", 0.01 * ++v.a); }},
+        {u's', [&] { return writeScale(++v.s); }},
+        {u'b', [&] { return writeTable(u"ZRb", 0.02 * ++v.b); }},
+        {u'g', [&] { return writeGroup(++v.g); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(std::string("a write of ZR") + static_cast<char>(w.name));
+        // Each held through the write, so that a table built again cannot
+        // take its place in memory.
+        std::vector<qnMortalityTable*> held;
+        for (const Table& t : tables) {
+            held.push_back(qnGetMortalityTable(t.text));
+            ASSERT_NE(held.back(), nullptr);
+        }
+        qnArrayGroup* group = qnFindArrayGroup(u"ZRg");
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(w.write());
+        Control("clear");
+        for (std::size_t k = 0; k < std::size(tables); ++k) {
+            const Table& t = tables[k];
+            qnMortalityTable* now = qnGetMortalityTable(t.text);
+            ASSERT_NE(now, nullptr);
+            const bool reads = t.reads.find(w.name) != std::u16string::npos;
+            EXPECT_EQ(now != held[k], reads) << qnUtf16ToUtf8(t.text);
+            EXPECT_NEAR(now->GetRates()->Value(60), t.q60(), 1e-15) << qnUtf16ToUtf8(t.text);
+            now->unlock();
+            held[k]->unlock();
+        }
+        qnArrayGroup* groupNow = qnFindArrayGroup(u"ZRg");
+        ASSERT_NE(groupNow, nullptr);
+        EXPECT_EQ(groupNow != group, w.name == u'g');
+        EXPECT_EQ(groupNow->FindArray(u"Version")->GetValues()[0], v.g);
+        groupNow->unlock();
+        group->unlock();
+        // The written item alone was read again, once.
+        EXPECT_EQ(Operations(), std::vector<std::string>{"item-read"});
+    }
+    ASSERT_EQ(qnDeleteNames(NameList({u"ZRa", u"ZRb", u"ZRs", u"ZRg"}).c_str(), 4), 1);
 }
 
 TEST_F(AdminTest, ServiceRefusalIsFailure) {

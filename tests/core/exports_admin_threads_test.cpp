@@ -1,8 +1,9 @@
 // A table replaced through the administration exports while other threads
 // read it: every read that begins after a write returned answers that
 // write's rates or a later write's, through the table's name and through
-// expressions over it, and never a rate that no write made (one evaluation
-// reads each name once). Against the stand-in data service.
+// expressions over it, and never a rate that no write made (one call reads
+// each name once, a call naming the table for two lives included). Against
+// the stand-in data service.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/exports_conventions.h"
+#include "tables/lookup_mortality.h"
 #include "tests/core/admin_fixture.h"
 
 namespace admin_test {
@@ -32,6 +35,8 @@ double VersionRate(int k) {
         if (n & 1u) value += digit;
     return static_cast<double>(value) / 1000.0;
 }
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fmax(1.0, std::fabs(b)); }
 
 // Ages 60 to 63: q60 of the version, then 0.1, 0.2 and the certain last age.
 std::vector<double> VersionRates(int k) { return {VersionRate(k), 0.1, 0.2, 1.0}; }
@@ -67,6 +72,71 @@ const double kProjection = std::pow(1.0 - 0.01, 10);
 
 double Projected(int k) { return VersionRate(k) * kProjection; }
 
+// Survival from 60 to 60 + t (t = 0 to 4) on version k, its rate at 60
+// multiplied by `factor` (an expression's, or the projection's).
+double Survival(int k, int t, double factor) {
+    const std::vector<double> q = VersionRates(k);
+    double s = 1.0;
+    for (int a = 0; a < t; ++a) s *= 1.0 - (a == 0 ? factor * q[0] : q[static_cast<std::size_t>(a)]);
+    return s;
+}
+// Two lives of 60, each on version k of the table through its own form.
+double JointSurvival(int k, double factor1, double factor2) {
+    return Survival(k, 1, factor1) * Survival(k, 1, factor2);
+}
+double JointAnnuity(int k, double factor1, double factor2) {
+    double sum = 0.0;
+    for (int t = 0; t < 4; ++t)
+        sum += Survival(k, t, factor1) * Survival(k, t, factor2) * std::pow(1.0 + kInterest, -t);
+    return sum;
+}
+
+// A reversion to a spouse of 60 on the member's death at 60 or later, both
+// on the table, monthly: its first value, or the failure value.
+const qnRateSchedule kLevelBenefit[1] = {{0.0, 0.0, 1.0, 0.0}};
+double ReversionOnTheTable(const char16_t* member, const char16_t* spouse) {
+    qnDetailRecord* detail = AcquireDetailMemory(12);
+    const double* pairs = qnxsprev2(60, 60, 60, 60, 60, 60, 0, 0, 100, 121, 12, kLevelBenefit, kInterest, member,
+                                    spouse, 121, 0, detail);
+    const double value = pairs != nullptr ? pairs[1] : QN_FAILURE_VALUE;
+    ReleaseDetailMemory(detail);
+    return value;
+}
+// The reversion of each version as a call with no write under way answers
+// it (MeasureReversions fills it).
+std::vector<double> g_reversions;
+double MeasuredReversion(int k) {
+    return k >= 0 && k < static_cast<int>(g_reversions.size()) ? g_reversions[static_cast<std::size_t>(k)] : -1.0;
+}
+
+// Calls that name the table for both lives, the same text or two texts
+// over it: a call reads one version for both.
+const Read kPairReads[] = {
+    {"qn_tpxy ZStale, ZStale", [] { return qn_tpxy(60, 60, 1, u"ZStale", u"ZStale", -1, -1); },
+     [](int k) { return JointSurvival(k, 1.0, 1.0); }},
+    {"qn_tpxy ZStale, zstale", [] { return qn_tpxy(60, 60, 1, u"ZStale", u"zstale", -1, -1); },
+     [](int k) { return JointSurvival(k, 1.0, 1.0); }},
+    {"qn_tpxy ZStale, ZStale * 0.5", [] { return qn_tpxy(60, 60, 1, u"ZStale", u"ZStale * 0.5", -1, -1); },
+     [](int k) { return JointSurvival(k, 1.0, 0.5); }},
+    {"qn_tpxy ZStale * 0.5, ZStale", [] { return qn_tpxy(60, 60, 1, u"ZStale * 0.5", u"ZStale", -1, -1); },
+     [](int k) { return JointSurvival(k, 0.5, 1.0); }},
+    {"qn_tpxy projection, ZStale * 1",
+     [] { return qn_tpxy(60, 60, 1, u"ZStale -> ZScale ( 2030 )", u"ZStale * 1", -1, -1); },
+     [](int k) { return JointSurvival(k, kProjection, 1.0); }},
+    {"qn_tpqxy ZStale, ZStale * 1", [] { return qn_tpqxy(60, 60, 1, u"ZStale", u"ZStale * 1", -1, -1); },
+     [](int k) { return JointSurvival(k, 1.0, 1.0) - Survival(k, 2, 1.0) * Survival(k, 2, 1.0); }},
+    {"qn_axy ZStale, ZStale",
+     [] { return qn_axy(60, 60, 1, kInterest, u"ZStale", u"ZStale", -1, -1, 0, false, nullptr); },
+     [](int k) { return JointAnnuity(k, 1.0, 1.0); }},
+    {"qn_axy ZStale * 1, ZStale",
+     [] { return qn_axy(60, 60, 1, kInterest, u"ZStale * 1", u"ZStale", -1, -1, 0, false, nullptr); },
+     [](int k) { return JointAnnuity(k, 1.0, 1.0); }},
+    {"qnxsprev2 ZStale, ZStale", [] { return ReversionOnTheTable(u"ZStale", u"ZStale"); }, MeasuredReversion},
+    {"qnxsprev2 ZStale, ZSTALE * 1", [] { return ReversionOnTheTable(u"ZStale", u"ZSTALE * 1"); },
+     MeasuredReversion},
+};
+constexpr int kPairReadCount = static_cast<int>(std::size(kPairReads));
+
 const Read kReads[] = {
     {"ZStale", [] { return qn_qx(60, u"ZStale", 0); }, [](int k) { return VersionRate(k); }},
     {"ZStale * 1", [] { return qn_qx(60, u"ZStale * 1", 0); }, [](int k) { return VersionRate(k); }},
@@ -79,7 +149,6 @@ const Read kReads[] = {
 };
 constexpr int kReadCount = static_cast<int>(std::size(kReads));
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fmax(1.0, std::fabs(b)); }
 
 // The version whose rates give `value` through `read`; -1 when none does.
 int VersionOf(const Read& read, double value) {
@@ -95,6 +164,9 @@ struct Finding {
 };
 
 // Made once for the program: new names are found after a synchronisation.
+// The reversion of each version is measured with no other call under way;
+// the versions' values stand apart, so that a reversion that mixed two of
+// them would be no version's.
 void MakeItems() {
     static const bool made = [] {
         const double improvement[] = {0.01, 0.01, 0.01, 0.01};
@@ -102,6 +174,11 @@ void MakeItems() {
         EXPECT_EQ(qnCreateProjectionScale(kScale, u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 60, 63, 0, 0, improvement), 1);
         double directoryTime = 0;
         EXPECT_EQ(qnSyncWithServer(&directoryTime), 1);
+        for (int k = 0; k <= kWrites; ++k) {
+            EXPECT_TRUE(WriteVersion(k));
+            g_reversions.push_back(ReversionOnTheTable(kTable, kTable));
+            for (int j = 0; j < k; ++j) EXPECT_FALSE(Near(g_reversions[j], g_reversions.back())) << j << " " << k;
+        }
         return true;
     }();
     (void)made;
@@ -111,6 +188,7 @@ TEST_F(AdminThreadsTest, EveryReadAfterAWriteSeesItThroughEveryExpression) {
     MakeItems();
     ASSERT_TRUE(WriteVersion(0));
     for (const Read& read : kReads) ASSERT_EQ(VersionOf(read, read.call()), 0) << read.label;
+    for (const Read& read : kPairReads) ASSERT_EQ(VersionOf(read, read.call()), 0) << read.label;
 
     // Writes begun and returned: a read begun after write k returned must
     // answer version k or later, and none later than the last write begun.
@@ -130,9 +208,14 @@ TEST_F(AdminThreadsTest, EveryReadAfterAWriteSeesItThroughEveryExpression) {
                 ++readCounts[r];
                 if (version < after || version > atMost) out.push_back({read.label, value, version, after, atMost});
             };
-            for (int i = r; writing.load(std::memory_order_seq_cst); ++i) check(kReads[i % kReadCount], findings[r]);
+            // The single reads and the pair reads in turn.
+            for (int i = r; writing.load(std::memory_order_seq_cst); ++i) {
+                check(kReads[i % kReadCount], findings[r]);
+                check(kPairReads[i % kPairReadCount], findings[r]);
+            }
             // The writer has ended: the last version, at once.
             for (const Read& read : kReads) check(read, lastReads[r]);
+            for (const Read& read : kPairReads) check(read, lastReads[r]);
         });
     }
     bool written = true;
@@ -159,6 +242,50 @@ TEST_F(AdminThreadsTest, EveryReadAfterAWriteSeesItThroughEveryExpression) {
         }
     }
     for (const Read& read : kReads) EXPECT_EQ(VersionOf(read, read.call()), kWrites) << read.label;
+    for (const Read& read : kPairReads) EXPECT_EQ(VersionOf(read, read.call()), kWrites) << read.label;
+}
+
+// The store's lookup with a write of the table run on another thread right
+// after one chosen lookup: a write that lands between the two lookups of a
+// call naming the table for both lives.
+std::atomic<int> g_lookupsBeforeWrite{-1};
+std::atomic<int> g_writeVersion{0};
+qnMortalityTable* LookupThenWrite(const char16_t* text) {
+    qnMortalityTable* table = qnGetMortalityTable(text);
+    if (g_lookupsBeforeWrite.fetch_sub(1) == 0) std::thread([] { EXPECT_TRUE(WriteVersion(g_writeVersion)); }).join();
+    return table;
+}
+struct WriteBetweenLookups {
+    WriteBetweenLookups() { qn::core::detail::SetTableLookupForTests(LookupThenWrite); }
+    ~WriteBetweenLookups() {
+        qn::core::detail::SetTableLookupForTests(nullptr);
+        g_lookupsBeforeWrite = -1;
+    }
+};
+
+// A write lands after the first lookup of a call that names the table for
+// both lives: the call began before the write returned, so it may answer
+// either version, but one version for both lives; the next call answers the
+// written one.
+TEST_F(AdminThreadsTest, ACallNamingTheTableForTwoLivesReadsOneVersion) {
+    MakeItems();
+    int version = 0;
+    ASSERT_TRUE(WriteVersion(version));
+    for (const Read& read : kPairReads) {
+        ASSERT_EQ(VersionOf(read, read.call()), version) << read.label;
+        {
+            const WriteBetweenLookups seam;
+            g_writeVersion = ++version;
+            g_lookupsBeforeWrite = 0;
+            const double value = read.call();
+            EXPECT_LE(g_lookupsBeforeWrite.load(), -2) << read.label << ": the write ran after the first lookup";
+            const int answered = VersionOf(read, value);
+            EXPECT_TRUE(answered == version - 1 || answered == version)
+                << read.label << " answered " << value << " (version " << answered
+                << ", -1: no version) with write " << version << " landing between its lookups";
+        }
+        EXPECT_EQ(VersionOf(read, read.call()), version) << read.label;
+    }
 }
 
 // A deletion is seen at once as well: a read begun after it returned finds

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/admin_access.h"
 #include "runtime/rate_schedule.h"
 #include "runtime/memory_pool.h"
+#include "tables/store_writes.h"
 #include "tests/core/exports_fixture.h"
 
 #define QN_HAVE_CORE_TYPES
@@ -248,7 +248,8 @@ namespace {
 TEST_F(ExportsTest, AGroupReadRefusedWithAnyTextIsReadAgain) {
     for (const char* text : {"Busy elsewhere", "std::bad_alloc"}) {
         SCOPED_TRACE(text);
-        qn::admin::ForgetPooledItem(u"US Social Security Rates");
+        // Dropped from the pools as a write of the group drops it.
+        { const qnStoreWrite dropped(u"US Social Security Rates"); }
         ASSERT_EQ(Samples().service->Control(std::string("next op=item-read status=409 body={\"error\":\"") + text +
                                              "\"}"),
                   "ok");

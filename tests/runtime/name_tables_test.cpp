@@ -336,6 +336,50 @@ TEST(ObjectTable, RetiredObjectsLeaveLookupsAndOutliveTheirHolders) {
     EXPECT_EQ(created.load(), 3);
 }
 
+// The objects a test picks leave the table at once, held or not, wherever
+// they sit in their buckets; a held one is deleted once let go, the others
+// at once; what the test does not pick stays; and the generation moves only
+// when something leaves.
+TEST(ObjectTable, RetireWhereTakesOutWhatTheTestPicks) {
+    std::atomic<int> deleted{0};
+    {
+        qnObjectTable table(4);
+        const std::vector<std::u16string> names = SameBucket(6, 4);
+        std::vector<Counted*> objects;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            objects.push_back(new Counted(&deleted, k % 2 ? 1 : 2));
+            ASSERT_TRUE(table.add(objects.back(), names[k]));
+        }
+        ASSERT_TRUE(table.add(new Counted(&deleted, 1), u"elsewhere"));
+        qnLockedObject* held = table.find(names[1]);
+        ASSERT_EQ(held, objects[1]);
+        const auto picksKind = [](std::u16string_view, const qnLockedObject& object, const void* kind) {
+            return object.kind == *static_cast<const std::int32_t*>(kind);
+        };
+        const std::int32_t none = 3, odd = 1;
+        const std::uint64_t before = qnObjectTable::generation();
+        std::int32_t token = table.beginToken();
+        table.retireWhere(token, picksKind, &none);
+        EXPECT_EQ(qnObjectTable::generation(), before);
+        table.retireWhere(token, picksKind, &odd);
+        table.endToken(token);
+        EXPECT_GT(qnObjectTable::generation(), before);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            qnLockedObject* found = table.find(names[k]);
+            EXPECT_EQ(found, k % 2 ? nullptr : objects[k]) << k;
+            if (found) found->unlock();
+        }
+        EXPECT_EQ(table.find(u"elsewhere"), nullptr);
+        EXPECT_EQ(deleted.load(), 3);  // the odd ones and the other bucket's, but the held one
+        held->unlock();
+        token = table.beginToken();
+        table.sweep(token);
+        table.endToken(token);
+        EXPECT_EQ(deleted.load(), 7);
+    }
+    EXPECT_EQ(deleted.load(), 7);
+}
+
 TEST(ObjectTable, DetachLeavesTheObjectToTheCaller) {
     std::atomic<int> deleted{0};
     Counted* object = new Counted(&deleted);

@@ -231,6 +231,35 @@ TEST(TextNames, NormalizeNameForKeys) {
     EXPECT_FALSE(qnSameName(u"RP-2014 Male", u"RP-2014Male"));
 }
 
+// Names compared in their normalised forms without writing them: random
+// names over the units where normalising matters (blanks of every kind,
+// letters either side of the case boundary, units above 0x7F), against the
+// comparison of the forms written.
+TEST(TextNames, CompareNormalizedNamesAgreesWithTheForms) {
+    const char16_t units[] = {u' ', u'\t', u'\n', u'\r', 0x0B, 0x0C, 0x85, 0xA0, u'@', u'A', u'Z', u'[',
+                              u'`', u'a', u'z', u'{', u'-', 0xC9, 0xE9, 0xFFFF};
+    std::mt19937 random(1322);
+    const auto name = [&] {
+        std::u16string n;
+        for (int k = static_cast<int>(random() % 7); k > 0; --k) n += units[random() % std::size(units)];
+        return n;
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    int equal = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::u16string a = name();
+        const std::u16string b = i % 3 ? name() : a + units[random() % 8];
+        const int expected = sign(qnNormalizeName(a).compare(qnNormalizeName(b)));
+        ASSERT_EQ(sign(qnCompareNormalizedNames(a, b)), expected) << i;
+        ASSERT_EQ(sign(qnCompareNormalizedNames(b, a)), -expected) << i;
+        equal += expected == 0;
+    }
+    EXPECT_GT(equal, 1000);
+    EXPECT_LT(qnCompareNormalizedNames(u"Standard Select", u"  standard  ULTIMATE"), 0);
+    EXPECT_EQ(qnCompareNormalizedNames(u"\tA  b ", u"a\u00A0B"), 0);
+    EXPECT_LT(qnCompareNormalizedNames(u"ab", u"ab c"), 0);
+}
+
 std::vector<std::u16string> SortedNames(std::vector<std::u16string> names) {
     names.insert(names.begin(), u"record zero");
     auto order = qnSortNameIndex(static_cast<std::int32_t>(names.size()),

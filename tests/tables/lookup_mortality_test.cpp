@@ -1,8 +1,11 @@
 // Mortality tables, stored expressions and array groups looked up by name
 // or expression, fetched over HTTPS from the stand-in data service serving
 // the sample items.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "tables/service_sources.h"
 #include "tables/store_writes.h"
 #include "tests/tables/lookup_fixture.h"
+#include "tools/dataservice/samples.h"
 
 namespace qn::lookup_testing {
 namespace {
@@ -224,9 +228,9 @@ TEST_F(LookupTest, WrittenTableIsFoundAfterSynchronising) {
     table->unlock();
 }
 
-// A table rewritten as an administration call writes it: sent, then noted
-// as a write (tables/store_writes.h) and the pool swept, as the call does
-// before it returns. q50 of version k is k / 1000.
+// A table rewritten as an administration call writes it: counted as a
+// write from before it is sent until after (tables/store_writes.h). q50 of
+// version k is k / 1000.
 constexpr const char16_t* kNoted = u"Noted Test Table";
 double NotedRate(int version) { return version / 1000.0; }
 void WriteNoted(int version) {
@@ -236,13 +240,21 @@ void WriteNoted(int version) {
     qnRecordTexts texts;
     texts.name = kNoted;
     texts.createdBy = u"tester";
+    const qnStoreWrite write(kNoted);
     ASSERT_TRUE(qnWriteMortalityTable(texts, 2644, 2020, 1, 20, 100, q.data()));
-    qnNoteStoreWrite(kNoted);
-    qnMortalityPoolSweep();
+}
+// An array group written the same way: its one array holds the version.
+constexpr const char16_t* kNotedGroup = u"Noted Test Group";
+void WriteNotedGroup(int version) {
+    const std::vector<std::uint8_t> record =
+        qn::standin::EncodeArrayGroupRecord(kNotedGroup, {{u"Version", u"", u"", u"", 2020, {double(version)}}});
+    const qnStoreWrite write(kNotedGroup);
+    ASSERT_TRUE(qnStoreArrayGroup(kNotedGroup, record.data(), static_cast<std::uint32_t>(record.size())));
 }
 void MakeNoted() {
     static const bool made = [] {
         WriteNoted(1);
+        WriteNotedGroup(1);
         double directoryTime = 0;
         EXPECT_EQ(qnSyncWithServer(&directoryTime), 1);
         return true;
@@ -258,23 +270,25 @@ double NotedRateThrough(const char16_t* text) {
 }
 
 // The service's items, with a step run once right after the next read of
-// the noted table: a write that lands while a lookup holds what it read.
+// one item: a write that lands while a lookup holds what it read, before
+// the lookup pools what it builds from it.
 class WriteAfterRead : public qnItemSource {
 public:
-    WriteAfterRead(std::shared_ptr<qnItemSource> inner, std::function<void()> step)
-        : inner_(std::move(inner)), step_(std::move(step)) {}
+    WriteAfterRead(std::shared_ptr<qnItemSource> inner, std::function<void()> step, const char16_t* item = kNoted)
+        : inner_(std::move(inner)), step_(std::move(step)), item_(item) {}
     bool IsNameAllowed(const char16_t* name, std::int16_t type) override { return inner_->IsNameAllowed(name, type); }
     std::unique_ptr<qnBuffer2> ReadItem(const char16_t* name) override {
         std::unique_ptr<qnBuffer2> record = inner_->ReadItem(name);
         ++reads;
-        if (step_ && qnNameKey(name).view() == qnNameKey(kNoted).view()) std::exchange(step_, nullptr)();
+        if (step_ && qnNameKey(name).view() == qnNameKey(item_).view()) std::exchange(step_, nullptr)();
         return record;
     }
-    int reads = 0;
+    std::atomic<int> reads = 0;
 
 private:
     std::shared_ptr<qnItemSource> inner_;
     std::function<void()> step_;
+    const char16_t* item_;
 };
 
 // Installs the source for one scope.
@@ -328,6 +342,94 @@ TEST_F(LookupTest, WhatWasReadBeforeAWriteIsNeverHandedOutAfterIt) {
         EXPECT_EQ(source->reads, 2);  // the item read again, once
         EXPECT_DOUBLE_EQ(NotedRateThrough(text), NotedRate(version));
         EXPECT_EQ(source->reads, 2);
+    }
+}
+
+double NotedGroupVersion() {
+    qnArrayGroup* group = qnFindArrayGroup(kNotedGroup);
+    if (group == nullptr) return -1;
+    const qnArrayHandle* array = group->FindArray(u"Version");
+    const double version = array != nullptr ? array->GetValues()[0] : -2;
+    group->unlock();
+    return version;
+}
+
+// The race of a lookup with a write: the lookup's fetch reads the item, a
+// write of it lands (on this thread, or on another while the fetch is
+// stopped right after its read), then the lookup pools what it built from
+// what it read. The lookup answers what it read, as it began before the
+// write returned; nothing of it stays pooled, so the next lookup reads the
+// item again, once, and answers the write's version.
+TEST_F(LookupTest, AWriteBetweenAFetchAndItsInsertLeavesNothingOldPooled) {
+    MakeNoted();
+    const std::u16string times = std::u16string(kNoted) + u" * 1";
+    struct Form {
+        const char* what;
+        const char16_t* item;
+        std::function<double()> read;  // the version read
+        void (*write)(int version);
+    };
+    const Form forms[] = {
+        {"table", kNoted, [] { return NotedRateThrough(kNoted) * 1000; }, WriteNoted},
+        {"expression", kNoted, [&times] { return NotedRateThrough(times.c_str()) * 1000; }, WriteNoted},
+        {"array group", kNotedGroup, NotedGroupVersion, WriteNotedGroup},
+    };
+    int version = 1;
+    for (const Form& form : forms) {
+        for (const bool elsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(form.what) + (elsewhere ? ", written on another thread" : ", written here"));
+            form.write(++version);
+            const int before = version++;
+            std::promise<void> stopped, resume;
+            std::function<void()> step = [&form, version] { form.write(version); };
+            if (elsewhere)
+                step = [&stopped, &resume] {
+                    stopped.set_value();
+                    resume.get_future().wait_for(std::chrono::seconds(20));
+                };
+            auto source = std::make_shared<WriteAfterRead>(qnGetItemSource(), step, form.item);
+            UsingSource using_(source);
+            qnMortalityPoolSweep();
+            qnArrayGroupPoolSweep();
+            qnServerCollectionSweep();
+            double racing = 0;
+            std::thread lookup([&] { racing = form.read(); });
+            if (elsewhere) {
+                ASSERT_EQ(stopped.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+                form.write(version);
+                resume.set_value();
+            }
+            lookup.join();
+            EXPECT_EQ(racing, before);
+            EXPECT_EQ(source->reads, 1);
+            EXPECT_EQ(form.read(), version);
+            EXPECT_EQ(source->reads, 2);  // the item read again, once
+            EXPECT_EQ(form.read(), version);
+            EXPECT_EQ(source->reads, 2);
+        }
+    }
+}
+
+// Two tables built for one call read each stored item once, however the
+// item changes meanwhile: a write that lands right after the first read
+// leaves both on the version read, where two lookups would read two.
+TEST_F(LookupTest, TwoTablesBuiltFromOneReadingShowOneVersion) {
+    MakeNoted();
+    const std::u16string times = std::u16string(kNoted) + u" * 1";
+    int version = 40;
+    WriteNoted(version);
+    for (const char16_t* second : {kNoted, times.c_str()}) {
+        const int before = version++;
+        auto source = std::make_shared<WriteAfterRead>(qnGetItemSource(), [version] { WriteNoted(version); });
+        UsingSource using_(source);
+        qnMortalityPoolSweep();
+        qnServerCollectionSweep();
+        std::unique_ptr<qnMortalityTable> table1, table2;
+        ASSERT_TRUE(qnBuildMortalityTables(kNoted, second, table1, table2));
+        EXPECT_EQ(table1->GetRates()->Value(50), NotedRate(before));
+        EXPECT_EQ(table2->GetRates()->Value(50), NotedRate(before));
+        EXPECT_EQ(source->reads, 1);
+        EXPECT_EQ(NotedRateThrough(second), NotedRate(version));
     }
 }
 

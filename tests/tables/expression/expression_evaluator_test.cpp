@@ -95,7 +95,8 @@ TEST_F(ExpressionEvaluation, AnItemNamedLikeANameAndAYearIsThatItem) {
     // Without such an item "m2 2030" would read as m2 and the year 2030.
     EXPECT_EQ(Eval("(m2 2030) * 1"), nullptr);
     std::vector<std::uint8_t> m2;
-    ASSERT_TRUE(source_->ReadRecord(u"m2", m2));
+    qnStoreVersion read;
+    ASSERT_TRUE(source_->ReadRecord(u"m2", m2, read));
     source_->Put("m2 2030", m2);
     const auto t = Eval("(m2 2030) * 1");
     ASSERT_NE(t, nullptr);

@@ -16,7 +16,8 @@
 
 class qnFixtureSource : public qnTableSource {
 public:
-    bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record) override {
+    // Fixture records are never written: a read keeps no version.
+    bool ReadRecord(std::u16string_view name, std::vector<std::uint8_t>& record, qnStoreVersion&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         ++reads_;
         const auto it = records_.find(std::u16string(name));

@@ -4,9 +4,11 @@
 // (0), sends nothing and leaves the service's items as they were.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
+#include "platform/crypto/crypto.h"
 #include "tests/worksheet/commands/commands_host.h"
 
 namespace {
@@ -284,6 +286,169 @@ TEST(OneNameRule, PaddedSeriesNameOnEveryCall) {
             EXPECT_EQ(Host().Export<decltype(qnDeleteNames)>("qnDeleteNames")(list.c_str(), 1), 1);
         }
         EXPECT_TRUE(Host().ChangedItemFiles(before).empty());  // the series is gone
+    }
+}
+
+// The bytes of a name as every request ends it: its units, then a 0 unit.
+std::string Ended(const std::u16string& name) {
+    const std::u16string ended = name + u'\0';
+    return std::string(reinterpret_cast<const char*>(ended.data()), 2 * ended.size());
+}
+// Whether a body carries the name itself: its units, ended, after no blank.
+bool CarriesBare(const std::string& body, const std::u16string& name) {
+    const std::string bytes = Ended(name);
+    for (std::size_t at = body.find(bytes); at != std::string::npos; at = body.find(bytes, at + 1)) {
+        if (at < 2) return true;
+        const auto before = static_cast<char16_t>(static_cast<unsigned char>(body[at - 2]) |
+                                                  static_cast<unsigned char>(body[at - 1]) << 8);
+        if (before != u' ' && before != u'\t' && before != u'\r' && before != u'\n') return true;
+    }
+    return false;
+}
+// The bodies of the requests the service received since the last clear.
+std::vector<std::string> RequestBodies() {
+    std::vector<std::string> bodies;
+    for (const auto& r : nlohmann::json::parse(Host().Control("requests").substr(3))) {
+        const auto bytes = qn::crypto::Base64Decode(r["data"].get<std::string>());
+        bodies.emplace_back(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+    }
+    return bodies;
+}
+// An array-group record of no arrays: its title, then six empty texts.
+std::vector<std::uint8_t> TitleOnlyGroup(const std::u16string& title) {
+    std::vector<std::uint8_t> record(64, 0);
+    const std::uint16_t kind = 29989;
+    std::memcpy(record.data(), &kind, 2);
+    for (int i = 0; i < 7; ++i) {
+        const std::u16string text = i == 0 ? title : u"";
+        const auto at = static_cast<std::uint32_t>(record.size());
+        const auto units = static_cast<std::uint32_t>(text.size());
+        std::memcpy(record.data() + 32 + 4 * i, &at, 4);
+        record.resize(record.size() + 4 + 2 * text.size() + 2, 0);
+        std::memcpy(record.data() + at, &units, 4);
+        std::memcpy(record.data() + at + 4, text.data(), 2 * text.size());
+    }
+    return record;
+}
+// The title in the stored record of an array group.
+std::u16string StoredGroupTitle(const std::u16string& name) {
+    const ImportedItem item(Host(), name.c_str());
+    if (!item.Found()) return u"(not found)";
+    const auto at = item.At<std::uint32_t>(32);
+    std::u16string title(item.At<std::uint32_t>(at), u'\0');
+    for (std::size_t k = 0; k < title.size(); ++k) title[k] = item.At<char16_t>(at + 4 + 2 * k);
+    return title;
+}
+
+// Every call that writes an item sends its name without the blanks at its
+// ends, on both faces, whichever blanks pad it; an array group saved under
+// a padded title stores the title without them, as tables, scales and
+// series do.
+TEST(OneNameRule, EveryWriterSendsTheNameWithoutItsBlanks) {
+    using Write = std::function<bool(const std::u16string& name)>;
+    const auto library = [](auto* function) { return function; };
+    auto* createTable = library(Host().Export<decltype(qnCreateTable)>("qnCreateTable"));
+    auto* createScale = library(Host().Export<decltype(qnCreateProjectionScale)>("qnCreateProjectionScale"));
+    auto* createSeries = library(Host().Export<decltype(qnCreateSeries)>("qnCreateSeries"));
+    auto* addRates = library(Host().Export<decltype(qnAddRatesToSeries)>("qnAddRatesToSeries"));
+    auto* deleteRates = library(Host().Export<decltype(qnDeleteRatesFromSeries)>("qnDeleteRatesFromSeries"));
+    auto* saveGroup = library(Host().Export<decltype(qnSaveArrayGroup)>("qnSaveArrayGroup"));
+    auto* deleteNames = library(Host().Export<decltype(qnDeleteNames)>("qnDeleteNames"));
+    const double dated[] = {45200, 0.05, 45300, 0.06};
+    const double curve[] = {0, 0.03, 1, 0.04};
+    const std::int32_t keys[] = {45200};
+    struct Writer {
+        const char* what;
+        char kind;  // t table, s scale, r and q series (made by each face), g group: the name's own item
+        Write write;
+    };
+    const Writer writers[] = {
+        {"qnCreateTable", 't',
+         [&](const std::u16string& n) {
+             return createTable(n.c_str(), u"", u"", u"", 2646, 2014, 1, 20, 23, kFour.data(), -1, -1, nullptr,
+                                nullptr) == 1;
+         }},
+        {"sheet qnCreateTable", 't',
+         [](const std::u16string& n) {
+             return Call("qnCreateTable", {TableInfo(n, "TERMINATION", false), AgeRates(20, kFour), E()}) == kTrue;
+         }},
+        {"qnCreateProjectionScale", 's',
+         [&](const std::u16string& n) {
+             return createScale(n.c_str(), u"", u"", u"", 1, 1, 0, 0, 0, 0.0, 60, 63, 0, 0, kFour.data()) == 1;
+         }},
+        {"sheet qnCreateScale", 's',
+         [](const std::u16string& n) {
+             return Call("qnCreateScale", {ScaleInfo(n), AgeRates(60, {0, 0.01, 0.01, 0})}) == kTrue;
+         }},
+        {"qnCreateSeries", 'r',
+         [&](const std::u16string& n) { return createSeries(n.c_str(), u"", u"", u"", 45000, 46000, 2, 64) == 1; }},
+        {"sheet qnCreateSeries", 'q',
+         [](const std::u16string& n) { return Call("qnCreateSeries", {SeriesInfo(n)}) == kTrue; }},
+        {"qnAddRatesToSeries, dated", 'r',
+         [&](const std::u16string& n) { return addRates(n.c_str(), 0, 2, dated) == 1; }},
+        {"qnAddRatesToSeries, a curve", 'r',
+         [&](const std::u16string& n) { return addRates(n.c_str(), 45100, 2, curve) == 1; }},
+        {"sheet qnAddRates", 'q',
+         [](const std::u16string& n) {
+             return Call("qnAddRates", {T(n), Block({{N(45200), N(0.05)}, {N(45300), N(0.06)}}), N(0)}) == kTrue;
+         }},
+        {"qnDeleteRatesFromSeries", 'r', [&](const std::u16string& n) { return deleteRates(n.c_str(), 1, keys) == 1; }},
+        {"sheet qnDeleteRates", 'q',
+         [](const std::u16string& n) { return Call("qnDeleteRates", {T(n), N(45300)}) == kTrue; }},
+        {"qnSaveArrayGroup", 'g',
+         [&](const std::u16string& n) {
+             const std::vector<std::uint8_t> record = TitleOnlyGroup(n);
+             return saveGroup(n.c_str(), record.data(), static_cast<std::int32_t>(record.size())) == 1;
+         }},
+        {"sheet qnSaveArrayGroup", 'g',
+         [](const std::u16string& n) {
+             return Call("qnSaveArrayGroup", {GroupSheet(n), N(0), N(2020), N(2022), N(5), N(7), N(1), N(3),
+                                              Block({{T("")}, {T("")}, {T("")}}), Block({{T("")}, {T("")}}),
+                                              Block({{N(0)}, {N(0)}})}) == kTrue;
+         }},
+    };
+    const std::vector<std::pair<std::u16string, std::u16string>> paddings = {
+        {u" ", u""}, {u"", u"\t"}, {u"\r\n", u"\n"}, {u"\t ", u" \r"}};
+    for (std::size_t p = 0; p < paddings.size(); ++p) {
+        const auto padded = [&](const std::u16string& core) { return paddings[p].first + core + paddings[p].second; };
+        const std::u16string names[] = {u"Zpad Table", u"Zpad Scale", u"Zpad Series", u"Zpad Sheet Series",
+                                         u"Zpad Group"};
+        const std::u16string kinds = u"tsrqg";
+        std::u16string deleted;
+        for (const Writer& w : writers) {
+            const std::u16string& core = names[kinds.find(static_cast<char16_t>(w.kind))];
+            const std::string what = std::string(w.what) + " of " + Shown(padded(core));
+            Host().Control("clear");
+            ASSERT_TRUE(w.write(padded(core))) << what;
+            const std::vector<std::string> bodies = RequestBodies();
+            ASSERT_FALSE(bodies.empty()) << what;
+            bool sent = false;
+            for (const std::string& body : bodies) {
+                sent = sent || CarriesBare(body, core);
+                EXPECT_EQ(body.find(Ended(padded(core))), std::string::npos) << what << ": sent with its blanks";
+            }
+            EXPECT_TRUE(sent) << what << ": the name without its blanks is in no request";
+            if (w.kind == 'g') {
+                Host().Sync();
+                EXPECT_EQ(StoredGroupTitle(padded(core)), core) << what;
+            }
+        }
+        for (const std::u16string& core : names) deleted += padded(core) + u'\0';
+        Host().Control("clear");
+        const bool sheet = p % 2 == 1;
+        if (sheet) {
+            EXPECT_EQ(Call("qnDeleteNames", {Block({{T(padded(names[0]))}, {T(padded(names[1]))}, {T(padded(names[2]))},
+                                                    {T(padded(names[3]))}, {T(padded(names[4]))}})}),
+                      kTrue);
+        } else {
+            EXPECT_EQ(deleteNames(deleted.c_str(), 5), 1);
+        }
+        const std::vector<std::string> bodies = RequestBodies();
+        ASSERT_EQ(bodies.size(), 1U);
+        for (const std::u16string& core : names) {
+            EXPECT_TRUE(CarriesBare(bodies[0], core)) << Shown(padded(core)) << " deleted";
+            EXPECT_EQ(bodies[0].find(Ended(padded(core))), std::string::npos) << Shown(padded(core)) << " deleted";
+        }
     }
 }
 
