@@ -58,6 +58,12 @@ inline constexpr double kDeferralReach = kEps;
 //   kUltimateEndReach before it counts as at the end, where nobody is
 //   left, and is not laid out;
 inline constexpr double kUltimateEndReach = kEps5;
+// - a start of the payments (or of the first payment's period) less than
+//   kStartEndReach before the end of a table, of either kind, is at the
+//   end, where nobody is left: an age and a deferral that add up to the end
+//   land a rounding or two from it, and the payment there is worth nothing
+//   whatever the deferral's mortality;
+inline constexpr double kStartEndReach = kEps5;
 // - the payments up to the end of a select table are counted from a span
 //   kSelectEndReach longer than the one laid out, so that a span a hair
 //   short of a whole number of periods counts the whole;
