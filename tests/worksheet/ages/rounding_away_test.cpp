@@ -199,5 +199,58 @@ TEST_F(AgesARoundingAway, ServiceTables) {
     }
 }
 
+// The reaches themselves: an age or a start inside the reach of the bound
+// it is compared with answers what the bound answers, one just outside it
+// answers otherwise (ε = 3.16e-9 years for an age against a whole age, 5ε
+// for a start against the end of a table, 0.00001 years for a service
+// table's switch age against a year's start, where the lines and their
+// probabilities are compared, not the final age and its date, which the
+// table shows as given).
+TEST_F(AgesARoundingAway, WithinTheReachIsTheBound) {
+    const double eps = 3.1623153207852663e-9;
+    const auto ax = [&](double age) { return Answer::FromSheet(h.Call("ax", {Value::Number(age), Value::Number(1),
+        Value::Number(0.05), Value::Text(std::u16string(Table(0)))})); };
+    const auto tpx = [&](double age) { return Answer::FromSheet(h.Call("tpx", {Value::Number(age), Value::Number(1),
+        Value::Text(std::u16string(Table(0)))})); };
+    const auto qx = [&](double age) { return Answer::FromSheet(h.Call("qx", {Value::Number(age),
+        Value::Text(std::u16string(Table(1))), Value::Number(-1)})); };
+    // A monthly annuity in arrear without mortality in the deferral, its
+    // first payment (and the end of its deferral) `before` the end.
+    const auto nax = [&](double before) { return Answer::FromSheet(h.Call("nax", {Value::Number(100),
+        Value::Number(21.0 - 1.0 / 12 - before), Value::Number(12), Value::Number(0.05),
+        Value::Text(std::u16string(Table(0))), Value::Number(1), Value::MissingArg(), Value::Number(0),
+        Value::Boolean(true)})); };
+    const auto nExy = [&](double before) { return Answer::FromSheet(h.Call("nExy", {Value::Number(100.05),
+        Value::Number(60), Value::Number(20.95 - before), Value::Number(0), Value::Text(std::u16string(Table(0))),
+        Value::Text(std::u16string(Table(0))), Value::Number(1)})); };
+    // The lines (their probabilities) of a member of 55 leaving at the final
+    // age `final` at the latest.
+    const auto service = [](double final) {
+        Answer lines = ServiceTable({55, 35, final, 0, 0, 0, 0, 0, 0});
+        for (std::size_t i = 0; i < lines.numbers.size(); ++i)
+            if (i % static_cast<std::size_t>(lines.cols) != 5) lines.numbers[i] = 0.0;
+        return lines;
+    };
+    const struct {
+        const char* what;
+        Answer inside, bound, outside;
+    } cases[] = {
+        {"an age below the first age", ax(20 - 0.9 * eps), ax(20), ax(20 - 1.1 * eps)},
+        {"an age below the end of the last year", ax(121 - 0.9 * eps), ax(121), ax(121 - 1e-7)},
+        {"an age within the start's reach of the end", ax(121 - 4 * eps), ax(121), ax(121 - 1e-7)},
+        {"a survival below the first age", tpx(20 - 0.9 * eps), tpx(20), tpx(20 - 1.1 * eps)},
+        {"qx below a whole age", qx(66 - 0.9 * eps), qx(66), qx(66 - 1.1 * eps)},
+        {"a first payment before the end", nax(4 * eps), nax(0), nax(1e-7)},
+        {"a pure endowment before the end", nExy(4 * eps), nExy(0), nExy(1e-7)},
+        {"a final age before a year's start", service(57 - 0.5e-5), service(57), service(57 - 2e-5)},
+        {"a final age after a year's start", service(57 + 0.5e-5), service(57), service(57 + 2e-5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Agree(c.bound, c.inside)) << c.bound.Text() << " inside " << c.inside.Text() << FirstDifference(c.bound, c.inside);
+        EXPECT_FALSE(Agree(c.bound, c.outside)) << c.bound.Text() << " outside " << c.outside.Text();
+    }
+}
+
 }  // namespace
 }  // namespace agestest
