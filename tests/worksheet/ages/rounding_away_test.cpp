@@ -220,6 +220,10 @@ TEST_F(AgesARoundingAway, WithinTheReachIsTheBound) {
         Value::Number(21.0 - 1.0 / 12 - before), Value::Number(12), Value::Number(0.05),
         Value::Text(std::u16string(Table(0))), Value::Number(1), Value::MissingArg(), Value::Number(0),
         Value::Boolean(true)})); };
+    // A yearly cover of a year begun half a year ago, on a life of `age`.
+    const auto mnAAx = [&](double age) { return Answer::FromSheet(h.Call("mnAAx", {Value::Number(age),
+        Value::Number(-0.5), Value::Number(1), Value::Number(1), Value::Number(0.05),
+        Value::Text(std::u16string(Table(0))), Value::Number(0)})); };
     const auto nExy = [&](double before) { return Answer::FromSheet(h.Call("nExy", {Value::Number(100.05),
         Value::Number(60), Value::Number(20.95 - before), Value::Number(0), Value::Text(std::u16string(Table(0))),
         Value::Text(std::u16string(Table(0))), Value::Number(1)})); };
@@ -240,6 +244,8 @@ TEST_F(AgesARoundingAway, WithinTheReachIsTheBound) {
         {"an age within the start's reach of the end", ax(121 - 4 * eps), ax(121), ax(121 - 1e-7)},
         {"a survival below the first age", tpx(20 - 0.9 * eps), tpx(20), tpx(20 - 1.1 * eps)},
         {"qx below a whole age", qx(66 - 0.9 * eps), qx(66), qx(66 - 1.1 * eps)},
+        {"a cover in force at an age within the start's reach of the end", mnAAx(121 - 4 * eps), mnAAx(121),
+         mnAAx(121 - 1e-7)},
         {"a first payment before the end", nax(4 * eps), nax(0), nax(1e-7)},
         {"a pure endowment before the end", nExy(4 * eps), nExy(0), nExy(1e-7)},
         {"a final age before a year's start", service(57 - 0.5e-5), service(57), service(57 - 2e-5)},
