@@ -14,6 +14,7 @@
 #include "core/payment_iterator.h"
 #include "core/payment_schedule.h"
 #include "core/survivorship.h"
+#include "core/table_ages.h"
 #include "platform/entry/entry.h"
 #include "platform/export.h"
 #include "runtime/calc_constants.h"
@@ -47,11 +48,11 @@ void CertainWeights(std::int32_t mode, const qnSurvivorship& w1, const qnSurvivo
 }
 
 // Both lives' tables, taken in one order whatever names which life, and
-// their select ages defaulted to the ages.
+// their ages placed on them.
 bool OpenTwoLives(AnnuityArgs& a, TableHandle& table1, TableHandle& table2) {
     if (!FindTwo(a.table1, a.table2, table1, table2)) return false;
-    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
-    a.selectAge2 = qn::runtime::SelectAgeFor(a.age2, a.selectAge2);
+    PlaceOnTable(a.age1, a.selectAge1);
+    PlaceOnTable(a.age2, a.selectAge2);
     return true;
 }
 
@@ -111,7 +112,7 @@ template <class Out>
     if (form == SingleForm::mnaxc && a.certain == 0.0) certainForm = false;
     if (form == SingleForm::axnc && std::min(a.certain, a.paid) == 0.0) certainForm = false;
 
-    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
+    PlaceOnTable(a.age1, a.selectAge1);
     double term = termForm ? a.paid : kWholeLife;
     if (certainForm && termForm) a.certain = std::min(a.certain, a.paid);
 

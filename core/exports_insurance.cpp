@@ -11,6 +11,7 @@
 #include "core/payment_schedule.h"
 #include "core/running_period.h"
 #include "core/survivorship.h"
+#include "core/table_ages.h"
 #include "platform/entry/entry.h"
 #include "platform/export.h"
 #include "runtime/calc_constants.h"
@@ -117,7 +118,7 @@ double SingleLifeInsurance(SingleCover form, InsuranceArgs a) {
     TableHandle table;
     if (!table.Find(a.table1)) return F;
     const qnSurvivorshipTable& view = table.View();
-    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
+    PlaceOnTable(a.age1, a.selectAge1);
     double term = termForm ? a.insured : kWholeLife;
     RunningPeriod running;
     if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;
@@ -148,8 +149,8 @@ double TwoLifeInsurance(TwoLifeCover form, InsuranceArgs a) {
     if (!FindTwo(a.table1, a.table2, table1, table2)) return F;
     const qnSurvivorshipTable& view1 = table1.View();
     const qnSurvivorshipTable& view2 = table2.View();
-    a.selectAge1 = qn::runtime::SelectAgeFor(a.age1, a.selectAge1);
-    a.selectAge2 = qn::runtime::SelectAgeFor(a.age2, a.selectAge2);
+    PlaceOnTable(a.age1, a.selectAge1);
+    PlaceOnTable(a.age2, a.selectAge2);
     double term = termForm ? a.insured : kWholeLife;
     RunningPeriod running;
     if (deferredForm && !ShiftCover(a, term, termForm, running)) return F;

@@ -10,6 +10,7 @@
 #include "core/exports_conventions.h"
 #include "core/exports_lifetable_impl.h"
 #include "core/survivorship.h"
+#include "core/table_ages.h"
 #include "platform/export.h"
 #include "platform/entry/entry.h"
 #include "runtime/calc_constants.h"
@@ -36,7 +37,7 @@ qnSurvivalRange RangeOf(const qnSurvivorshipTable& v, double selectAge, double s
 
 // l at an age as the single-life export gives it.
 double LxOn(const qnSurvivorshipTable& view, double age, double selectAge) {
-    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
+    PlaceOnTable(age, selectAge);
     return qnTableLx(age, view, selectAge);
 }
 
@@ -46,7 +47,7 @@ namespace {
 
 // Survival over t years on a table held.
 double SurvivalOn(const qnSurvivorshipTable& view, double age, double t, double selectAge) {
-    selectAge = qn::runtime::SelectAgeFor(age, selectAge);
+    PlaceOnTable(age, selectAge);
     if (!view.IsUltimate() && selectAge < 0.0) return F;
     return qnSurvivalCore(age, t, view, selectAge);
 }
@@ -134,8 +135,8 @@ QN_C_EXPORT(qn_etqx, qnFailureValue)
         if (!SetupReady()) return F;
         TableHandle table;
         if (!table.Find(TableName)) return F;
-        const double select =
-            qn::runtime::SelectAgeFor(Age, table.Table()->IsSelect() ? SelectAgeSelect : SelectAge);
+        double select = table.Table()->IsSelect() ? SelectAgeSelect : SelectAge;
+        PlaceOnTable(Age, select);
         const double p = qnSurvivalCore(Age, t, table.View(), select);
         return p < 0.0 ? p : 1.0 - p;
     });
@@ -147,7 +148,8 @@ QN_C_EXPORT(qn_tpqx, qnFailureValue)(double Age, double t, const char16_t* Table
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
+        double select = SelectAge;
+        PlaceOnTable(Age, select);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age + t);
         if (r.error) return F;
         if (r.startBeyondEnd || r.endBeyondEnd) return 0.0;
@@ -205,7 +207,8 @@ QN_C_EXPORT(qn_LifeExp, qnFailureValue)(double Age, const char16_t* TableName, d
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
+        double select = SelectAge;
+        PlaceOnTable(Age, select);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age);
         if (r.error) return F;
         if (v.IsUltimate()) {
@@ -234,7 +237,8 @@ QN_C_EXPORT(qn_tpxSolve, qnFailureValue)(double Age, double p, const char16_t* T
         TableHandle table;
         if (!table.Find(TableName)) return F;
         const qnSurvivorshipTable& v = table.View();
-        const double select = qn::runtime::SelectAgeFor(Age, SelectAge);
+        double select = SelectAge;
+        PlaceOnTable(Age, select);
         const qnSurvivalRange r = RangeOf(v, select, Age, Age);
         if (r.error) return F;
         if (r.endBeyondEnd || p == 1.0) return 0.0;

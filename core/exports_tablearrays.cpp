@@ -11,6 +11,7 @@
 
 #include "core/exports_conventions.h"
 #include "core/survivorship.h"
+#include "core/table_ages.h"
 #include "platform/export.h"
 #include "platform/entry/entry.h"
 #include "runtime/date_text.h"
@@ -170,7 +171,9 @@ QN_C_EXPORT(qn_PopulateST, false)(double n, double x, double y, const char16_t* 
         TableHandle table;
         if (!table.Find(TableName)) return false;
         const qnSurvivorshipTable& v = table.View();
-        const qnSurvivalRange r(x, x, x + 1.0, v.dimension, v.firstAge, v.lastAge, v.firstSelectAge,
+        double select = x;  // selected at x
+        PlaceOnTable(x, select);
+        const qnSurvivalRange r(select, x, x + 1.0, v.dimension, v.firstAge, v.lastAge, v.firstSelectAge,
                                 v.lastSelectAge);
         if (r.error) return false;
         int count = 0;
@@ -178,7 +181,7 @@ QN_C_EXPORT(qn_PopulateST, false)(double n, double x, double y, const char16_t* 
         // qnSurvivalCore stops at the end of the table (survival 0), so no
         // age past the survivorship array is read.
         for (int i = 0; i < count; ++i) {
-            const double p = qnSurvivalCore(x + i, 1.0, v, x);
+            const double p = qnSurvivalCore(x + i, 1.0, v, select);
             out[i] = p < 0.0 ? 1.0 : 1.0 - p;
         }
         return true;

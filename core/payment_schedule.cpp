@@ -9,6 +9,7 @@ using qn::runtime::kCountGuard;
 using qn::runtime::kDeferralReach;
 using qn::runtime::kPlaceInYearReach;
 using qn::runtime::kSelectEndReach;
+using qn::runtime::kStartEndReach;
 using qn::runtime::kUltimateEndReach;
 
 namespace {
@@ -207,11 +208,12 @@ void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, 
     lastPaymentInCycle = static_cast<std::int16_t>(per.PlaceInCycle(paymentCount));
     lastPaymentInYear = static_cast<std::int16_t>(std::trunc(lastPaymentFraction * md + kPlaceInYearReach) + 1.0);
 
-    if (x >= end) {
+    const double atEnd = end - kStartEndReach;
+    if (x >= atEnd) {
         beyondEnd = firstPaymentBeyondEnd = startBeyondEnd = 1;
-    } else if (u >= end) {
+    } else if (u >= atEnd) {
         firstPaymentBeyondEnd = startBeyondEnd = 1;
     } else {
-        startBeyondEnd = s >= end ? 1 : 0;
+        startBeyondEnd = s >= atEnd ? 1 : 0;
     }
 }

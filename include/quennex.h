@@ -52,6 +52,17 @@
  *    select age 52.16666666666667 is selected at that age, as the worksheet
  *    functions take it (every export that takes a select age, the life
  *    tables' too).
+ *  - An age or a select age within 3.1623e-9 years of a whole age is that
+ *    whole age wherever a table is read at it (every export that takes an
+ *    age and a table): qn_ax(19.999999999999996, ...) on the sample tables
+ *    values the age 20 where an age below the table answers
+ *    QN_FAILURE_VALUE, qn_tpx(120.99999999999999, 0, ...) answers 0 as at
+ *    121, the end of the last year, where nobody is left, and
+ *    qn_lx(81.99999999999999, select table, -1) is 1,000,000 as at 82. A
+ *    start of the payments or of a cover (the age plus its deferral) less
+ *    than 1.58e-8 years before the end of a table is at the end: no life
+ *    is left to pay there, whatever DeferredMortalityAssumption says (the
+ *    certain payments of a certain period are paid all the same).
  *  - DeferredMortalityAssumption (deferred forms): 0 mortality during the
  *    deferral (forms with a certain period: on the contingent payments
  *    only), 1 none during the deferral. Two-life forms also take -1 (-2):

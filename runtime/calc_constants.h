@@ -5,6 +5,8 @@
 // a reader asks of a time, an age or a date has one name here, with its
 // reason, and every layer (the tables, the C exports, the worksheet) asks
 // it by that name.
+#include <cmath>
+
 namespace qn::runtime {
 
 // The time tolerance (about a tenth of a second in years) and its multiples
@@ -60,6 +62,12 @@ inline constexpr double kDeferralReach = kEps;
 //   kUltimateEndReach before it counts as at the end, where nobody is
 //   left, and is not laid out;
 inline constexpr double kUltimateEndReach = kEps5;
+// - a start of the payments (or of the first payment's period) less than
+//   kStartEndReach before the end of a table, of either kind, is at the
+//   end, where nobody is left: an age and a deferral that add up to the end
+//   land a rounding or two from it, and the payment there is worth nothing
+//   whatever the deferral's mortality;
+inline constexpr double kStartEndReach = kEps5;
 // - the payments up to the end of a select table are counted from a span
 //   kSelectEndReach longer than the one laid out, so that a span a hair
 //   short of a whole number of periods counts the whole;
@@ -100,6 +108,26 @@ constexpr bool SelectAgeIsAge(double age, double selectAge) {
 constexpr double SelectAgeFor(double age, double selectAge) {
     return selectAge == -1.0 || SelectAgeIsAge(age, selectAge) ? age : selectAge;
 }
+
+// An age less than kTableAgeReach from a whole age is that whole age
+// wherever a table is read at it (an age, a select age; the year of age a
+// rate is read for): a table holds its ages to whole ages (its first age,
+// the end of its last year, its select rows, the radix of a select age's
+// lives), and a whole age typed to 15 digits, or computed on a sheet, lands
+// a rounding or two away from the age it stands for. So such an age is
+// neither refused below a table nor found alive a rounding short of its
+// end, nor read in the year of age or select row before its own.
+inline constexpr double kTableAgeReach = kEps;
+// The age a table is read at. The nearest whole number comes without a
+// call: adding and taking away 1.5 x 2^52 rounds any number below 2^51 to
+// a whole number (a larger one, an infinity or NaN is kept as it is).
+constexpr double TableAgeOf(double age) {
+    constexpr double kRounder = 6755399441055744.0;
+    const double whole = (age + kRounder) - kRounder;
+    return age - whole < kTableAgeReach && whole - age < kTableAgeReach ? whole : age;
+}
+// The whole age a rate for a year of age is read at.
+inline double WholeAgeOf(double age) { return std::trunc(TableAgeOf(age)); }
 
 // The doubt on where a time computed from other times lies against a bound
 // (a payment's date against the end of a year counted from a cost-of-living

@@ -10,6 +10,7 @@
 #include "addin/worksheet_entry.h"
 #include "platform/entry/kept_until_unload.h"
 #include "platform/toolkit/convert.h"
+#include "runtime/calc_constants.h"
 #include "worksheet/common/operands.h"
 #include "worksheet/life/date_arguments.h"
 #include "worksheet/life/population_rows.h"
@@ -99,17 +100,16 @@ bool JointValueShown(double value, bool isProbability) noexcept {
 }
 
 CXlOper* qxImpl(CXlOper& result, const CXlOper& Age, const CXlOper& TableName, const CXlOper& SelectAge) {
-    // Kept through an exit: calls on other threads may still convert with it.
-    static qn::entry::KeptUntilUnload<const CScalarConvertParams<short>> params{
-        "SelectAge", kSelectFlags, -1};
-    const short selectAge = params->Convert(SelectAge);
+    // q at the whole ages: an age a rounding short of a whole age is that age.
+    const double selectAge = qn::runtime::WholeAgeOf(SingleSelectAge(SelectAge));
     Names names;
     if (qnOmittedOrError(Age) || !names.Read(TableName)) return ValueError(result);
-    const int age = qnWholeOr(Age, 0);  // q at the whole age
-    if (!InRange(age, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()))
-        return ValueError(result);
+    double age = qn::runtime::WholeAgeOf(qnNumberOr(Age, 0.0));
+    if (!qnFitsInt32(age)) age = 0.0;  // as the lenient whole number reads what it cannot hold
+    const double lowest = std::numeric_limits<short>::min(), highest = std::numeric_limits<short>::max();
+    if (!qnInRange(age, lowest, highest) || !qnInRange(selectAge, lowest, highest)) return ValueError(result);
     const double q = addin::qnEntryPointTable.qn_qx(static_cast<std::int16_t>(age), names.first.c_str(),
-                                                     selectAge);
+                                                     static_cast<std::int16_t>(selectAge));
     if (q == kRetiredProjection) addin::qnWarnRetiredProjectionParams();
     return SetSingle(result, q);
 }

@@ -124,7 +124,8 @@ bool SplitYearTimeline(const ServiceInputs& in, InForce& force, const std::array
         t += 1;
         for (int i = 0; i < ageCount; ++i) {
             const double s = ages[i];
-            if (!(yearStart < s && s < t)) continue;
+            // A switch within the tolerance of a year's start or end is at it.
+            if (!(yearStart + kAgeTolerance < s && s + kAgeTolerance < t)) continue;
             if (++k >= kMaxServicePeriods) return false;
             table.rows[k].startAge = s;
             if (s + kServiceAgeReach >= force.NextAge()) force.Advance();
@@ -160,7 +161,7 @@ bool BirthdayTimeline(const ServiceInputs& in, InForce& force, ServiceTable& tab
             return true;
         }
         row.startAge = k == 0 ? in.valuationAge : birthday;
-        while (force.x != force.c && birthday >= force.NextAge()) force.Advance();
+        while (force.x != force.c && birthday + kAgeTolerance >= force.NextAge()) force.Advance();
         row.inForce = static_cast<std::int16_t>(force.c);
         row.decrementAge = birthday;
         row.decrementDate = date;
@@ -173,7 +174,7 @@ int PeriodCount(const ServiceInputs& in, const ServiceTable& table) {
     int exact = -1, notPast = 0;
     for (int k = 0; k < table.written; ++k) {
         const double start = table.rows[k].startAge;
-        if (start == in.finalAge) exact = k;
+        if (std::fabs(start - in.finalAge) < kAgeTolerance) exact = k;
         if (start <= in.finalAge) notPast = k;
     }
     return exact >= 0 ? exact : notPast;
