@@ -125,7 +125,7 @@ bool SplitYearTimeline(const ServiceInputs& in, InForce& force, const std::array
         for (int i = 0; i < ageCount; ++i) {
             const double s = ages[i];
             // A switch within the tolerance of a year's start or end is at it.
-            if (!(yearStart + kAgeTolerance < s && s + kAgeTolerance < t)) continue;
+            if (!(yearStart + kServiceAgeReach < s && s + kServiceAgeReach < t)) continue;
             if (++k >= kMaxServicePeriods) return false;
             table.rows[k].startAge = s;
             if (s + kServiceAgeReach >= force.NextAge()) force.Advance();
@@ -161,7 +161,7 @@ bool BirthdayTimeline(const ServiceInputs& in, InForce& force, ServiceTable& tab
             return true;
         }
         row.startAge = k == 0 ? in.valuationAge : birthday;
-        while (force.x != force.c && birthday + kAgeTolerance >= force.NextAge()) force.Advance();
+        while (force.x != force.c && birthday + kServiceAgeReach >= force.NextAge()) force.Advance();
         row.inForce = static_cast<std::int16_t>(force.c);
         row.decrementAge = birthday;
         row.decrementDate = date;
@@ -174,7 +174,7 @@ int PeriodCount(const ServiceInputs& in, const ServiceTable& table) {
     int exact = -1, notPast = 0;
     for (int k = 0; k < table.written; ++k) {
         const double start = table.rows[k].startAge;
-        if (std::fabs(start - in.finalAge) < kAgeTolerance) exact = k;
+        if (std::fabs(start - in.finalAge) < kServiceAgeReach) exact = k;
         if (start <= in.finalAge) notPast = k;
     }
     return exact >= 0 ? exact : notPast;
