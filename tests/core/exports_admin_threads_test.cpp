@@ -102,11 +102,25 @@ double ReversionOnTheTable(const char16_t* member, const char16_t* spouse) {
     ReleaseDetailMemory(detail);
     return value;
 }
-// The reversion of each version as a call with no write under way answers
-// it (MeasureReversions fills it).
-std::vector<double> g_reversions;
-double MeasuredReversion(int k) {
-    return k >= 0 && k < static_cast<int>(g_reversions.size()) ? g_reversions[static_cast<std::size_t>(k)] : -1.0;
+// Two-life calls whose values are measured for each version, with no write
+// under way, rather than written out: every other two-life entry point. Each
+// version's values stand apart, so that a call that mixed two versions
+// would answer no version's value.
+double (*const kMeasuredCalls[])() = {
+    [] { return ReversionOnTheTable(u"ZStale", u"ZStale"); },
+    [] { return qn_lxy(61, 61, u"ZStale", u"zstale * 1", -1, -1); },
+    [] { return qn_tqxy(60, 60, 1, u"ZStale * 1", u"ZStale", -1, -1); },
+    [] { return vbtpxy(60, 60, 1, "ZStale", "ZSTALE", -1, -1); },
+    [] { return qn_JointLifeExp(60, 60, u"ZStale", u"ZStale * 1", -1, -1); },
+    [] { return qn_LSA(60, 60, 1, 1, 0.5, kInterest, u"ZStale", u"ZStale", -1, -1, 0, false, nullptr); },
+    [] { return qn_AAxy(60, 60, 1, kInterest, u"ZStale * 1", u"ZStale", -1, -1, 0, nullptr); },
+    [] { return qn_LSI(60, 60, 1, kInterest, u"ZStale", u"ZStale * 1", -1, -1, 0, nullptr); },
+};
+constexpr std::size_t kMeasuredCount = std::size(kMeasuredCalls);
+// g_measured[c][k]: call c on version k (MakeItems fills it).
+std::vector<double> g_measured[kMeasuredCount];
+template <std::size_t C> double Measured(int k) {
+    return k >= 0 && k < static_cast<int>(g_measured[C].size()) ? g_measured[C][static_cast<std::size_t>(k)] : -1.0;
 }
 
 // Calls that name the table for both lives, the same text or two texts
@@ -131,9 +145,15 @@ const Read kPairReads[] = {
     {"qn_axy ZStale * 1, ZStale",
      [] { return qn_axy(60, 60, 1, kInterest, u"ZStale * 1", u"ZStale", -1, -1, 0, false, nullptr); },
      [](int k) { return JointAnnuity(k, 1.0, 1.0); }},
-    {"qnxsprev2 ZStale, ZStale", [] { return ReversionOnTheTable(u"ZStale", u"ZStale"); }, MeasuredReversion},
-    {"qnxsprev2 ZStale, ZSTALE * 1", [] { return ReversionOnTheTable(u"ZStale", u"ZSTALE * 1"); },
-     MeasuredReversion},
+    {"qnxsprev2 ZStale, ZStale", kMeasuredCalls[0], Measured<0>},
+    {"qnxsprev2 ZStale, ZSTALE * 1", [] { return ReversionOnTheTable(u"ZStale", u"ZSTALE * 1"); }, Measured<0>},
+    {"qn_lxy ZStale, zstale * 1", kMeasuredCalls[1], Measured<1>},
+    {"qn_tqxy ZStale * 1, ZStale", kMeasuredCalls[2], Measured<2>},
+    {"vbtpxy ZStale, ZSTALE", kMeasuredCalls[3], Measured<3>},
+    {"qn_JointLifeExp ZStale, ZStale * 1", kMeasuredCalls[4], Measured<4>},
+    {"qn_LSA ZStale, ZStale", kMeasuredCalls[5], Measured<5>},
+    {"qn_AAxy ZStale * 1, ZStale", kMeasuredCalls[6], Measured<6>},
+    {"qn_LSI ZStale, ZStale * 1", kMeasuredCalls[7], Measured<7>},
 };
 constexpr int kPairReadCount = static_cast<int>(std::size(kPairReads));
 
@@ -164,9 +184,8 @@ struct Finding {
 };
 
 // Made once for the program: new names are found after a synchronisation.
-// The reversion of each version is measured with no other call under way;
-// the versions' values stand apart, so that a reversion that mixed two of
-// them would be no version's.
+// The measured calls are measured on each version with no other call under
+// way; each version's values stand apart from every other's.
 void MakeItems() {
     static const bool made = [] {
         const double improvement[] = {0.01, 0.01, 0.01, 0.01};
@@ -176,8 +195,12 @@ void MakeItems() {
         EXPECT_EQ(qnSyncWithServer(&directoryTime), 1);
         for (int k = 0; k <= kWrites; ++k) {
             EXPECT_TRUE(WriteVersion(k));
-            g_reversions.push_back(ReversionOnTheTable(kTable, kTable));
-            for (int j = 0; j < k; ++j) EXPECT_FALSE(Near(g_reversions[j], g_reversions.back())) << j << " " << k;
+            for (std::size_t c = 0; c < kMeasuredCount; ++c) {
+                std::vector<double>& values = g_measured[c];
+                values.push_back(kMeasuredCalls[c]());
+                EXPECT_GE(values.back(), 0.0) << c;
+                for (int j = 0; j < k; ++j) EXPECT_FALSE(Near(values[j], values.back())) << c << ": " << j << " " << k;
+            }
         }
         return true;
     }();

@@ -233,7 +233,8 @@ TEST_F(LookupTest, WrittenTableIsFoundAfterSynchronising) {
 // version k is k / 1000.
 constexpr const char16_t* kNoted = u"Noted Test Table";
 double NotedRate(int version) { return version / 1000.0; }
-void WriteNoted(int version) {
+// `whileUnderWay` runs once the write is counted as begun, before it is sent.
+void WriteNoted(int version, const std::function<void()>& whileUnderWay = {}) {
     std::vector<double> q(81, 0.01);
     q[50 - 20] = NotedRate(version);
     q.back() = 1.0;
@@ -241,14 +242,16 @@ void WriteNoted(int version) {
     texts.name = kNoted;
     texts.createdBy = u"tester";
     const qnStoreWrite write(kNoted);
+    if (whileUnderWay) whileUnderWay();
     ASSERT_TRUE(qnWriteMortalityTable(texts, 2644, 2020, 1, 20, 100, q.data()));
 }
 // An array group written the same way: its one array holds the version.
 constexpr const char16_t* kNotedGroup = u"Noted Test Group";
-void WriteNotedGroup(int version) {
+void WriteNotedGroup(int version, const std::function<void()>& whileUnderWay = {}) {
     const std::vector<std::uint8_t> record =
         qn::standin::EncodeArrayGroupRecord(kNotedGroup, {{u"Version", u"", u"", u"", 2020, {double(version)}}});
     const qnStoreWrite write(kNotedGroup);
+    if (whileUnderWay) whileUnderWay();
     ASSERT_TRUE(qnStoreArrayGroup(kNotedGroup, record.data(), static_cast<std::uint32_t>(record.size())));
 }
 void MakeNoted() {
@@ -370,9 +373,10 @@ TEST_F(LookupTest, AWriteBetweenAFetchAndItsInsertLeavesNothingOldPooled) {
         void (*write)(int version);
     };
     const Form forms[] = {
-        {"table", kNoted, [] { return NotedRateThrough(kNoted) * 1000; }, WriteNoted},
-        {"expression", kNoted, [&times] { return NotedRateThrough(times.c_str()) * 1000; }, WriteNoted},
-        {"array group", kNotedGroup, NotedGroupVersion, WriteNotedGroup},
+        {"table", kNoted, [] { return NotedRateThrough(kNoted) * 1000; }, [](int v) { WriteNoted(v); }},
+        {"expression", kNoted, [&times] { return NotedRateThrough(times.c_str()) * 1000; },
+         [](int v) { WriteNoted(v); }},
+        {"array group", kNotedGroup, NotedGroupVersion, [](int v) { WriteNotedGroup(v); }},
     };
     int version = 1;
     for (const Form& form : forms) {
@@ -407,6 +411,38 @@ TEST_F(LookupTest, AWriteBetweenAFetchAndItsInsertLeavesNothingOldPooled) {
             EXPECT_EQ(form.read(), version);
             EXPECT_EQ(source->reads, 2);
         }
+    }
+}
+
+// A lookup that begins while a write of its name is under way (counted as
+// begun, not yet sent) reads the item as it was; what it built from that
+// read leaves the pools when the write ends, so that every lookup after the
+// write returned answers the written version.
+TEST_F(LookupTest, ALookupDuringAWriteLeavesNothingOldPooled) {
+    MakeNoted();
+    const std::u16string times = std::u16string(kNoted) + u" * 1";
+    struct Form {
+        const char* what;
+        std::function<double()> read;  // the version read
+        void (*write)(int version, const std::function<void()>& whileUnderWay);
+    };
+    const Form forms[] = {
+        {"table", [] { return NotedRateThrough(kNoted) * 1000; }, WriteNoted},
+        {"expression", [&times] { return NotedRateThrough(times.c_str()) * 1000; }, WriteNoted},
+        {"array group", NotedGroupVersion, WriteNotedGroup},
+    };
+    int version = 60;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        form.write(++version, {});
+        const int before = version++;
+        qnMortalityPoolSweep();
+        qnArrayGroupPoolSweep();
+        qnServerCollectionSweep();
+        double during = 0;
+        form.write(version, [&] { during = form.read(); });
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(form.read(), version);
     }
 }
 
