@@ -314,17 +314,20 @@ std::vector<std::string> RequestBodies() {
     }
     return bodies;
 }
-// An array-group record of no arrays: its title, then six empty texts.
-std::vector<std::uint8_t> TitleOnlyGroup(const std::u16string& title) {
+// An array-group record of no arrays: its title, then six empty texts;
+// or, `titleLast`, the six empty texts, then the title as the record's last
+// bytes (no 0 unit after it).
+std::vector<std::uint8_t> TitleOnlyGroup(const std::u16string& title, bool titleLast = false) {
     std::vector<std::uint8_t> record(64, 0);
     const std::uint16_t kind = 29989;
     std::memcpy(record.data(), &kind, 2);
-    for (int i = 0; i < 7; ++i) {
+    for (int k = 0; k < 7; ++k) {
+        const int i = titleLast ? (k + 1) % 7 : k;
         const std::u16string text = i == 0 ? title : u"";
         const auto at = static_cast<std::uint32_t>(record.size());
         const auto units = static_cast<std::uint32_t>(text.size());
         std::memcpy(record.data() + 32 + 4 * i, &at, 4);
-        record.resize(record.size() + 4 + 2 * text.size() + 2, 0);
+        record.resize(record.size() + 4 + 2 * text.size() + (i == 0 && titleLast ? 0 : 2), 0);
         std::memcpy(record.data() + at, &units, 4);
         std::memcpy(record.data() + at + 4, text.data(), 2 * text.size());
     }
@@ -398,6 +401,11 @@ TEST(OneNameRule, EveryWriterSendsTheNameWithoutItsBlanks) {
         {"qnSaveArrayGroup", 'g',
          [&](const std::u16string& n) {
              const std::vector<std::uint8_t> record = TitleOnlyGroup(n);
+             return saveGroup(n.c_str(), record.data(), static_cast<std::int32_t>(record.size())) == 1;
+         }},
+        {"qnSaveArrayGroup, its title the record's last bytes", 'g',
+         [&](const std::u16string& n) {
+             const std::vector<std::uint8_t> record = TitleOnlyGroup(n, true);
              return saveGroup(n.c_str(), record.data(), static_cast<std::int32_t>(record.size())) == 1;
          }},
         {"sheet qnSaveArrayGroup", 'g',
