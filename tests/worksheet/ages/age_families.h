@@ -58,6 +58,7 @@ inline const qnRateSchedule* Flat(double rate) {
 //   q     a survival probability       n     a count of years
 //   D, H  dates of birth and hire      V     a valuation date
 //   G     a target service             e, v  age and service methods
+//   P     target points (age and service)
 //   X     a date of selection          W     the valuation date
 inline constexpr double kValuationDate = 45658;  // 1 January 2025
 using Face = Answer (*)(const Args&);
@@ -121,6 +122,7 @@ protected:
                     case 'H': x = a[0] + r.Whole(18 * 365, 40 * 365); break;
                     case 'V': x = r.Whole(40000, 47000); break;
                     case 'G': x = r.Grid(0.0, 30.0); break;
+                    case 'P': x = r.Grid(50.0, 100.0); break;
                     case 'e': x = r.Whole(0, 7); break;
                     case 'v': x = r.Whole(0, 12); break;
                     case 'X': x = kValuationDate - r.Whole(0, static_cast<int>((age[0] - kFirstAge) * 365)); break;

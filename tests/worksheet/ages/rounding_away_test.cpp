@@ -180,6 +180,8 @@ TEST_F(AgesARoundingAway, DateSearches) {
         {"ImpliedDOB", "ImpliedDOB", "VAe", nullptr},
         {"AgeSvcDate", "AgeSvcDate", "DHAGev",
          QN_C(qn_DateOfAgeService, I32(a[0]), I32(a[1]), I32(a[4]), I32(a[5]), a[2], a[3])},
+        {"AgeSvcPointsDate", "AgeSvcPointsDate", "DHAGPev",
+         QN_C(qn_DateOfAgeServicePoints, I32(a[0]), I32(a[1]), I32(a[5]), I32(a[6]), a[2], a[3], a[4])},
     };
     std::uint64_t seed = 131700;
     for (const Family& f : families) Run(f, 200, ++seed);
@@ -256,6 +258,28 @@ TEST_F(AgesARoundingAway, WithinTheReachIsTheBound) {
         EXPECT_TRUE(Agree(c.bound, c.inside)) << c.bound.Text() << " inside " << c.inside.Text() << FirstDifference(c.bound, c.inside);
         EXPECT_FALSE(Agree(c.bound, c.outside)) << c.bound.Text() << " outside " << c.outside.Text();
     }
+}
+
+// The header's calls: an age a rounding from a whole age is that age on
+// the C face as on the sheet, and a start a rounding short of the end of a
+// table is at the end.
+TEST_F(AgesARoundingAway, TheHeadersCalls) {
+    const auto ax = Export<decltype(&::qn_ax)>("qn_ax");
+    const auto tpx = Export<decltype(&::qn_tpx)>("qn_tpx");
+    const auto lx = Export<decltype(&::qn_lx)>("qn_lx");
+    const auto nExy = Export<decltype(&::qn_nExy)>("qn_nExy");
+    const double ax20 = ax(20, 1, 0.05, Table(0), -1, 0, false, nullptr);
+    EXPECT_NEAR(ax20, 19.9663938004268, 1e-12);
+    EXPECT_EQ(ax(19.999999999999996, 1, 0.05, Table(0), -1, 0, false, nullptr), ax20);
+    EXPECT_EQ(ax(20 - 4e-9, 1, 0.05, Table(0), -1, 0, false, nullptr), QN_FAILURE_VALUE);
+    EXPECT_EQ(tpx(120.99999999999999, 0, Table(0), -1), 0.0);
+    EXPECT_EQ(lx(81.99999999999999, Table(1), -1), 1000000.0);
+    EXPECT_EQ(lx(81.99999999999999, Table(1), 81.99999999999999), 1000000.0);
+    // A start less than 1.58e-8 years before the end, without mortality in
+    // the deferral: nobody is left to pay; one 2e-8 before it pays.
+    EXPECT_EQ(nExy(100.04999999999998, 60, 20.95, 0, Table(0), Table(0), 1, -1, -1, 0, nullptr), 0.0);
+    EXPECT_EQ(nExy(100.05, 60, 20.95 - 1.5e-8, 0, Table(0), Table(0), 1, -1, -1, 0, nullptr), 0.0);
+    EXPECT_GT(nExy(100.05, 60, 20.95 - 2e-8, 0, Table(0), Table(0), 1, -1, -1, 0, nullptr), 0.0);
 }
 
 }  // namespace

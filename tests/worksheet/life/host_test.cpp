@@ -151,6 +151,10 @@ TEST_F(LifeFunctions, RefusalsAndCoreCodesAreValueErrors) {
         {"tpx", {N(65), N(10), T, kMissing, N(2)}},   // Request outside {0, 1}
         {"tpx", {N(65), N(10), T, kMissing, Value::Text(std::string_view(""))}},  // empty text is no default
         {"LifeExp", {N(10), T}},                      // below the table
+        // qx's ages past a short integer, which would wrap to a valid age
+        // (20 and 65).
+        {"qx", {N(65556), T}},
+        {"qx", {N(65), Value::Text(std::string_view("Standard Select Life Table")), N(65601)}},
         // A joint function never shows a code of one of its lives as a value.
         {"tpxy", {N(10), N(60), N(10), T, T}},
         {"tpxy", {N(10), N(10), N(10), T, T}},
