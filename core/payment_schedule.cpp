@@ -171,15 +171,16 @@ void qnPaymentSchedule::LayoutWith(const Frequency& per, double base, double x, 
     Split(s, base, startIndex, startFraction);
 
     // Payments from the start that still lie before the end of the table. A
-    // payment exactly at the end counts for a select table, not an ultimate
-    // one.
+    // payment at the end counts for a select table, not an ultimate one; on
+    // a select table one within kSelectEndReach of the end, either side, is
+    // at it, so that an age a rounding away lays out the same payments.
     double E;
     double F;
     if (ultimateEnd) {
         E = s + per.Periods(std::trunc((end - (s + kUltimateEndReach)) * md));
         F = 1.0 - std::trunc((E - s) * -kCountGuard * md);
     } else {
-        E = s + per.Periods(std::trunc((end - s) * md));
+        E = s + per.Periods(std::trunc((end - s + kSelectEndReach) * md));
         F = std::trunc((E - s + kSelectEndReach) * md) + 1.0;
     }
     if (F < 0.0) F = x == s ? 1.0 : 0.0;

@@ -144,11 +144,16 @@ struct Answer {
     }
 };
 
-// Within 1e-12 relative to `scale` (at least the number itself), or 1e-15
-// absolute.
-inline bool Close(double a, double b, double scale = 0.0) {
-    return std::fabs(a - b) <= std::max(1e-12 * std::max(std::fabs(a), scale), 1e-15);
+// Within 1e-12 relative to `scale` (at least the number itself), or
+// `floor` absolute.
+inline bool Close(double a, double b, double scale = 0.0, double floor = 1e-15) {
+    return std::fabs(a - b) <= std::max(1e-12 * std::max(std::fabs(a), scale), floor);
 }
+
+// An exhibit's cell may be the difference of two survivals near 1 (the
+// deaths of a period, their present value), which carries their roundings,
+// a few of 2.2e-16 each, however small the cell: its floor.
+inline constexpr double kCellFloor = 1e-14;
 
 // An array's cells are held to the scale of their column, the largest
 // number in it: a probability, a payment or a value of a later year, made
@@ -169,7 +174,7 @@ inline bool Agree(const Answer& a, const Answer& b) {
         return false;
     const std::vector<double> scales = ColumnScales(a);
     for (std::size_t i = 0; i < a.numbers.size(); ++i)
-        if (!Close(a.numbers[i], b.numbers[i], scales[i])) return false;
+        if (!Close(a.numbers[i], b.numbers[i], scales[i], kCellFloor)) return false;
     return true;
 }
 
@@ -178,7 +183,7 @@ inline std::string FirstDifference(const Answer& a, const Answer& b) {
     if (a.kind != Answer::Kind::Array || a.rows != b.rows || a.cols != b.cols) return "";
     const std::vector<double> scales = ColumnScales(a);
     for (std::size_t i = 0; i < a.numbers.size(); ++i)
-        if (a.texts[i] != b.texts[i] || !Close(a.numbers[i], b.numbers[i], scales[i])) {
+        if (a.texts[i] != b.texts[i] || !Close(a.numbers[i], b.numbers[i], scales[i], kCellFloor)) {
             char text[96];
             std::snprintf(text, sizeof text, " (cell %zu: %.17g -> %.17g)", i, a.numbers[i], b.numbers[i]);
             return text;

@@ -4,11 +4,9 @@
 // scale, whatever age argument is moved by one to four roundings either
 // way (the row counts, the ages shown, the values).
 //
-// Disabled while the rows at the end of a table still part on a payment a
-// rounding before or after the end: a row more or less by payment or by
-// cash flow, or the last year's scheduled payments (0.75 or 0.5), though
-// the values agree; e.g. ax 58.25 4 0.07 on the select table selected at
-// 56.25, in arrear, by year, with the age one rounding up.
+// A payment a rounding before or after the end of a select table is at
+// it, so the rows by payment, the yearly cash flows and the last year's
+// scheduled payments stand as the call's own.
 #include <string>
 #include <vector>
 
@@ -17,7 +15,7 @@
 namespace agestest {
 namespace {
 
-TEST_F(AgesARoundingAway, DISABLED_Exhibits) {
+TEST_F(AgesARoundingAway, Exhibits) {
     struct Form {
         const char* sheet;
         const char* slots;
