@@ -122,15 +122,19 @@ TEST_F(ExportsTest, ReversionGeneralPathTakesNoHeapMemoryOnALaterCallOfItsThread
 // ones (payments from a spouse age, each month's annuity a little longer
 // than the one before; a longer StopYears) takes the rows for the longest
 // once: a call sizes its rows by what StopYears, SpouseStopAge and the
-// spouse's table let its annuities pay, not by the table alone.
+// spouse's table let its annuities pay, not by any one of them alone.
 TEST_F(ExportsTest, ReversionGeneralPathSizesItsWorkspaceOnce) {
     const Contract shortest{65, 65, 65, 62, 62, 62, 0, 1e-6, 2, 121, 121, 1, 0.05, false, kUltimate};
     const Contract twoYears{65, 65, 65, 62, 62, 62, 0, 1e-6, 2, 121, 121, 12, 0.05, false, kUltimate};
     Contract tenYears = twoYears;
     tenYears.stopYears = 10;
+    // A stop age past the table's end: the table bounds the first call's
+    // annuities (59 years), a spouse of 30 the later one's (91).
+    const Contract pastTheTable{65, 65, 65, 62, 62, 62, 0, 1e-6, 100, 1000, 121, 1, 0.05, false, kUltimate};
+    const Contract young{65, 65, 65, 30, 30, 30, 0, 1e-6, 100, 1000, 121, 1, 0.05, false, kUltimate};
     const struct {
         const Contract &first, &later;
-    } turns[] = {{shortest, kContracts[3]}, {twoYears, tenYears}};
+    } turns[] = {{shortest, kContracts[3]}, {twoYears, tenYears}, {pastTheTable, young}};
     for (const auto& turn : turns)
         std::thread([&] {
             qnDetailRecord* d = AcquireDetailMemory(12);
