@@ -271,26 +271,29 @@ TEST(CertainAnnuityCores, SumOfWeightedPayments) {
 }
 
 // The certain cores' rows show each payment's time and each life's age at
-// it, in every family's columns.
-TEST(CertainAnnuityCores, RowsShowTheLivesAges) {
+// it, in every family's columns, and the single and joint rows each life's
+// weight (its survival to the certain payments).
+TEST(CertainAnnuityCores, RowsShowTheLivesAgesAndWeights) {
     namespace layout = qn::core::layout;
     Rates five(0.05, 0.0);
     qnPaymentSchedule s;
     s.SetCertainOnly(2.0, 3.0, 4);
     const struct {
         const char* family;
-        int age1Column, age2Column;  // -1: none
-    } families[] = {{"single", layout::single_life::kAge, -1},
-                    {"joint", layout::joint_life::kAge1, layout::joint_life::kAge2},
-                    {"last survivor", layout::joint_survivor::kAge1, layout::joint_survivor::kAge2}};
+        int age1Column, age2Column;        // -1: none
+        int weight1Column, weight2Column;  // -1: none
+    } families[] = {{"single", layout::single_life::kAge, -1, layout::single_life::kSurvival, -1},
+                    {"joint", layout::joint_life::kAge1, layout::joint_life::kAge2, layout::joint_life::kSurvival1,
+                     layout::joint_life::kSurvival2},
+                    {"last survivor", layout::joint_survivor::kAge1, layout::joint_survivor::kAge2, -1, -1}};
     for (int f = 0; f < 3; ++f) {
         SCOPED_TRACE(families[f].family);
         qnDetailMemory detail(4);
         ASSERT_TRUE(detail);
         detail->request = 1;
         qnPaymentIterator it(five.interest, five.cola, s, false);
-        if (f == 0) qnCertainAnnuityCore(64.5, s, it, detail.get(), 1.0);
-        if (f == 1) qnJointCertainAnnuityCore(64.5, 61.25, s, it, detail.get(), 1.0, 1.0);
+        if (f == 0) qnCertainAnnuityCore(64.5, s, it, detail.get(), 0.75);
+        if (f == 1) qnJointCertainAnnuityCore(64.5, 61.25, s, it, detail.get(), 0.75, 0.5);
         if (f == 2) qnLastSurvivorCertainCore(64.5, 61.25, s, it, detail.get(), 1.0, 1.0, 0.5, 0.5);
         ASSERT_GE(detail->rowCount, 12);
         for (int k = 0; k < detail->rowCount; ++k) {
@@ -300,6 +303,12 @@ TEST(CertainAnnuityCores, RowsShowTheLivesAges) {
             EXPECT_EQ(r[families[f].age1Column], 64.5 + t) << k;
             if (families[f].age2Column >= 0) {
                 EXPECT_EQ(r[families[f].age2Column], 61.25 + t) << k;
+            }
+            if (families[f].weight1Column >= 0) {
+                EXPECT_EQ(r[families[f].weight1Column], 0.75) << k;
+            }
+            if (families[f].weight2Column >= 0) {
+                EXPECT_EQ(r[families[f].weight2Column], 0.5) << k;
             }
         }
     }

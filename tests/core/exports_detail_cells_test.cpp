@@ -7,6 +7,7 @@
 // and 0 below it; the rows beyond the payment rows hold only the discount
 // column, their other cells 0. Every calculation with a record is called,
 // from a list written from include/quennex.h (make_record_calls.py).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -233,6 +234,30 @@ TEST_F(DetailCellsTest, CertainPaymentsFillEveryCell) {
         bool valued = false;
         EXPECT_EQ(RunPoisoned(nac, d, valued), "");
         EXPECT_TRUE(valued) << c.paid << " " << c.m;
+    }
+}
+
+// A record the pool did not give (the caller's own, over the caller's
+// memory) is no record of this load: every export with a record answers its
+// failure and leaves the record and its cells as they were.
+TEST_F(DetailCellsTest, ARecordThePoolDidNotGiveIsLeftAlone) {
+    for (const RecordCall& call : kRecordCalls) {
+        SCOPED_TRACE(call.name);
+        std::vector<double> cells(2048, 7.0);
+        qnDetailRecord record{};
+        record.rows = cells.data();
+        record.request = 2;
+        record.rowCount = 3;
+        record.valuesPerRow = 5;
+        RecordDraw d;
+        d.interest = kFive;
+        d.cola = kTwoPercent;
+        EXPECT_EQ(call.call(d, &record), qnFailureValue);
+        EXPECT_EQ(record.rows, cells.data());
+        EXPECT_EQ(record.request, 2);
+        EXPECT_EQ(record.rowCount, 3);
+        EXPECT_EQ(record.valuesPerRow, 5);
+        EXPECT_EQ(std::count(cells.begin(), cells.end(), 7.0), 2048);
     }
 }
 

@@ -120,25 +120,39 @@ TEST_F(ExportsTest, ReversionGeneralPathTakesNoHeapMemoryOnALaterCallOfItsThread
 
 // A later call whose spouse annuities are longer than the thread's earlier
 // ones (payments from a spouse age, each month's annuity a little longer
-// than the one before) takes the rows for the longest once.
+// than the one before; a longer StopYears) takes the rows for the longest
+// once: a call sizes its rows by what StopYears, SpouseStopAge and the
+// spouse's table let its annuities pay, not by any one of them alone.
 TEST_F(ExportsTest, ReversionGeneralPathSizesItsWorkspaceOnce) {
     const Contract shortest{65, 65, 65, 62, 62, 62, 0, 1e-6, 2, 121, 121, 1, 0.05, false, kUltimate};
-    std::thread([&] {
-        qnDetailRecord* d = AcquireDetailMemory(12);
-        ASSERT_NE(d, nullptr);
-        ASSERT_EQ(Value(shortest, false, 0.0, d).size(), 302u);
-        long allocated = 0;
-        EXPECT_EQ(Value(kContracts[3], false, 0.0, d, &allocated).size(), 302u);
-        EXPECT_EQ(allocated, 1);
-        ReleaseDetailMemory(d);
-    }).join();
+    const Contract twoYears{65, 65, 65, 62, 62, 62, 0, 1e-6, 2, 121, 121, 12, 0.05, false, kUltimate};
+    Contract tenYears = twoYears;
+    tenYears.stopYears = 10;
+    // A stop age past the table's end: the table bounds the first call's
+    // annuities (59 years), a spouse of 30 the later one's (91).
+    const Contract pastTheTable{65, 65, 65, 62, 62, 62, 0, 1e-6, 100, 1000, 121, 1, 0.05, false, kUltimate};
+    const Contract young{65, 65, 65, 30, 30, 30, 0, 1e-6, 100, 1000, 121, 1, 0.05, false, kUltimate};
+    const struct {
+        const Contract &first, &later;
+    } turns[] = {{shortest, kContracts[3]}, {twoYears, tenYears}, {pastTheTable, young}};
+    for (const auto& turn : turns)
+        std::thread([&] {
+            qnDetailRecord* d = AcquireDetailMemory(12);
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(Value(turn.first, false, 0.0, d).size(), 302u);
+            long allocated = 0;
+            EXPECT_EQ(Value(turn.later, false, 0.0, d, &allocated).size(), 302u);
+            EXPECT_EQ(allocated, 1) << "StopYears " << turn.first.stopYears << " then " << turn.later.stopYears;
+            ReleaseDetailMemory(d);
+        }).join();
 }
 
 // The general path's spouse annuities, prepared once on a table the caller
 // holds, value each annuity as the export of their form does (qnx_mnaxc,
 // no mortality before the first payment): a deferral with or without a
 // certain period, one that outlasts the life, one that starts beyond the
-// table; arguments the export refuses give its failure.
+// table; arguments the export refuses, and a table with no rates, give its
+// failure.
 TEST_F(ExportsTest, PreparedSpouseAnnuitiesValueAsTheExport) {
     using qn::core::detail::AnnuityArgs;
     using qn::core::detail::SingleLifeFolds;
@@ -169,6 +183,9 @@ TEST_F(ExportsTest, PreparedSpouseAnnuitiesValueAsTheExport) {
         refused(b);
         EXPECT_EQ(SingleLifeFolds(b, table.View()).Fold(1, 0, 10, 0.0, fold), QN_FAILURE_VALUE);
     }
+    const qnSurvivorshipTable noRates;
+    ASSERT_FALSE(noRates.Valid());
+    EXPECT_EQ(SingleLifeFolds(a, noRates).Fold(1, 0, 10, 0.0, fold), QN_FAILURE_VALUE);
 }
 
 // Each allocation of a thread's first reversion refused in turn, alone and

@@ -98,6 +98,24 @@ TEST(YearFold, FedAsWalkedFoldsAsTheRecordReads) {
     EXPECT_FALSE(fold.AddTo(0.0, 1.0, YearColumns{fed.data(), fed.data() + 1, 2}));
 }
 
+// A payment's year by its time at the edges of the two reaches: a due
+// payment less than kDueYearReach before a whole year falls in the year
+// that begins there, an immediate one at a whole year or less than
+// kImmediateYearReach after it in the year that ends there.
+TEST(YearFold, PaymentYearAtTheReaches) {
+    using qn::runtime::kDueYearReach;
+    using qn::runtime::kImmediateYearReach;
+    const struct {
+        double time;
+        bool immediate;
+        std::int32_t year;
+    } cases[] = {{1.0, false, 1}, {1.0 - kDueYearReach / 2, false, 1}, {1.0 - 2 * kDueYearReach, false, 0},
+                 {0.5, false, 0}, {1.0, true, 0},  {1.0 + kImmediateYearReach / 2, true, 0},
+                 {1.0 + 2 * kImmediateYearReach, true, 1}, {0.5, true, 0}, {2.5, true, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qn::core::detail::PaymentYear(c.time, c.immediate), c.year) << c.time << (c.immediate ? " immediate" : " due");
+}
+
 // Each payment is counted in the year PaymentYear gives it, paid at the
 // start of its period or at the end, at its year's edge: times a rounding
 // or a few either side of where the year ends for PaymentYear, in a
