@@ -105,8 +105,15 @@ template <class Sink>
 // cells are stored one by one: stored two at a time, the rows of seven
 // cells (a record with the discount column) put one pair in eight across
 // two cache lines, and that loop ran a tenth slower than the other.
+// gcc alone takes a function's own optimisation options (clang warns of
+// them as unknown); clang's build, for the fuzzers, keeps its own layout.
+#if defined(__clang__)
+#define QN_CELLS_ONE_BY_ONE
+#else
+#define QN_CELLS_ONE_BY_ONE gnu::optimize("no-tree-slp-vectorize"),
+#endif
 template <class Sink>
-[[gnu::noinline, gnu::aligned(64), gnu::optimize("no-tree-slp-vectorize")]] double LifeLoopPutting(
+[[QN_CELLS_ONE_BY_ONE gnu::noinline, gnu::aligned(64)]] double LifeLoopPutting(
     const qnPaymentSchedule& s, const qnPaymentIterator& iterator, const qnSurvivorship& walker, Sink sink,
     std::int32_t b, double c, std::int32_t mode) {
     return LifeLoop(s, iterator, walker, sink, b, c, mode);
